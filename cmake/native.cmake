@@ -1,0 +1,59 @@
+# The portable graphics core built for the host: sanitized for tests,
+# optimised for benchmarks, instrumented for fuzzing.
+add_compile_definitions(QGFX_STATIC)
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+set(QX_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+add_library(qgfx_san STATIC ${QGFX_PORTABLE_SOURCES})
+target_include_directories(qgfx_san PUBLIC ${CMAKE_SOURCE_DIR}/graphics ${CMAKE_SOURCE_DIR}/graphics/formats)
+target_compile_options(qgfx_san PUBLIC ${QX_SANITIZE} -O1 -g)
+target_link_options(qgfx_san PUBLIC ${QX_SANITIZE})
+
+add_library(qgfx_opt STATIC ${QGFX_PORTABLE_SOURCES})
+target_include_directories(qgfx_opt PUBLIC ${CMAKE_SOURCE_DIR}/graphics ${CMAKE_SOURCE_DIR}/graphics/formats)
+target_compile_options(qgfx_opt PRIVATE -O2 -g -DNDEBUG)
+
+file(GLOB native_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/graphics/*.cpp)
+list(FILTER native_tests EXCLUDE REGEX "_win\\.cpp$")
+if(native_tests)
+    add_executable(graphics_tests_native ${native_tests})
+    target_link_libraries(graphics_tests_native PRIVATE gtest_main qgfx_san)
+    target_include_directories(graphics_tests_native PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    add_test(NAME graphics_tests_native COMMAND graphics_tests_native --gtest_brief=1)
+    set_tests_properties(graphics_tests_native PROPERTIES TIMEOUT 900 ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endif()
+
+# Benchmarks: every bench/*.cpp is a program that prints its figures.
+file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+foreach(src ${bench_sources})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(bench_${name} ${src})
+    target_compile_options(bench_${name} PRIVATE -O2 -g -DNDEBUG)
+    target_link_libraries(bench_${name} PRIVATE qgfx_opt)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/bench/${name}.libs)
+        file(STRINGS ${CMAKE_SOURCE_DIR}/bench/${name}.libs peer_libs)
+        target_link_libraries(bench_${name} PRIVATE ${peer_libs})
+    endif()
+endforeach()
+
+# Fuzz targets: every fuzz/*.cpp is a libFuzzer entry; seeds live in fuzz/seeds/<name>/.
+file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+if(fuzz_sources)
+    add_library(qgfx_fuzz STATIC ${QGFX_PORTABLE_SOURCES})
+    target_include_directories(qgfx_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/graphics ${CMAKE_SOURCE_DIR}/graphics/formats)
+    target_compile_options(qgfx_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined -O1 -g)
+    foreach(src ${fuzz_sources})
+        get_filename_component(name ${src} NAME_WE)
+        add_executable(fuzz_${name} ${src})
+        target_link_libraries(fuzz_${name} PRIVATE qgfx_fuzz)
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+        # New inputs go to a corpus in the build folder; the seeds stay untouched.
+        set(seed_dir ${CMAKE_SOURCE_DIR}/fuzz/seeds/${name})
+        set(corpus_dir ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+        file(MAKE_DIRECTORY ${corpus_dir} ${seed_dir})
+        add_test(NAME fuzz_${name}
+                 COMMAND fuzz_${name} -max_total_time=30 -rss_limit_mb=2048 -timeout=10 ${corpus_dir} ${seed_dir})
+        set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 300)
+    endforeach()
+endif()

@@ -1,0 +1,76 @@
+# 64-bit Windows deliverables and their tests (run under Wine).
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+set(QX_OUT ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${QX_OUT})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${QX_OUT})
+
+# The run-time DLLs ship beside the executables (shared so memory and exceptions
+# cross the library boundary).
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${dll_path}" OR NOT EXISTS "${dll_path}")
+        file(GLOB dll_path /usr/lib/gcc/x86_64-w64-mingw32/*-posix/${dll} /usr/x86_64-w64-mingw32/lib/${dll})
+        list(GET dll_path 0 dll_path)
+    endif()
+    file(COPY ${dll_path} DESTINATION ${QX_OUT})
+endforeach()
+
+# A library whose folder has no sources yet still needs one file to exist.
+set(QX_EMPTY_SOURCE ${CMAKE_BINARY_DIR}/empty.cpp)
+file(WRITE ${QX_EMPTY_SOURCE} "")
+
+# QGFX.dll
+add_library(QGFX SHARED ${QGFX_ALL_SOURCES})
+set_target_properties(QGFX PROPERTIES PREFIX "" OUTPUT_NAME QGFX)
+target_compile_definitions(QGFX PRIVATE QGFX_BUILD)
+target_include_directories(QGFX PUBLIC ${CMAKE_SOURCE_DIR}/graphics ${CMAKE_SOURCE_DIR}/graphics/formats)
+target_link_libraries(QGFX PRIVATE gdi32 user32 vfw32)
+
+# The class library.
+file(GLOB UI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/*.cpp)
+add_library(qxui STATIC ${UI_SOURCES} ${QX_EMPTY_SOURCE})
+target_include_directories(qxui PUBLIC ${CMAKE_SOURCE_DIR}/ui)
+target_link_libraries(qxui PUBLIC user32 gdi32 comctl32 comdlg32 advapi32 shell32 ole32 uuid winspool)
+
+# Everything of QUILLX but its entry point, so tests can link it.
+file(GLOB QUILLX_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/filters/*.cpp)
+list(FILTER QUILLX_SOURCES EXCLUDE REGEX "/app/main\\.cpp$")
+file(GLOB QUILLX_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.rc)
+add_library(quillx_core STATIC ${QUILLX_SOURCES} ${QX_EMPTY_SOURCE})
+target_include_directories(quillx_core PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/filters)
+target_link_libraries(quillx_core PUBLIC QGFX qxui)
+
+add_executable(QUILLX WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${QUILLX_RESOURCES})
+target_link_libraries(QUILLX PRIVATE quillx_core)
+target_link_options(QUILLX PRIVATE -municode)
+
+# Tests: one executable per folder; files ending in _native run only natively.
+function(qx_windows_tests name dir)
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+    list(FILTER srcs EXCLUDE REGEX "_native\\.cpp$")
+    if(NOT srcs)
+        return()
+    endif()
+    add_executable(${name} ${srcs})
+    target_link_libraries(${name} PRIVATE gtest_main ${ARGN})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+qx_windows_tests(graphics_tests graphics QGFX)
+qx_windows_tests(ui_tests ui qxui)
+qx_windows_tests(app_tests app quillx_core)
+qx_windows_tests(tools_tests tools quillx_core)
+qx_windows_tests(filters_tests filters quillx_core)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/setup/CMakeLists.txt)
+    add_subdirectory(setup)
+endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
+    add_subdirectory(tests/e2e)
+endif()

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "geometry.h"
+#include "matrix2d.h"
 #include "qgfx_api.h"
 
 // Tag bits in the top byte of a pixel.
@@ -60,4 +62,36 @@ public:
 
     // Installs a pixel heap and returns the previous one (tests only).
     static PixelHeap SetPixelHeap(PixelHeap heap);
+
+    // Drawing. Everything clips to bounds. A colour with bit 31 set is not
+    // stored: its low 31 bits are combined with the pixels by exclusive or.
+    void PutPixel(Pair<int> at, uint32_t colour);
+    void VLine(int x, int y1, int y2, uint32_t colour);
+    void Box(Rect area, uint32_t colour);
+    void Rectangle(Rect area, uint32_t colour);
+    void Line(Pair<int> from, Pair<int> to, uint32_t colour);
+
+    // Whole-buffer colour operations; all compare whole 32-bit values.
+    void ChColor(uint32_t from, uint32_t to);
+    void XChColor(uint32_t a, uint32_t b);
+    bool CheckMask(uint32_t mask) const;
+    // op 1 and, 2 or, 3 xor with value; 4 shift by value bits (negative: right).
+    void Bool(int op, uint32_t value);
+    void OutlineEQ(uint32_t a, uint32_t b);
+    void OutlineNE(uint32_t a, uint32_t b);
+    void VClr(int value);
+
+    // Copying between buffers, coordinate for coordinate. Key 0xFFFFFFFF copies all.
+    void Copy(Buffer& source, Pair<int> at, uint32_t key);
+    void Swap(Buffer& other);
+    void CopyLine(Buffer& source, Pair<int> from, Pair<int> to, Pair<int> offset);
+
+    // Resampling. Key 0xFFFFFFFF = none; mode 0 nearest, above 0 averaging or
+    // filtered, below 0 chosen from the ratio.
+    void Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, int mode);
+    void XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, uint32_t key, int mode);
+    // Row spans of a quadrilateral clipped to bounds: one (first, last) pair per
+    // row, or in two-sample mode two pairs per row in half pixels. Empty when
+    // nothing is covered.
+    std::vector<int32_t> Render(const Pair<double>* corners, Pair<int>& origin, int& rows, int mode) const;
 };

@@ -48,6 +48,28 @@ add_executable(QUILLX WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${QUILLX_RESOURCES}
 target_link_libraries(QUILLX PRIVATE quillx_core)
 target_link_options(QUILLX PRIVATE -municode)
 
+# Language files: packed at build time by a host program from readable text.
+set(LNGPACK ${CMAKE_BINARY_DIR}/host/lngpack)
+add_custom_command(OUTPUT ${LNGPACK}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+    COMMAND g++ -std=c++20 -O2 -o ${LNGPACK}
+            ${CMAKE_SOURCE_DIR}/app/lngpack/lngpack.cpp ${CMAKE_SOURCE_DIR}/app/lang_codec.cpp
+    DEPENDS ${CMAKE_SOURCE_DIR}/app/lngpack/lngpack.cpp ${CMAKE_SOURCE_DIR}/app/lang_codec.cpp
+            ${CMAKE_SOURCE_DIR}/app/lang_codec.h
+    COMMENT "Building the language packer")
+file(GLOB LANG_TEXTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/lang/*.txt)
+set(LANG_FILES)
+foreach(text ${LANG_TEXTS})
+    get_filename_component(lang ${text} NAME_WE)
+    add_custom_command(OUTPUT ${QX_OUT}/${lang}.lng
+        COMMAND ${LNGPACK} ${text} ${QX_OUT}/${lang}.lng
+        DEPENDS ${LNGPACK} ${text}
+        COMMENT "Packing ${lang}.lng")
+    list(APPEND LANG_FILES ${QX_OUT}/${lang}.lng)
+endforeach()
+add_custom_target(languages ALL DEPENDS ${LANG_FILES})
+add_dependencies(QUILLX languages)
+
 # Tests: one executable per folder; files ending in _native run only natively.
 function(qx_windows_tests name dir)
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)

@@ -1,0 +1,98 @@
+// Axis-aligned resampling: nearest sampling or 2 x 2 averaging, with mirroring.
+#include <cstdint>
+#include <vector>
+
+#include "buffer.h"
+#include "pixel_ops.h"
+
+namespace {
+
+// Three channels of a pixel spread to 10 bits each, so four can be added in one word.
+inline uint32_t Spread(uint32_t p) { return (p & 0xFFu) | ((p & 0xFF00u) << 2) | ((p & 0xFF0000u) << 4); }
+
+// (a + b + c + d + 2) / 4 per channel of four spread pixels; tag byte 0.
+inline uint32_t Average(uint32_t sum) {
+    sum += 0x00200802u;
+    return ((sum >> 2) & 0xFFu) | ((sum >> 4) & 0xFF00u) | ((sum >> 6) & 0xFF0000u);
+}
+
+// Source positions along one axis for the target indices of a clipped range.
+// Index j counts from the unclipped start in filling order.
+struct Axis {
+    int64_t first, last;     // clipped target range, in target coordinates
+    std::vector<int32_t> s0;  // sample (or first averaging sample) per target index
+    std::vector<int32_t> s1;  // second averaging sample
+
+    Axis(int64_t at, int64_t size, int64_t lo, int64_t hi, int64_t sourceLen, bool averaging) {
+        const int64_t n = size < 0 ? -size : size;
+        first = at > lo ? at : lo;
+        last = at + n - 1 < hi ? at + n - 1 : hi;
+        if (first > last) return;
+        // Step in 32.32 fixed point, truncated.
+        const uint64_t step = (uint64_t(sourceLen / n) << 32) + ((uint64_t(sourceLen % n) << 32) / uint64_t(n));
+        const int64_t count = last - first + 1;
+        s0.resize(size_t(count));
+        if (averaging) s1.resize(size_t(count));
+        for (int64_t t = first; t <= last; ++t) {
+            const uint64_t j = uint64_t(size < 0 ? at + n - 1 - t : t - at);
+            const size_t i = size_t(t - first);
+            if (averaging) {
+                const uint64_t p0 = j * step + (step >> 2);
+                s0[i] = int32_t(p0 >> 32);
+                s1[i] = int32_t((p0 + (step >> 1)) >> 32);
+            } else {
+                s0[i] = int32_t((j * step + (step >> 1)) >> 32);
+            }
+        }
+    }
+    bool Empty() const { return first > last; }
+};
+
+}  // namespace
+
+void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, int mode) {
+    if (pixels == nullptr || source.pixels == nullptr || size.x == 0 || size.y == 0) return;
+    const int64_t W = size.x < 0 ? -int64_t(size.x) : size.x, H = size.y < 0 ? -int64_t(size.y) : size.y;
+    const int64_t sw = source.Width(), sh = source.Height();
+    bool averaging = mode > 0;
+    if (mode < 0) averaging = !(2 * sw < 3 * W && 2 * W < 3 * sw && 2 * sh < 3 * H && 2 * H < 3 * sh);
+
+    const Axis xs(at.x, size.x, bounds.left, bounds.right, sw, averaging);
+    const Axis ys(at.y, size.y, bounds.top, bounds.bottom, sh, averaging);
+    if (xs.Empty() || ys.Empty()) return;
+    const size_t w = xs.s0.size();
+    const bool keyed = key != 0xFFFFFFFFu;
+
+    for (int64_t ty = ys.first; ty <= ys.last; ++ty) {
+        uint32_t* dst = At(int(xs.first), int(ty));
+        const size_t iy = size_t(ty - ys.first);
+        const uint32_t* r0 = source.pixels + int64_t(ys.s0[iy]) * source.stride;
+        if (!averaging) {
+            if (keyed) {
+                for (size_t i = 0; i < w; ++i) {
+                    const uint32_t s = r0[xs.s0[i]];
+                    if (s != key) dst[i] = s;
+                }
+            } else {
+                for (size_t i = 0; i < w; ++i) dst[i] = r0[xs.s0[i]];
+            }
+            continue;
+        }
+        const uint32_t* r1 = source.pixels + int64_t(ys.s1[iy]) * source.stride;
+        if (keyed) {
+            for (size_t i = 0; i < w; ++i) {
+                const uint32_t old = dst[i];
+                uint32_t a = r0[xs.s0[i]], b = r0[xs.s1[i]], c = r1[xs.s0[i]], d = r1[xs.s1[i]];
+                if (a == key) a = old;
+                if (b == key) b = old;
+                if (c == key) c = old;
+                if (d == key) d = old;
+                dst[i] = Average(Spread(a) + Spread(b) + Spread(c) + Spread(d));
+            }
+        } else {
+            for (size_t i = 0; i < w; ++i)
+                dst[i] = Average(Spread(r0[xs.s0[i]]) + Spread(r0[xs.s1[i]]) + Spread(r1[xs.s0[i]]) +
+                                 Spread(r1[xs.s1[i]]));
+        }
+    }
+}

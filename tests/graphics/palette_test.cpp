@@ -77,11 +77,15 @@ TEST(CreatePalette, Cases) {
         std::vector<unsigned char> pal(bytes + 16, 0xEE);
         const int made = CreatePalette(img, pal.data(), c.count, c.key, nullptr);
         EXPECT_EQ(made, c.made) << c.name;
-        for (size_t i = bytes; i < pal.size(); ++i) ASSERT_EQ(pal[i], 0xEE) << c.name << " wrote past the palette";
+        for (size_t i = bytes; i < pal.size(); ++i) {
+            ASSERT_EQ(pal[i], 0xEE) << c.name << " wrote past the palette";
+        }
         const bool refused = c.count < 0 || c.count > 256;
         if (refused) continue;
         const int keyed = c.key < 0x1000000u && c.count > 0 ? 1 : 0;
-        if (keyed) EXPECT_EQ(Entries(pal, 1)[0], c.entry0) << c.name;
+        if (keyed) {
+            EXPECT_EQ(Entries(pal, 1)[0], c.entry0) << c.name;
+        }
         std::vector<Entry> made_entries = Entries(pal, made);
         EXPECT_EQ(std::set<Entry>(made_entries.begin() + keyed, made_entries.end()), c.entries) << c.name;
         EXPECT_EQ(int(made_entries.size()) - keyed, int(c.entries.size())) << c.name << ": one entry per box";

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "checksum.h"
+#include "deflate_support.h"
+#include "gfxerror.h"
+
+namespace {
+
+TEST(Checksum, KnownValues) {
+    const uint8_t* text = reinterpret_cast<const uint8_t*>("123456789");
+    EXPECT_EQ(Crc32(0, text, 9), 0xCBF43926u);
+    EXPECT_EQ(Adler32(1, text, 9), 0x091E01DEu);
+    EXPECT_EQ(Crc32(0, text, 0), 0u);
+    EXPECT_EQ(Adler32(1, text, 0), 1u);
+    // Carried over pieces.
+    EXPECT_EQ(Crc32(Crc32(0, text, 4), text + 4, 5), 0xCBF43926u);
+    EXPECT_EQ(Adler32(Adler32(1, text, 4), text + 4, 5), 0x091E01DEu);
+    // Long input of 0xFF: the sums must be reduced before they overflow.
+    Bytes ff(100000, 0xFF);
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : ff) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    EXPECT_EQ(Adler32(1, ff.data(), ff.size()), b << 16 | a);
+}
+
+TEST(Deflate, RoundTripsThroughOurInflater) {
+    struct Case {
+        const char* name;
+        Bytes data;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"one byte", {42}},
+        {"two bytes", {1, 2}},
+        {"three equal", {7, 7, 7}},
+        {"four", {1, 2, 1, 2}},
+        {"random 300", RandomBytes(300, 1)},
+        {"random 70000", RandomBytes(70000, 2)},
+        {"small alphabet", RandomBytes(100000, 3, 3)},
+        {"text", TextLike(200000, 4)},
+        {"photo", PhotoLike(300, 200, 5)},
+        {"screen", ScreenLike(400, 200, 6)},
+        {"one run", Bytes(100000, 0xAB)},
+        {"runs of varying length", [] {
+             Bytes b;
+             for (int i = 0; b.size() < 150000; ++i) b.insert(b.end(), size_t(i % 300 + 1), uint8_t(i * 37));
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        uint32_t adlerIn = 0, adlerOut = 0;
+        Bytes stream = DeflateBytes(c.data, &adlerIn);
+        EXPECT_EQ(adlerIn, Adler32(1, c.data.data(), c.data.size())) << c.name;
+        for (size_t piece : {size_t(1), size_t(7), size_t(4096)}) {
+            if (piece == 1 && c.data.size() > 100000) continue;
+            EXPECT_EQ(InflateBytes(stream, c.data.size(), piece, &adlerOut), c.data) << c.name << " piece " << piece;
+            EXPECT_EQ(adlerOut, adlerIn) << c.name;
+        }
+    }
+}
+
+TEST(Deflate, OutputComesInPiecesOf2048) {
+    VectorSink sink;
+    DeflateBytes(RandomBytes(20000, 9), nullptr, &sink);
+    ASSERT_GT(sink.pieces.size(), 2u);
+    for (size_t i = 0; i + 1 < sink.pieces.size(); ++i) EXPECT_EQ(sink.pieces[i], 2048u);
+    EXPECT_LE(sink.pieces.back(), 2048u);
+    EXPECT_GT(sink.pieces.back(), 0u);
+}
+
+TEST(Deflate, LongRunIsOneLiteralAndFullMatches) {
+    Bytes data(100000, 0x5A);
+    Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
+    ASSERT_EQ(parsed.data, data);
+    ASSERT_GE(parsed.tokens.size(), 2u);
+    EXPECT_EQ(parsed.tokens[0].length, 0);
+    EXPECT_EQ(parsed.tokens[0].literal, 0x5A);
+    size_t covered = 1;
+    for (size_t i = 1; i < parsed.tokens.size(); ++i) {
+        const Token& t = parsed.tokens[i];
+        EXPECT_EQ(t.distance, 1) << i;
+        if (i + 1 < parsed.tokens.size()) EXPECT_EQ(t.length, 258) << i;
+        covered += size_t(t.length);
+    }
+    EXPECT_LT(parsed.tokens.back().length, 258);
+    EXPECT_EQ(covered, data.size());
+    for (const auto& block : parsed.blocks) EXPECT_EQ(block.type, 2);
+}
+
+TEST(Deflate, BlockWithoutMatchesHasOneEmptyDistanceCode) {
+    Bytes data = {1, 2, 3, 4, 5, 6, 7, 8};
+    Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
+    ASSERT_EQ(parsed.blocks.size(), 1u);
+    EXPECT_EQ(parsed.blocks[0].type, 2);
+    EXPECT_EQ(parsed.blocks[0].hdist, 1);
+    EXPECT_EQ(parsed.blocks[0].distanceLengths[0], 0);
+    EXPECT_EQ(parsed.data, data);
+}
+
+TEST(Deflate, OneLiteralAndEndOfBlockGetOneBitEach) {
+    Bytes data = {9};
+    Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
+    ASSERT_EQ(parsed.blocks.size(), 1u);
+    EXPECT_EQ(parsed.blocks[0].literalLengths[9], 1);
+    EXPECT_EQ(parsed.blocks[0].literalLengths[256], 1);
+    EXPECT_EQ(parsed.blocks[0].hlit, 257);
+}
+
+TEST(Deflate, FullSymbolBufferClosesABlockWithoutLoss) {
+    Bytes data = RandomBytes(40000, 11);  // no matches: one symbol per byte
+    Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
+    EXPECT_EQ(parsed.blocks.size(), 3u);
+    EXPECT_EQ(parsed.data, data);
+}
+
+TEST(Deflate, ShortMatchesFarAwayAreDropped) {
+    // "xyz" repeated at distance 5000 and, separately, at 4000.
+    for (int distance : {5000, 4000}) {
+        Bytes data = RandomBytes(size_t(distance) + 200, uint32_t(distance));
+        for (auto& v : data) v = uint8_t(v % 64 + 64);  // keeps 0..63 free for the marker
+        const uint8_t marker[3] = {1, 2, 3};
+        std::copy(marker, marker + 3, data.begin() + 100);
+        std::copy(marker, marker + 3, data.begin() + 100 + distance);
+        data[100 + distance + 3] = 9;  // keeps the match at 3 bytes
+        data[100 + 3] = 10;
+        Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
+        ASSERT_EQ(parsed.data, data);
+        bool found = false;
+        for (const Token& t : parsed.tokens) found |= t.length == 3 && t.distance == distance;
+        EXPECT_EQ(found, distance == 4000) << distance;
+    }
+}
+
+// Hand-made streams.
+Bytes Stored(std::initializer_list<std::pair<Bytes, bool>> blocks) {
+    BitWriter w;
+    for (const auto& [data, final] : blocks) {
+        w.Put(final, 1);
+        w.Put(0, 2);
+        w.Align();
+        w.Put(uint32_t(data.size()), 16);
+        w.Put(uint32_t(~data.size()) & 0xFFFF, 16);
+        for (uint8_t v : data) w.Put(v, 8);
+    }
+    return w.bytes;
+}
+
+// Fixed-code block: literal codes for 0..143 are 0x30 + value in 8 bits.
+void FixedLiteral(BitWriter& w, uint8_t v) { w.Code(0x30u + v, 8); }
+
+TEST(Inflate, StoredBlocks) {
+    Bytes stream = Stored({{{}, false}, {{1, 2, 3}, true}});
+    EXPECT_EQ(InflateBytes(stream, 3, 1), (Bytes{1, 2, 3}));
+    EXPECT_EQ(InflateBytes(stream, 3), (Bytes{1, 2, 3}));
+}
+
+TEST(Inflate, UnusedBytesAfterTheEnd) {
+    Bytes stream = DeflateBytes(TextLike(5000, 1));
+    size_t size = stream.size();
+    stream.insert(stream.end(), {0xDE, 0xAD, 0xBE, 0xEF});
+    for (size_t piece : {size_t(1), size_t(3), size_t(100000)}) {
+        MemorySource source(stream, piece);
+        Inflater inflater(source);
+        Bytes out(5000);
+        inflater.Read(out.data(), out.size());
+        // The end of the final block may not have been reached yet.
+        EXPECT_THROW(inflater.NextByte(), EInvalidImage);
+        ASSERT_TRUE(inflater.Ended());
+        EXPECT_EQ(source.Position() - inflater.Unused(), size) << piece;
+    }
+    Bytes stored = Stored({{{4, 5}, true}});
+    size = stored.size();
+    stored.push_back(0x77);
+    MemorySource source(stored, 2);
+    Inflater inflater(source);
+    EXPECT_EQ(inflater.NextByte(), 4);
+    EXPECT_EQ(inflater.NextByte(), 5);
+    EXPECT_THROW(inflater.NextByte(), EInvalidImage);
+    EXPECT_EQ(source.Position() - inflater.Unused(), size);
+}
+
+TEST(Inflate, DamagedStreamsRaiseInvalidImage) {
+    std::vector<std::pair<const char*, Bytes>> cases;
+    {
+        Bytes s = Stored({{{1, 2, 3}, true}});
+        s[3] ^= 1;  // NLEN no longer the complement
+        cases.push_back({"stored length check", s});
+    }
+    {
+        BitWriter w;
+        w.Put(1, 1);
+        w.Put(3, 2);
+        cases.push_back({"block type 3", w.bytes});
+    }
+    {
+        BitWriter w;  // dynamic header whose first code length is a repeat
+        w.Put(1, 1);
+        w.Put(2, 2);
+        w.Put(0, 5);
+        w.Put(0, 5);
+        w.Put(15, 4);  // 19 code-length lengths
+        for (int i = 0; i < 19; ++i) w.Put(i == 0 ? 1 : (i == 3 ? 1 : 0), 3);  // 16 and 0: one bit each
+        w.Code(1, 1);  // symbol 16 first (16 < 0 in code order? both length 1: 0 -> code 0, 16 -> code 1)
+        w.Put(0, 2);
+        cases.push_back({"repeat with no previous length", w.bytes});
+    }
+    {
+        BitWriter w;  // dynamic header with HLIT = 287
+        w.Put(1, 1);
+        w.Put(2, 2);
+        w.Put(30, 5);
+        w.Put(0, 5);
+        w.Put(0, 4);
+        w.Put(0, 24);
+        cases.push_back({"HLIT too large", w.bytes});
+    }
+    {
+        BitWriter w;  // code-length code over-subscribed: three codes of 1 bit
+        w.Put(1, 1);
+        w.Put(2, 2);
+        w.Put(0, 5);
+        w.Put(0, 5);
+        w.Put(0, 4);
+        w.Put(1, 3);
+        w.Put(1, 3);
+        w.Put(1, 3);
+        w.Put(0, 3);
+        w.Put(0, 16);
+        cases.push_back({"over-subscribed code", w.bytes});
+    }
+    {
+        BitWriter w;  // fixed block: literal then a match of distance 2
+        w.Put(1, 1);
+        w.Put(1, 2);
+        FixedLiteral(w, 'a');
+        w.Code(1, 7);  // length symbol 257: length 3
+        w.Code(1, 5);  // distance symbol 1: distance 2
+        w.Code(0, 7);
+        cases.push_back({"distance before the first byte", w.bytes});
+    }
+    {
+        BitWriter w;  // fixed block with distance symbol 30
+        w.Put(1, 1);
+        w.Put(1, 2);
+        FixedLiteral(w, 'a');
+        w.Code(1, 7);
+        w.Code(30, 5);
+        w.Code(0, 7);
+        cases.push_back({"distance symbol 30", w.bytes});
+    }
+    {
+        BitWriter w;  // fixed block with literal/length symbol 286
+        w.Put(1, 1);
+        w.Put(1, 2);
+        w.Code(0xC6, 8);
+        cases.push_back({"length symbol 286", w.bytes});
+    }
+    {
+        Bytes s = DeflateBytes(TextLike(3000, 2));
+        s.resize(s.size() / 2);
+        cases.push_back({"truncated", s});
+    }
+    cases.push_back({"empty", {}});
+    for (const auto& [name, stream] : cases) {
+        for (size_t piece : {size_t(1), size_t(4096)}) {
+            MemorySource source(stream, piece);
+            Inflater inflater(source);
+            Bytes out(3000);
+            EXPECT_THROW(inflater.Read(out.data(), out.size()), EInvalidImage) << name;
+            // Stays failed.
+            EXPECT_THROW(inflater.NextByte(), EInvalidImage) << name;
+        }
+    }
+}
+
+TEST(Inflate, BytesBeforeAFaultAreStillDelivered) {
+    BitWriter w;  // a fixed block: 'a' 'b', then a distance reaching too far
+    w.Put(1, 1);
+    w.Put(1, 2);
+    FixedLiteral(w, 'a');
+    FixedLiteral(w, 'b');
+    w.Code(1, 7);
+    w.Code(3, 5);  // distance 4
+    w.Code(0, 7);
+    MemorySource source(w.bytes, 1);
+    Inflater inflater(source);
+    EXPECT_EQ(inflater.NextByte(), 'a');
+    EXPECT_EQ(inflater.NextByte(), 'b');
+    EXPECT_THROW(inflater.NextByte(), EInvalidImage);
+    EXPECT_EQ(inflater.Adler(), Adler32(1, reinterpret_cast<const uint8_t*>("ab"), 2));
+}
+
+TEST(Inflate, AskingPastTheFinalBlockRaises) {
+    Bytes data = TextLike(1000, 3);
+    Bytes stream = DeflateBytes(data);
+    MemorySource source(stream);
+    Inflater inflater(source);
+    Bytes out(data.size());
+    inflater.Read(out.data(), out.size());
+    EXPECT_EQ(out, data);
+    EXPECT_THROW(inflater.NextByte(), EInvalidImage);
+}
+
+}  // namespace

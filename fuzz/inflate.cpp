@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "gfxerror.h"
+#include "gfxfile.h"
 #include "inflate.h"
 
 namespace {

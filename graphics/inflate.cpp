@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "checksum.h"
-#include "gfxerror.h"
+#include "gfxfile.h"
 
 namespace {
 

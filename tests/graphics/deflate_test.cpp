@@ -2,7 +2,7 @@
 
 #include "checksum.h"
 #include "deflate_support.h"
-#include "gfxerror.h"
+#include "gfxfile.h"
 
 namespace {
 

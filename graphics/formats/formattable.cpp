@@ -2,7 +2,15 @@
 // them: FRM, PCX, IFF, BMP, JPEG, PNG, WMF, EMF, ICO, AVI, GIF, TGA. Each
 // object appends itself to the list when it is made, so this order is the
 // list's order. A codec joins with its include and one line in its place.
+#include "frm.h"
 #include "gfxfile.h"
+#include "lbm.h"
+#include "pcx.h"
+#include "tga.h"
 
 void BuildFormatTable() {
+    static FRMFile frm;
+    static PCXFile pcx;
+    static LBMFile lbm;
+    static TGAFile tga;
 }

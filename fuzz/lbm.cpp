@@ -1,0 +1,5 @@
+#include "classic_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzClassicCodec("Amiga IFF", 24, 0x00FFFFFFu, data, size);
+}

@@ -37,6 +37,11 @@ foreach(src ${bench_sources})
         file(STRINGS ${CMAKE_SOURCE_DIR}/bench/${name}.libs peer_libs)
         target_link_libraries(bench_${name} PRIVATE ${peer_libs})
     endif()
+    # bench/<name>.includes: extra header folders of the peers, one per line.
+    if(EXISTS ${CMAKE_SOURCE_DIR}/bench/${name}.includes)
+        file(STRINGS ${CMAKE_SOURCE_DIR}/bench/${name}.includes peer_includes)
+        target_include_directories(bench_${name} SYSTEM PRIVATE ${peer_includes})
+    endif()
 endforeach()
 
 # Fuzz targets: every fuzz/*.cpp is a libFuzzer entry; seeds live in fuzz/seeds/<name>/.

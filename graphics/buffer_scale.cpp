@@ -1,4 +1,5 @@
 // Axis-aligned resampling: nearest sampling or 2 x 2 averaging, with mirroring.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +63,16 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
     if (xs.Empty() || ys.Empty()) return;
     const size_t w = xs.s0.size();
     const bool keyed = key != 0xFFFFFFFFu;
+    // Averaging without a key: spread sums of the two sample rows over the
+    // source columns in use, kept while consecutive target rows share them.
+    std::vector<uint32_t> columnSums;
+    int32_t sumRows[2] = {-1, -1};
+    int64_t sumFirst = 0, sumLast = -1;
+    if (averaging && !keyed) {
+        sumFirst = std::min(xs.s0.front(), xs.s0.back());
+        sumLast = std::max(xs.s1.front(), xs.s1.back());
+        columnSums.resize(size_t(sumLast + 1));
+    }
 
     for (int64_t ty = ys.first; ty <= ys.last; ++ty) {
         uint32_t* dst = At(int(xs.first), int(ty));
@@ -79,7 +90,17 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
             continue;
         }
         const uint32_t* r1 = source.pixels + int64_t(ys.s1[iy]) * source.stride;
-        if (keyed) {
+        if (!keyed) {
+            // Without a key the four samples are two column sums of the two
+            // sample rows: spread and add the rows once, then pick pairs.
+            if (ys.s0[iy] != sumRows[0] || ys.s1[iy] != sumRows[1]) {
+                for (int64_t x = sumFirst; x <= sumLast; ++x) columnSums[size_t(x)] = Spread(r0[x]) + Spread(r1[x]);
+                sumRows[0] = ys.s0[iy];
+                sumRows[1] = ys.s1[iy];
+            }
+            const uint32_t* v = columnSums.data();
+            for (size_t i = 0; i < w; ++i) dst[i] = Average(v[xs.s0[i]] + v[xs.s1[i]]);
+        } else {
             for (size_t i = 0; i < w; ++i) {
                 const uint32_t old = dst[i];
                 uint32_t a = r0[xs.s0[i]], b = r0[xs.s1[i]], c = r1[xs.s0[i]], d = r1[xs.s1[i]];
@@ -89,10 +110,6 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
                 if (d == key) d = old;
                 dst[i] = Average(Spread(a) + Spread(b) + Spread(c) + Spread(d));
             }
-        } else {
-            for (size_t i = 0; i < w; ++i)
-                dst[i] = Average(Spread(r0[xs.s0[i]]) + Spread(r0[xs.s1[i]]) + Spread(r1[xs.s0[i]]) +
-                                 Spread(r1[xs.s1[i]]));
         }
     }
 }

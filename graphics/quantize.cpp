@@ -15,8 +15,10 @@ inline int Distance(int r, int g, int b, const unsigned char* e) { return Sq(r -
 // Exact nearest-entry search over 16 x 16 x 16 cells of the colour cube. A
 // cell's candidates are the entries that can be nearest to some colour of
 // the cell: those whose distance to the cell is at most the smallest
-// farthest-point distance of any entry. Lists keep index order, so the first
-// strictly nearest candidate is the lowest index on ties, as in a full search.
+// farthest-point distance of any entry. They are kept in order of their
+// distance to the cell, so the search stops at the first candidate that
+// cannot come nearer than the best so far; ties go to the lowest index, as
+// in a full search.
 class NearestEntry {
 public:
     NearestEntry(const unsigned char* palette, int first, int count)
@@ -25,20 +27,25 @@ public:
     int Find(int r, int g, int b) {
         const int cell = ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
         if (start_[cell] < 0) Build(cell);
-        const uint8_t* c = candidates_.data() + start_[cell];
+        const Candidate* c = candidates_.data() + start_[cell];
         const int n = length_[cell];
-        int best = INT_MAX, index = c[0];
-        for (int i = 0; i < n; ++i) {
-            const int d = Distance(r, g, b, palette_ + c[i] * 3);
-            if (d < best) {
+        int best = INT_MAX, index = c[0].index;
+        for (int i = 0; i < n && c[i].reach <= best; ++i) {
+            const int d = Distance(r, g, b, palette_ + c[i].index * 3);
+            if (d < best || (d == best && c[i].index < index)) {
                 best = d;
-                index = c[i];
+                index = c[i].index;
             }
         }
         return index;
     }
 
 private:
+    struct Candidate {
+        int reach;  // distance from the entry to the nearest point of the cell
+        int index;
+    };
+
     void Build(int cell) {
         const int lo[3] = {(cell >> 8) << 4, ((cell >> 4) & 15) << 4, (cell & 15) << 4};
         // Distances from an entry to the nearest and to the farthest point of the cell.
@@ -56,19 +63,22 @@ private:
             nearFar(palette_ + i * 3, nearest, farthest);
             bound = std::min(bound, farthest);
         }
-        start_[cell] = int32_t(candidates_.size());
+        const size_t start = candidates_.size();
         for (int i = first_; i < count_; ++i) {
             int nearest, farthest;
             nearFar(palette_ + i * 3, nearest, farthest);
-            if (nearest <= bound) candidates_.push_back(uint8_t(i));
+            if (nearest <= bound) candidates_.push_back(Candidate{nearest, i});
         }
-        length_[cell] = int32_t(candidates_.size()) - start_[cell];
+        std::stable_sort(candidates_.begin() + ptrdiff_t(start), candidates_.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.reach < b.reach; });
+        start_[cell] = int32_t(start);
+        length_[cell] = int32_t(candidates_.size() - start);
     }
 
     const unsigned char* palette_;
     int first_, count_;
     std::vector<int32_t> start_, length_;
-    std::vector<uint8_t> candidates_;
+    std::vector<Candidate> candidates_;
 };
 
 }  // namespace

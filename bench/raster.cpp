@@ -1,0 +1,236 @@
+// Raster core timings: fill, keyed copy, scaling, affine transforms, palette
+// building and mapping, each beside a peer on the same input in the same run.
+// Prints milliseconds per megapixel (of the output) and our time / peer time.
+#include <libimagequant.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "buffer.h"
+#include "palette.h"
+
+namespace {
+
+// Best of several runs of ours and of the peer, taken in turns so that a
+// busy machine slows both alike. Milliseconds.
+struct Times {
+    double ours, peer;
+};
+Times Time(const std::function<void()>& ours, const std::function<void()>& peer, int runs = 11) {
+    auto once = [](const std::function<void()>& f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    Times best{1e30, 1e30};
+    for (int i = 0; i < runs; ++i) {
+        best.ours = std::min(best.ours, once(ours));
+        best.peer = std::min(best.peer, once(peer));
+    }
+    return best;
+}
+
+void Row(const char* what, double megapixels, Times t, const char* peerName) {
+    const double ours = t.ours, peer = t.peer;
+    std::printf("%-34s %8.3f ms/MP   %-28s %8.3f ms/MP   ratio %5.2f\n", what, ours / megapixels, peerName,
+                peer / megapixels, ours / peer);
+}
+
+// A photograph-like test picture: smooth shading, edges and some noise.
+void Picture(Buffer& b) {
+    uint32_t seed = 12345;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28) - 8;
+            const double fx = x / 97.0, fy = y / 61.0;
+            int r = int(128 + 100 * std::sin(fx) * std::cos(fy * 0.7)) + noise;
+            int g = int(128 + 90 * std::sin(fx * 0.5 + fy)) + noise;
+            int bl = ((x / 128 + y / 128) & 1) ? 200 - (y & 63) : 40 + (x & 63);
+            r = std::clamp(r, 0, 255);
+            g = std::clamp(g, 0, 255);
+            bl = std::clamp(bl + noise, 0, 255);
+            *b.At(x, y) = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(bl);
+        }
+}
+
+pixman_image_t* Wrap(Buffer& b) {
+    return pixman_image_create_bits(PIXMAN_x8r8g8b8, b.Width(), b.Height(), b.pixels, b.stride * 4);
+}
+
+}  // namespace
+
+int main() {
+    const int W = 2048, H = 2048;
+    const double mp = double(W) * H / 1e6;
+    Buffer src, dst;
+    src.Alloc({W, H});
+    dst.Alloc({W, H});
+    Picture(src);
+    // A key colour on about one pixel in eight.
+    for (int i = 0; i < W * H; i += 8) src.pixels[i] = 0x00FF00FF;
+    dst.Box(Rect::Unbounded(), 0);
+    const size_t bytes = size_t(W) * H * 4;
+
+    std::printf("raster benchmark, %dx%d pixels (lower ratio is better for us)\n\n", W, H);
+
+    // Fill and copy against memcpy over the same bytes and pixman.
+    auto memcpyAll = [&] { std::memcpy(dst.pixels, src.pixels, bytes); };
+    auto fill = [&] { dst.Box(Rect::Unbounded(), 0x00123456); };
+    Row("Box fill", mp, Time(fill, memcpyAll), "memcpy");
+    Row("Box fill", mp, Time(fill, [&] { pixman_fill(dst.pixels, dst.stride, 32, 0, 0, W, H, 0x00123456); }),
+        "pixman_fill");
+    auto copy = [&] { dst.Copy(src, {0, 0}, 0xFFFFFFFF); };
+    auto keyed = [&] { dst.Copy(src, {0, 0}, 0x00FF00FF); };
+    auto blt = [&] { pixman_blt(src.pixels, dst.pixels, src.stride, dst.stride, 32, 32, 0, 0, 0, 0, W, H); };
+    Row("Copy without key", mp, Time(copy, memcpyAll), "memcpy");
+    Row("Copy with key", mp, Time(keyed, memcpyAll), "memcpy");
+    Row("Copy with key", mp, Time(keyed, blt), "pixman_blt (no key)");
+    std::printf("\n");
+
+    // Scaling: the output sizes keep the work comparable; pixman's nearest
+    // and bilinear filters are the peers of our nearest and 2 x 2 averaging.
+    pixman_image_t* psrc = Wrap(src);
+    struct ScaleCase {
+        const char* name;
+        int w, h, mode;
+        pixman_filter_t filter;
+    } scales[] = {
+        {"Scale nearest 2048->2662 (1.3x)", 2662, 2662, 0, PIXMAN_FILTER_NEAREST},
+        {"Scale nearest 2048->1536 (0.75x)", 1536, 1536, 0, PIXMAN_FILTER_NEAREST},
+        {"Scale averaging 2048->1024 (0.5x)", 1024, 1024, 1, PIXMAN_FILTER_BILINEAR},
+        {"Scale averaging 2048->3072 (1.5x)", 3072, 3072, 1, PIXMAN_FILTER_BILINEAR},
+    };
+    for (const auto& s : scales) {
+        Buffer out;
+        out.Alloc({s.w, s.h});
+        const double omp = double(s.w) * s.h / 1e6;
+        pixman_image_t* pdst = Wrap(out);
+        pixman_transform_t t;
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(double(W) / s.w), pixman_double_to_fixed(double(H) / s.h));
+        pixman_image_set_transform(psrc, &t);
+        pixman_image_set_filter(psrc, s.filter, nullptr, 0);
+        const Times times = Time([&] { out.Scale(src, {s.w, s.h}, {0, 0}, 0xFFFFFFFF, s.mode); }, [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, psrc, nullptr, pdst, 0, 0, 0, 0, 0, 0, s.w, s.h);
+        });
+        pixman_image_unref(pdst);
+        Row(s.name, omp, times, s.filter == PIXMAN_FILTER_NEAREST ? "pixman nearest" : "pixman bilinear");
+    }
+    pixman_image_set_transform(psrc, nullptr);
+    std::printf("\n");
+
+    // Affine transform: a turn by 30 degrees about the centre.
+    {
+        const double a = 30 * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+        const Matrix2D m{{{c, -s}, {s, c}}};
+        const Pair<int> off{W / 2, H / 2};
+        Buffer centred(src, Rect::Unbounded(), false);
+        centred.bounds = Rect{-W / 2, -H / 2, W / 2 - 1, H / 2 - 1};
+        Buffer out;
+        out.Alloc({W, H});
+        pixman_image_t* pdst = Wrap(out);
+        // pixman maps target to source: the inverse of ours, about the centres.
+        pixman_f_transform_t ft;
+        pixman_f_transform_init_identity(&ft);
+        pixman_f_transform_translate(&ft, nullptr, -W / 2.0, -H / 2.0);
+        // Our row-vector matrix maps (x, y) to (x c + y s, -x s + y c); its inverse is the transpose.
+        pixman_f_transform_t rot;
+        pixman_f_transform_init_identity(&rot);
+        rot.m[0][0] = c;
+        rot.m[0][1] = -s;
+        rot.m[1][0] = s;
+        rot.m[1][1] = c;
+        pixman_f_transform_multiply(&ft, &rot, &ft);
+        pixman_f_transform_translate(&ft, nullptr, W / 2.0, H / 2.0);
+        pixman_transform_t t;
+        pixman_transform_from_pixman_f_transform(&t, &ft);
+        pixman_image_set_transform(psrc, &t);
+        for (int mode : {0, 1}) {
+            pixman_image_set_filter(psrc, mode ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+            const Times times = Time([&] { out.XFormLin(centred, m, off, 0xFFFFFFFF, mode); }, [&] {
+                pixman_image_composite32(PIXMAN_OP_SRC, psrc, nullptr, pdst, 0, 0, 0, 0, 0, 0, W, H);
+            });
+            Row(mode ? "XFormLin filtered, turn 30 deg" : "XFormLin nearest, turn 30 deg", mp, times,
+                mode ? "pixman bilinear" : "pixman nearest");
+        }
+        pixman_image_set_transform(psrc, nullptr);
+        pixman_image_unref(pdst);
+    }
+    pixman_image_unref(psrc);
+    std::printf("\n");
+
+    // Palettes: 256 colours for a 1024 x 1024 picture, then mapping it.
+    {
+        const int PW = 1024, PH = 1024;
+        const double pmp = double(PW) * PH / 1e6;
+        Buffer pic;
+        pic.Alloc({PW, PH});
+        Picture(pic);
+        std::vector<unsigned char> rgba(size_t(PW) * PH * 4);
+        for (int i = 0; i < PW * PH; ++i) {
+            const uint32_t p = pic.pixels[i];
+            rgba[size_t(i) * 4 + 0] = uint8_t(p >> 16);
+            rgba[size_t(i) * 4 + 1] = uint8_t(p >> 8);
+            rgba[size_t(i) * 4 + 2] = uint8_t(p);
+            rgba[size_t(i) * 4 + 3] = 255;
+        }
+        std::vector<unsigned char> pal(768);
+        liq_attr* attr = liq_attr_create();
+        liq_set_max_colors(attr, 256);
+        // Its fastest setting: one pass of box splitting like ours, without
+        // the refinement rounds that make its default take many seconds.
+        liq_set_speed(attr, 10);
+        liq_image* img = liq_image_create_rgba(attr, rgba.data(), PW, PH, 0);
+        liq_result* res = nullptr;
+        const Times build = Time([&] { CreatePalette(pic, pal.data(), 256, 0xFFFFFFFF, nullptr); }, [&] {
+            if (res) liq_result_destroy(res);
+            res = nullptr;
+            if (liq_image_quantize(img, attr, &res) != LIQ_OK) res = nullptr;
+        }, 3);
+        Row("CreatePalette 256 colours", pmp, build, "libimagequant quantize (10)");
+
+        std::vector<unsigned char> index(size_t(PW) * PH), liqIndex(size_t(PW) * PH);
+        for (bool dither : {false, true}) {
+            liq_set_dithering_level(res, dither ? 1.0f : 0.0f);
+            const Times times =
+                Time([&] { Quantize(pic, pal.data(), 256, 0xFFFFFFFF, dither, index.data(), PW); },
+                     [&] { liq_write_remapped_image(res, img, liqIndex.data(), liqIndex.size()); }, 5);
+            Row(dither ? "Quantize 256, dithered" : "Quantize 256, no dither", pmp, times,
+                dither ? "libimagequant remap, dithered" : "libimagequant remap");
+        }
+        // Quality beside the speed: mean squared error of the undithered mapping.
+        auto mse = [&](const std::vector<unsigned char>& idx, const unsigned char* p, int stride) {
+            double e = 0;
+            for (int i = 0; i < PW * PH; ++i) {
+                const unsigned char* c = p + idx[size_t(i)] * stride;
+                for (int k = 0; k < 3; ++k) {
+                    const double d = double(rgba[size_t(i) * 4 + k]) - c[k];
+                    e += d * d;
+                }
+            }
+            return e / (double(PW) * PH * 3);
+        };
+        Quantize(pic, pal.data(), 256, 0xFFFFFFFF, false, index.data(), PW);
+        liq_set_dithering_level(res, 0.0f);
+        liq_write_remapped_image(res, img, liqIndex.data(), liqIndex.size());
+        const liq_palette* lp = liq_get_palette(res);
+        std::vector<unsigned char> lpal(size_t(lp->count) * 4);
+        for (unsigned i = 0; i < lp->count; ++i) {
+            lpal[i * 4] = lp->entries[i].r;
+            lpal[i * 4 + 1] = lp->entries[i].g;
+            lpal[i * 4 + 2] = lp->entries[i].b;
+        }
+        std::printf("%-34s ours %.2f, libimagequant %.2f (mean squared error per channel)\n", "Palette quality",
+                    mse(index, pal.data(), 3), mse(liqIndex, lpal.data(), 4));
+        liq_result_destroy(res);
+        liq_image_destroy(img);
+        liq_attr_destroy(attr);
+    }
+    return 0;
+}

@@ -6,6 +6,10 @@
 #include "buffer.h"
 #include "pixel_ops.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Three channels of a pixel spread to 10 bits each, so four can be added in one word.
@@ -99,7 +103,25 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
                 sumRows[1] = ys.s1[iy];
             }
             const uint32_t* v = columnSums.data();
-            for (size_t i = 0; i < w; ++i) dst[i] = Average(v[xs.s0[i]] + v[xs.s1[i]]);
+            size_t i = 0;
+#if defined(__SSE2__)
+            // Four target pixels at a time: the same sums and shifts in each lane.
+            const __m128i round = _mm_set1_epi32(0x00200802);
+            const __m128i blue = _mm_set1_epi32(0xFF), green = _mm_set1_epi32(0xFF00), red = _mm_set1_epi32(0xFF0000);
+            const int32_t* a = xs.s0.data();
+            const int32_t* b = xs.s1.data();
+            for (; i + 4 <= w; i += 4) {
+                const __m128i sum = _mm_add_epi32(
+                    _mm_add_epi32(_mm_set_epi32(int(v[a[i + 3]]), int(v[a[i + 2]]), int(v[a[i + 1]]), int(v[a[i]])),
+                                  _mm_set_epi32(int(v[b[i + 3]]), int(v[b[i + 2]]), int(v[b[i + 1]]), int(v[b[i]]))),
+                    round);
+                const __m128i out = _mm_or_si128(
+                    _mm_or_si128(_mm_and_si128(_mm_srli_epi32(sum, 2), blue), _mm_and_si128(_mm_srli_epi32(sum, 4), green)),
+                    _mm_and_si128(_mm_srli_epi32(sum, 6), red));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+            }
+#endif
+            for (; i < w; ++i) dst[i] = Average(v[xs.s0[i]] + v[xs.s1[i]]);
         } else {
             for (size_t i = 0; i < w; ++i) {
                 const uint32_t old = dst[i];

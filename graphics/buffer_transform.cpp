@@ -128,16 +128,18 @@ void Buffer::XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, 
     if (rows == 0) return;
 
     const bool keyed = key != 0xFFFFFFFFu;
-    const int64_t sl = sb.left, sr = sb.right, st = sb.top, sbm = sb.bottom;
+    // Positions are kept relative to the source's top-left pixel.
+    const int64_t sw = source.Width(), sh = source.Height();
+    const int64_t originU = int64_t(sb.left) * 65536, originV = int64_t(sb.top) * 65536;
+    const uint32_t* const sp = source.pixels;
+    const int64_t sstride = source.stride;
     // Source pixel under a 16.16 position, never outside the source.
-    auto sample = [&](int64_t u, int64_t v) {
-        return *source.At(int(Clamp(u >> 16, sl, sr)), int(Clamp(v >> 16, st, sbm)));
-    };
+    auto sample = [&](int64_t u, int64_t v) { return sp[Clamp(v >> 16, 0, sh - 1) * sstride + Clamp(u >> 16, 0, sw - 1)]; };
     // 16.16 source position of the target point (x, y).
     auto position = [&](double x, double y, int64_t& u, int64_t& v) {
         const double dx = x - offset.x, dy = y - offset.y;
-        u = Fixed(dx * i00 + dy * i10);
-        v = Fixed(dx * i01 + dy * i11);
+        u = Fixed(dx * i00 + dy * i10) - originU;
+        v = Fixed(dx * i01 + dy * i11) - originV;
     };
 
     if (mode == 0) {
@@ -149,9 +151,14 @@ void Buffer::XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, 
             int64_t u, v;
             position(a + 0.5, y + 0.5, u, v);
             uint32_t* dst = At(a, y);
-            for (int64_t x = a; x <= b; ++x, ++dst, u += du, v += dv) {
-                const uint32_t s = sample(u, v);
-                if (!keyed || s != key) *dst = s;
+            const int64_t n = int64_t(b) - a + 1;
+            if (keyed) {
+                for (int64_t i = 0; i < n; ++i, u += du, v += dv) {
+                    const uint32_t s = sample(u, v);
+                    if (s != key) dst[i] = s;
+                }
+            } else {
+                for (int64_t i = 0; i < n; ++i, u += du, v += dv) dst[i] = sample(u, v);
             }
         }
         return;
@@ -166,28 +173,55 @@ void Buffer::XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, 
         if (e0 && e1) continue;
         const int64_t first = e0 ? half[2] >> 1 : e1 ? half[0] >> 1 : std::min(half[0], half[2]) >> 1;
         const int64_t last = e0 ? half[3] >> 1 : e1 ? half[1] >> 1 : std::max(half[1], half[3]) >> 1;
+        // Pixels whose four samples lie inside both half-row spans.
+        int64_t innerFirst = last + 1, innerLast = last;
+        if (!e0 && !e1) {
+            const int64_t a = std::max(half[0], half[2]), b = std::min(half[1], half[3]);
+            innerFirst = std::max(first, (a + 1) >> 1);
+            innerLast = std::min(last, (b - 1) >> 1);
+            if (innerFirst > innerLast) {
+                innerFirst = last + 1;
+                innerLast = last;
+            }
+        }
         const int y = origin.y + r;
-        int64_t u[2], v[2];
-        position(double(first) + 0.25, y + 0.25, u[0], v[0]);
-        position(double(first) + 0.25, y + 0.75, u[1], v[1]);
+        int64_t u0, v0, u1, v1;
+        position(double(first) + 0.25, y + 0.25, u0, v0);
+        position(double(first) + 0.25, y + 0.75, u1, v1);
         uint32_t* dst = At(int(first), y);
-        for (int64_t x = first; x <= last; ++x, ++dst) {
-            const uint32_t old = *dst;
+        auto edgePixel = [&](int64_t x) {
+            const uint32_t old = dst[x - first];
             uint32_t sum = 0;
             for (int h = 0; h < 2; ++h) {
                 const int32_t a = half[h * 2], b = half[h * 2 + 1];
-                for (int64_t c = 2 * x; c <= 2 * x + 1; ++c) {
+                int64_t& u = h ? u1 : u0;
+                int64_t& v = h ? v1 : v0;
+                for (int64_t c = 2 * x; c <= 2 * x + 1; ++c, u += du, v += dv) {
                     uint32_t s = old;
                     if (c >= a && c <= b) {
-                        s = sample(u[h], v[h]);
+                        s = sample(u, v);
                         if (keyed && s == key) s = old;
                     }
                     sum += Spread(s);
-                    u[h] += du;
-                    v[h] += dv;
                 }
             }
-            *dst = Average(sum);
+            dst[x - first] = Average(sum);
+        };
+        int64_t x = first;
+        for (; x < innerFirst; ++x) edgePixel(x);
+        if (keyed) {
+            for (; x <= innerLast; ++x) edgePixel(x);
+        } else {
+            for (; x <= innerLast; ++x) {
+                const uint32_t sum = Spread(sample(u0, v0)) + Spread(sample(u0 + du, v0 + dv)) +
+                                     Spread(sample(u1, v1)) + Spread(sample(u1 + du, v1 + dv));
+                dst[x - first] = Average(sum);
+                u0 += 2 * du;
+                v0 += 2 * dv;
+                u1 += 2 * du;
+                v1 += 2 * dv;
+            }
         }
+        for (; x <= last; ++x) edgePixel(x);
     }
 }

@@ -249,6 +249,26 @@ TEST(Quantize, DitherAgainstReference) {
     }
 }
 
+// Mapping in place with dithering writes the colours of the entries that the
+// index output names, and keeps the tag bytes.
+TEST(Quantize, DitherInPlaceMatchesIndexOutput) {
+    std::mt19937 rng(21);
+    std::vector<unsigned char> p(16 * 3);
+    for (auto& v : p) v = uint8_t(rng());
+    Buffer im;
+    im.Alloc({19, 11});
+    FillRandom(im, rng);
+    std::vector<uint32_t> before(im.pixels, im.pixels + 19 * 11);
+    std::vector<unsigned char> idx(19 * 11);
+    Quantize(im, p.data(), 16, 0xFFFFFFFF, true, idx.data(), 19);
+    Quantize(im, p.data(), 16, 0xFFFFFFFF, true, nullptr, 0);
+    for (int i = 0; i < 19 * 11; ++i) {
+        const unsigned char* e = &p[size_t(idx[size_t(i)]) * 3];
+        const uint32_t want = (before[size_t(i)] & 0xFF000000u) | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+        ASSERT_EQ(im.pixels[i], want) << i;
+    }
+}
+
 TEST(Quantize, InPlace) {
     const std::vector<unsigned char> pal = {255, 0, 255, 0, 0, 0, 255, 255, 255};
     struct Case {

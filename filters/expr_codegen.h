@@ -1,0 +1,61 @@
+#pragma once
+// The machine-code pieces of the expression filter, in x86-64 (see
+// expr_block_abi.h for how the blocks are called).
+//
+// Code model: a value stack whose top is EAX and whose other entries are
+// 8-byte slots on the machine stack; RBX holds the context. An operand pushes
+// RAX and loads the new value; a two-operand piece combines the slot below
+// (L) with EAX (R). A simple operand (constant or context field) is held back
+// for one piece, so that a following operator can use it directly instead of
+// a push and a pop; every piece that needs the value stack in its plain form
+// first writes it out.
+#include <cstdint>
+#include <vector>
+
+#include "expr_x64.h"
+
+class ExprCodegen {
+public:
+    explicit ExprCodegen(std::vector<uint8_t>& out) : w_(out) {}
+
+    void ChannelHead();
+    void ChannelTail();
+
+    void Constant(int32_t value);
+    // Operators 1..21 and the comma (25).
+    void Operator(int op);
+    // The conditional: test, else, end. Each returns or takes the place of the
+    // jump distance still open.
+    size_t ConditionTest();
+    size_t ConditionElse(size_t openTest);
+    void ConditionEnd(size_t openElse);
+    // A vocabulary word other than c and z; channel is the channel compiled.
+    void Word(int index, int channel);
+
+    // The per-pixel prologue for a needs mask.
+    static void Prologue(std::vector<uint8_t>& out, uint32_t needs);
+
+private:
+    enum class Pending { None, Constant, Field };
+    void Flush();
+    void Binary(int op);
+    void BinaryPending(int op);
+    void Divide(bool remainder);
+    void DivideByConstant(int32_t divisor, bool remainder);
+    void Field(int32_t offset);
+    void Function(int index, int channel);
+    void Source(bool radial);
+    void Convolve(int channel);
+
+    X64::Writer w_;
+    Pending pending_ = Pending::None;
+    int32_t pendingValue_ = 0;  // the constant, or the field's offset
+};
+
+// Shared by the pieces and the prologue: RAX := round(sqrt(RAX)) for RAX an
+// unsigned 64-bit value, exact (ties cannot occur for integers). Uses RCX, RDX, XMM0.
+void EmitRoundedSqrt(X64::Writer& w);
+// [RSP] = round(atan2(dword [RSP+4], dword [RSP]) * angle scale), x87 in
+// round-to-nearest and 64-bit precision. Uses an 8-byte slot at RSP+8 for the
+// control words.
+void EmitScaledAtan2(X64::Writer& w);

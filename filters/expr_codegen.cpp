@@ -117,17 +117,30 @@ void EmitRoundedSqrt(Writer& w) {
 }
 
 void EmitScaledAtan2(Writer& w) {
-    w.RM(false, {0xD9}, 7, Stack(8));                // fnstcw [rsp+8]
-    w.RM(false, {0xC7}, 0, Stack(12));               // mov dword [rsp+12], 0x037F
+    auto compute = [&] {
+        w.RM(false, {0xDB}, 0, Stack(4));             // fild dword [rsp+4]  (y)
+        w.RM(false, {0xDB}, 0, Stack(0));             // fild dword [rsp]    (x)
+        w.Byte(0xD9);
+        w.Byte(0xF3);                                 // fpatan
+        w.RM(false, {0xD8}, 1, Ctx(Off::AngleScale)); // fmul dword [rbx+scale]
+        w.RM(false, {0xDB}, 3, Stack(0));             // fistp dword [rsp]
+    };
+    // The control word is switched only when it is not round-to-nearest with
+    // 64-bit precision already: switching costs more than the arctangent.
+    w.RM(false, {0xD9}, 7, Stack(8));                 // fnstcw [rsp+8]
+    w.RM(false, {0x81}, 7, Stack(8), 0x66);           // cmp word [rsp+8], 0x037F
+    w.Byte(0x7F);
+    w.Byte(0x03);
+    size_t ready = w.Jcc(E);
+    w.RM(false, {0xC7}, 0, Stack(12));                // mov dword [rsp+12], 0x037F
     w.U32(0x037F);
-    w.RM(false, {0xD9}, 5, Stack(12));               // fldcw [rsp+12]
-    w.RM(false, {0xDB}, 0, Stack(4));                // fild dword [rsp+4]  (y)
-    w.RM(false, {0xDB}, 0, Stack(0));                // fild dword [rsp]    (x)
-    w.Byte(0xD9);
-    w.Byte(0xF3);                                    // fpatan
-    w.RM(false, {0xD8}, 1, Ctx(Off::AngleScale));    // fmul dword [rbx+scale]
-    w.RM(false, {0xDB}, 3, Stack(0));                // fistp dword [rsp]
-    w.RM(false, {0xD9}, 5, Stack(8));                // fldcw [rsp+8]
+    w.RM(false, {0xD9}, 5, Stack(12));                // fldcw [rsp+12]
+    compute();
+    w.RM(false, {0xD9}, 5, Stack(8));                 // fldcw [rsp+8]: as found
+    size_t done = w.Jmp();
+    w.Bind(ready);
+    compute();
+    w.Bind(done);
 }
 
 void ExprCodegen::ChannelHead() {

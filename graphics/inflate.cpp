@@ -105,6 +105,22 @@ void Inflater::Decode() {
     }
 }
 
+bool Inflater::Drain() {
+    if (read_ != decoded_) return false;
+    while (state_ != State::Done) {
+        if (state_ == State::Failed) std::rethrow_exception(fault_);
+        Slide();
+        try {
+            DecodeBlocks();
+        } catch (...) {
+            fault_ = std::current_exception();
+            state_ = State::Failed;
+        }
+        if (read_ != decoded_) return false;
+    }
+    return true;
+}
+
 // Keeps the last window of output in front once the decode area runs short.
 void Inflater::Slide() {
     Adler();

@@ -39,6 +39,10 @@ public:
 
     // Adler-32 of every byte handed out so far.
     uint32_t Adler();
+    // With every byte so far handed out: decodes on to the end of the final
+    // block and tells whether the stream ended there without further output.
+    // Faults in the rest of the data are raised.
+    bool Drain();
     // True once the final block's end has been decoded.
     bool Ended() const { return state_ == State::Done; }
     // After the end: how many bytes of the last piece taken from the source

@@ -6,11 +6,13 @@
 #include "gfxfile.h"
 #include "lbm.h"
 #include "pcx.h"
+#include "png.h"
 #include "tga.h"
 
 void BuildFormatTable() {
     static FRMFile frm;
     static PCXFile pcx;
     static LBMFile lbm;
+    static PNGFile png;
     static TGAFile tga;
 }

@@ -12,6 +12,10 @@ constexpr int64_t kWindowMask = kWindow - 1;
 constexpr int kMaxMatch = 258;
 constexpr int kSymbolCapacity = 16384;
 constexpr int kOutputSize = 2048;
+// Chain walks are bounded: on data where thousands of earlier positions share
+// a prefix (noise of a few values, dithering) an unbounded walk costs seconds
+// per megapixel while finding hardly better matches.
+constexpr int kMaxChainSteps = 1024;
 constexpr int kLiteralSymbols = 286;
 constexpr int kDistanceSymbols = 30;
 
@@ -242,7 +246,9 @@ void Deflater::Process(int lookahead) {
                 from = candidate;
                 if (k == run && run < L) {
                     // Longer matches share the run and must go on past it.
-                    for (int64_t c = candidate; c >= oldest && length < L; c = s.chain[c & kWindowMask]) {
+                    int steps = kMaxChainSteps;
+                    for (int64_t c = candidate; c >= oldest && length < L && steps-- > 0;
+                         c = s.chain[c & kWindowMask]) {
                         bool passes = true;
                         for (int last = length; last >= run; last -= 4)
                             if (s.Group(p + last - 3) != s.Group(c + last - 3)) {
@@ -270,7 +276,10 @@ void Deflater::Process(int lookahead) {
         s.link4[slot] = -1;
         s.pairHead[key] = p;
         const uint8_t third = s.At(p + 2);
-        while (candidate >= oldest && s.At(candidate + 2) != third) candidate = s.chain[candidate & kWindowMask];
+        int steps = kMaxChainSteps;
+        while (candidate >= oldest && s.At(candidate + 2) != third && --steps > 0)
+            candidate = s.chain[candidate & kWindowMask];
+        if (steps <= 0) candidate = -1;
         if (candidate >= oldest) {
             s.link3[slot] = candidate;
             length = 3;
@@ -278,13 +287,16 @@ void Deflater::Process(int lookahead) {
             if (L > 3) {
                 const uint8_t fourth = s.At(p + 3);
                 int64_t c = candidate;
-                while (c >= oldest && s.At(c + 3) != fourth) c = s.link3[c & kWindowMask];
+                steps = kMaxChainSteps;
+                while (c >= oldest && s.At(c + 3) != fourth && --steps > 0) c = s.link3[c & kWindowMask];
+                if (steps <= 0) c = -1;
                 if (c >= oldest) {
                     s.link4[slot] = c;
                     length = 4;
                     from = c;
                     if (s.skip <= 0) {
-                        for (; c >= oldest && length < L; c = s.link4[c & kWindowMask]) {
+                        steps = kMaxChainSteps;
+                        for (; c >= oldest && length < L && steps-- > 0; c = s.link4[c & kWindowMask]) {
                             bool passes = true;
                             for (int first = length - 3; first >= 1; first -= 4)
                                 if (s.Group(p + first) != s.Group(c + first)) {

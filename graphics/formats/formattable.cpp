@@ -6,7 +6,7 @@
 #include "gfxfile.h"
 #include "lbm.h"
 #include "pcx.h"
-#include "png.h"
+#include "pngfile.h"
 #include "tga.h"
 
 void BuildFormatTable() {

@@ -6,7 +6,7 @@
 
 #include "checksum.h"
 #include "inflate.h"
-#include "png.h"
+#include "pngfile.h"
 #include "png_chunks.h"
 
 using namespace png;

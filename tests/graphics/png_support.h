@@ -160,3 +160,29 @@ inline Bytes ChunkData(const Bytes& file, const char* type) {
     }
     return {};
 }
+
+// What the loader gives for the stored bits of one pixel.
+inline uint32_t Replicated(uint32_t v, int depth) {
+    if (depth == 8) return v * 0x010101u;
+    if (depth == 16) return (v >> 8) * 0x010101u;
+    uint32_t g = v * 0x010101u;
+    for (int s = depth; s <= 4; s *= 2) g |= g << s;
+    return g & 0xFFFFFF;
+}
+
+inline uint32_t Expected(uint64_t v, int depth, int colourType, const Bytes& palette) {
+    switch (colourType) {
+        case 0: return Replicated(uint32_t(v), depth);
+        case 2: return depth == 8 ? uint32_t(v) : uint32_t((v >> 40 & 0xFF) << 16 | (v >> 24 & 0xFF) << 8 | (v >> 8 & 0xFF));
+        case 3: return v * 3 + 2 < palette.size() ? uint32_t(palette[v * 3]) << 16 | uint32_t(palette[v * 3 + 1]) << 8 | palette[v * 3 + 2] : 0;
+        case 4: return (depth == 8 ? uint32_t(v >> 8) : uint32_t(v >> 24)) * 0x010101u;
+        default:
+            return depth == 8 ? uint32_t(v >> 8) : uint32_t((v >> 56 & 0xFF) << 16 | (v >> 40 & 0xFF) << 8 | (v >> 24 & 0xFF));
+    }
+}
+
+inline int Bpp(int depth, int colourType) {
+    int first = (colourType & 3) == 2 ? 3 * depth : depth;
+    return first + ((colourType & 4) ? depth : 0);
+}
+

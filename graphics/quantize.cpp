@@ -22,9 +22,30 @@ inline int Distance(int r, int g, int b, const unsigned char* e) { return Sq(r -
 class NearestEntry {
 public:
     NearestEntry(const unsigned char* palette, int first, int count)
-        : palette_(palette), first_(first), count_(count), start_(4096, -1), length_(4096, 0) {}
+        : palette_(palette),
+          first_(first),
+          count_(count),
+          start_(4096, -1),
+          length_(4096, 0),
+          cacheKey_(size_t(1) << CacheBits, 0),
+          cacheIndex_(size_t(1) << CacheBits, 0) {}
 
     int Find(int r, int g, int b) {
+        // Colours seen before are answered from a small direct-mapped table.
+        const uint32_t rgb = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+        const uint32_t slot = (rgb * 2654435761u) >> (32 - CacheBits);
+        if (cacheKey_[slot] == (rgb | CacheValid)) return cacheIndex_[slot];
+        const int index = Search(r, g, b);
+        cacheKey_[slot] = rgb | CacheValid;
+        cacheIndex_[slot] = uint8_t(index);
+        return index;
+    }
+
+private:
+    static constexpr int CacheBits = 15;
+    static constexpr uint32_t CacheValid = 0x01000000u;
+
+    int Search(int r, int g, int b) {
         const int cell = ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
         if (start_[cell] < 0) Build(cell);
         const Candidate* c = candidates_.data() + start_[cell];
@@ -40,7 +61,6 @@ public:
         return index;
     }
 
-private:
     struct Candidate {
         int reach;  // distance from the entry to the nearest point of the cell
         int index;
@@ -79,6 +99,8 @@ private:
     int first_, count_;
     std::vector<int32_t> start_, length_;
     std::vector<Candidate> candidates_;
+    std::vector<uint32_t> cacheKey_;
+    std::vector<uint8_t> cacheIndex_;
 };
 
 }  // namespace
@@ -107,9 +129,6 @@ void Quantize(Buffer& image, const unsigned char* palette, int count, uint32_t k
     NearestEntry nearest(palette, first, count);
     const int w = image.Width(), h = image.Height();
     std::vector<int> below(dither ? size_t(w) * 3 : 0);  // errors handed to the next row
-    // The last colour looked up, for runs of equal pixels.
-    uint32_t lastColour = 0xFFFFFFFFu;
-    int lastIndex = 0;
 
     for (int y = 0; y < h; ++y) {
         uint32_t* row = image.pixels + int64_t(y) * image.stride;
@@ -130,13 +149,7 @@ void Quantize(Buffer& image, const unsigned char* palette, int count, uint32_t k
                 int* e = &below[size_t(x) * 3];
                 for (int k = 0; k < 3; ++k) c[k] = std::clamp(c[k] + carry[k] + e[k], 0, 255);
             }
-            const uint32_t rgb = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
-            int index = lastIndex;
-            if (rgb != lastColour) {
-                index = nearest.Find(c[0], c[1], c[2]);
-                lastColour = rgb;
-                lastIndex = index;
-            }
+            const int index = nearest.Find(c[0], c[1], c[2]);
             const unsigned char* entry = palette + index * 3;
             if (idx)
                 idx[x] = uint8_t(index);

@@ -20,6 +20,18 @@ void KeyedRowForward(uint32_t* dst, const uint32_t* src, int64_t n, uint32_t key
     // Four pixels at a time: a block read ahead of the writes is safe because
     // the target never lies above the source on this path.
     const __m128i k = _mm_set1_epi32(int(key));
+    auto blend = [&](int64_t at) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at));
+        const __m128i same = _mm_cmpeq_epi32(s, k);
+        return _mm_or_si128(_mm_and_si128(same, d), _mm_andnot_si128(same, s));
+    };
+    for (; i + 8 <= n; i += 8) {
+        // Both halves are read before either is written.
+        const __m128i lo = blend(i), hi = blend(i + 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), hi);
+    }
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+// The codec's own 8 x 8 integer transforms. Both run two passes of one 8-point
+// transform (rows, then columns) with 32-bit products and 16-bit storage between
+// the passes; sums wrap in 32 bits, so every 16-bit input has a defined result.
+namespace jpeg {
+
+// In place on 64 dequantised coefficients in natural order; gives level-shifted samples.
+void InverseDCT(int16_t* block);
+
+// In place on 64 level-shifted samples; gives coefficients in natural order.
+void ForwardDCT(int16_t* block);
+
+}  // namespace jpeg
+
+namespace jpeg {
+// The value every sample of a block takes when only its DC coefficient is set:
+// what InverseDCT gives for such a block, without running it.
+inline int16_t InverseDCTOfDC(int16_t dc) {
+    const auto pass = [](int v) { return int16_t(int32_t(46341u * uint32_t(v) + 65536u) >> 17); };
+    return pass(pass(dc));
+}
+}  // namespace jpeg

@@ -1,0 +1,589 @@
+#include "jpeg_decoder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "jpeg_dct.h"
+#include "jpeg_tables.h"
+
+namespace jpeg {
+
+namespace {
+
+constexpr int kMaxDCSize = 11;  // largest DC difference category of 8-bit samples
+
+enum Marker : uint8_t {
+    SOF0 = 0xC0, SOF1 = 0xC1, SOF2 = 0xC2, DHT = 0xC4, JPG = 0xC8, DAC = 0xCC,
+    RST0 = 0xD0, RST7 = 0xD7, SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, DQT = 0xDB, DNL = 0xDC, DRI = 0xDD,
+};
+
+bool IsFrameMarker(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != DHT && m != JPG && m != DAC; }
+
+// Reads the frame header fields after the length; false when the data ended.
+void ReadFrameFields(Input& in, Frame& f, uint8_t marker, int length) {
+    f.marker = marker;
+    f.precision = in.Byte();
+    f.height = in.Word();
+    f.width = in.Word();
+    f.count = in.Byte();
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && (f.count != 3 || length != 8 + 3 * 3)) break;
+        f.comp[i].id = in.Byte();
+        f.comp[i].sampling = in.Byte();
+        f.comp[i].quant = in.Byte();
+    }
+}
+
+}  // namespace
+
+bool Frame::Readable(uint16_t declaredLength) const {
+    if (height == 0 || width == 0 || (count != 1 && count != 3)) return false;
+    if (declaredLength != 8 + 3 * count || precision != 8) return false;
+    if ((comp[0].id & 3) > 1 || comp[0].quant > 3) return false;
+    const uint8_t s = comp[0].sampling;
+    if (!(s == 0x11 || (count == 3 && (s == 0x21 || s == 0x22)))) return false;
+    if (count == 3) {
+        for (int i = 1; i < 3; ++i) {
+            const Component& c = comp[i];
+            if (!(c.id == i + 1 || c.id == uint8_t(comp[i - 1].id + 1))) return false;
+            if (c.quant > 3 || c.sampling != 0x11) return false;
+        }
+    }
+    return marker == SOF0 || marker == SOF1 || marker == SOF2;
+}
+
+int TestFile(Input& in, FileInfo* info) {
+    int result = 0;
+    try {
+        if (in.Byte() != 0xFF || in.Byte() != SOI) return 0;
+        result = -1;
+        if (info == nullptr) return result;
+        *info = FileInfo{};
+        for (;;) {
+            if (in.Byte() != 0xFF) break;
+            const uint8_t m = in.Byte();
+            if (m == 0) continue;
+            const uint16_t length = in.Word();
+            if (m == DHT || m == JPG || m == DAC || m == SOI || m > SOS) {
+                if (length < 2) break;
+                in.Skip(length - 2);
+                continue;
+            }
+            if (!IsFrameMarker(m)) break;  // RSTn, EOI, SOS or a reserved code
+            Frame f;
+            ReadFrameFields(in, f, m, length);
+            info->width = f.width;
+            info->height = f.height;
+            info->colour = f.count == 3;
+            info->bpp = f.count == 3 ? 24 : 8;
+            if (f.Readable(length)) result = 1;
+            break;
+        }
+    } catch (ReadError&) {
+        // A file too short keeps the result as it stood.
+    }
+    return result;
+}
+
+
+void Decoder::FreeDeleter::operator()(int16_t* p) const { std::free(p); }
+
+Decoder::Decoder(Input& in, Buffer& target, Progress progress, void* context)
+    : in_(in), target_(target), progress_(progress), context_(context) {}
+
+Decoder::~Decoder() = default;
+
+bool Decoder::Decode(uint8_t* interlaced) {
+    if (in_.Byte() != 0xFF || in_.Byte() != SOI) ThrowInvalid();
+    int pending = -1;  // a marker code found by the skip after a scan
+    for (;;) {
+        uint8_t m;
+        if (pending >= 0) {
+            m = uint8_t(pending);
+            pending = -1;
+        } else {
+            if (in_.Byte() != 0xFF) ThrowInvalid();
+            m = in_.Byte();
+            if (m == 0) continue;
+        }
+        if (m == EOI) {  // the one marker without a length
+            if (!buffered_) ThrowInvalid();
+            return OutputPass();
+        }
+        const uint16_t length = in_.Word();
+        if (length < 2) ThrowInvalid();
+        if (m == SOF0 || m == SOF1 || m == SOF2) {
+            ReadFrame(length, m, interlaced);
+        } else if (m == DHT) {
+            ReadHuffmanTables(length - 2);
+        } else if (m == DQT) {
+            ReadQuantTables(length - 2);
+        } else if (m == DRI) {
+            if (length != 4) ThrowInvalid();
+            restartInterval_ = in_.Word();
+        } else if (m == SOS) {
+            if (!ReadScan(length)) return false;
+            if (!buffered_) return true;
+            pending = NextMarkerAfterScan();
+        } else if (m == JPG || (m >= RST0 && m <= SOI) || m == DNL || m > DRI) {
+            in_.Skip(length - 2);
+        } else {
+            ThrowInvalid();  // other frame types, arithmetic coding, reserved codes
+        }
+    }
+}
+
+void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
+    if (haveFrame_) ThrowInvalid();
+    ReadFrameFields(in_, frame_, marker, length);
+    if (!frame_.Readable(length)) ThrowInvalid();
+    haveFrame_ = true;
+    progressive_ = marker == SOF2;
+    if (progressive_ && interlaced) *interlaced = 1;
+    hmax_ = frame_.comp[0].sampling >> 4;
+    vmax_ = frame_.comp[0].sampling & 15;
+
+    if (target_.Empty()) {
+        target_.Alloc({frame_.width, frame_.height});
+        if (target_.Empty()) throw std::bad_alloc();
+    }
+    const Rect& b = target_.bounds;
+    clipLeft_ = b.left > 0 ? b.left : 0;
+    clipTop_ = b.top > 0 ? b.top : 0;
+    clipRight_ = b.right < frame_.width - 1 ? b.right : frame_.width - 1;
+    clipBottom_ = b.bottom < frame_.height - 1 ? b.bottom : frame_.height - 1;
+    for (int y = clipTop_; y <= clipBottom_; ++y)
+        if (clipLeft_ <= clipRight_)
+            std::memset(target_.At(clipLeft_, y), 0, size_t(clipRight_ - clipLeft_ + 1) * 4);
+}
+
+void Decoder::ReadHuffmanTables(int left) {
+    while (left > 0) {
+        const uint8_t tc = in_.Byte();
+        if ((tc & 0xEC) || left < 17) ThrowInvalid();
+        uint8_t bits[16];
+        int total = 0;
+        for (int i = 0; i < 16; ++i) total += bits[i] = in_.Byte();
+        left -= 17;
+        if (total > 256 || total > left) ThrowInvalid();
+        uint8_t values[256];
+        for (int i = 0; i < total; ++i) values[i] = in_.Byte();
+        left -= total;
+        HuffDecoder& t = (tc & 0x10 ? ac_ : dc_)[tc & 3];
+        if (!t.Build(bits, values)) ThrowInvalid();
+    }
+}
+
+void Decoder::ReadQuantTables(int left) {
+    while (left > 0) {
+        const uint8_t pq = in_.Byte();
+        const int precision = pq >> 4, number = pq & 15;
+        --left;
+        if (number > 3 || precision > 1 || left < 64 * (precision + 1)) ThrowInvalid();
+        for (int k = 0; k < 64; ++k) quant_[number][k] = precision ? in_.Word() : in_.Byte();
+        left -= 64 * (precision + 1);
+    }
+}
+
+void Decoder::FirstScanSetup(int scanCount) {
+    started_ = true;
+    lumaBlocks_ = hmax_ * vmax_;
+    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
+    mcusX_ = (frame_.width + mcuW - 1) / mcuW;
+    mcusY_ = (frame_.height + mcuH - 1) / mcuH;
+    buffered_ = progressive_ || scanCount != frame_.count;
+    if (buffered_) {
+        const uint64_t mcus = uint64_t(mcusX_) * uint64_t(mcusY_);
+        const uint64_t blocks = mcus * uint64_t(frame_.count + lumaBlocks_ - 1);
+        const uint64_t bytes = blocks * 64 * sizeof(int16_t);
+        if (bytes > SIZE_MAX) throw std::bad_alloc();
+        coefficients_.reset(static_cast<int16_t*>(std::calloc(size_t(blocks), 64 * sizeof(int16_t))));
+        if (!coefficients_) throw std::bad_alloc();
+        compBase_[0] = 0;
+        compBase_[1] = size_t(mcus * uint64_t(lumaBlocks_));
+        compBase_[2] = compBase_[1] + size_t(mcus);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (quant_[i][0] == 0) {
+            const Table64& t = i ? kChromaQuant : kLumaQuant;
+            for (int k = 0; k < 64; ++k) quant_[i][k] = t.v[k];
+        }
+        if (!dc_[i].defined) dc_[i].Build((i ? kChromaDC : kLumaDC).bits, (i ? kChromaDC : kLumaDC).values);
+        if (!ac_[i].defined) ac_[i].Build((i ? kChromaAC : kLumaAC).bits, (i ? kChromaAC : kLumaAC).values);
+    }
+}
+
+bool Decoder::McuInTarget(int x, int y) const {
+    return x <= clipRight_ && x + 8 * hmax_ > clipLeft_ && y <= clipBottom_ && y + 8 * vmax_ > clipTop_;
+}
+
+// One block of a scan's MCU: its component and where its coefficients are.
+struct Decoder::ScanBlock {
+    int comp;
+    int16_t* coef;
+};
+
+bool Decoder::ReadScan(int length) {
+    if (!haveFrame_) ThrowInvalid();
+    const int ns = in_.Byte();
+    if (ns == 0 || length != 2 * ns + 6 || ns > frame_.count) ThrowInvalid();
+    int comps[3], td[3], ta[3];
+    bool seen[3] = {};
+    for (int i = 0; i < ns; ++i) {
+        const uint8_t id = in_.Byte();
+        const uint8_t tables = in_.Byte();
+        int c = 0;
+        while (c < frame_.count && frame_.comp[c].id != id) ++c;
+        if (c == frame_.count || seen[c]) ThrowInvalid();
+        seen[c] = true;
+        comps[i] = c;
+        td[i] = tables >> 4;
+        ta[i] = tables & 15;
+        if (td[i] > 3 || ta[i] > 3) ThrowInvalid();
+    }
+    const int ss = in_.Byte(), se = in_.Byte(), a = in_.Byte();
+    const int ah = a >> 4, al = a & 15;
+
+    if (!started_) FirstScanSetup(ns);
+    if (!buffered_) {
+        for (int i = 0; i < ns; ++i)
+            if (comps[i] != i) ThrowInvalid();  // direct mode: frame order
+    }
+
+    enum Kind { Sequential, DCFirst, DCRefine, ACFirst, ACRefine } kind = Sequential;
+    if (progressive_) {
+        kind = ss == 0 ? (ah == 0 ? DCFirst : DCRefine) : (ah == 0 ? ACFirst : ACRefine);
+        if (kind == DCFirst && se != 0) ThrowInvalid();
+        if (ss > se || se > 63 || al > 13 || (ah != 0 && ah - 1 != al)) ThrowInvalid();
+        if ((kind == ACFirst || kind == ACRefine) && ns != 1) ThrowInvalid();
+    }
+    for (int i = 0; i < ns; ++i) {
+        if (kind == Sequential &&
+            (quant_[frame_.comp[comps[i]].quant][0] == 0 || !dc_[td[i]].defined || !ac_[ta[i]].defined))
+            ThrowInvalid();
+        if (kind == DCFirst && !dc_[td[i]].defined) ThrowInvalid();
+        if ((kind == ACFirst || kind == ACRefine) && !ac_[ta[i]].defined) ThrowInvalid();
+    }
+
+    // Geometry of the scan: a scan of component 1 alone walks its 8 x 8 blocks.
+    const bool lumaAlone = ns == 1 && comps[0] == 0 && lumaBlocks_ > 1;
+    const int mcuW = lumaAlone ? 8 : 8 * hmax_, mcuH = lumaAlone ? 8 : 8 * vmax_;
+    const int cols = (frame_.width + mcuW - 1) / mcuW, rows = (frame_.height + mcuH - 1) / mcuH;
+
+    // The blocks of one MCU.
+    int listComp[6], listTd[6], listTa[6], listSub[6];
+    int listCount = 0;
+    for (int i = 0; i < ns; ++i) {
+        const int n = (ns > 1 && comps[i] == 0) ? lumaBlocks_ : 1;
+        for (int j = 0; j < n; ++j) {
+            listComp[listCount] = comps[i];
+            listTd[listCount] = td[i];
+            listTa[listCount] = ta[i];
+            listSub[listCount] = j;
+            ++listCount;
+        }
+    }
+
+    ResetBits();
+    for (int16_t& p : pred_) p = 0;
+    eobrun_ = 0;
+    restartsLeft_ = restartInterval_;
+    nextRestart_ = 0;
+
+    alignas(16) int16_t direct[6][64];
+    int16_t* mcuBlocks[6];
+
+    for (int my = 0; my < rows; ++my) {
+        const int y = my * mcuH;
+        if (!buffered_ && y > clipBottom_) break;
+        for (int mx = 0; mx < cols; ++mx) {
+            const int x = mx * mcuW;
+            if (restartInterval_) {
+                if (restartsLeft_ == 0) Restart();
+                --restartsLeft_;
+            }
+            for (int b = 0; b < listCount; ++b) {
+                const int c = listComp[b];
+                int16_t* coef;
+                if (!buffered_) {
+                    coef = direct[b];
+                    std::memset(coef, 0, 64 * sizeof(int16_t));
+                } else if (c == 0) {
+                    size_t index;
+                    if (lumaAlone)
+                        index = (size_t(my / vmax_) * mcusX_ + size_t(mx / hmax_)) * lumaBlocks_ +
+                                size_t((my % vmax_) * hmax_ + mx % hmax_);
+                    else
+                        index = (size_t(my) * mcusX_ + mx) * lumaBlocks_ + listSub[b];
+                    coef = coefficients_.get() + index * 64;
+                } else {
+                    coef = coefficients_.get() + (compBase_[c] + size_t(my) * mcusX_ + mx) * 64;
+                }
+                mcuBlocks[b] = coef;
+                switch (kind) {
+                case Sequential:
+                    DecodeSequential(coef, c, dc_[listTd[b]], ac_[listTa[b]],
+                                     buffered_ ? nullptr : quant_[frame_.comp[c].quant]);
+                    break;
+                case DCFirst: DecodeDCFirst(coef, c, dc_[listTd[b]], al); break;
+                case DCRefine: DecodeDCRefine(coef, al); break;
+                case ACFirst: DecodeACFirst(coef, ac_[listTa[b]], ss, se, al); break;
+                case ACRefine: DecodeACRefine(coef, ac_[listTa[b]], ss, se, al); break;
+                }
+            }
+            if (!buffered_ && McuInTarget(x, y)) {
+                for (int b = 0; b < listCount; ++b) InverseDCT(mcuBlocks[b]);
+                StoreMCU(mcuBlocks, x, y);
+            }
+        }
+        if (progress_ && !progress_(context_)) return false;
+    }
+    return true;
+}
+
+uint8_t Decoder::NextMarkerAfterScan() {
+    if (markerFF_) {
+        markerFF_ = false;
+        return in_.Byte();
+    }
+    for (;;) {
+        if (in_.Byte() != 0xFF) continue;
+        const uint8_t m = in_.Byte();
+        if (m != 0) return m;
+    }
+}
+
+bool Decoder::OutputPass() {
+    for (int c = 0; c < frame_.count; ++c)
+        if (quant_[frame_.comp[c].quant][0] == 0) ThrowInvalid();
+    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
+    const int blocksPerMcu = frame_.count + lumaBlocks_ - 1;
+    alignas(16) int16_t work[6][64];
+    int16_t* blocks[6] = {work[0], work[1], work[2], work[3], work[4], work[5]};
+    for (int my = 0; my < mcusY_; ++my) {
+        const int y = my * mcuH;
+        if (y > clipBottom_) break;
+        for (int mx = 0; mx < mcusX_; ++mx) {
+            const int x = mx * mcuW;
+            if (!McuInTarget(x, y)) continue;
+            const size_t mcu = size_t(my) * mcusX_ + mx;
+            for (int b = 0; b < blocksPerMcu; ++b) {
+                const int c = b < lumaBlocks_ ? 0 : b - lumaBlocks_ + 1;
+                const int16_t* src = coefficients_.get() +
+                                     (c == 0 ? mcu * lumaBlocks_ + b : compBase_[c] + mcu) * 64;
+                const uint16_t* q = quant_[frame_.comp[c].quant];
+                for (int k = 0; k < 64; ++k)
+                    work[b][kZigZag[k]] = int16_t(src[kZigZag[k]] * q[k]);
+                InverseDCT(work[b]);
+            }
+            StoreMCU(blocks, x, y);
+        }
+        if (progress_ && !progress_(context_)) return false;
+    }
+    return true;
+}
+
+void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {
+    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
+    const int x0 = x > clipLeft_ ? x : clipLeft_;
+    const int x1 = x + mcuW - 1 < clipRight_ ? x + mcuW - 1 : clipRight_;
+    const int y0 = y > clipTop_ ? y : clipTop_;
+    const int y1 = y + mcuH - 1 < clipBottom_ ? y + mcuH - 1 : clipBottom_;
+    const DecoderColourTables& t = kDecoderColour;
+    for (int py = y0 - y; py <= y1 - y; ++py) {
+        uint32_t* out = target_.At(x0, y + py);
+        if (frame_.count == 1) {
+            const int16_t* row = blocks[0] + py * 8;
+            for (int px = x0 - x; px <= x1 - x; ++px) {
+                const uint32_t v = Clamp(row[px] + 128);
+                *out++ = v << 16 | v << 8 | v;
+            }
+            continue;
+        }
+        const int16_t* cb = blocks[lumaBlocks_] + (py / vmax_) * 8;
+        const int16_t* cr = blocks[lumaBlocks_ + 1] + (py / vmax_) * 8;
+        const int shift = hmax_ - 1;
+        // Each luma block column of the MCU row in turn.
+        for (int bx = 0; bx < hmax_; ++bx) {
+            const int from = x0 - x > bx * 8 ? x0 - x : bx * 8;
+            const int to = x1 - x < bx * 8 + 7 ? x1 - x : bx * 8 + 7;
+            const int16_t* luma = blocks[(py >> 3) * hmax_ + bx] + (py & 7) * 8;
+            for (int px = from; px <= to; ++px) {
+                const int Y = Clamp(luma[px & 7] + 128);
+                const int Cb = Clamp(cb[px >> shift] + 128), Cr = Clamp(cr[px >> shift] + 128);
+                const uint32_t B = Clamp(Y + t.cbB[Cb]);
+                const uint32_t G = Clamp(Y - t.cbG[Cb] - t.crG[Cr]);
+                const uint32_t R = Clamp(Y + t.crR[Cr]);
+                *out++ = R << 16 | G << 8 | B;
+            }
+        }
+    }
+}
+
+// --- bit reader -------------------------------------------------------------
+
+void Decoder::ResetBits() {
+    acc_ = 0;
+    bits_ = 0;
+    stop_ = Stop::None;
+    markerFF_ = false;
+}
+
+void Decoder::Fill() {
+    while (bits_ <= 56 && stop_ == Stop::None) {
+        if (in_.pos == in_.end && !in_.Refill()) {
+            stop_ = Stop::End;
+            return;
+        }
+        const uint8_t b = *in_.pos++;
+        if (b == 0xFF) {
+            const int next = in_.Peek();
+            if (next != 0) {
+                // A marker (or the end): its bits are not data. A decode that needs
+                // them fails where reading that byte would have failed.
+                stop_ = next < 0 ? Stop::End : Stop::Marker;
+                markerFF_ = next > 0;
+                return;
+            }
+            ++in_.pos;
+        }
+        acc_ |= uint64_t(b) << (56 - bits_);
+        bits_ += 8;
+    }
+}
+
+void Decoder::PastEnd() {
+    if (stop_ == Stop::End) ThrowReadError();
+    ThrowInvalid();
+}
+
+int Decoder::DecodeLong(const HuffDecoder& t) {
+    for (int len = HuffDecoder::kLookBits + 1; len <= 16; ++len) {
+        const int32_t code = int32_t(acc_ >> (64 - len));
+        if (code < t.limit[len]) {
+            Drop(len);
+            return t.symbols[t.offset[len] + code - t.first[len]];
+        }
+    }
+    if (bits_ < 16) PastEnd();
+    ThrowInvalid();
+}
+
+void Decoder::Restart() {
+    // Leftover bits of the last byte are dropped; a whole unread byte is not a marker.
+    if (bits_ >= 8) ThrowInvalid();
+    const bool haveFF = markerFF_;
+    ResetBits();
+    if (!haveFF && in_.Byte() != 0xFF) ThrowInvalid();
+    if (in_.Byte() != RST0 + nextRestart_) ThrowInvalid();
+    nextRestart_ = (nextRestart_ + 1) & 7;
+    restartsLeft_ = restartInterval_;
+    for (int16_t& p : pred_) p = 0;
+    eobrun_ = 0;
+}
+
+// --- block decoders -------------------------------------------------------------
+
+void Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, const HuffDecoder& ac,
+                               const uint16_t* quant) {
+    const int s = Decode(dc);
+    if (s > kMaxDCSize) ThrowInvalid();
+    const int diff = Receive(s);
+    pred_[comp] = int16_t(pred_[comp] + (quant ? diff * quant[0] : diff));
+    block[0] = pred_[comp];
+    for (int k = 1; k < 64;) {
+        const int rs = Decode(ac);
+        const int r = rs >> 4, size = rs & 15;
+        if (size) {
+            k += r;
+            if (k > 63) ThrowInvalid();
+            const int v = Receive(size);
+            block[kZigZag[k]] = int16_t(quant ? v * quant[k] : v);
+            ++k;
+        } else if (r == 15) {
+            k += 16;
+            if (k > 64) ThrowInvalid();
+        } else {
+            break;
+        }
+    }
+}
+
+void Decoder::DecodeDCFirst(int16_t* block, int comp, const HuffDecoder& dc, int al) {
+    const int s = Decode(dc);
+    if (s > kMaxDCSize) ThrowInvalid();
+    pred_[comp] = int16_t(pred_[comp] + Receive(s) * (1 << al));
+    block[0] = pred_[comp];
+}
+
+void Decoder::DecodeDCRefine(int16_t* block, int al) {
+    if (Bits(1)) block[0] = int16_t(block[0] | (1 << al));
+}
+
+void Decoder::DecodeACFirst(int16_t* block, const HuffDecoder& ac, int ss, int se, int al) {
+    if (eobrun_ > 0) {
+        --eobrun_;
+        return;
+    }
+    for (int k = ss; k <= se;) {
+        const int rs = Decode(ac);
+        const int r = rs >> 4, size = rs & 15;
+        if (size) {
+            k += r;
+            if (k > 63) ThrowInvalid();
+            block[kZigZag[k]] = int16_t(Receive(size) * (1 << al));
+            ++k;
+        } else if (r < 15) {
+            eobrun_ = (1 << r) - 1 + Bits(r);
+            break;
+        } else {
+            k += 16;
+            if (k > 64) ThrowInvalid();
+        }
+    }
+}
+
+void Decoder::DecodeACRefine(int16_t* block, const HuffDecoder& ac, int ss, int se, int al) {
+    const int p1 = 1 << al, m1 = -(1 << al);
+    // Refines a coefficient that was already non-zero by its correction bit.
+    const auto refine = [&](int16_t& c) {
+        if (Bits(1) && (c & p1) == 0) c = int16_t(c + (c >= 0 ? p1 : m1));
+    };
+    int k = ss;
+    if (eobrun_ == 0) {
+        for (; k <= se; ++k) {
+            const int rs = Decode(ac);
+            int r = rs >> 4;
+            int value = 0;
+            if (rs & 15) {
+                if ((rs & 15) != 1) ThrowInvalid();
+                value = Bits(1) ? p1 : m1;
+            } else if (r != 15) {
+                eobrun_ = (1 << r) + Bits(r);
+                break;
+            }
+            // Past already non-zero coefficients (refining them) and r zero ones.
+            for (; k <= se; ++k) {
+                int16_t& c = block[kZigZag[k]];
+                if (c != 0)
+                    refine(c);
+                else if (--r < 0)
+                    break;
+            }
+            if (value) {
+                if (k > 63) ThrowInvalid();
+                block[kZigZag[k]] = int16_t(value);
+            }
+        }
+    }
+    if (eobrun_ > 0) {
+        for (; k <= se; ++k) {
+            int16_t& c = block[kZigZag[k]];
+            if (c != 0) refine(c);
+        }
+        --eobrun_;
+    }
+}
+
+}  // namespace jpeg

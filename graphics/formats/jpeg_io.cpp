@@ -1,0 +1,8 @@
+#include "jpeg_io.h"
+
+namespace jpeg {
+
+void ThrowInvalid() { throw InvalidImage(); }
+void ThrowReadError() { throw ReadError(); }
+
+}  // namespace jpeg

@@ -4,6 +4,7 @@
 // list's order. A codec joins with its include and one line in its place.
 #include "frm.h"
 #include "gfxfile.h"
+#include "jpeg.h"
 #include "lbm.h"
 #include "pcx.h"
 #include "pngfile.h"
@@ -13,6 +14,7 @@ void BuildFormatTable() {
     static FRMFile frm;
     static PCXFile pcx;
     static LBMFile lbm;
+    static JPGFile jpeg;
     static PNGFile png;
     static TGAFile tga;
 }

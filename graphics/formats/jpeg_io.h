@@ -1,20 +1,16 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
+
+#include "gfxfile.h"
+#include "stream.h"
 
 // Byte input and output of the JPEG codec, and the errors it raises. The format
 // object adapts these to the library's streams; tests and tools use memory.
 namespace jpeg {
 
-// A damaged or unsupported file: the exception it raises.
-struct InvalidImage : std::runtime_error {
-    InvalidImage() : std::runtime_error("Graphics file has an invalid/unknown format or has been damaged.") {}
-};
-// The data ended: the exception it raises.
-struct ReadError : std::runtime_error {
-    ReadError() : std::runtime_error("Stream read error") {}
-};
+using InvalidImage = EInvalidImage;
+using ReadError = EReadError;
 
 // A damaged or unsupported file.
 [[noreturn]] void ThrowInvalid();

@@ -1,0 +1,429 @@
+#include "jpeg_encoder.h"
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "jpeg_dct.h"
+#include "jpeg_tables.h"
+
+namespace jpeg {
+
+namespace {
+
+constexpr int kMaxCorrectionBits = 959;  // queued refinement bits that force an EOBRUN out
+
+int BitLength(unsigned v) { return v ? 32 - std::countl_zero(v) : 0; }
+
+void PutWord(std::vector<uint8_t>& b, int v) {
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+}  // namespace
+
+// Component (0 = all interleaved, 1 = Y, 2 = Cb, 3 = Cr), spectral band and approximation.
+struct Encoder::ScanEntry {
+    int component, ss, se, ah, al;
+};
+
+Encoder::Encoder(Output& out, Progress progress, void* context)
+    : out_(out), progress_(progress), context_(context) {}
+
+int Encoder::QualityScale(int quality) { return quality < 50 ? 5000 / quality : 200 - 2 * quality; }
+
+bool Encoder::Encode(const Buffer& image, const Options& options) {
+    const int64_t width = image.bounds.Width(), height = image.bounds.Height();
+    if (width > 65535 || height > 65535 || image.Empty()) ThrowInvalid();
+    components_ = options.grey ? 1 : 3;
+    const int scale = QualityScale(options.quality);
+    for (int t = 0; t < 2; ++t) {
+        const Table64& k = t ? kChromaQuant : kLumaQuant;
+        for (int i = 0; i < 64; ++i) {
+            const int v = (k.v[i] * scale + 50) / 100;
+            quant_[t][i] = uint8_t(v < 1 ? 1 : (v > 255 ? 255 : v));
+        }
+    }
+    bytes_.clear();
+    acc_ = 0;
+    bits_ = 0;
+    counts_ = nullptr;
+    Header(int(width), int(height), options.progressive);
+    const bool done = options.progressive ? EncodeProgressive(image) : EncodeSequential(image);
+    if (!done) return false;
+    bytes_.push_back(0xFF);
+    bytes_.push_back(0xD9);
+    WriteBytes();
+    return true;
+}
+
+void Encoder::Header(int width, int height, bool progressive) {
+    static const uint8_t kStart[36] = {
+        0xFF, 0xD8,                                                        // SOI
+        0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0,  // APP0
+        0xFF, 0xFE, 0, 14, 'B', 'r', 'e', 'n', 'm', 'o', 'r', ' ', 'L', 't', 'd', '.'};  // COM
+    bytes_.insert(bytes_.end(), kStart, kStart + 36);
+    for (int t = 0; t < (components_ == 3 ? 2 : 1); ++t) {
+        const uint8_t dqt[5] = {0xFF, 0xDB, 0, 67, uint8_t(t)};
+        bytes_.insert(bytes_.end(), dqt, dqt + 5);
+        bytes_.insert(bytes_.end(), quant_[t], quant_[t] + 64);
+    }
+    bytes_.push_back(0xFF);
+    bytes_.push_back(progressive ? 0xC2 : 0xC0);
+    PutWord(bytes_, 8 + 3 * components_);
+    bytes_.push_back(8);
+    PutWord(bytes_, height);
+    PutWord(bytes_, width);
+    bytes_.push_back(uint8_t(components_));
+    for (int c = 0; c < components_; ++c) {
+        bytes_.push_back(uint8_t(c + 1));
+        bytes_.push_back(0x11);
+        bytes_.push_back(c ? 1 : 0);
+    }
+}
+
+void Encoder::WriteHuffman(int tableClass, int number, const uint8_t bits[16], const uint8_t* values) {
+    int total = 0;
+    for (int i = 0; i < 16; ++i) total += bits[i];
+    bytes_.push_back(0xFF);
+    bytes_.push_back(0xC4);
+    PutWord(bytes_, 2 + 1 + 16 + total);
+    bytes_.push_back(uint8_t(tableClass << 4 | number));
+    bytes_.insert(bytes_.end(), bits, bits + 16);
+    bytes_.insert(bytes_.end(), values, values + total);
+}
+
+void Encoder::WriteBytes() {
+    if (!bytes_.empty()) out_.Write(bytes_.data(), bytes_.size());
+    bytes_.clear();
+}
+
+// --- bit writer -----------------------------------------------------------------
+
+void Encoder::PutBits(uint32_t value, int n) {
+    acc_ = acc_ << n | (value & ((1u << n) - 1));
+    bits_ += n;
+    if (bits_ < 32) return;
+    // Four whole bytes: out with 0xFF stuffed.
+    const uint32_t word = uint32_t(acc_ >> (bits_ - 32));
+    bits_ -= 32;
+    if (((word & 0x80808080u) & ((word & 0x7F7F7F7Fu) + 0x01010101u)) == 0) {
+        const uint8_t b[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
+        bytes_.insert(bytes_.end(), b, b + 4);
+        return;
+    }
+    for (int s = 24; s >= 0; s -= 8) {
+        const uint8_t b = uint8_t(word >> s);
+        bytes_.push_back(b);
+        if (b == 0xFF) bytes_.push_back(0);
+    }
+}
+
+void Encoder::Flush() {
+    // The held bits completed with 0 bits to whole bytes.
+    while (bits_ > 0) {
+        const uint8_t b = bits_ >= 8 ? uint8_t(acc_ >> (bits_ - 8)) : uint8_t(acc_ << (8 - bits_));
+        bytes_.push_back(b);
+        if (b == 0xFF) bytes_.push_back(0);
+        bits_ = bits_ >= 8 ? bits_ - 8 : 0;
+    }
+    acc_ = 0;
+    WriteBytes();
+}
+
+// --- blocks ---------------------------------------------------------------------
+
+void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]) {
+    const Rect& b = image.bounds;
+    const int w = b.right - x + 1 < 8 ? b.right - x + 1 : 8;
+    const int h = b.bottom - y + 1 < 8 ? b.bottom - y + 1 : 8;
+    const EncoderColourTables& t = kEncoderColour;
+    alignas(16) int16_t plane[3][64];
+    for (int r = 0; r < 8; ++r) {
+        const uint32_t* row = r < h ? image.At(x, y + r) : nullptr;
+        for (int c = 0; c < 8; ++c) {
+            // Pixels beyond the image are black.
+            const uint32_t p = (row && c < w) ? row[c] : 0;
+            const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
+            plane[0][r * 8 + c] = int16_t(((t.yR[R] + t.yG[G] + t.yB[B] + 64) >> 7 & 255) - 128);
+            if (components_ == 3) {
+                plane[1][r * 8 + c] = int16_t(((t.cbR[R] + t.cbG[G] + 64 * B + 16384) >> 7 & 255) - 128);
+                plane[2][r * 8 + c] = int16_t(((64 * R + t.crG[G] + t.crB[B] + 16384) >> 7 & 255) - 128);
+            }
+        }
+    }
+    for (int c = 0; c < components_; ++c) {
+        ForwardDCT(plane[c]);
+        const uint8_t* q = quant_[c ? 1 : 0];
+        for (int k = 0; k < 64; ++k) {
+            const int v = plane[c][kZigZag[k]], Q = q[k];
+            out[c][k] = int16_t(v >= 0 ? (v + Q / 2) / Q : -((Q / 2 - v) / Q));
+        }
+    }
+}
+
+void Encoder::SequentialBlock(const int16_t* zz, int16_t& lastDC, const HuffEncoder& dc,
+                              const HuffEncoder& ac) {
+    int diff = zz[0] - lastDC;
+    lastDC = zz[0];
+    int magnitude = diff < 0 ? -diff : diff;
+    int size = BitLength(unsigned(magnitude));
+    Symbol(dc, size);
+    Bits(uint32_t(diff < 0 ? diff - 1 : diff), size);
+    int run = 0;
+    for (int k = 1; k < 64; ++k) {
+        const int v = zz[k];
+        if (v == 0) {
+            ++run;
+            continue;
+        }
+        for (; run > 15; run -= 16) Symbol(ac, 0xF0);
+        magnitude = v < 0 ? -v : v;
+        size = BitLength(unsigned(magnitude));
+        Symbol(ac, run << 4 | size);
+        Bits(uint32_t(v < 0 ? v - 1 : v), size);
+        run = 0;
+    }
+    if (run > 0) Symbol(ac, 0);
+}
+
+bool Encoder::EncodeSequential(const Buffer& image) {
+    const HuffSpec* dc[2] = {&kLumaDC, &kChromaDC};
+    const HuffSpec* ac[2] = {&kLumaAC, &kChromaAC};
+    for (int t = 0; t < (components_ == 3 ? 2 : 1); ++t) {
+        WriteHuffman(0, t, dc[t]->bits, dc[t]->values);
+        WriteHuffman(1, t, ac[t]->bits, ac[t]->values);
+        dcTable_[t].Build(dc[t]->bits, dc[t]->values);
+        acTable_[t].Build(ac[t]->bits, ac[t]->values);
+    }
+    bytes_.push_back(0xFF);
+    bytes_.push_back(0xDA);
+    PutWord(bytes_, 6 + 2 * components_);
+    bytes_.push_back(uint8_t(components_));
+    for (int c = 0; c < components_; ++c) {
+        bytes_.push_back(uint8_t(c + 1));
+        bytes_.push_back(c ? 0x11 : 0x00);
+    }
+    bytes_.push_back(0);
+    bytes_.push_back(63);
+    bytes_.push_back(0);
+    WriteBytes();
+
+    const Rect& b = image.bounds;
+    const int64_t height = b.Height();
+    int16_t lastDC[3] = {};
+    alignas(16) int16_t blocks[3][64];
+    for (int y = b.top; y <= b.bottom; y += 8) {
+        for (int x = b.left; x <= b.right; x += 8) {
+            PrepareBlock(image, x, y, blocks);
+            for (int c = 0; c < components_; ++c)
+                SequentialBlock(blocks[c], lastDC[c], dcTable_[c ? 1 : 0], acTable_[c ? 1 : 0]);
+        }
+        WriteBytes();
+        if (progress_ && !progress_(context_, int(int64_t(y - b.top) * 100 / height))) return false;
+        if (b.bottom - y < 8) break;  // the next row would pass the 32-bit range
+    }
+    Flush();
+    return true;
+}
+
+// --- progressive ------------------------------------------------------------------
+
+void Encoder::EmitCorrection(const uint8_t* bits, int n) {
+    if (counts_) return;
+    for (int i = 0; i < n; ++i) PutBits(bits[i], 1);
+}
+
+void Encoder::EmitEobrun() {
+    if (eobrun_ == 0) return;
+    const int n = BitLength(unsigned(eobrun_)) - 1;
+    Symbol(*acCurrent_, n << 4);
+    Bits(uint32_t(eobrun_), n);
+    eobrun_ = 0;
+    EmitCorrection(correction_, correctionCount_);
+    correctionCount_ = 0;
+}
+
+void Encoder::ACFirstBlock(const int16_t* zz, int ss, int se, int al) {
+    int run = 0;
+    for (int k = ss; k <= se; ++k) {
+        int v = zz[k];
+        if (v == 0) {
+            ++run;
+            continue;
+        }
+        int bits;
+        if (v < 0) {
+            v = -v >> al;
+            bits = ~v;
+        } else {
+            v >>= al;
+            bits = v;
+        }
+        if (v == 0) {
+            ++run;
+            continue;
+        }
+        EmitEobrun();
+        for (; run > 15; run -= 16) Symbol(*acCurrent_, 0xF0);
+        const int size = BitLength(unsigned(v));
+        Symbol(*acCurrent_, run << 4 | size);
+        Bits(uint32_t(bits), size);
+        run = 0;
+    }
+    if (run > 0 && ++eobrun_ == 0x7FFF) EmitEobrun();
+}
+
+void Encoder::ACRefineBlock(const int16_t* zz, int ss, int se, int al) {
+    int absolute[64];
+    int eob = 0;
+    for (int k = ss; k <= se; ++k) {
+        const int v = zz[k] < 0 ? -zz[k] : zz[k];
+        absolute[k] = v >> al;
+        if (absolute[k] == 1) eob = k;
+    }
+    int run = 0, pending = 0;
+    uint8_t* pendingBits = correction_ + correctionCount_;
+    for (int k = ss; k <= se; ++k) {
+        const int v = absolute[k];
+        if (v == 0) {
+            ++run;
+            continue;
+        }
+        while (run > 15 && k <= eob) {
+            EmitEobrun();
+            Symbol(*acCurrent_, 0xF0);
+            run -= 16;
+            EmitCorrection(pendingBits, pending);
+            pendingBits = correction_;
+            pending = 0;
+        }
+        if (v > 1) {
+            // Already non-zero: its correction bit waits.
+            pendingBits[pending++] = uint8_t(v & 1);
+            continue;
+        }
+        EmitEobrun();
+        Symbol(*acCurrent_, run << 4 | 1);
+        Bits(zz[k] < 0 ? 0 : 1, 1);
+        EmitCorrection(pendingBits, pending);
+        pendingBits = correction_;
+        pending = 0;
+        run = 0;
+    }
+    if (run > 0 || pending > 0) {
+        ++eobrun_;
+        correctionCount_ += pending;
+        if (eobrun_ == 0x7FFF || correctionCount_ > kMaxCorrectionBits) EmitEobrun();
+    }
+}
+
+bool Encoder::EncodeProgressive(const Buffer& image) {
+    static const ScanEntry kScript[10] = {
+        {0, 0, 0, 0, 1},  {1, 1, 5, 0, 2},  {3, 1, 63, 0, 1}, {2, 1, 63, 0, 1}, {1, 6, 63, 0, 2},
+        {1, 1, 63, 2, 1}, {0, 0, 0, 1, 0},  {3, 1, 63, 1, 0}, {2, 1, 63, 1, 0}, {1, 1, 63, 1, 0}};
+    const Rect& b = image.bounds;
+    const int bw = int((b.Width() + 7) / 8), bh = int((b.Height() + 7) / 8);
+    const uint64_t perComponent = uint64_t(bw) * uint64_t(bh);
+    const uint64_t count = perComponent * uint64_t(components_) * 64;
+    if (count > SIZE_MAX / sizeof(int16_t)) throw std::bad_alloc();
+    std::unique_ptr<int16_t, decltype(&std::free)> coefficients(
+        static_cast<int16_t*>(std::malloc(size_t(count) * sizeof(int16_t))), &std::free);
+    if (!coefficients) throw std::bad_alloc();
+    const auto blockAt = [&](int c, uint64_t index) {
+        return coefficients.get() + (uint64_t(c) * perComponent + index) * 64;
+    };
+
+    alignas(16) int16_t blocks[3][64];
+    uint64_t index = 0;
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx, ++index) {
+            PrepareBlock(image, b.left + bx * 8, b.top + by * 8, blocks);
+            for (int c = 0; c < components_; ++c) std::memcpy(blockAt(c, index), blocks[c], sizeof blocks[c]);
+        }
+
+    for (int step = 0; step < 10; ++step) {
+        const ScanEntry& e = kScript[step];
+        if (components_ == 1 && e.component > 1) {
+            if (progress_ && !progress_(context_, 10 * step)) return false;
+            continue;
+        }
+        int comps[3], ns = 0;
+        if (e.component == 0)
+            for (int c = 0; c < components_; ++c) comps[ns++] = c;
+        else
+            comps[ns++] = e.component - 1;
+        const bool dc = e.ss == 0;
+
+        // Runs the scan over every block: statistics mode when counts_ is set.
+        const auto runScan = [&]() {
+            int16_t last[3] = {};
+            eobrun_ = 0;
+            correctionCount_ = 0;
+            for (uint64_t i = 0; i < perComponent; ++i) {
+                for (int j = 0; j < ns; ++j) {
+                    const int c = comps[j];
+                    const int16_t* zz = blockAt(c, i);
+                    if (dc && e.ah == 0) {
+                        const int v = zz[0] >> e.al;
+                        const int diff = v - last[c];
+                        last[c] = int16_t(v);
+                        const int size = BitLength(unsigned(diff < 0 ? -diff : diff));
+                        if (counts_)
+                            ++counts_[(c ? 257 : 0) + size];
+                        else
+                            PutBits(dcTable_[c ? 1 : 0].code[size], dcTable_[c ? 1 : 0].size[size]);
+                        Bits(uint32_t(diff < 0 ? diff - 1 : diff), size);
+                    } else if (dc) {
+                        Bits(uint32_t(zz[0] >> e.al & 1), 1);
+                    } else if (e.ah == 0) {
+                        ACFirstBlock(zz, e.ss, e.se, e.al);
+                    } else {
+                        ACRefineBlock(zz, e.ss, e.se, e.al);
+                    }
+                }
+                if (!counts_ && bytes_.size() > 65536) WriteBytes();
+            }
+            EmitEobrun();
+        };
+
+        if (!dc || e.ah == 0) {
+            uint32_t counts[2 * 257] = {};
+            counts_ = counts;
+            acCurrent_ = &acTable_[0];
+            runScan();
+            counts_ = nullptr;
+            uint8_t bits[16], values[256];
+            const int number = (e.component == 2 || e.component == 3) ? 1 : 0;
+            OptimalTable(counts, bits, values);
+            WriteHuffman(dc ? 0 : 1, number, bits, values);
+            (dc ? dcTable_ : acTable_)[number].Build(bits, values);
+            if (dc && components_ == 3 && e.component == 0) {
+                OptimalTable(counts + 257, bits, values);
+                WriteHuffman(0, 1, bits, values);
+                dcTable_[1].Build(bits, values);
+            }
+            acCurrent_ = &acTable_[number];
+        }
+
+        bytes_.push_back(0xFF);
+        bytes_.push_back(0xDA);
+        PutWord(bytes_, 6 + 2 * ns);
+        bytes_.push_back(uint8_t(ns));
+        for (int j = 0; j < ns; ++j) {
+            bytes_.push_back(uint8_t(comps[j] + 1));
+            bytes_.push_back(comps[j] ? 0x11 : 0x00);
+        }
+        bytes_.push_back(uint8_t(e.ss));
+        bytes_.push_back(uint8_t(e.se));
+        bytes_.push_back(uint8_t(e.ah << 4 | e.al));
+        runScan();
+        Flush();
+        if (progress_ && !progress_(context_, 10 * step)) return false;
+    }
+    return true;
+}
+
+}  // namespace jpeg

@@ -24,6 +24,11 @@ if(native_tests)
     target_include_directories(graphics_tests_native PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     add_test(NAME graphics_tests_native COMMAND graphics_tests_native --gtest_brief=1)
     set_tests_properties(graphics_tests_native PROPERTIES TIMEOUT 900 ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # Peer libraries (zlib, libpng, libjpeg-turbo) the native tests compare against, one per line.
+    if(EXISTS ${CMAKE_SOURCE_DIR}/tests/graphics/native.libs)
+        file(STRINGS ${CMAKE_SOURCE_DIR}/tests/graphics/native.libs test_peer_libs)
+        target_link_libraries(graphics_tests_native PRIVATE ${test_peer_libs})
+    endif()
 endif()
 
 # Benchmarks: every bench/*.cpp is a program that prints its figures.

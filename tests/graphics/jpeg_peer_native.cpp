@@ -1,0 +1,321 @@
+// The JPEG codec against libjpeg-turbo: its pixels, its view of our files, and the
+// codec's own arithmetic recomputed from the coefficients libjpeg reads.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "gfxfile.h"
+#include "graphics/jpeg_fixtures.h"
+#include "stream.h"
+
+using namespace jpegtest;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct PeerError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    static void Exit(j_common_ptr info) { longjmp(reinterpret_cast<PeerError*>(info->err)->jump, 1); }
+    static void Silent(j_common_ptr, int) {}
+};
+
+// What libjpeg makes of a file: pixels as djpeg -nosmooth -dct int gives them.
+struct PeerImage {
+    bool ok = false;
+    long warnings = 0;
+    Picture picture;
+};
+
+PeerImage PeerDecode(const Bytes& bytes) {
+    PeerImage out;
+    jpeg_decompress_struct info;
+    PeerError error;
+    info.err = jpeg_std_error(&error.mgr);
+    error.mgr.error_exit = &PeerError::Exit;
+    error.mgr.emit_message = &PeerError::Silent;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return out;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = FALSE;
+    info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&info);
+    Picture& p = out.picture;
+    p.width = int(info.output_width);
+    p.height = int(info.output_height);
+    std::vector<uint8_t> row(size_t(p.width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* s = row.data() + size_t(x) * info.output_components;
+            p.pixels.push_back(info.output_components == 1 ? uint32_t(s[0]) * 0x010101u
+                                                           : uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2]);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    out.warnings = error.mgr.num_warnings;
+    jpeg_destroy_decompress(&info);
+    out.ok = true;
+    return out;
+}
+
+// The quantised coefficients and tables of a file, read by libjpeg.
+struct Coefficients {
+    int width = 0, height = 0, count = 0;
+    int h[3] = {}, v[3] = {};
+    int blocksWide[3] = {}, blocksHigh[3] = {};
+    std::vector<int16_t> blocks[3];  // natural order, block rows of blocksWide
+    int quant[3][64] = {};           // natural order
+    const int16_t* Block(int c, int bx, int by) const {
+        return blocks[c].data() + (size_t(by) * blocksWide[c] + bx) * 64;
+    }
+};
+
+bool PeerCoefficients(const Bytes& bytes, Coefficients& out) {
+    out = Coefficients{};
+    jpeg_decompress_struct info;
+    PeerError error;
+    info.err = jpeg_std_error(&error.mgr);
+    error.mgr.error_exit = &PeerError::Exit;
+    error.mgr.emit_message = &PeerError::Silent;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+    out.width = int(info.image_width);
+    out.height = int(info.image_height);
+    out.count = info.num_components;
+    for (int c = 0; c < out.count; ++c) {
+        jpeg_component_info& comp = info.comp_info[c];
+        out.h[c] = comp.h_samp_factor;
+        out.v[c] = comp.v_samp_factor;
+        out.blocksWide[c] = int(comp.width_in_blocks);
+        out.blocksHigh[c] = int(comp.height_in_blocks);
+        for (int k = 0; k < 64; ++k) out.quant[c][k] = comp.quant_table->quantval[k];
+        for (int by = 0; by < out.blocksHigh[c]; ++by) {
+            JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[c],
+                                                           JDIMENSION(by), 1, FALSE);
+            for (int bx = 0; bx < out.blocksWide[c]; ++bx)
+                out.blocks[c].insert(out.blocks[c].end(), row[0][bx], row[0][bx] + 64);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// --- the codec's arithmetic, written out plainly ------------------------------
+
+// One 8-point pass of the inverse transform; outputs go to out[k * stride].
+void ReferencePass(const int16_t* in, int16_t* out, int stride) {
+    const int64_t x0 = in[0], x1 = in[1], x2 = in[2], x3 = in[3], x4 = in[4], x5 = in[5], x6 = in[6], x7 = in[7];
+    const int64_t f = 60547 * x2 + 25080 * x6, h = 25080 * x2 - 60547 * x6;
+    const int64_t g = 46341 * (x0 + x4), l = 46341 * (x0 - x4);
+    const int64_t s = (46341 * (x3 + x5) + 8192) >> 14, d = (46341 * (x3 - x5) + 8192) >> 14;
+    const int64_t a1 = 4 * x1, a7 = 4 * x7;
+    const int64_t u = a1 + s, w = a7 + d, p = a1 - s, q = a7 - d;
+    const int64_t B = 16069 * u + 3196 * w, C = 3196 * u - 16069 * w;
+    const int64_t D = 9102 * p + 13623 * q, E = 13623 * p - 9102 * q;
+    const int64_t r[8] = {f + g + B, h + l + E, l - h + D, g - f + C, g - f - C, l - h - D, h + l - E, f + g - B};
+    for (int k = 0; k < 8; ++k) out[k * stride] = int16_t((r[k] + 65536) >> 17);
+}
+
+// Rows into a transposed temporary, then its rows transposed back.
+void ReferenceInverse(int16_t* block) {
+    int16_t temp[64];
+    for (int r = 0; r < 8; ++r) ReferencePass(block + r * 8, temp + r, 8);
+    for (int r = 0; r < 8; ++r) ReferencePass(temp + r * 8, block + r, 8);
+}
+
+int ClampRef(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+int Term(double k, int x) { return int(k * (x - 128) + 0.5); }
+
+Picture ReferenceDecode(const Coefficients& c) {
+    // Every block transformed once.
+    std::vector<int16_t> samples[3];
+    for (int comp = 0; comp < c.count; ++comp) {
+        samples[comp] = c.blocks[comp];
+        for (size_t b = 0; b < samples[comp].size(); b += 64) {
+            int16_t* blk = samples[comp].data() + b;
+            for (int k = 0; k < 64; ++k) blk[k] = int16_t(blk[k] * c.quant[comp][k]);
+            ReferenceInverse(blk);
+        }
+    }
+    const auto sample = [&](int comp, int x, int y) {
+        const int bx = x / 8, by = y / 8;
+        return ClampRef(samples[comp][(size_t(by) * c.blocksWide[comp] + bx) * 64 + (y % 8) * 8 + x % 8] + 128);
+    };
+    Picture p;
+    p.width = c.width;
+    p.height = c.height;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const int Y = sample(0, x, y);
+            if (c.count == 1) {
+                p.pixels.push_back(uint32_t(Y) * 0x010101u);
+                continue;
+            }
+            // Chroma replicated over the luma sampling factors.
+            const int cb = sample(1, x / c.h[0], y / c.v[0]), cr = sample(2, x / c.h[0], y / c.v[0]);
+            const int B = ClampRef(Y + Term(1.772, cb));
+            const int G = ClampRef(Y - Term(0.34414, cb) - Term(0.71414, cr));
+            const int R = ClampRef(Y + Term(1.402, cr));
+            p.pixels.push_back(uint32_t(R) << 16 | uint32_t(G) << 8 | uint32_t(B));
+        }
+    return p;
+}
+
+Picture OurDecode(const Bytes& bytes) {
+    TMemoryStream s(bytes.data(), bytes.size());
+    Buffer b;
+    EXPECT_TRUE(GFXFile::LoadStream(b, &s, nullptr, nullptr, 0, nullptr));
+    return FromBuffer(b);
+}
+
+struct Difference {
+    int max = 0;
+    double mean = 0;
+};
+Difference Compare(const Picture& a, const Picture& b) {
+    Difference d;
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        for (int s = 0; s < 24; s += 8) {
+            const int e = std::abs(int(a.pixels[i] >> s & 255) - int(b.pixels[i] >> s & 255));
+            d.max = std::max(d.max, e);
+            sum += e;
+        }
+    d.mean = sum / (3.0 * double(a.pixels.size()));
+    return d;
+}
+
+// djpeg keeps two more bits between the transform's passes and converts colour in
+// one fixed-point sum; the codec rounds the row pass to whole numbers and each
+// colour term separately. A sample can move by 1 in Y and in each chroma component,
+// and 1.772 x Cb or 1.402 x Cr turns that into a few steps of blue or red.
+constexpr int kColourTolerance = 6;
+constexpr int kGreyTolerance = 1;
+constexpr double kMeanTolerance = 1.2;
+
+// libjpeg has no default quantisation tables, so it cannot read the file without DQT.
+bool PeerReads(const Readable& r) { return std::string(r.file) != "notables-420.jpg"; }
+
+TEST(JpegPeer, FixturesMatchTheCodecsOwnArithmeticExactly) {
+    for (const Readable& r : kReadable) {
+        if (!PeerReads(r)) continue;
+        const Bytes bytes = ReadFixture(r.file);
+        Coefficients c;
+        ASSERT_TRUE(PeerCoefficients(bytes, c)) << r.file;
+        const Picture expected = ReferenceDecode(c);
+        const Picture ours = OurDecode(bytes);
+        ASSERT_EQ(ours.width, expected.width);
+        ASSERT_EQ(ours.height, expected.height);
+        size_t differing = 0;
+        for (size_t i = 0; i < ours.pixels.size(); ++i) differing += ours.pixels[i] != expected.pixels[i];
+        EXPECT_EQ(differing, 0u) << r.file;
+    }
+}
+
+TEST(JpegPeer, FixturesDecodeCloseToDjpeg) {
+    for (const Readable& r : kReadable) {
+        if (!PeerReads(r)) continue;
+        const Bytes bytes = ReadFixture(r.file);
+        const PeerImage peer = PeerDecode(bytes);
+        ASSERT_TRUE(peer.ok) << r.file;
+        const Picture ours = OurDecode(bytes);
+        ASSERT_EQ(ours.pixels.size(), peer.picture.pixels.size());
+        const Difference d = Compare(ours, peer.picture);
+        EXPECT_LE(d.max, r.colour ? kColourTolerance : kGreyTolerance) << r.file;
+        EXPECT_LE(d.mean, kMeanTolerance) << r.file;
+    }
+}
+
+Bytes SaveJpeg(const Picture& p, uint8_t quality, bool progressive, bool grey) {
+    Buffer b;
+    ToBuffer(p, b);
+    TMemoryStream s;
+    GFXSaveParams params;
+    params.format = GFXFile::GetDefaultFormat("x.jpg");
+    params.quality = quality;
+    params.interlaced = progressive;
+    params.grey = grey;
+    EXPECT_TRUE(GFXFile::SaveStream(b, &s, nullptr, &params));
+    return s.bytes;
+}
+
+Picture Crop(const Picture& p, int w, int h) {
+    Picture c;
+    c.width = w;
+    c.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) c.pixels.push_back(p.At(x % p.width, y % p.height));
+    return c;
+}
+
+TEST(JpegPeer, OurFilesDecodeInLibjpegWithoutWarnings) {
+    const Picture rose = ReadPPM("rose.ppm");
+    for (const Picture& picture : {rose, Crop(rose, 1, 1), Crop(rose, 10, 10), Crop(rose, 17, 9), Crop(rose, 140, 92)})
+        for (int quality : {1, 30, 75, 90, 100})
+            for (bool progressive : {false, true})
+                for (bool grey : {false, true}) {
+                    const Bytes bytes = SaveJpeg(picture, uint8_t(quality), progressive, grey);
+                    const PeerImage peer = PeerDecode(bytes);
+                    const std::string what = std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                                             " q" + std::to_string(quality) + (progressive ? " progressive" : "") +
+                                             (grey ? " grey" : "");
+                    ASSERT_TRUE(peer.ok) << what;
+                    EXPECT_EQ(peer.warnings, 0) << what;
+                    ASSERT_EQ(peer.picture.width, picture.width) << what;
+                    ASSERT_EQ(peer.picture.height, picture.height) << what;
+                    const Difference d = Compare(OurDecode(bytes), peer.picture);
+                    EXPECT_LE(d.max, grey ? kGreyTolerance : kColourTolerance) << what;
+                }
+}
+
+TEST(JpegPeer, EncoderBlocksAsWritten) {
+    // A white 8 x 8 at quality 100: Y = 127 in every sample, no chroma.
+    Picture white;
+    white.width = white.height = 8;
+    white.pixels.assign(64, 0xFFFFFF);
+    Coefficients c;
+    ASSERT_TRUE(PeerCoefficients(SaveJpeg(white, 100, false, false), c));
+    ASSERT_EQ(c.count, 3);
+    for (int k = 0; k < 64; ++k) {
+        EXPECT_EQ(c.quant[0][k], 1);
+        EXPECT_EQ(c.Block(1, 0, 0)[k], 0);
+        EXPECT_EQ(c.Block(2, 0, 0)[k], 0);
+        if (k) EXPECT_EQ(c.Block(0, 0, 0)[k], 0);
+    }
+    EXPECT_EQ(c.Block(0, 0, 0)[0], 1015);  // 127 through both passes of the forward transform
+    // A white 10 x 10: four blocks, the parts beyond the image black.
+    white.width = white.height = 10;
+    white.pixels.assign(100, 0xFFFFFF);
+    for (bool progressive : {false, true}) {
+        ASSERT_TRUE(PeerCoefficients(SaveJpeg(white, 100, progressive, false), c));
+        ASSERT_EQ(c.blocksWide[0], 2);
+        ASSERT_EQ(c.blocksHigh[0], 2);
+        // Mean level of a block is DC / 8: 36 white samples of 127 and 28 black ones of -128.
+        EXPECT_NEAR(c.Block(0, 1, 0)[0] / 8.0, (16 * 127 - 48 * 128) / 64.0, 1.0);
+        EXPECT_NEAR(c.Block(0, 1, 1)[0] / 8.0, (4 * 127 - 60 * 128) / 64.0, 1.0);
+        EXPECT_EQ(c.Block(1, 1, 1)[0], 0);  // black and white both have no chroma
+    }
+}
+
+}  // namespace

@@ -88,13 +88,25 @@ TEST(JpegFormat, RegisteredWithItsExtensionsAndDefaults) {
     EXPECT_EQ(f->greyMask, 0x80);
     EXPECT_TRUE(f->multipass);
     EXPECT_EQ(f->lossy, 1);
+    // Quality 0 is the lossy default of 75: the quantisation tables at half the Annex K values.
+    Buffer b;
+    b.Alloc({8, 8});
+    for (int i = 0; i < 64; ++i) b.pixels[i] = 0x808080;
+    TMemoryStream s;
+    GFXSaveParams params;
+    params.format = f;
+    ASSERT_TRUE(GFXFile::SaveStream(b, &s, nullptr, &params));
     EXPECT_EQ(f->defaults.quality, 75);
     EXPECT_EQ(f->defaults.bpp, 24);
+    ASSERT_GT(s.bytes.size(), 41u);
+    EXPECT_EQ(s.bytes[36 + 5], 8);  // (16 x 50 + 50) / 100
     // The fifth format of the list when the four before it are registered; never before PNG.
     bool afterJpeg = false;
     for (GFXFile* g = GFXFile::Formats(); g; g = g->next) {
         if (g == f) afterJpeg = true;
-        if (g->name == "Portable Network Graphics") EXPECT_TRUE(afterJpeg);
+        if (g->name == "Portable Network Graphics") {
+            EXPECT_TRUE(afterJpeg);
+        }
     }
 }
 
@@ -153,7 +165,9 @@ TEST(JpegFormat, TestOfOtherAndShortData) {
         GFXFileDesc desc;
         EXPECT_EQ(Jpeg()->Test(&s, c.withDesc ? &desc : nullptr), c.result) << c.bytes.size();
         EXPECT_EQ(s.Position(), 0);
-        if (c.withDesc && c.result != 0) EXPECT_EQ(desc.images, 0);
+        if (c.withDesc && c.result != 0) {
+            EXPECT_EQ(desc.images, 0);
+        }
     }
 }
 
@@ -170,7 +184,9 @@ TEST(JpegLoad, EveryFixtureLoadsCloseToTheOriginal) {
         for (uint32_t v : p.pixels) grey = grey && (v >> 16 & 255) == (v & 255) && (v >> 8 & 255) == (v & 255);
         EXPECT_EQ(grey, !r.colour) << r.file;
         // Quality 50 to 92 on a 70 x 46 photograph, chroma subsampled in most.
-        if (r.colour) EXPECT_GT(PSNR(p, rose), 24.0) << r.file;
+        if (r.colour) {
+            EXPECT_GT(PSNR(p, rose), 24.0) << r.file;
+        }
     }
 }
 
@@ -485,8 +501,9 @@ TEST(JpegSave, SizesAndEdges) {
             const Picture back = Load(Save(white, 100, progressive));
             ASSERT_EQ(back.width, size.x);
             ASSERT_EQ(back.height, size.y);
-            if (size.x % 8 == 0 && size.y % 8 == 0)
+            if (size.x % 8 == 0 && size.y % 8 == 0) {
                 for (uint32_t v : back.pixels) ASSERT_EQ(v, 0xFFFFFFu);
+            }
         }
     }
     // Too wide for the frame header: refused before anything is written.

@@ -19,16 +19,11 @@ list(FILTER native_tests EXCLUDE REGEX "_win\\.cpp$")
 if(native_tests)
     add_executable(graphics_tests_native ${native_tests})
     target_link_libraries(graphics_tests_native PRIVATE gtest_main qgfx_san)
-    # zlib and libpng as peers of the library's own codecs.
-    target_link_libraries(graphics_tests_native PRIVATE z png)
+    # zlib, libpng and libjpeg-turbo as peers of the library's own codecs.
+    target_link_libraries(graphics_tests_native PRIVATE z png jpeg)
     target_include_directories(graphics_tests_native PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     add_test(NAME graphics_tests_native COMMAND graphics_tests_native --gtest_brief=1)
     set_tests_properties(graphics_tests_native PROPERTIES TIMEOUT 900 ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-    # Peer libraries (zlib, libpng, libjpeg-turbo) the native tests compare against, one per line.
-    if(EXISTS ${CMAKE_SOURCE_DIR}/tests/graphics/native.libs)
-        file(STRINGS ${CMAKE_SOURCE_DIR}/tests/graphics/native.libs test_peer_libs)
-        target_link_libraries(graphics_tests_native PRIVATE ${test_peer_libs})
-    endif()
 endif()
 
 # Benchmarks: every bench/*.cpp is a program that prints its figures.

@@ -9,6 +9,16 @@
 // for one piece, so that a following operator can use it directly instead of
 // a push and a pop; every piece that needs the value stack in its plain form
 // first writes it out.
+//
+// Results the language leaves to us, all without processor faults:
+// - / and % by 0 give 0; the most negative number / -1 gives itself, % -1 gives 0;
+// - mix and scl divide their 64-bit sums in 64 bits and keep the low 32 bits of
+//   the quotient (so do val and map, whose quotients always fit);
+// - sqr of a number below 1 is 0; c2m above 2^31 - 1 wraps like every result;
+// - src and rad with channel 3 (a3 and 3) give the addressed pixel's own tag
+//   byte: nothing outside the source is read;
+// - c2d and the prologue's d run the x87 arctangent in round-to-nearest with
+//   64-bit precision whatever the caller's control word, which they restore.
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ public:
 class QGFX_API EFCreateError : public EStreamError {
 public:
     explicit EFCreateError(const std::string& fileName) : EStreamError("Cannot create file " + fileName) {}
+};
+
+// Memory ran out. A std::bad_alloc, so one handler serves both this and a
+// failed new; it carries a message where the caller has one.
+class QGFX_API EOutOfMemory : public std::bad_alloc {
+public:
+    explicit EOutOfMemory(const char* message = "Out of memory") : message_(message) {}
+    const char* what() const noexcept override { return message_; }
+
+private:
+    const char* message_;  // a literal
 };
 
 // A seekable byte stream. Counts and positions are 64-bit; negative ones are refused.

@@ -4,6 +4,7 @@
 // list's order. A codec joins with its include and one line in its place.
 #include "frm.h"
 #include "gfxfile.h"
+#include "gif.h"
 #include "jpeg.h"
 #include "lbm.h"
 #include "pcx.h"
@@ -16,5 +17,6 @@ void BuildFormatTable() {
     static LBMFile lbm;
     static JPGFile jpeg;
     static PNGFile png;
+    static GIFFile gif;
     static TGAFile tga;
 }

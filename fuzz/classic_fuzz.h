@@ -23,8 +23,10 @@ inline int FuzzClassicCodec(const char* formatName, int8_t saveBpp, uint32_t kep
     GFXFileDesc desc;
     uint8_t palette[768];
     desc.paletteData = palette;
-    format->Test(&input, &desc);
+    const int answer = format->Test(&input, &desc);
     if (input.Position() != 0) std::abort();
+    // Other formats have targets of their own; huge images only measure the allocator.
+    if (answer == 0 || int64_t(desc.width) * desc.height > (int64_t(1) << 22)) return 0;
 
     Buffer image;
     GFXtra32 extra{};

@@ -106,14 +106,16 @@ void DecodeLine(StreamBuf& in, uint8_t* line, int n) {
     }
 }
 
-// ByteRun1-codes n bytes onto out: runs of 3 or more repeat, the rest literal.
-void EncodeLine(const uint8_t* line, int n, std::vector<uint8_t>& out) {
+// ByteRun1-codes n bytes to out, which holds n + (n + 127) / 128 bytes; returns
+// the end. Runs of 3 or more repeat, the rest is literal.
+uint8_t* EncodeLine(const uint8_t* line, int n, uint8_t* out) {
     int literalStart = 0;
     auto flushLiterals = [&](int end) {
         while (literalStart < end) {
             const int count = std::min(end - literalStart, 128);
-            out.push_back(uint8_t(count - 1));
-            out.insert(out.end(), line + literalStart, line + literalStart + count);
+            *out++ = uint8_t(count - 1);
+            std::memcpy(out, line + literalStart, size_t(count));
+            out += count;
             literalStart += count;
         }
     };
@@ -125,8 +127,8 @@ void EncodeLine(const uint8_t* line, int n, std::vector<uint8_t>& out) {
             flushLiterals(i);
             for (int rest = run; rest > 0;) {
                 const int count = std::min(rest, 128);
-                out.push_back(uint8_t(1 - count));
-                out.push_back(line[i]);
+                *out++ = uint8_t(1 - count);
+                *out++ = line[i];
                 rest -= count;
             }
             literalStart = i + run;
@@ -134,10 +136,41 @@ void EncodeLine(const uint8_t* line, int n, std::vector<uint8_t>& out) {
         i += run;
     }
     flushLiterals(n);
+    return out;
 }
 
-// A 24-plane image: planes 0-7 are red bits 0-7, 8-15 green, 16-23 blue.
-uint32_t PlaneWeight24(int plane) { return 1u << (plane < 8 ? 16 + plane : plane < 16 ? plane : plane - 16); }
+// Transposes an 8 x 8 bit matrix held in a word: byte 7 (the top) is row 0,
+// bit 7 of a byte is column 0. Its own inverse.
+uint64_t Transpose8(uint64_t x) {
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    return x ^ t ^ (t << 28);
+}
+
+// Planar lines to chunky bytes, 8 planes at a time: byte k of the result's
+// group of 8 holds bit p from plane p. planes[p] may be null (a zero plane).
+// out must hold the width rounded up to 8.
+void PlanesToBytes(const uint8_t* const* planes, int count, uint8_t* out, int width) {
+    for (int j = 0; j < (width + 7) / 8; ++j) {
+        uint64_t x = 0;
+        for (int p = 0; p < count; ++p) x |= uint64_t(planes[p][j]) << (8 * p);
+        x = Transpose8(x);
+        for (int k = 0; k < 8; ++k) out[8 * j + k] = uint8_t(x >> (56 - 8 * k));
+    }
+}
+
+// Chunky bytes (the width rounded up to 8 of them) to planar lines 0 .. count - 1.
+void BytesToPlanes(const uint8_t* in, int width, uint8_t* const* planes, int count) {
+    for (int j = 0; j < (width + 7) / 8; ++j) {
+        uint64_t x = 0;
+        for (int k = 0; k < 8; ++k) x |= uint64_t(in[8 * j + k]) << (56 - 8 * k);
+        x = Transpose8(x);
+        for (int p = 0; p < count; ++p) planes[p][j] = uint8_t(x >> (8 * p));
+    }
+}
 
 bool NameIsLbm(const std::string& name) {
     if (name.size() < 4) return false;
@@ -225,28 +258,35 @@ bool LBMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     if (src.left < int64_t(h) * lines * perLine) throw EInvalidImage();
 
     DecodeTarget target(image, w, h);
-    std::vector<uint8_t> line(size_t(lineBytes) + 4), indices(size_t(w) + 4);
+    const size_t padded = size_t(w + 7) / 8 * 8 + 8;
+    std::vector<uint8_t> lineData(size_t(lines) * lineBytes + 4), indices(padded), channel(padded);
     uint32_t* pixels = target.Scratch();
     bool stopped = false;
     for (int y = 0; y < target.Rows(); ++y) {
-        if (planes == 24)
-            std::fill(pixels, pixels + w, 0);
-        else
-            std::fill(indices.begin(), indices.end(), 0);
         for (int i = 0; i < lines; ++i) {
+            uint8_t* line = lineData.data() + size_t(i) * lineBytes;
             if (bmhd.Compression() == 1)
-                DecodeLine(in, line.data(), lineBytes);
+                DecodeLine(in, line, lineBytes);
             else
-                in.Read(line.data(), lineBytes);
-            if (i >= planes) continue;  // the mask plane
-            if (pbm)
-                std::memcpy(indices.data(), line.data(), size_t(w));
-            else if (planes == 24)
-                ClassicConv::Unpack1Words(line.data(), pixels, w, PlaneWeight24(i));
-            else
-                ClassicConv::Unpack1s(line.data(), indices.data(), w, uint8_t(1 << i));
+                in.Read(line, lineBytes);
         }
-        if (planes != 24) ClassicConv::Index8RGB32s(indices.data(), pixels, w, table);
+        if (pbm) {
+            ClassicConv::Index8RGB32s(lineData.data(), pixels, w, table);
+        } else if (planes == 24) {
+            // Red, green and blue from 8 planes each; a mask line follows them.
+            const uint8_t* group[8];
+            std::fill(pixels, pixels + w, 0);
+            for (int c = 0; c < 3; ++c) {
+                for (int p = 0; p < 8; ++p) group[p] = lineData.data() + size_t(c * 8 + p) * lineBytes;
+                PlanesToBytes(group, 8, channel.data(), w);
+                for (int x = 0; x < w; ++x) pixels[x] |= uint32_t(channel[size_t(x)]) << (16 - 8 * c);
+            }
+        } else {
+            const uint8_t* group[8];
+            for (int p = 0; p < planes; ++p) group[p] = lineData.data() + size_t(p) * lineBytes;
+            PlanesToBytes(group, planes, indices.data(), w);
+            ClassicConv::Index8RGB32s(indices.data(), pixels, w, table);
+        }
         target.Put(y, pixels);
         if (!GFXFile::Progress(y + 1, target.Rows())) {
             stopped = true;
@@ -305,32 +345,36 @@ bool LBMFile::Save(Buffer& image, TStream* stream, GFXSaveParams* params, GFXtra
     stream->WriteBuffer("BODY\0\0\0\0", 8);
 
     const int lineBytes = pbm ? (w + 1) & ~1 : ((w + 15) / 16) * 2;
-    std::vector<uint8_t> line(size_t(lineBytes) + 4);
-    std::vector<uint8_t> coded;
+    const size_t padded = size_t(w + 7) / 8 * 8 + 8;
+    std::vector<uint8_t> line(size_t(lineBytes) + 4), chunky(padded, 0);
+    std::vector<uint8_t> planeData(size_t(planes) * lineBytes + 4, 0);
+    uint8_t* plane[24];
+    for (int p = 0; p < planes && !pbm; ++p) plane[p] = planeData.data() + size_t(p) * lineBytes;
+    const int lineCount = pbm ? 1 : planes;
+    std::vector<uint8_t> coded(size_t(lineCount) * (lineBytes + (lineBytes + 127) / 128) + 4);
     int64_t bodyLength = 0;
     for (int y = 0; y < h; ++y) {
-        coded.clear();
+        uint8_t* end = coded.data();
         if (pbm) {
             std::memcpy(line.data(), IndexRow(image, y), size_t(w));
             line[size_t(lineBytes) - 1] = line[size_t(w) - 1];  // pad an odd row with its last index
-            EncodeLine(line.data(), lineBytes, coded);
-        } else if (planes == 24) {
-            const uint32_t* pixels = image.At(image.bounds.left, image.bounds.top + y);
-            for (int i = 0; i < 24; ++i) {
-                std::fill(line.begin(), line.end(), 0);
-                ClassicConv::Pack1Words(pixels, line.data(), w, PlaneWeight24(i));
-                EncodeLine(line.data(), lineBytes, coded);
-            }
+            end = EncodeLine(line.data(), lineBytes, end);
         } else {
-            const uint8_t* indices = IndexRow(image, y);
-            for (int i = 0; i < planes; ++i) {
-                std::fill(line.begin(), line.end(), 0);
-                ClassicConv::Pack1s(indices, line.data(), w, uint8_t(1 << i));
-                EncodeLine(line.data(), lineBytes, coded);
+            if (planes == 24) {
+                // Planes 0-7 are red, 8-15 green, 16-23 blue, lowest bit first.
+                const uint32_t* pixels = image.At(image.bounds.left, image.bounds.top + y);
+                for (int c = 0; c < 3; ++c) {
+                    for (int x = 0; x < w; ++x) chunky[size_t(x)] = uint8_t(pixels[x] >> (16 - 8 * c));
+                    BytesToPlanes(chunky.data(), w, plane + 8 * c, 8);
+                }
+            } else {
+                std::memcpy(chunky.data(), IndexRow(image, y), size_t(w));
+                BytesToPlanes(chunky.data(), w, plane, planes);
             }
+            for (int p = 0; p < planes; ++p) end = EncodeLine(plane[p], lineBytes, end);
         }
-        stream->WriteBuffer(coded.data(), int64_t(coded.size()));
-        bodyLength += int64_t(coded.size());
+        stream->WriteBuffer(coded.data(), end - coded.data());
+        bodyLength += end - coded.data();
         if (!GFXFile::Progress(y, h)) return false;
     }
     if (bodyLength & 1) {

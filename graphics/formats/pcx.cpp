@@ -63,8 +63,8 @@ void DecodeRow(StreamBuf& in, uint8_t* row, int n) {
     }
 }
 
-// Run-length encodes n bytes and appends them to out.
-void EncodePlane(const uint8_t* plane, int n, std::vector<uint8_t>& out) {
+// Run-length encodes n bytes to out, which holds 2 * n bytes; returns the end.
+uint8_t* EncodePlane(const uint8_t* plane, int n, uint8_t* out) {
     int i = 0;
     while (i < n) {
         const uint8_t b = plane[i];
@@ -72,17 +72,19 @@ void EncodePlane(const uint8_t* plane, int n, std::vector<uint8_t>& out) {
         while (i + run < n && plane[i + run] == b) ++run;
         i += run;
         for (; run >= 64; run -= 63) {
-            out.push_back(0xFF);
-            out.push_back(b);
+            *out++ = 0xFF;
+            *out++ = b;
         }
         if (run == 0) continue;
         if (b >= 0xC0 || run > 2) {
-            out.push_back(uint8_t(0xC0 + run));
-            out.push_back(b);
+            *out++ = uint8_t(0xC0 + run);
+            *out++ = b;
         } else {
-            out.insert(out.end(), size_t(run), b);
+            *out++ = b;
+            if (run == 2) *out++ = b;
         }
     }
+    return out;
 }
 
 void TableFromTriplets(const uint8_t* rgb, int entries, uint32_t* table) {
@@ -213,26 +215,25 @@ bool PCXFile::Save(Buffer& image, TStream* stream, GFXSaveParams* params, GFXtra
     stream->WriteBuffer(r, kHeaderBytes);
 
     std::vector<uint8_t> plane(size_t(std::max(bpl, w)) + 4);
-    std::vector<uint8_t> coded;
-    coded.reserve(size_t(planes) * (bpl + bpl / 2 + 8));
+    std::vector<uint8_t> coded(size_t(planes) * 2 * size_t(std::max(bpl, w)) + 4);
     for (int y = 0; y < height; ++y) {
-        coded.clear();
+        uint8_t* end = coded.data();
         if (bits == 1) {
             const uint8_t* indices = IndexRow(image, y);
             for (int i = 0; i < planes; ++i) {
                 ClassicConv::Pack1s(indices, plane.data(), w, uint8_t(1 << i));
-                EncodePlane(plane.data(), bpl, coded);
+                end = EncodePlane(plane.data(), bpl, end);
             }
         } else if (planes == 1) {
-            EncodePlane(IndexRow(image, y), w, coded);
+            end = EncodePlane(IndexRow(image, y), w, end);
         } else {
             const uint32_t* pixels = image.At(image.bounds.left, image.bounds.top + y);
             for (int shift = 16; shift >= 0; shift -= 8) {
                 for (int x = 0; x < w; ++x) plane[size_t(x)] = uint8_t(pixels[x] >> shift);
-                EncodePlane(plane.data(), w, coded);
+                end = EncodePlane(plane.data(), w, end);
             }
         }
-        stream->WriteBuffer(coded.data(), int64_t(coded.size()));
+        stream->WriteBuffer(coded.data(), end - coded.data());
         if (!GFXFile::Progress(y, height)) return false;
     }
     if (bits == 8 && planes == 1) {

@@ -75,39 +75,40 @@ void ConvertRow(const uint8_t* from, uint32_t* to, int n, int bits, const uint32
     }
 }
 
-// Appends the run-length coding of one row of n items.
-// 8 bits: items are index bytes; 24 bits: pixel words (tag included) compared
-// whole and written as blue, green, red.
+// Run-length codes one row of n items. 8 bits: items are index bytes; 24 bits:
+// pixel words (tag included) compared whole and written as blue, green, red.
+// The output holds n items and (n + 127) / 128 + 1 packet headers.
 class RowCoder {
 public:
-    explicit RowCoder(std::vector<uint8_t>& out) : out_(out) {}
-
-    void Code8(const uint8_t* row, int n) { Code(n, [&](int a, int b) { return row[a] == row[b]; }, [&](int i) { out_.push_back(row[i]); }); }
-    void Code24(const uint32_t* row, int n) {
-        Code(n, [&](int a, int b) { return row[a] == row[b]; }, [&](int i) {
-            out_.push_back(uint8_t(row[i]));
-            out_.push_back(uint8_t(row[i] >> 8));
-            out_.push_back(uint8_t(row[i] >> 16));
+    static uint8_t* Code8(const uint8_t* row, int n, uint8_t* out) {
+        return Code(n, out, [&](int a, int b) { return row[a] == row[b]; }, [&](uint8_t*& to, int i) { *to++ = row[i]; });
+    }
+    static uint8_t* Code24(const uint32_t* row, int n, uint8_t* out) {
+        return Code(n, out, [&](int a, int b) { return row[a] == row[b]; }, [&](uint8_t*& to, int i) {
+            to[0] = uint8_t(row[i]);
+            to[1] = uint8_t(row[i] >> 8);
+            to[2] = uint8_t(row[i] >> 16);
+            to += 3;
         });
     }
 
 private:
     template <typename Same, typename Put>
-    void Code(int n, Same same, Put put) {
-        int pending = 0;  // items before i waiting for raw packets
+    static uint8_t* Code(int n, uint8_t* out, Same same, Put put) {
+        int pending = 0;  // items just before i waiting for raw packets
         auto flushRaw = [&](int end) {
             int first = end - pending;
             while (pending > 0) {
                 const int count = std::min(pending, 128);
-                out_.push_back(uint8_t(count - 1));
-                for (int k = 0; k < count; ++k) put(first + k);
+                *out++ = uint8_t(count - 1);
+                for (int k = 0; k < count; ++k) put(out, first + k);
                 first += count;
                 pending -= count;
             }
         };
         auto repeat = [&](int item, int count) {
-            out_.push_back(uint8_t(0x80 + count - 1));
-            put(item);
+            *out++ = uint8_t(0x80 + count - 1);
+            put(out, item);
         };
         int i = 0;
         while (i < n) {
@@ -123,16 +124,14 @@ private:
             flushRaw(i);
             int rest = run;
             for (; rest > 128; rest -= 128) repeat(i, 128);
-            if (rest >= 3 || last) {
+            if (rest >= 3 || last)
                 repeat(i, rest);
-            } else {
+            else
                 pending = rest;
-            }
             i += run;
         }
+        return out;
     }
-
-    std::vector<uint8_t>& out_;
 };
 
 }  // namespace
@@ -355,16 +354,12 @@ bool TGAFile::Save(Buffer& image, TStream* stream, GFXSaveParams* params, GFXtra
         stream->WriteBuffer(map.data(), int64_t(map.size()));
     }
     if (hasPixels) {
-        std::vector<uint8_t> coded;
-        coded.reserve(size_t(indexed ? w : 3 * w) + (w + 127) / 128 + 1);
-        RowCoder coder(coded);
+        std::vector<uint8_t> coded(size_t(indexed ? w : 3 * w) + (w + 127) / 128 + 1);
         for (int y = 0; y < height; ++y) {
-            coded.clear();
-            if (indexed)
-                coder.Code8(IndexRow(image, y), w);
-            else
-                coder.Code24(image.At(image.bounds.left, image.bounds.top + y), w);
-            stream->WriteBuffer(coded.data(), int64_t(coded.size()));
+            const uint8_t* end = indexed ? RowCoder::Code8(IndexRow(image, y), w, coded.data())
+                                         : RowCoder::Code24(image.At(image.bounds.left, image.bounds.top + y), w,
+                                                            coded.data());
+            stream->WriteBuffer(coded.data(), end - coded.data());
             if (!GFXFile::Progress(y, height)) return false;
         }
     }

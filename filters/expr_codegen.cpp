@@ -147,6 +147,7 @@ void ExprCodegen::ChannelHead() {
     w_.Push(RBX);
     w_.Mov(RBX, RCX, true);
     pending_ = Pending::None;
+    loads_.clear();
 }
 
 void ExprCodegen::ChannelTail() {
@@ -158,12 +159,15 @@ void ExprCodegen::ChannelTail() {
 
 void ExprCodegen::Flush() {
     if (pending_ == Pending::None) return;
+    size_t start = w_.Here();
     w_.Push(RAX);
     if (pending_ == Pending::Constant) {
         if (pendingValue_ == 0)
             w_.Alu(0x31, RAX, RAX);
         else
             w_.MovImm(RAX, uint32_t(pendingValue_));
+        if (!loads_.empty() && loads_.back().end != start) loads_.clear();
+        loads_.push_back({start, w_.Here(), pendingValue_});
     } else {
         w_.Load(RAX, Ctx(pendingValue_));
     }
@@ -353,12 +357,14 @@ size_t ExprCodegen::ConditionElse(size_t openTest) {
     Flush();
     size_t jump = w_.Jmp();
     w_.SetDistance(openTest, w_.Here());
+    loads_.clear();
     return jump;
 }
 
 void ExprCodegen::ConditionEnd(size_t openElse) {
     Flush();
     w_.Bind(openElse);
+    loads_.clear();  // code taken back must never hold a jump's target
 }
 
 void ExprCodegen::Word(int index, int channel) {
@@ -383,6 +389,7 @@ void ExprCodegen::Word(int index, int channel) {
     case W::D: Constant(1024); return;
     default: break;
     }
+    if (index == W::cnv && pending_ == Pending::Constant && ConvolveConstants(channel)) return;
     Flush();
     Function(index, channel);
 }
@@ -630,9 +637,10 @@ void ExprCodegen::Source(bool radial) {
     FetchSourceChannel(w_);
 }
 
-// Weights m11..m33 at [rsp+72]..[rsp+8], the divisor at [rsp], the channel
-// constant in EAX (the channel is known here already).
-void ExprCodegen::Convolve(int channel) {
+// Neighbour addressing for cnv: R9, R8, R11 the rows above, at and below the
+// pixel (at the channel's byte), RCX and RDX the offsets of the left and right
+// neighbours; EAX = 0. Edges repeat the border pixels.
+void ExprCodegen::ConvolveSetup(int channel) {
     int byteOffset = 2 - (channel > 2 ? 2 : channel);
     w_.Load64(R8, Ctx(Off::Pixel));
     w_.LoadSx(R10, Ctx(Off::Stride));
@@ -650,18 +658,27 @@ void ExprCodegen::Convolve(int channel) {
     w_.MovImmSx64(RDX, 4);
     w_.TestByteMem(Ctx(Off::EdgeFlags), FilterContext::LastColumn);
     w_.Cmov(NE, RDX, RAX, true);
-    w_.Lea(R9, Mem{R8, int32_t(byteOffset), R11, 1});  // row above, at the channel byte
-    w_.Lea(R11, Mem{R8, int32_t(byteOffset), R10, 1}); // row below
-    w_.Lea(R8, Mem{R8, int32_t(byteOffset)});          // this row
+    w_.Lea(R9, Mem{R8, int32_t(byteOffset), R11, 1});
+    w_.Lea(R11, Mem{R8, int32_t(byteOffset), R10, 1});
+    w_.Lea(R8, Mem{R8, int32_t(byteOffset)});
+}
+
+namespace {
+Mem Neighbour(int k) {
     const int rows[3] = {R9, R8, R11};
-    int slot = 72;
-    for (int row : rows) {
-        for (int column = 0; column < 3; ++column, slot -= 8) {
-            Mem at = column == 0 ? Mem{row, 0, RCX, 1} : column == 1 ? Mem{row, 0} : Mem{row, 0, RDX, 1};
-            w_.LoadByte(R10, at);
-            w_.ImulMem(R10, Stack(slot));
-            w_.Alu(0x01, RAX, R10);
-        }
+    int row = rows[k / 3];
+    return k % 3 == 0 ? Mem{row, 0, RCX, 1} : k % 3 == 1 ? Mem{row, 0} : Mem{row, 0, RDX, 1};
+}
+}  // namespace
+
+// Weights m11..m33 at [rsp+72]..[rsp+8], the divisor at [rsp], the channel
+// constant in EAX (the channel is known here already).
+void ExprCodegen::Convolve(int channel) {
+    ConvolveSetup(channel);
+    for (int k = 0; k < 9; ++k) {
+        w_.LoadByte(R10, Neighbour(k));
+        w_.ImulMem(R10, Stack(72 - 8 * k));
+        w_.Alu(0x01, RAX, R10);
     }
     // Divide by the divisor; a divisor of 0 leaves the sum.
     w_.Load(RCX, Stack(0));
@@ -670,6 +687,37 @@ void ExprCodegen::Convolve(int channel) {
     Divide(false);
     w_.Bind(keep);
     w_.AluImm(0, RSP, 80, true);
+}
+
+// cnv whose ten arguments are constants just written out: they are taken back
+// and the weights and divisor become immediates.
+bool ExprCodegen::ConvolveConstants(int channel) {
+    size_t n = loads_.size();
+    if (n < 10 || loads_.back().end != w_.Here()) return false;
+    for (size_t k = n - 10; k + 1 < n; ++k)
+        if (loads_[k].end != loads_[k + 1].start) return false;
+    int32_t weights[9];
+    for (int k = 0; k < 9; ++k) weights[k] = loads_[n - 10 + k].value;
+    int32_t divisor = loads_[n - 1].value;
+    w_.Truncate(loads_[n - 10].start);  // back to the value stack before the arguments
+    loads_.clear();
+    pending_ = Pending::None;           // the channel constant
+    w_.Push(RAX);
+    ConvolveSetup(channel);
+    for (int k = 0; k < 9; ++k) {
+        if (weights[k] == 0) continue;
+        w_.LoadByte(R10, Neighbour(k));
+        if (weights[k] == 1) {
+            w_.Alu(0x01, RAX, R10);
+        } else if (weights[k] == -1) {
+            w_.Alu(0x29, RAX, R10);
+        } else {
+            w_.ImulImm(R10, R10, weights[k]);
+            w_.Alu(0x01, RAX, R10);
+        }
+    }
+    if (divisor != 0) DivideByConstant(divisor, false);
+    return true;
 }
 
 void ExprCodegen::Prologue(std::vector<uint8_t>& out, uint32_t needs) {

@@ -56,10 +56,19 @@ private:
     void Function(int index, int channel);
     void Source(bool radial);
     void Convolve(int channel);
+    bool ConvolveConstants(int channel);
+    void ConvolveSetup(int channel);
 
     X64::Writer w_;
     Pending pending_ = Pending::None;
     int32_t pendingValue_ = 0;  // the constant, or the field's offset
+    // Constants written out back to back, so that cnv with constant weights
+    // can take them back and use them as immediates.
+    struct ConstantLoad {
+        size_t start, end;
+        int32_t value;
+    };
+    std::vector<ConstantLoad> loads_;
 };
 
 // Shared by the pieces and the prologue: RAX := round(sqrt(RAX)) for RAX an

@@ -22,6 +22,7 @@ public:
     explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
 
     size_t Here() const { return out_.size(); }
+    void Truncate(size_t size) { out_.resize(size); }
     void Byte(uint8_t b) { out_.push_back(b); }
     void U32(uint32_t v);
     void Patch32(size_t at, uint32_t v);

@@ -258,3 +258,46 @@ TEST(ExprRnd, FollowsTheLinearCongruentialSequence) {
 }
 
 }  // namespace
+
+namespace {
+
+// cnv with constant weights is compiled with immediates; with computed weights
+// it reads them from the value stack. Both must agree everywhere, edges included.
+TEST(ExprCnv, ConstantAndComputedWeightsAgree) {
+    const char* kernels[] = {"1,1,1,1,1,1,1,1,1,9", "-1,-1,-1,-1,8,-1,-1,-1,-1,0", "0,0,0,0,1,0,0,0,0,1",
+                             "1,2,1,2,4,2,1,2,1,16", "3,-7,0,100000,1,-1,2,0,5,-3", "1,0,0,0,0,0,0,0,-1,-1",
+                             "-2147483648,0,0,0,0,0,0,0,0,-1"};
+    for (const char* kernel : kernels) {
+        std::string constant = std::string("cnv(") + kernel + ")";
+        std::string computed = "cnv(";
+        std::string k = kernel;
+        for (size_t start = 0; start <= k.size();) {
+            size_t end = k.find(',', start);
+            if (end == std::string::npos) end = k.size();
+            computed += (start ? ",(" : "(") + k.substr(start, end - start) + ") + 0 * r";
+            start = end + 1;
+        }
+        computed += ")";
+        ExprProbe probe(6, 5);
+        for (int channel = 0; channel < 3; ++channel)
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 6; ++x)
+                    EXPECT_EQ(probe.Eval(constant, x, y, channel), probe.Eval(computed, x, y, channel))
+                        << constant << " at " << x << "," << y << " channel " << channel;
+    }
+}
+
+// Constants of a conditional's false part directly before the weights must
+// not be taken back with them: a jump lands between them.
+TEST(ExprCnv, WeightsAfterAConditional) {
+    ExprProbe probe;
+    int32_t five = probe.Eval("cnv(5, 0, 0, 0, 1, 0, 0, 0, 0, 1)");
+    int32_t one = probe.Eval("cnv(1, 0, 0, 0, 1, 0, 0, 0, 0, 1)");
+    EXPECT_EQ(probe.Eval("cnv(r > 0 ? 5 : 1, 0, 0, 0, 1, 0, 0, 0, 0, 1)"), five);
+    EXPECT_EQ(probe.Eval("cnv(r < 0 ? 5 : 1, 0, 0, 0, 1, 0, 0, 0, 0, 1)"), one);
+    EXPECT_EQ(probe.Eval("r < 0 ? 5 : 1, cnv(1, 0, 0, 0, 1, 0, 0, 0, 0, 1)"), one);
+    EXPECT_EQ(probe.Eval("7 + cnv(1, 0, 0, 0, 1, 0, 0, 0, 0, 1) * 2"), 7 + 2 * one);
+    EXPECT_EQ(probe.Eval("r > 0 ? cnv(5, 0, 0, 0, 1, 0, 0, 0, 0, 1) : 3"), five);
+}
+
+}  // namespace

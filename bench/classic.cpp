@@ -34,7 +34,7 @@ double BestSeconds(int runs, const std::function<void()>& work) {
 }
 
 double CommandSeconds(const std::string& command) {
-    return BestSeconds(3, [&] {
+    return BestSeconds(5, [&] {
         if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
             std::fprintf(stderr, "failed: %s\n", command.c_str());
             std::exit(1);
@@ -93,14 +93,14 @@ int main() {
             const std::string ours = (dir / (std::string("ours") + c.extension)).string();
             GFXSaveParams params;
             params.bpp = c.bpp;
-            const double save = BestSeconds(5, [&] { GFXFile::Save(image, ours, nullptr, &params); });
+            const double save = BestSeconds(9, [&] { GFXFile::Save(image, ours, nullptr, &params); });
             // The codec alone, into memory: no file, no flush to the disk.
-            const double encode = BestSeconds(5, [&] {
+            const double encode = BestSeconds(9, [&] {
                 TMemoryStream memory;
                 memory.name = ours;
                 GFXFile::SaveStream(image, &memory, nullptr, &params);
             });
-            const double load = BestSeconds(5, [&] {
+            const double load = BestSeconds(9, [&] {
                 Buffer back;
                 GFXFile::Load(back, ours, nullptr, 0, nullptr);
             });

@@ -242,7 +242,7 @@ bool LBMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     if (planes != 24) {
         const uint32_t cmapLength = FindChunk(src, "CMAP");
         if (cmapLength > kMaxCmapBytes) throw EInvalidImage();
-        uint8_t cmap[kMaxCmapBytes];
+        uint8_t cmap[kMaxCmapBytes + 4];  // the triplet reader may look one byte further
         src.Read(cmap, int(cmapLength));
         if (desc != nullptr && desc->paletteData != nullptr) std::memcpy(desc->paletteData, cmap, cmapLength);
         ClassicConv::BGR24RGB32s(cmap, table, int(cmapLength / 3));

@@ -140,9 +140,9 @@ bool PCXFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     if (h.Bits() == 8 && planes == 1) {
         if (end - start < kHeaderBytes + 1 + kPaletteBytes) throw EInvalidImage();
         dataEnd = end - 1 - kPaletteBytes;
-        uint8_t tail[1 + kPaletteBytes];
+        uint8_t tail[1 + kPaletteBytes + 4];  // the triplet reader may look one byte further
         stream->SetPosition(dataEnd);
-        stream->ReadBuffer(tail, sizeof tail);
+        stream->ReadBuffer(tail, 1 + kPaletteBytes);
         if (tail[0] != kPaletteMark) throw EInvalidImage();
         if (desc != nullptr && desc->paletteData != nullptr) std::memcpy(desc->paletteData, tail + 1, kPaletteBytes);
         TableFromTriplets(tail + 1, 256, table);

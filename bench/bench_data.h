@@ -2,6 +2,7 @@
 // Generated pictures for the codec benchmarks: a photo-like scene (smooth
 // shading, texture and sensor noise) and a screenshot-like one (flat areas,
 // text-like glyph rows, window frames). RGB, 3 bytes per pixel.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>

@@ -122,13 +122,23 @@ void Run(const char* name, const Bytes& rgb, int w, int h) {
                 name, mp, theirSave, theirs.size(), ourSave, ours.size(), ourSave / theirSave,
                 double(ours.size()) / double(theirs.size()));
 
-    for (const auto& entry : {std::pair{"libpng file", &theirs}, std::pair{"our file", &ours}}) {
+    Bytes interlaced;
+    {
+        TMemoryStream stream;
+        GFXSaveParams params;
+        params.bpp = 24;
+        params.interlaced = true;
+        Png()->Save(image, &stream, &params, nullptr);
+        interlaced = std::move(stream.bytes);
+    }
+    for (const auto& entry : {std::pair{"libpng file", &theirs}, std::pair{"our file", &ours},
+                              std::pair{"interlaced", &interlaced}}) {
         const char* label = entry.first;
         const Bytes* file = entry.second;
         std::vector<uint32_t> pixels;
-        double theirLoad = BestSeconds(5, [&] { LibpngLoad(*file, pixels); });
+        double theirLoad = BestSeconds(15, [&] { LibpngLoad(*file, pixels); });
         Buffer back;
-        double ourLoad = BestSeconds(5, [&] {
+        double ourLoad = BestSeconds(15, [&] {
             back.Free();
             TMemoryStream stream(file->data(), file->size());
             Png()->Load(back, &stream, 0, nullptr, nullptr);

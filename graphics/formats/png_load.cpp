@@ -157,9 +157,26 @@ private:
     int position_ = 0;
 };
 
+inline uint8_t Paeth(int a, int b, int c) {
+    int p = b - c, q = a - c;
+    int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = p + q < 0 ? -(p + q) : p + q;
+    return uint8_t((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
+}
+
+// Whole pixels per step: the bytes of one pixel are independent of each
+// other, which keeps the chains through the left neighbour short.
+template <size_t Unit>
+void PaethPixels(uint8_t* row, const uint8_t* prev, size_t n) {
+    const uint8_t* left = row - Unit;
+    const uint8_t* upperLeft = prev - Unit;
+    for (size_t i = 0; i < n; i += Unit)
+        for (size_t k = 0; k < Unit; ++k)
+            row[i + k] = uint8_t(row[i + k] + Paeth(left[i + k], prev[i + k], upperLeft[i + k]));
+}
+
 void Unfilter(int type, uint8_t* row, const uint8_t* prev, size_t n, size_t unit) {
     // Both rows have `unit` zero bytes in front, so the left neighbours of the
-    // first pixel read as 0.
+    // first pixel read as 0. (Rows are whole pixels long for units of 3 and more.)
     const uint8_t* left = row - unit;
     const uint8_t* upperLeft = prev - unit;
     switch (type) {
@@ -173,13 +190,10 @@ void Unfilter(int type, uint8_t* row, const uint8_t* prev, size_t n, size_t unit
             for (size_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] + ((left[i] + prev[i]) >> 1));
             break;
         case 4:
-            for (size_t i = 0; i < n; ++i) {
-                int a = left[i], b = prev[i], c = upperLeft[i];
-                int p = b - c, q = a - c;
-                int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = p + q < 0 ? -(p + q) : p + q;
-                int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                row[i] = uint8_t(row[i] + predictor);
-            }
+            if (unit == 3) PaethPixels<3>(row, prev, n);
+            else if (unit == 4) PaethPixels<4>(row, prev, n);
+            else
+                for (size_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] + Paeth(left[i], prev[i], upperLeft[i]));
             break;
         default:
             break;

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "jpeg_dct.h"
 #include "jpeg_tables.h"
@@ -12,6 +15,19 @@ namespace jpeg {
 namespace {
 
 constexpr int kMaxDCSize = 11;  // largest DC difference category of 8-bit samples
+
+// Limits a colour sum (sample plus a chroma term, -256..511) to 0..255 by look-up.
+constexpr int kRangeOffset = 256;
+struct RangeTable {
+    uint8_t v[768];
+};
+constexpr RangeTable MakeRange() {
+    RangeTable r{};
+    for (int i = 0; i < 768; ++i) r.v[i] = uint8_t(i < kRangeOffset ? 0 : (i > kRangeOffset + 255 ? 255 : i - kRangeOffset));
+    return r;
+}
+constexpr RangeTable kRangeTable = MakeRange();
+const uint8_t* const kRange = kRangeTable.v;
 
 enum Marker : uint8_t {
     SOF0 = 0xC0, SOF1 = 0xC1, SOF2 = 0xC2, DHT = 0xC4, JPG = 0xC8, DAC = 0xCC,
@@ -95,6 +111,19 @@ Decoder::Decoder(Input& in, Buffer& target, Progress progress, void* context)
 Decoder::~Decoder() = default;
 
 bool Decoder::Decode(uint8_t* interlaced) {
+    bool complete = false;
+    struct ClearOnExit {
+        Decoder& d;
+        bool& complete;
+        ~ClearOnExit() {
+            if (!complete && d.haveFrame_) d.ClearUnstored();
+        }
+    } guard{*this, complete};
+    complete = DecodeFile(interlaced);
+    return complete;
+}
+
+bool Decoder::DecodeFile(uint8_t* interlaced) {
     if (in_.Byte() != 0xFF || in_.Byte() != SOI) ThrowInvalid();
     int pending = -1;  // a marker code found by the skip after a scan
     for (;;) {
@@ -153,9 +182,9 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
     clipTop_ = b.top > 0 ? b.top : 0;
     clipRight_ = b.right < frame_.width - 1 ? b.right : frame_.width - 1;
     clipBottom_ = b.bottom < frame_.height - 1 ? b.bottom : frame_.height - 1;
-    for (int y = clipTop_; y <= clipBottom_; ++y)
-        if (clipLeft_ <= clipRight_)
-            std::memset(target_.At(clipLeft_, y), 0, size_t(clipRight_ - clipLeft_ + 1) * 4);
+    // The image's area is cleared lazily: whatever decoding does not store is
+    // cleared when it ends (ClearUnstored), which saves a pass over the target.
+    storedX_ = clipLeft_;
 }
 
 void Decoder::ReadHuffmanTables(int left) {
@@ -297,6 +326,10 @@ bool Decoder::ReadScan(int length) {
     for (int my = 0; my < rows; ++my) {
         const int y = my * mcuH;
         if (!buffered_ && y > clipBottom_) break;
+        if (!buffered_) {
+            rowTop_ = y;
+            storedX_ = clipLeft_;
+        }
         for (int mx = 0; mx < cols; ++mx) {
             const int x = mx * mcuW;
             if (restartInterval_) {
@@ -337,6 +370,10 @@ bool Decoder::ReadScan(int length) {
                 StoreMCU(mcuBlocks, x, y);
             }
         }
+        if (!buffered_) {
+            rowTop_ = y + mcuH;
+            storedX_ = clipLeft_;
+        }
         if (progress_ && !progress_(context_)) return false;
     }
     return true;
@@ -364,6 +401,8 @@ bool Decoder::OutputPass() {
     for (int my = 0; my < mcusY_; ++my) {
         const int y = my * mcuH;
         if (y > clipBottom_) break;
+        rowTop_ = y;
+        storedX_ = clipLeft_;
         for (int mx = 0; mx < mcusX_; ++mx) {
             const int x = mx * mcuW;
             if (!McuInTarget(x, y)) continue;
@@ -379,6 +418,8 @@ bool Decoder::OutputPass() {
             }
             StoreMCU(blocks, x, y);
         }
+        rowTop_ = y + mcuH;
+        storedX_ = clipLeft_;
         if (progress_ && !progress_(context_)) return false;
     }
     return true;
@@ -390,34 +431,122 @@ void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {
     const int x1 = x + mcuW - 1 < clipRight_ ? x + mcuW - 1 : clipRight_;
     const int y0 = y > clipTop_ ? y : clipTop_;
     const int y1 = y + mcuH - 1 < clipBottom_ ? y + mcuH - 1 : clipBottom_;
+    storedX_ = x + mcuW;
+    const auto sample = [](int v) { return v < -128 ? 0 : (v > 127 ? 255 : v + 128); };
+    if (frame_.count == 1) {
+        for (int py = y0 - y; py <= y1 - y; ++py) {
+            uint32_t* out = target_.At(x0, y + py);
+            const int16_t* row = blocks[0] + py * 8;
+            for (int px = x0 - x; px <= x1 - x; ++px) *out++ = uint32_t(sample(row[px])) * 0x010101u;
+        }
+        return;
+    }
     const DecoderColourTables& t = kDecoderColour;
+    if (x0 == x && x1 == x + mcuW - 1 && y0 == y && y1 == y + mcuH - 1) {
+        // The whole MCU lands: one chroma sample at a time over its pixels.
+        if (hmax_ == 2 && vmax_ == 2)
+            StoreColour<2, 2>(blocks, target_.At(x, y), target_.stride);
+        else if (hmax_ == 2)
+            StoreColour<2, 1>(blocks, target_.At(x, y), target_.stride);
+        else
+            StoreColour<1, 1>(blocks, target_.At(x, y), target_.stride);
+        return;
+    }
+    // The chroma terms of the MCU's 64 chroma samples, once each.
+    int16_t addB[64], subG[64], addR[64];
+    const int16_t* cbBlock = blocks[lumaBlocks_];
+    const int16_t* crBlock = blocks[lumaBlocks_ + 1];
+    for (int i = 0; i < 64; ++i) {
+        const int cb = sample(cbBlock[i]), cr = sample(crBlock[i]);
+        addB[i] = t.cbB[cb];
+        subG[i] = int16_t(t.cbG[cb] + t.crG[cr]);
+        addR[i] = t.crR[cr];
+    }
+    const uint8_t* range = kRange + kRangeOffset;
+    const int shift = hmax_ - 1;
     for (int py = y0 - y; py <= y1 - y; ++py) {
         uint32_t* out = target_.At(x0, y + py);
-        if (frame_.count == 1) {
-            const int16_t* row = blocks[0] + py * 8;
-            for (int px = x0 - x; px <= x1 - x; ++px) {
-                const uint32_t v = Clamp(row[px] + 128);
-                *out++ = v << 16 | v << 8 | v;
-            }
-            continue;
-        }
-        const int16_t* cb = blocks[lumaBlocks_] + (py / vmax_) * 8;
-        const int16_t* cr = blocks[lumaBlocks_ + 1] + (py / vmax_) * 8;
-        const int shift = hmax_ - 1;
+        const int crow = (py / vmax_) * 8;
         // Each luma block column of the MCU row in turn.
         for (int bx = 0; bx < hmax_; ++bx) {
             const int from = x0 - x > bx * 8 ? x0 - x : bx * 8;
             const int to = x1 - x < bx * 8 + 7 ? x1 - x : bx * 8 + 7;
             const int16_t* luma = blocks[(py >> 3) * hmax_ + bx] + (py & 7) * 8;
             for (int px = from; px <= to; ++px) {
-                const int Y = Clamp(luma[px & 7] + 128);
-                const int Cb = Clamp(cb[px >> shift] + 128), Cr = Clamp(cr[px >> shift] + 128);
-                const uint32_t B = Clamp(Y + t.cbB[Cb]);
-                const uint32_t G = Clamp(Y - t.cbG[Cb] - t.crG[Cr]);
-                const uint32_t R = Clamp(Y + t.crR[Cr]);
-                *out++ = R << 16 | G << 8 | B;
+                const int Y = sample(luma[px - bx * 8]);
+                const int c = crow + (px >> shift);
+                *out++ = uint32_t(range[Y + addR[c]]) << 16 | uint32_t(range[Y - subG[c]]) << 8 | range[Y + addB[c]];
             }
         }
+    }
+}
+
+template <int h, int v>
+void Decoder::StoreColour(int16_t* const* blocks, uint32_t* out, int32_t stride) {
+    const DecoderColourTables& t = kDecoderColour;
+    const auto sample = [](int s) { return s < -128 ? 0 : (s > 127 ? 255 : s + 128); };
+    // The chroma terms of the MCU's 64 chroma samples, once each.
+    alignas(16) int16_t addB[64], subG[64], addR[64];
+    const int16_t* cbBlock = blocks[h * v];
+    const int16_t* crBlock = blocks[h * v + 1];
+    for (int i = 0; i < 64; ++i) {
+        const int cb = sample(cbBlock[i]), cr = sample(crBlock[i]);
+        addB[i] = t.cbB[cb];
+        subG[i] = int16_t(t.cbG[cb] + t.crG[cr]);
+        addR[i] = t.crR[cr];
+    }
+#if defined(__SSE2__)
+    // Eight pixels at a time. Saturating packs limit to 0..255 exactly as the
+    // clamping table does; the sample is limited first, as c[v + 128] does.
+    const __m128i bias = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+    for (int py = 0; py < 8 * v; ++py) {
+        uint32_t* row = out + ptrdiff_t(py) * stride;
+        const int crow = (py / v) * 8;
+        for (int bx = 0; bx < h; ++bx) {
+            const __m128i luma = _mm_load_si128(reinterpret_cast<const __m128i*>(blocks[(py >> 3) * h + bx] + (py & 7) * 8));
+            const __m128i y = _mm_unpacklo_epi8(_mm_packus_epi16(_mm_adds_epi16(luma, bias), zero), zero);
+            __m128i cB, cG, cR;
+            if (h == 2) {
+                const int c = crow + bx * 4;
+                cB = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(addB + c));
+                cG = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(subG + c));
+                cR = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(addR + c));
+                cB = _mm_unpacklo_epi16(cB, cB);
+                cG = _mm_unpacklo_epi16(cG, cG);
+                cR = _mm_unpacklo_epi16(cR, cR);
+            } else {
+                cB = _mm_load_si128(reinterpret_cast<const __m128i*>(addB + crow));
+                cG = _mm_load_si128(reinterpret_cast<const __m128i*>(subG + crow));
+                cR = _mm_load_si128(reinterpret_cast<const __m128i*>(addR + crow));
+            }
+            const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, cB), zero);
+            const __m128i g = _mm_packus_epi16(_mm_sub_epi16(y, cG), zero);
+            const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, cR), zero);
+            const __m128i bg = _mm_unpacklo_epi8(b, g), r0 = _mm_unpacklo_epi8(r, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + bx * 8), _mm_unpacklo_epi16(bg, r0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + bx * 8 + 4), _mm_unpackhi_epi16(bg, r0));
+        }
+    }
+#else
+    const uint8_t* range = kRange + kRangeOffset;
+    for (int py = 0; py < 8 * v; ++py) {
+        uint32_t* row = out + ptrdiff_t(py) * stride;
+        for (int px = 0; px < 8 * h; ++px) {
+            const int Y = sample(blocks[(py >> 3) * h + (px >> 3)][(py & 7) * 8 + (px & 7)]);
+            const int c = (py / v) * 8 + px / h;
+            row[px] = uint32_t(range[Y + addR[c]]) << 16 | uint32_t(range[Y - subG[c]]) << 8 | range[Y + addB[c]];
+        }
+    }
+#endif
+}
+
+void Decoder::ClearUnstored() {
+    // What a load that ended early did not store is 0, as if cleared before decoding.
+    if (clipLeft_ > clipRight_) return;
+    const int rowBottom = rowTop_ + 8 * vmax_ - 1;
+    for (int y = rowTop_ > clipTop_ ? rowTop_ : clipTop_; y <= clipBottom_; ++y) {
+        const int from = (y <= rowBottom && storedX_ > clipLeft_) ? storedX_ : clipLeft_;
+        if (from <= clipRight_) std::memset(target_.At(from, y), 0, size_t(clipRight_ - from + 1) * 4);
     }
 }
 

@@ -68,8 +68,10 @@ private:
     int hmax_ = 1, vmax_ = 1;
     uint16_t restartInterval_ = 0;
 
-    // Area of the image that lands in the target.
+    // Area of the image that lands in the target, and how far it has been stored:
+    // every row above rowTop_, and the current MCU row left of storedX_.
     int clipLeft_ = 0, clipTop_ = 0, clipRight_ = -1, clipBottom_ = -1;
+    int rowTop_ = 0, storedX_ = 0;
 
     // Mode, chosen at the first scan.
     bool started_ = false;
@@ -93,6 +95,8 @@ private:
     Stop stop_ = Stop::None;
     bool markerFF_ = false;  // the reader stopped on a marker whose 0xFF it took
 
+    bool DecodeFile(uint8_t* interlaced);
+    void ClearUnstored();
     void ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced);
     void ReadHuffmanTables(int length);
     void ReadQuantTables(int length);
@@ -143,6 +147,8 @@ private:
 
     // Transformed blocks of one MCU (luma blocks in raster order, then Cb, Cr) to pixels.
     void StoreMCU(int16_t* const* blocks, int x, int y);
+    template <int h, int v>
+    void StoreColour(int16_t* const* blocks, uint32_t* out, int32_t stride);
     bool McuInTarget(int x, int y) const;
 };
 

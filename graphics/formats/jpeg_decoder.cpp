@@ -322,6 +322,7 @@ bool Decoder::ReadScan(int length) {
 
     alignas(16) int16_t direct[6][64];
     int16_t* mcuBlocks[6];
+    bool acSeen[6] = {};  // a block with only its DC set is one value throughout
 
     for (int my = 0; my < rows; ++my) {
         const int y = my * mcuH;
@@ -356,8 +357,8 @@ bool Decoder::ReadScan(int length) {
                 mcuBlocks[b] = coef;
                 switch (kind) {
                 case Sequential:
-                    DecodeSequential(coef, c, dc_[listTd[b]], ac_[listTa[b]],
-                                     buffered_ ? nullptr : quant_[frame_.comp[c].quant]);
+                    acSeen[b] = DecodeSequential(coef, c, dc_[listTd[b]], ac_[listTa[b]],
+                                                 buffered_ ? nullptr : quant_[frame_.comp[c].quant]);
                     break;
                 case DCFirst: DecodeDCFirst(coef, c, dc_[listTd[b]], al); break;
                 case DCRefine: DecodeDCRefine(coef, al); break;
@@ -366,7 +367,14 @@ bool Decoder::ReadScan(int length) {
                 }
             }
             if (!buffered_ && McuInTarget(x, y)) {
-                for (int b = 0; b < listCount; ++b) InverseDCT(mcuBlocks[b]);
+                for (int b = 0; b < listCount; ++b) {
+                    if (acSeen[b]) {
+                        InverseDCT(mcuBlocks[b]);
+                    } else {
+                        const int16_t v = InverseDCTOfDC(mcuBlocks[b][0]);
+                        for (int i = 0; i < 64; ++i) mcuBlocks[b][i] = v;
+                    }
+                }
                 StoreMCU(mcuBlocks, x, y);
             }
         }
@@ -396,6 +404,10 @@ bool Decoder::OutputPass() {
         if (quant_[frame_.comp[c].quant][0] == 0) ThrowInvalid();
     const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
     const int blocksPerMcu = frame_.count + lumaBlocks_ - 1;
+    // Each component's table in natural order, to multiply the blocks as they lie.
+    alignas(16) uint16_t natural[3][64];
+    for (int c = 0; c < frame_.count; ++c)
+        for (int k = 0; k < 64; ++k) natural[c][kZigZag[k]] = quant_[frame_.comp[c].quant][k];
     alignas(16) int16_t work[6][64];
     int16_t* blocks[6] = {work[0], work[1], work[2], work[3], work[4], work[5]};
     for (int my = 0; my < mcusY_; ++my) {
@@ -411,9 +423,8 @@ bool Decoder::OutputPass() {
                 const int c = b < lumaBlocks_ ? 0 : b - lumaBlocks_ + 1;
                 const int16_t* src = coefficients_.get() +
                                      (c == 0 ? mcu * lumaBlocks_ + b : compBase_[c] + mcu) * 64;
-                const uint16_t* q = quant_[frame_.comp[c].quant];
-                for (int k = 0; k < 64; ++k)
-                    work[b][kZigZag[k]] = int16_t(src[kZigZag[k]] * q[k]);
+                const uint16_t* q = natural[c];
+                for (int i = 0; i < 64; ++i) work[b][i] = int16_t(src[i] * q[i]);
                 InverseDCT(work[b]);
             }
             StoreMCU(blocks, x, y);
@@ -614,13 +625,14 @@ void Decoder::Restart() {
 
 // --- block decoders -------------------------------------------------------------
 
-void Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, const HuffDecoder& ac,
+bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, const HuffDecoder& ac,
                                const uint16_t* quant) {
     const int s = Decode(dc);
     if (s > kMaxDCSize) ThrowInvalid();
     const int diff = Receive(s);
     pred_[comp] = int16_t(pred_[comp] + (quant ? diff * quant[0] : diff));
     block[0] = pred_[comp];
+    bool any = false;
     for (int k = 1; k < 64;) {
         const int rs = Decode(ac);
         const int r = rs >> 4, size = rs & 15;
@@ -630,6 +642,7 @@ void Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
             const int v = Receive(size);
             block[kZigZag[k]] = int16_t(quant ? v * quant[k] : v);
             ++k;
+            any = true;
         } else if (r == 15) {
             k += 16;
             if (k > 64) ThrowInvalid();
@@ -637,6 +650,7 @@ void Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
             break;
         }
     }
+    return any;
 }
 
 void Decoder::DecodeDCFirst(int16_t* block, int comp, const HuffDecoder& dc, int al) {

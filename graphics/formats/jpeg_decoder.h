@@ -138,7 +138,8 @@ private:
     void Restart();
 
     // Block decoders.
-    void DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, const HuffDecoder& ac,
+    // True when an AC coefficient was set.
+    bool DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, const HuffDecoder& ac,
                           const uint16_t* quant);
     void DecodeDCFirst(int16_t* block, int comp, const HuffDecoder& dc, int al);
     void DecodeDCRefine(int16_t* block, int al);

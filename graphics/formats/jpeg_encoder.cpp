@@ -44,6 +44,7 @@ bool Encoder::Encode(const Buffer& image, const Options& options) {
         for (int i = 0; i < 64; ++i) {
             const int v = (k.v[i] * scale + 50) / 100;
             quant_[t][i] = uint8_t(v < 1 ? 1 : (v > 255 ? 255 : v));
+            reciprocal_[t][i] = (uint64_t(1) << 32) / quant_[t][i] + 1;
         }
     }
     bytes_.clear();
@@ -157,9 +158,14 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
     for (int c = 0; c < components_; ++c) {
         ForwardDCT(plane[c]);
         const uint8_t* q = quant_[c ? 1 : 0];
+        const uint64_t* reciprocal = reciprocal_[c ? 1 : 0];
         for (int k = 0; k < 64; ++k) {
-            const int v = plane[c][kZigZag[k]], Q = q[k];
-            out[c][k] = int16_t(v >= 0 ? (v + Q / 2) / Q : -((Q / 2 - v) / Q));
+            // n / Q as n * (2^32 / Q + 1) >> 32: exact for every n below 2^24 and Q up to 255,
+            // and n here is at most 32768 + 127.
+            const int v = plane[c][kZigZag[k]], half = q[k] / 2;
+            const uint64_t n = uint64_t(v >= 0 ? v + half : half - v);
+            const int quotient = int((n * reciprocal[k]) >> 32);
+            out[c][k] = int16_t(v >= 0 ? quotient : -quotient);
         }
     }
 }

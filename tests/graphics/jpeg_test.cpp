@@ -262,6 +262,9 @@ TEST(JpegLoad, StoresOnlyInsideTheTargetAndTheImage) {
     EXPECT_EQ(full.width, 70);
 }
 
+int g_stopAfter = 0, g_stopSteps = 0;
+bool StopAfter(int) { return ++g_stopSteps < g_stopAfter; }
+
 // --- damaged files --------------------------------------------------------------
 
 using Bytes = std::vector<uint8_t>;
@@ -375,6 +378,54 @@ TEST(JpegLoad, DataThatEndsIsAReadError) {
             TMemoryStream s(cut.data(), cut.size());
             Buffer b;
             EXPECT_THROW(GFXFile::LoadStream(b, &s, nullptr, nullptr, 0, nullptr), EInvalidImage);
+        }
+    }
+}
+
+TEST(JpegLoad, WhatALoadDoesNotStoreIsCleared) {
+    // The image's area of an existing target holds the decoded pixels and 0 elsewhere,
+    // as if cleared first, whether the load completes, fails or is stopped.
+    struct Case {
+        const char* file;
+        size_t cut;        // bytes kept; 0 keeps all
+        int stopAfterRows; // progress steps before stopping; 0 never stops
+    } cases[] = {{"base-420.jpg", 0, 0}, {"base-420.jpg", 900, 0}, {"prog-420.jpg", 1200, 0},
+                 {"base-420.jpg", 0, 1}, {"prog-444.jpg", 0, 3}};
+    for (const Case& c : cases) {
+        const Bytes whole = ReadFixture(c.file);
+        const Picture reference = Load(whole);
+        const Bytes bytes(whole.begin(), c.cut ? whole.begin() + c.cut : whole.end());
+        Buffer target;
+        target.Alloc({70, 46});
+        for (int i = 0; i < 70 * 46; ++i) target.pixels[i] = 0x01ABCDEF;
+        g_stopAfter = c.stopAfterRows;
+        g_stopSteps = 0;
+        GFXFile::SetProgFunc(nullptr, c.stopAfterRows ? &StopAfter : nullptr, nullptr);
+        TMemoryStream s(bytes.data(), bytes.size());
+        bool completed = false;
+        try {
+            completed = Jpeg()->Load(target, &s, 0, nullptr, nullptr);
+        } catch (const EStreamError&) {
+        }
+        GFXFile::SetProgFunc(nullptr, nullptr, nullptr);
+        EXPECT_EQ(completed, c.cut == 0 && c.stopAfterRows == 0) << c.file;
+        int stored = 0, cleared = 0;
+        for (int y = 0; y < 46; ++y)
+            for (int x = 0; x < 70; ++x) {
+                const uint32_t v = *target.At(x, y);
+                ASSERT_TRUE(v == reference.At(x, y) || v == 0) << c.file << " " << x << "," << y;
+                stored += v == reference.At(x, y) && v != 0;
+                cleared += v == 0;
+            }
+        if (completed) {
+            EXPECT_EQ(stored, 70 * 46) << c.file;
+        } else {
+            EXPECT_GT(cleared, 0) << c.file;
+        }
+        // Whatever was stored is a run of whole MCU rows and a left part of the next.
+        if (!completed && std::string(c.file) == "base-420.jpg") {
+            EXPECT_EQ(*target.At(69, 45), 0u);
+            EXPECT_EQ(*target.At(0, 0), reference.At(0, 0));
         }
     }
 }

@@ -142,17 +142,38 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
     const int h = b.bottom - y + 1 < 8 ? b.bottom - y + 1 : 8;
     const EncoderColourTables& t = kEncoderColour;
     alignas(16) int16_t plane[3][64];
+    alignas(16) uint32_t block[64];
+    const uint32_t* source;
+    ptrdiff_t step;
+    if (w == 8 && h == 8) {
+        source = image.At(x, y);
+        step = image.stride;
+    } else {
+        // Pixels beyond the image are black.
+        std::memset(block, 0, sizeof block);
+        for (int r = 0; r < h; ++r) std::memcpy(block + r * 8, image.At(x, y + r), size_t(w) * 4);
+        source = block;
+        step = 8;
+    }
     for (int r = 0; r < 8; ++r) {
-        const uint32_t* row = r < h ? image.At(x, y + r) : nullptr;
-        for (int c = 0; c < 8; ++c) {
-            // Pixels beyond the image are black.
-            const uint32_t p = (row && c < w) ? row[c] : 0;
-            const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
-            plane[0][r * 8 + c] = int16_t(((t.yR[R] + t.yG[G] + t.yB[B] + 64) >> 7 & 255) - 128);
-            if (components_ == 3) {
-                plane[1][r * 8 + c] = int16_t(((t.cbR[R] + t.cbG[G] + 64 * B + 16384) >> 7 & 255) - 128);
-                plane[2][r * 8 + c] = int16_t(((64 * R + t.crG[G] + t.crB[B] + 16384) >> 7 & 255) - 128);
+        const uint32_t* row = source + r * step;
+        int16_t* Y = plane[0] + r * 8;
+        if (components_ == 1) {
+            for (int c = 0; c < 8; ++c) {
+                const uint32_t p = row[c];
+                const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
+                Y[c] = int16_t(((t.yR[R] + t.yG[G] + t.yB[B] + 64) >> 7 & 255) - 128);
             }
+            continue;
+        }
+        int16_t* Cb = plane[1] + r * 8;
+        int16_t* Cr = plane[2] + r * 8;
+        for (int c = 0; c < 8; ++c) {
+            const uint32_t p = row[c];
+            const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
+            Y[c] = int16_t(((t.yR[R] + t.yG[G] + t.yB[B] + 64) >> 7 & 255) - 128);
+            Cb[c] = int16_t(((t.cbR[R] + t.cbG[G] + 64 * B + 16384) >> 7 & 255) - 128);
+            Cr[c] = int16_t(((64 * R + t.crG[G] + t.crB[B] + 16384) >> 7 & 255) - 128);
         }
     }
     for (int c = 0; c < components_; ++c) {

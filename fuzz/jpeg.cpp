@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!jpeg->Load(image, &stream, 0, nullptr, &desc)) return 0;
     } catch (const EStreamError&) {  // EInvalidImage and EReadError
         return 0;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc&) {  // EOutOfMemory
         return 0;
     }
     if (image.Width() > kMaxSaveSide || image.Height() > kMaxSaveSide) return 0;

@@ -175,7 +175,7 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
 
     if (target_.Empty()) {
         target_.Alloc({frame_.width, frame_.height});
-        if (target_.Empty()) throw std::bad_alloc();
+        if (target_.Empty()) throw EOutOfMemory();
     }
     const Rect& b = target_.bounds;
     clipLeft_ = b.left > 0 ? b.left : 0;
@@ -226,9 +226,9 @@ void Decoder::FirstScanSetup(int scanCount) {
         const uint64_t mcus = uint64_t(mcusX_) * uint64_t(mcusY_);
         const uint64_t blocks = mcus * uint64_t(frame_.count + lumaBlocks_ - 1);
         const uint64_t bytes = blocks * 64 * sizeof(int16_t);
-        if (bytes > SIZE_MAX) throw std::bad_alloc();
+        if (bytes > SIZE_MAX) throw EOutOfMemory();
         coefficients_.reset(static_cast<int16_t*>(std::calloc(size_t(blocks), 64 * sizeof(int16_t))));
-        if (!coefficients_) throw std::bad_alloc();
+        if (!coefficients_) throw EOutOfMemory();
         compBase_[0] = 0;
         compBase_[1] = size_t(mcus * uint64_t(lumaBlocks_));
         compBase_[2] = compBase_[1] + size_t(mcus);

@@ -355,10 +355,10 @@ bool Encoder::EncodeProgressive(const Buffer& image) {
     const int bw = int((b.Width() + 7) / 8), bh = int((b.Height() + 7) / 8);
     const uint64_t perComponent = uint64_t(bw) * uint64_t(bh);
     const uint64_t count = perComponent * uint64_t(components_) * 64;
-    if (count > SIZE_MAX / sizeof(int16_t)) throw std::bad_alloc();
+    if (count > SIZE_MAX / sizeof(int16_t)) throw EOutOfMemory();
     std::unique_ptr<int16_t, decltype(&std::free)> coefficients(
         static_cast<int16_t*>(std::malloc(size_t(count) * sizeof(int16_t))), &std::free);
-    if (!coefficients) throw std::bad_alloc();
+    if (!coefficients) throw EOutOfMemory();
     const auto blockAt = [&](int c, uint64_t index) {
         return coefficients.get() + (uint64_t(c) * perComponent + index) * 64;
     };

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <random>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ TEST(GifInterop, ImageMagickReadsOurFiles) {
         if (auto* g = dynamic_cast<GIFFile*>(f)) gif = g;
     ASSERT_NE(gif, nullptr);
     std::mt19937 rng(9);
-    const std::string path = ::testing::TempDir() + "qx_gif_interop.gif";
+    // One file per process: test runs of several checkouts may share the folder.
+    const std::string path = ::testing::TempDir() + "qx_gif_interop_" + std::to_string(getpid()) + ".gif";
     for (int bpp : {1, 4, 8})
         for (bool interlaced : {false, true}) {
             const int w = 123, h = 77;

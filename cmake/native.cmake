@@ -44,7 +44,13 @@ foreach(src ${bench_sources})
     endif()
 endforeach()
 
+# The installer's portable reader; it sets QX_FUZZ_LIBS_<name> for its fuzz target.
+if(EXISTS ${CMAKE_SOURCE_DIR}/setup/native.cmake)
+    include(${CMAKE_SOURCE_DIR}/setup/native.cmake)
+endif()
+
 # Fuzz targets: every fuzz/*.cpp is a libFuzzer entry; seeds live in fuzz/seeds/<name>/.
+# A target that reads something other than images names its library in QX_FUZZ_LIBS_<name>.
 file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
 if(fuzz_sources)
     add_library(qgfx_fuzz STATIC ${QGFX_PORTABLE_SOURCES})
@@ -56,7 +62,7 @@ if(fuzz_sources)
     foreach(src ${fuzz_sources})
         get_filename_component(name ${src} NAME_WE)
         add_executable(fuzz_${name} ${src})
-        target_link_libraries(fuzz_${name} PRIVATE qgfx_fuzz qxapp_fuzz)
+        target_link_libraries(fuzz_${name} PRIVATE qgfx_fuzz qxapp_fuzz ${QX_FUZZ_LIBS_${name}})
         target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
         # New inputs go to a corpus in the build folder; the seeds stay untouched.
         set(seed_dir ${CMAKE_SOURCE_DIR}/fuzz/seeds/${name})

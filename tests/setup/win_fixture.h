@@ -1,0 +1,83 @@
+// A private folder and a private registry key for one test, removed afterwards.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "common_win.h"
+#include "file_ops_win.h"
+#include "platform.h"
+#include "setup_writer.h"
+#include "win_text.h"
+
+namespace setup_test {
+
+class TestFolder {
+public:
+    TestFolder() {
+        path_ = setup::MakeTempName(setup::TempFolder(), ".qxtest");
+        CreateDirectoryW(setup::Wide(path_).c_str(), nullptr);
+    }
+    ~TestFolder() { setup::RemoveTree(path_, true, true, nullptr, true); }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+inline constexpr char kTestKeyRoot[] = "Software\\QuillixSetupTest";
+
+class TestKey {
+public:
+    explicit TestKey(const std::string& name) : path_(std::string(kTestKeyRoot) + "\\" + name) {
+        setup::DeleteRegistryTree(HKEY_CURRENT_USER, path_);
+        RegCreateKeyExW(HKEY_CURRENT_USER, setup::Wide(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                        nullptr);
+    }
+    ~TestKey() {
+        RegCloseKey(key_);
+        setup::DeleteRegistryTree(HKEY_CURRENT_USER, path_);
+        RegDeleteKeyW(HKEY_CURRENT_USER, setup::Wide(kTestKeyRoot).c_str());  // only when empty
+    }
+    TestKey(const TestKey&) = delete;
+    TestKey& operator=(const TestKey&) = delete;
+    HKEY Key() const { return key_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    HKEY key_ = nullptr;
+};
+
+// Sets the platform for one scope.
+class PlatformScope {
+public:
+    explicit PlatformScope(const setup::WindowsPlatform& p) { setup::OverridePlatform(p); }
+    ~PlatformScope() { setup::OverridePlatform(std::nullopt); }
+    PlatformScope(const PlatformScope&) = delete;
+    PlatformScope& operator=(const PlatformScope&) = delete;
+};
+
+inline void WriteBytes(const std::string& path, const setup::Bytes& data) {
+    HANDLE f = CreateFileW(setup::Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    if (!data.empty()) WriteFile(f, data.data(), DWORD(data.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
+inline std::string ReadText(const std::string& path) {
+    HANDLE f = CreateFileW(setup::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return "(missing)";
+    std::string text(size_t(GetFileSize(f, nullptr)), '\0');
+    DWORD got = 0;
+    if (!text.empty()) ReadFile(f, text.data(), DWORD(text.size()), &got, nullptr);
+    CloseHandle(f);
+    return text;
+}
+
+} // namespace setup_test

@@ -315,3 +315,22 @@ TEST(CommonWin, ShellLinkHoldsWhatWasGiven) {
     ASSERT_GT(bytes.size(), 64u);
     EXPECT_EQ(uint8_t(bytes[60]), SW_SHOWMINNOACTIVE);
 }
+
+TEST(CommonWin, EdgeStylesDrawTheirBorders) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 20);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    auto drawn = [&](int style) {
+        RECT all{0, 0, 20, 20};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        DrawEdgeStyle(dc, RECT{2, 2, 18, 18}, style);
+        return GetPixel(dc, 2, 10) != RGB(0, 0, 0) && GetPixel(dc, 10, 10) == RGB(0, 0, 0);
+    };
+    for (int style : {0, 1, 2, 3, 4, 5, 128 + 1}) EXPECT_TRUE(drawn(style)) << style;
+    EXPECT_FALSE(drawn(6));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}

@@ -84,7 +84,7 @@ function(qx_windows_tests name dir)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-qx_windows_tests(graphics_tests graphics QGFX)
+qx_windows_tests(graphics_tests graphics QGFX gdi32 vfw32)
 qx_windows_tests(ui_tests ui qxui)
 qx_windows_tests(app_tests app quillx_core)
 qx_windows_tests(tools_tests tools quillx_core)

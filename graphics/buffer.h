@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "geometry.h"
@@ -16,6 +18,15 @@ constexpr uint32_t TagMask = 0xFF000000u;
 constexpr uint32_t ColorMask = 0x00FFFFFFu;
 constexpr uint32_t XorDraw = 0x80000000u;  // drawing colour combined by exclusive or
 }  // namespace PixelTag
+
+struct HFONT__;  // a system font (Windows)
+class RFont;      // a bitmap font of the library (rfont.h)
+
+// The system could not give a drawing resource (device context).
+class QGFX_API EGdiError : public std::runtime_error {
+public:
+    explicit EGdiError(const std::string& message) : std::runtime_error(message) {}
+};
 
 // The heap that pixel blocks come from. Replaceable so that the shifted-block
 // path can be exercised; both deliverables share the C runtime heap by default.
@@ -94,4 +105,12 @@ public:
     // row, or in two-sample mode two pairs per row in half pixels. Empty when
     // nothing is covered.
     std::vector<int32_t> Render(const Pair<double>* corners, Pair<int>& origin, int& rows, int mode) const;
+
+    // Text in a system font with hard edges in exactly the colour (Windows
+    // only), and in the library's bitmap fonts (portable).
+    void OutText(HFONT__* font, Pair<int> at, const std::string& text, uint32_t colour);
+    static Pair<int> GetTextExtent(HFONT__* font, const std::string& text);
+    void OutChar(RFont& font, Pair<int> at, int c, uint32_t colour);
+    void OutText(RFont& font, Pair<int> at, const std::string& text, uint32_t colour);
+    static Pair<int> GetTextExtent(RFont& font, const std::string& text);
 };

@@ -10,6 +10,9 @@
 #include "pcx.h"
 #include "pngfile.h"
 #include "tga.h"
+#ifdef _WIN32
+#include "wmf.h"
+#endif
 
 void BuildFormatTable() {
     static FRMFile frm;
@@ -17,6 +20,12 @@ void BuildFormatTable() {
     static LBMFile lbm;
     static JPGFile jpeg;
     static PNGFile png;
+#ifdef _WIN32
+    static WMFFile wmf("Windows Metafile", "*.WMF", false);
+    static WMFFile emf("Enhanced Metafile", "*.EMF", true);
+    static ICOFile ico;
+    static AVIFile avi;
+#endif
     static GIFFile gif;
     static TGAFile tga;
 }

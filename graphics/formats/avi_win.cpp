@@ -1,0 +1,131 @@
+// AVI frames through the system's AVI file library.
+#include <windows.h>
+#include <vfw.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "classic_conv.h"
+#include "wmf.h"
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(size_t(n > 0 ? n : 1), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), n);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+// The library's init and exit, the file, its first video stream and its format.
+class AviVideo {
+public:
+    explicit AviVideo(const std::string& fileName) {
+        AVIFileInit();
+        if (AVIFileOpenW(&file_, Wide(fileName).c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0) file_ = nullptr;
+    }
+    ~AviVideo() {
+        if (stream_) AVIStreamRelease(stream_);
+        if (file_) AVIFileRelease(file_);
+        AVIFileExit();
+    }
+    AviVideo(const AviVideo&) = delete;
+    AviVideo& operator=(const AviVideo&) = delete;
+
+    bool Opened() const { return file_ != nullptr; }
+    // Finds the first video stream and reads its format.
+    bool OpenVideo() {
+        if (!file_ || AVIFileGetStream(file_, &stream_, streamtypeVIDEO, 0) != 0) {
+            stream_ = nullptr;
+            return false;
+        }
+        LONG size = sizeof format;
+        std::memset(&format, 0, sizeof format);
+        if (AVIStreamReadFormat(stream_, AVIStreamStart(stream_), &format, &size) != 0 || size < LONG(sizeof format)) {
+            // A shorter header cannot be a bitmap header.
+            return false;
+        }
+        return format.biWidth > 0 && format.biHeight != 0 && format.biHeight != INT32_MIN;
+    }
+    int32_t Length() const { return std::max<LONG>(AVIStreamLength(stream_), 0); }
+    int32_t Start() const { return std::max<LONG>(AVIStreamStart(stream_), 0); }
+    PAVISTREAM Stream() const { return stream_; }
+
+    BITMAPINFOHEADER format{};
+
+private:
+    PAVIFILE file_ = nullptr;
+    PAVISTREAM stream_ = nullptr;
+};
+
+class FrameReader {
+public:
+    FrameReader(PAVISTREAM stream, BITMAPINFOHEADER* wanted) : frames_(AVIStreamGetFrameOpen(stream, wanted)) {}
+    ~FrameReader() {
+        if (frames_) AVIStreamGetFrameClose(frames_);
+    }
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+    PGETFRAME frames_;
+};
+
+constexpr int kMaxSide = 32767;
+
+}  // namespace
+
+AVIFile::AVIFile() : GFXFile("AVI", "*.AVI", 0, 0, false, 0) {}
+
+int AVIFile::Test(TStream* stream, GFXFileDesc* desc) {
+    AviVideo video(stream->name);
+    if (!video.Opened()) return 0;
+    if (!desc) return -1;
+    desc->ClearKeepingPalette();
+    if (!video.OpenVideo()) return -1;
+    desc->width = video.format.biWidth;
+    desc->height = std::abs(video.format.biHeight);
+    desc->colour = 1;
+    desc->bpp = uint8_t(std::min<int>(video.format.biBitCount, 255));
+    desc->palette = video.format.biBitCount <= 8 ? 1 : 0;
+    desc->bitsPerChannel = 8;
+    desc->images = video.Length();
+    return 1;
+}
+
+bool AVIFile::Load(Buffer& image, TStream* stream, int index, GFXtra32*, GFXFileDesc*) {
+    AviVideo video(stream->name);
+    if (!video.OpenVideo()) throw EInvalidImage();
+    const int w = video.format.biWidth, h = std::abs(video.format.biHeight);
+    if (w > kMaxSide || h > kMaxSide) throw EInvalidImage();
+    // A frame that does not exist is an error, not a black picture.
+    const int32_t length = video.Length();
+    if (index < 0 || index >= length) throw EInvalidImage();
+    if (PrStep && !PrStep(50)) return false;
+
+    BITMAPINFOHEADER wanted{};
+    wanted.biSize = sizeof wanted;
+    wanted.biWidth = w;
+    wanted.biHeight = h;
+    wanted.biPlanes = 1;
+    wanted.biBitCount = 24;
+    wanted.biCompression = BI_RGB;
+    FrameReader reader(video.Stream(), &wanted);
+    if (!reader.frames_) throw EInvalidImage();
+    const auto* frame = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(reader.frames_, video.Start() + index));
+    if (!frame || frame->biSize < sizeof(BITMAPINFOHEADER) || frame->biBitCount != 24 || frame->biWidth != w ||
+        std::abs(frame->biHeight) != h || frame->biCompression != BI_RGB)
+        throw EInvalidImage();
+    const uint8_t* bits = reinterpret_cast<const uint8_t*>(frame) + frame->biSize;
+    const size_t rowBytes = (size_t(w) * 3 + 3) & ~size_t(3);
+
+    if (image.Empty()) image.Alloc({w, h});
+    image.Box({0, 0, w - 1, h - 1}, 0);
+    const int vw = std::min(w, image.bounds.right + 1), vh = std::min(h, image.bounds.bottom + 1);
+    const bool bottomUp = frame->biHeight > 0;
+    for (int y = 0; y < vh; ++y) {
+        const uint8_t* row = bits + rowBytes * size_t(bottomUp ? h - 1 - y : y);
+        ClassicConv::RGB24RGB32s(row, image.At(0, y), vw);
+    }
+    return true;
+}

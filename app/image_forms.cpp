@@ -1,0 +1,3 @@
+#include "image_forms.h"
+
+std::vector<TForm*> ImageFormList() { return {}; }

@@ -1,0 +1,14 @@
+#include "settings.h"
+
+bool FlatIcons = true;
+bool MaxQX = false;
+bool AlwaysDock = true;
+bool InstBrush = false;
+bool UseQXC = true;
+bool UseAdobe = true;
+bool ShowTOD = true;
+int Palette = 8;
+int MRUFiles = 6;
+std::wstring DefPal;
+
+const wchar_t* const SettingsKey = L"Software\\Brenmor\\QX\\";

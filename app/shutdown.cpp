@@ -1,0 +1,33 @@
+#include "application.h"
+#include "main_form.h"
+#include "shutdown.h"
+
+// The main window's close query: the image windows are closed from the last
+// to the first; a refused close stops the shutdown. Then the tool is put away
+// and the settings are saved (their failures do not stop the shutdown), help
+// is told to quit, the language and component tables go, and the close is
+// accepted.
+void TMainForm::ShutDownRequest(TObject*, bool& canClose) {
+    canClose = false;
+    if (!shutdown::CloseAllImages()) return;
+    try {
+        shutdown::DeactivateTool();
+        shutdown::SaveSettingsStep(this);
+    } catch (...) {
+    }
+    Application->HelpCommand(HELP_QUIT, 0);
+    shutdown::DeleteLanguage();
+    shutdown::DeleteComponentGroups();
+    canClose = true;
+    ShuttingDown = true;
+    shutdown::WriteLogLine("Application closed.");
+}
+
+namespace shutdown {
+bool CloseAllImages() { return true; }       // image windows: none yet
+void DeactivateTool() {}                     // the tool manager
+void SaveSettingsStep(TMainForm*) {}         // the settings saver
+void DeleteLanguage() {}                     // language tables
+void DeleteComponentGroups() {}              // the plug-in component scan
+void WriteLogLine(const char*) {}            // the debug log
+}  // namespace shutdown

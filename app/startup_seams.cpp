@@ -1,0 +1,27 @@
+// Start-up steps whose work belongs to units that are not written yet. Each
+// unit that brings the work moves its step out of this file.
+#include "main_form.h"
+#include "startup.h"
+
+namespace startup {
+
+void LoadSettingsStep(TMainForm*) {}          // the settings loader
+void CreateAboutPanel() {}                    // the about panel
+void ShowSplash() {}                          // the about panel as splash screen
+void InstallProgressCallbacks() {}            // progress reporting and the format registry
+void RegisterTools(TMainForm*) {}             // the tool registry and tool panel
+void SetUpPaletteBar(TMainForm*) {}           // palette files and the palette bar
+void ScanComponents(TMainForm*) {}            // the plug-in component scan
+void ScanAdobePlugIns(TMainForm*) {}          // the filter plug-in scan
+int LastToolGroupIndex() { return -1; }       // the tool registry: no groups yet
+void HideOptionBars(TMainForm*) {}            // the option bars
+bool OpenStartupImages(TMainForm*, int) { return false; }  // image windows and loading
+void ApplyZoomAndDock(TMainForm*) {}          // image windows
+void ApplyInstantBrush() {}                   // selection tools
+void SelectStartTool(TMainForm*) {}           // the tool manager
+void ResetBrush() {}                          // the brush engine
+void SetRecentFilesLength(TMainForm*) {}      // the recent-files list
+void FillLanguageList(TMainForm*) {}          // language files
+void CloseSplash() {}                         // the about panel
+
+}  // namespace startup

@@ -1,0 +1,143 @@
+// Looks at a running QUILLX.exe from outside, as a user would, and closes it.
+//   probe strip   — the main strip is shown, its size follows the strip rule,
+//                   the floating "Tools" and "Palette" bars are shown; then
+//                   the main window is closed.
+//   probe warning — the display-depth warning is shown and no main window
+//                   exists; then the warning is dismissed.
+// Exit code 0 when everything holds; the failures are printed.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "main_menu.h"
+
+namespace {
+int failures = 0;
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::printf("FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+HWND WaitForWindow(const wchar_t* cls, const wchar_t* title, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        HWND h = FindWindowW(cls, title);
+        if (h && IsWindowVisible(h)) return h;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+struct ChildSearch {
+    const wchar_t* cls;
+    const wchar_t* title;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectChild(HWND h, LPARAM p) {
+    auto* s = reinterpret_cast<ChildSearch*>(p);
+    wchar_t cls[64] = {}, text[256] = {};
+    GetClassNameW(h, cls, 64);
+    GetWindowTextW(h, text, 256);
+    if (_wcsicmp(cls, s->cls) == 0 && (!s->title || wcscmp(text, s->title) == 0)) s->found.push_back(h);
+    return TRUE;
+}
+
+std::vector<HWND> Children(HWND parent, const wchar_t* cls, const wchar_t* title = nullptr) {
+    ChildSearch s{cls, title, {}};
+    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// The strip rule measured on a window of our own with the same style and the
+// same menu bar: every menu-bar item, the frame, and 32 pixels.
+int ExpectedStripWidth() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ProbeStrip";
+    RegisterClassW(&wc);
+    HMENU bar = CreateMenu();
+    for (const TMenuSpec& s : MainMenuTable())
+        if (s.level == 0) AppendMenuW(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), s.caption);
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+    HWND h = CreateWindowExW(0, L"ProbeStrip", L"Quillix", style, 0, 0, 1200, 100, nullptr, bar, wc.hInstance, nullptr);
+    RECT wr, cr;
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    int width = (wr.right - wr.left) - (cr.right - cr.left) + 32;
+    for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i) {
+        RECT r;
+        GetMenuItemRect(h, bar, UINT(i), &r);
+        width += r.right - r.left + 1;
+    }
+    DestroyWindow(h);
+    return width;
+}
+
+int ProbeStrip() {
+    HWND main = WaitForWindow(L"TMainForm", nullptr, 60);
+    Check(main != nullptr, "the main window is shown");
+    if (!main) return 1;
+    Sleep(1000);  // let start-up finish
+    RECT cr;
+    GetClientRect(main, &cr);
+    int tag = ExpectedStripWidth();
+    // Fitted to its toolbars, the strip is as wide as the larger of the strip
+    // width and the Standard bar's last button + 4, and as high as that bar.
+    std::vector<HWND> standard = Children(main, L"TToolbar97", L"Standard");
+    Check(standard.size() == 1, "the Standard bar is docked in the strip");
+    int contentsRight = 0, barHeight = 0;
+    if (!standard.empty()) {
+        RECT br;
+        GetWindowRect(standard[0], &br);
+        barHeight = br.bottom - br.top;
+        for (HWND b : Children(standard[0], L"TToolbarButton97")) {
+            RECT r;
+            GetWindowRect(b, &r);
+            contentsRight = std::max(contentsRight, int(r.right - br.left));
+        }
+    }
+    int expectedWidth = std::max(tag, contentsRight + 4);
+    std::printf("strip client %ldx%ld; rule width %d (menu rule %d, buttons %d), height %d\n", cr.right, cr.bottom,
+                expectedWidth, tag, contentsRight + 4, barHeight);
+    Check(cr.right == expectedWidth, "the strip's width follows the rule");
+    Check(cr.bottom == barHeight, "the strip is as high as its Standard bar");
+    Check(GetMenu(main) != nullptr, "the strip has its menu");
+    HWND tools = WaitForWindow(L"TToolbar97", L"Tools", 5);
+    HWND palette = WaitForWindow(L"TToolbar97", L"Palette", 5);
+    Check(tools != nullptr, "the floating Tools bar is shown");
+    Check(palette != nullptr, "the floating Palette bar is shown");
+    if (tools) Check((GetWindowLongPtrW(tools, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, "the Tools bar floats on top");
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    return failures ? 1 : 0;
+}
+
+int ProbeWarning() {
+    HWND box = WaitForWindow(L"#32770", L"Quillix", 60);
+    Check(box != nullptr, "the warning box is shown");
+    if (!box) return 1;
+    bool textFound = false;
+    for (HWND s : Children(box, L"Static")) {
+        wchar_t text[256] = {};
+        GetWindowTextW(s, text, 256);
+        if (wcscmp(text, L"First switch to HiColor or True Color display mode") == 0) textFound = true;
+    }
+    Check(textFound, "the warning says \"First switch to HiColor or True Color display mode\"");
+    Check(FindWindowW(L"TMainForm", nullptr) == nullptr, "no main window exists");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return failures ? 1 : 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string mode = argc > 1 ? argv[1] : "";
+    int rc = mode == "strip" ? ProbeStrip() : mode == "warning" ? ProbeWarning() : 2;
+    std::fflush(stdout);
+    return rc;
+}

@@ -1,0 +1,175 @@
+#include "application.h"
+
+#include "exception.h"
+#include "form.h"
+#include "menu.h"
+
+namespace {
+constexpr UINT WM_QX_SYNCHRONIZE = WM_APP + 1;
+
+LRESULT CALLBACK AppWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcW(h, msg, w, l); }
+
+TApplication applicationObject;
+}  // namespace
+
+TApplication* Application = &applicationObject;
+std::exception_ptr TApplication::pending_;
+
+TApplication::TApplication() : TComponent(nullptr), uiThread_(std::this_thread::get_id()) {
+    queue_ = std::make_unique<TSyncQueue>([this] {
+        if (window_) PostMessageW(window_, WM_QX_SYNCHRONIZE, 0, 0);
+        else PostThreadMessageW(uiThreadId_, WM_QX_SYNCHRONIZE, 0, 0);
+    });
+    uiThreadId_ = GetCurrentThreadId();
+}
+
+TApplication::~TApplication() {
+    // The forms go first (last made first), while the window classes exist.
+    while (!Components().empty()) delete Components().back();
+    if (window_) DestroyWindow(window_);
+}
+
+void TApplication::EnsureWindow() {
+    if (window_) return;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = AppWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TApplication";
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(0, L"TApplication", title_.c_str(), WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+}
+
+void TApplication::SetTitle(const std::wstring& title) {
+    title_ = title;
+    if (window_) SetWindowTextW(window_, title.c_str());
+}
+
+void TApplication::FormCreated(TForm* form) {
+    EnsureWindow();
+    form->DoCreate();
+}
+
+void TApplication::KeepEscapingException(std::exception_ptr e) {
+    if (!pending_) pending_ = e;
+}
+
+void TApplication::RaisePending() {
+    if (!pending_) return;
+    std::exception_ptr e = pending_;
+    pending_ = nullptr;
+    std::rethrow_exception(e);
+}
+
+void TApplication::Run() {
+    EnsureWindow();
+    if (mainForm_ && !mainForm_->Visible()) mainForm_->Show();
+    while (!terminated_) HandleMessage();
+}
+
+void TApplication::HandleMessage() {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        queue_->RunPending();
+        RaisePending();
+        if (terminated_) return;
+        WaitMessage();
+        return;
+    }
+    ProcessMessage(msg);
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ProcessMessage(msg);
+}
+
+bool TApplication::ProcessMessage(MSG& msg) {
+    if (msg.message == WM_QUIT) {
+        terminated_ = true;
+        return true;
+    }
+    if (msg.message == WM_QX_SYNCHRONIZE) {
+        queue_->RunPending();
+        RaisePending();
+        return true;
+    }
+    if (!PreviewKey(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    RaisePending();
+    return true;
+}
+
+// Key preview, then menu shortcuts: a form with KeyPreview sees keys before
+// the control that has the focus; a key it zeroes goes no further.
+bool TApplication::PreviewKey(MSG& msg) {
+    bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (!down && msg.message != WM_CHAR) return false;
+    TForm* form = dynamic_cast<TForm*>(TControl::FromHandle(GetAncestor(msg.hwnd, GA_ROOT)));
+    if (!form) return false;
+    try {
+        if (down) {
+            WORD key = WORD(msg.wParam);
+            TShiftState shift = KeyboardShiftState();
+            if (form->KeyPreview && form->OnKeyDown) {
+                form->OnKeyDown(form, key, shift);
+                if (key == 0) return true;
+            }
+            TShortCut sc = ShortCut(key, shift);
+            if (form->Menu() && form->Menu()->IsShortCut(sc)) return true;
+            // Floating bars and dialogs without a menu pass shortcuts to the main form.
+            if (!form->Menu() && !form->Modal() && mainForm_ && mainForm_ != form && mainForm_->Menu() &&
+                mainForm_->Menu()->IsShortCut(sc))
+                return true;
+        } else if (form->KeyPreview && form->OnKeyPress) {
+            wchar_t ch = wchar_t(msg.wParam);
+            form->OnKeyPress(form, ch);
+            if (ch == 0) return true;
+            msg.wParam = ch;
+        }
+    } catch (...) {
+        KeepEscapingException(std::current_exception());
+        return true;
+    }
+    return false;
+}
+
+void TApplication::Terminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    PostQuitMessage(0);
+}
+
+void TApplication::Synchronize(std::function<void()> call) {
+    if (std::this_thread::get_id() == uiThread_) {
+        call();
+        return;
+    }
+    queue_->Synchronize(std::move(call));
+}
+
+int TApplication::MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
+    HWND owner = GetActiveWindow();
+    if (!owner && mainForm_ && mainForm_->HandleAllocated()) owner = mainForm_->Handle();
+    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+    std::wstring text = Widen(e.what());
+    if (!text.empty() && text.back() != L'.') text += L'.';
+    MessageBox(text, title_, MB_OK | MB_ICONSTOP);
+}
+
+bool TApplication::HelpCommand(UINT command, ULONG_PTR data) {
+    if (HelpFile.empty() || !mainForm_ || !mainForm_->HandleAllocated()) return false;
+    return WinHelpW(mainForm_->Handle(), HelpFile.c_str(), command, data) != FALSE;
+}
+
+void TApplication::ActivateApp(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (active && OnActivate) OnActivate(this);
+    if (!active && OnDeactivate) OnDeactivate(this);
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "component.h"
+#include "sync_queue.h"
+
+class TForm;
+
+// The application object: title, main form, the message loop with key
+// preview and menu shortcuts, modal loops, the synchronise queue, message
+// boxes and the exception box. Forms belong to it and are destroyed with it,
+// last made first.
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    const std::wstring& Title() const { return title_; }
+    void SetTitle(const std::wstring& title);
+    std::wstring HelpFile;
+
+    TForm* MainForm() const { return mainForm_; }
+
+    // Makes a form owned by the application; the first becomes the main form.
+    // The reference is set before the form's OnCreate runs.
+    template <typename T>
+    void CreateForm(T*& ref) {
+        ref = new T(this);
+        if (!mainForm_) mainForm_ = ref;
+        FormCreated(ref);
+    }
+
+    // Runs the message loop until the main form closes (or Terminate).
+    void Run();
+    // Handles one message, waiting for one when none is there.
+    void HandleMessage();
+    // Handles every waiting message, then returns.
+    void ProcessMessages();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Runs call on the user-interface thread; from that thread it runs at once.
+    void Synchronize(std::function<void()> call);
+
+    int MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
+    // The exception box.
+    void ShowException(const std::exception& e);
+    bool HelpCommand(UINT command, ULONG_PTR data);
+
+    TNotifyEvent OnMinimize;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+
+    // Called by forms.
+    void Minimized() { if (OnMinimize) OnMinimize(this); }
+    void ActivateApp(bool active);
+    // A window procedure caught an exception; the loop raises it again.
+    static void KeepEscapingException(std::exception_ptr e);
+
+private:
+    void FormCreated(TForm* form);
+    void EnsureWindow();
+    bool ProcessMessage(MSG& msg);
+    bool PreviewKey(MSG& msg);
+    void RaisePending();
+
+    std::wstring title_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+    bool active_ = false;
+    HWND window_ = nullptr;  // hidden: receives the synchronise wake-ups
+    std::thread::id uiThread_;
+    DWORD uiThreadId_ = 0;
+    std::unique_ptr<TSyncQueue> queue_;
+    static std::exception_ptr pending_;
+};
+
+extern TApplication* Application;

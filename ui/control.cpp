@@ -1,0 +1,337 @@
+#include "control.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "application.h"
+#include "exception.h"
+#include "screen.h"
+
+namespace {
+constexpr wchar_t kSelfProp[] = L"QxControl";
+}
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() {
+    // Children may be owned elsewhere: detach them before the window goes.
+    for (TControl* c : std::vector<TControl*>(children_)) c->parent_ = nullptr, c->hwnd_ = nullptr;
+    children_.clear();
+    if (parent_) {
+        auto& list = parent_->children_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    DestroyHandle();
+}
+
+TControl* TControl::FromHandle(HWND hwnd) {
+    return hwnd ? static_cast<TControl*>(GetPropW(hwnd, kSelfProp)) : nullptr;
+}
+
+void TControl::RegisterClassOnce(const std::wstring& name) {
+    static std::set<std::wstring> registered;
+    if (registered.count(name)) return;
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = StaticWndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = name.c_str();
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw EWin32Error::FromLastError("RegisterClassEx");
+    registered.insert(name);
+}
+
+void TControl::CreateParams(CreateParamsRec& p) {
+    if (parent_) p.parentWindow = parent_->Handle();
+    if (visible_) p.style |= WS_VISIBLE;
+    if (!enabled_) p.style |= WS_DISABLED;
+}
+
+HWND TControl::Handle() {
+    if (!hwnd_) CreateHandle();
+    return hwnd_;
+}
+
+void TControl::CreateHandle() {
+    if (hwnd_) return;
+    std::wstring cls = WindowClassName();
+    RegisterClassOnce(cls);
+    CreateParamsRec p;
+    if (IsTopLevel()) p.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    CreateParams(p);
+    if (IsTopLevel()) p.parentWindow = OwnerWindow();
+    HWND h = CreateWindowExW(p.exStyle, cls.c_str(), caption_.c_str(), p.style, left_, top_, width_, height_,
+                             p.parentWindow, p.menu, GetModuleHandleW(nullptr), this);
+    if (!h) throw EWin32Error::FromLastError("CreateWindowEx");
+    hwnd_ = h;
+    UpdateBoundsFromWindow();
+    for (TControl* c : children_) c->CreateHandle();
+    Realign();
+}
+
+void TControl::DestroyHandle() {
+    if (!hwnd_) return;
+    HWND h = hwnd_;
+    for (TControl* c : children_) c->hwnd_ = nullptr;  // destroyed with the parent window
+    RemovePropW(h, kSelfProp);
+    hwnd_ = nullptr;
+    DestroyWindow(h);
+}
+
+void TControl::RecreateHandle() {
+    if (!hwnd_) return;
+    // Children's windows go with ours; they are made again below.
+    std::vector<TControl*> made;
+    for (TControl* c : children_)
+        if (c->hwnd_) made.push_back(c);
+    for (TControl* c : made) c->DestroyHandle();
+    DestroyHandle();
+    CreateHandle();
+}
+
+void TControl::SetParent(TControl* parent) {
+    if (parent == parent_) return;
+    if (parent_) {
+        auto& list = parent_->children_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    bool hadHandle = hwnd_ != nullptr;
+    TControl* old = parent_;
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (hadHandle) {
+        if (old && parent_) {
+            ::SetParent(hwnd_, parent_->Handle());
+        } else {
+            DestroyHandle();  // switching between child and top-level needs a new window
+            if (parent_ && parent_->hwnd_) CreateHandle();
+        }
+    } else if (parent_ && parent_->hwnd_) {
+        CreateHandle();
+    }
+    if (old) old->Realign();
+    if (parent_) parent_->Realign();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    if (hwnd_) {
+        SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        UpdateBoundsFromWindow();
+    } else {
+        bool moved = left != left_ || top != top_;
+        bool sized = width != width_ || height != height_;
+        left_ = left, top_ = top, width_ = width, height_ = height;
+        if (sized) Resized();
+        if (moved) Moved();
+    }
+}
+
+void TControl::UpdateBoundsFromWindow() {
+    if (!hwnd_) return;
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    if (!IsTopLevel() && parent_ && parent_->hwnd_) MapWindowPoints(nullptr, parent_->hwnd_, reinterpret_cast<POINT*>(&r), 2);
+    if (!IsTopLevel() && IsIconic(hwnd_)) return;
+    if (IsTopLevel() && IsIconic(hwnd_)) return;  // keep the restored position
+    bool moved = r.left != left_ || r.top != top_;
+    bool sized = (r.right - r.left) != width_ || (r.bottom - r.top) != height_;
+    left_ = r.left, top_ = r.top, width_ = r.right - r.left, height_ = r.bottom - r.top;
+    if (sized) Resized();
+    if (moved) Moved();
+}
+
+void TControl::Resized() {
+    Realign();
+    if (OnResize) OnResize(this);
+}
+
+void TControl::Moved() {
+    if (OnMove) OnMove(this);
+}
+
+int TControl::ClientWidth() {
+    if (!hwnd_) return width_;
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r.right - r.left;
+}
+
+int TControl::ClientHeight() {
+    if (!hwnd_) return height_;
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r.bottom - r.top;
+}
+
+void TControl::SetClientWidth(int v) {
+    Handle();
+    SetWidth(width_ - ClientWidth() + v);
+}
+
+void TControl::SetClientHeight(int v) {
+    Handle();
+    SetHeight(height_ - ClientHeight() + v);
+}
+
+void TControl::SetVisible(bool v) {
+    visible_ = v;
+    if (v && IsTopLevel()) Handle();
+    if (hwnd_) ShowWindow(hwnd_, v ? (IsTopLevel() ? SW_SHOWNA : SW_SHOW) : SW_HIDE);
+    if (parent_) parent_->Realign();
+}
+
+void TControl::SetEnabled(bool v) {
+    enabled_ = v;
+    if (hwnd_) EnableWindow(hwnd_, v);
+}
+
+void TControl::SetCaption(const std::wstring& text) {
+    caption_ = text;
+    if (hwnd_) {
+        SetWindowTextW(hwnd_, text.c_str());
+        Invalidate();
+    }
+}
+
+void TControl::SetAlign(TAlign a) {
+    align_ = a;
+    if (parent_) parent_->Realign();
+}
+
+void TControl::SetColor(TColor c) {
+    color_ = c;
+    Invalidate();
+}
+
+void TControl::Invalidate() {
+    if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void TControl::Repaint() {
+    if (hwnd_) {
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        UpdateWindow(hwnd_);
+    }
+}
+
+// Lays out the aligned children: top and bottom first, then left and right,
+// then the client one in what is left.
+void TControl::Realign() {
+    if (!hwnd_ || aligning_) return;
+    aligning_ = true;
+    RECT area;
+    GetClientRect(hwnd_, &area);
+    for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
+        for (TControl* c : children_) {
+            if (c->align_ != pass || !c->visible_) continue;
+            int w = area.right - area.left, h = area.bottom - area.top;
+            switch (pass) {
+            case alTop: c->SetBounds(area.left, area.top, w, c->height_); area.top += c->height_; break;
+            case alBottom: c->SetBounds(area.left, area.bottom - c->height_, w, c->height_); area.bottom -= c->height_; break;
+            case alLeft: c->SetBounds(area.left, area.top, c->width_, h); area.left += c->width_; break;
+            case alRight: c->SetBounds(area.right - c->width_, area.top, c->width_, h); area.right -= c->width_; break;
+            default: c->SetBounds(area.left, area.top, w, h); break;
+            }
+        }
+    }
+    aligning_ = false;
+}
+
+LRESULT TControl::Perform(UINT msg, WPARAM w, LPARAM l) {
+    TMessage m{msg, w, l, 0};
+    WndProc(m);
+    return m.Result;
+}
+
+void TControl::Dispatch(TMessage& msg) {
+    auto it = messageHandlers_.find(msg.Msg);
+    if (it != messageHandlers_.end()) it->second(msg);
+    else DefaultHandler(msg);
+}
+
+void TControl::DefaultHandler(TMessage& msg) {
+    msg.Result = hwnd_ ? DefWindowProcW(hwnd_, msg.Msg, msg.WParam, msg.LParam) : 0;
+}
+
+void TControl::PaintBackground(HDC dc) {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    HBRUSH b = CreateSolidBrush(ColorToRGB(color_));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+void TControl::WndProc(TMessage& msg) {
+    switch (msg.Msg) {
+    case WM_ERASEBKGND:
+        PaintBackground(reinterpret_cast<HDC>(msg.WParam));
+        msg.Result = 1;
+        return;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        Paint(dc);
+        EndPaint(hwnd_, &ps);
+        msg.Result = 0;
+        return;
+    }
+    case WM_WINDOWPOSCHANGED:
+        UpdateBoundsFromWindow();
+        msg.Result = 0;
+        return;
+    case WM_SETCURSOR:
+        if (LOWORD(msg.LParam) == HTCLIENT && (Screen->Cursor() != 0 || Cursor != 0)) {
+            ::SetCursor(Screen->CursorHandle(Screen->Cursor() != 0 ? Screen->Cursor() : Cursor));
+            msg.Result = TRUE;
+            return;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        if (OnMouseDown) {
+            TMouseButton b = msg.Msg == WM_LBUTTONDOWN ? 0 : msg.Msg == WM_RBUTTONDOWN ? 1 : 2;
+            OnMouseDown(this, b, KeyboardShiftState(), GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (OnMouseUp) OnMouseUp(this, 0, KeyboardShiftState(), GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
+        if (OnClick) {
+            POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+            RECT r;
+            GetClientRect(hwnd_, &r);
+            if (PtInRect(&r, p)) OnClick(this);
+        }
+        break;
+    default:
+        break;
+    }
+    Dispatch(msg);
+}
+
+LRESULT CALLBACK TControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(l);
+        auto* self = static_cast<TControl*>(cs->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetPropW(hwnd, kSelfProp, self);
+    }
+    TControl* self = FromHandle(hwnd);
+    if (!self) return DefWindowProcW(hwnd, msg, w, l);
+    TMessage m{msg, w, l, 0};
+    // No exception may unwind through the system's frames: keep it for the
+    // message loop, which raises it again.
+    try {
+        self->WndProc(m);
+    } catch (...) {
+        TApplication::KeepEscapingException(std::current_exception());
+        return 0;
+    }
+    return m.Result;
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+// Root of the class library's exception family. Carries the text the
+// exception box shows.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// A Windows call failed; the text names the call and the system error.
+class EWin32Error : public Exception {
+public:
+    using Exception::Exception;
+    static EWin32Error FromLastError(const std::string& call);
+};
+
+class ERegistryException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};

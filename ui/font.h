@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+#include "types.h"
+
+// A font description; the GDI font is made when first asked for.
+class TFont : public TObject {
+public:
+    TFont() = default;
+    ~TFont() override;
+    TFont(const TFont&) = delete;
+    TFont& operator=(const TFont&) = delete;
+
+    const std::wstring& Name() const { return name_; }
+    void SetName(const std::wstring& n) { name_ = n; Changed(); }
+    int Size() const { return size_; }  // points
+    void SetSize(int s) { size_ = s; Changed(); }
+    bool Bold() const { return bold_; }
+    void SetBold(bool b) { bold_ = b; Changed(); }
+    bool Italic() const { return italic_; }
+    void SetItalic(bool i) { italic_ = i; Changed(); }
+    TColor Color = clBlack;
+    HFONT Handle();
+
+private:
+    void Changed();
+    std::wstring name_ = L"MS Sans Serif";
+    int size_ = 8;
+    bool bold_ = false, italic_ = false;
+    HFONT handle_ = nullptr;
+};

@@ -1,0 +1,219 @@
+#include "form.h"
+
+#include <vector>
+
+#include "application.h"
+#include "exception.h"
+#include "menu.h"
+
+TForm::TForm(TComponent* owner) : TControl(owner) {
+    SetVisible(false);
+    SetBounds(0, 0, 320, 240);
+}
+
+TForm::~TForm() {
+    if (menu_ && HandleAllocated()) ::SetMenu(Handle(), nullptr);  // the menu has an owner of its own
+}
+
+void TForm::CreateParams(CreateParamsRec& p) {
+    TControl::CreateParams(p);
+    p.style &= WS_DISABLED;  // the border style decides the rest
+    DWORD boxes = (MinimizeBox ? WS_MINIMIZEBOX : 0) | (MaximizeBox ? WS_MAXIMIZEBOX : 0);
+    switch (borderStyle_) {
+    case bsNone: p.style = (p.style & WS_DISABLED) | WS_POPUP; break;
+    case bsSingle: p.style |= WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | boxes; break;
+    case bsSizeable: p.style |= WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | boxes; break;
+    case bsDialog:
+        p.style |= WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        p.exStyle |= WS_EX_DLGMODALFRAME;
+        break;
+    case bsToolWindow:
+        p.style |= WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        p.exStyle |= WS_EX_TOOLWINDOW;
+        break;
+    case bsSizeToolWin:
+        p.style |= WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+        p.exStyle |= WS_EX_TOOLWINDOW;
+        break;
+    }
+    p.style |= WS_CLIPCHILDREN;
+    if (formStyle_ == fsStayOnTop) p.exStyle |= WS_EX_TOPMOST;
+    if (menu_) p.menu = menu_->Handle();
+}
+
+HWND TForm::OwnerWindow() {
+    TForm* main = Application->MainForm();
+    if (main && main != this && main->HandleAllocated()) return main->Handle();
+    return nullptr;
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle s) {
+    borderStyle_ = s;
+    RecreateHandle();
+}
+
+void TForm::SetFormStyle(TFormStyle s) {
+    formStyle_ = s;
+    if (HandleAllocated())
+        SetWindowPos(Handle(), s == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TWindowState TForm::WindowState() {
+    if (!HandleAllocated() || !Visible()) return pendingState_;
+    if (IsZoomed(Handle())) return wsMaximized;
+    if (IsIconic(Handle())) return wsMinimized;
+    return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState s) {
+    pendingState_ = s;
+    if (HandleAllocated() && Visible())
+        ShowWindow(Handle(), s == wsMaximized ? SW_SHOWMAXIMIZED : s == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+    menu_ = menu;
+    if (HandleAllocated()) ::SetMenu(Handle(), menu ? menu->Handle() : nullptr);
+    if (menu) menu->SetWindow(this);
+}
+
+void TForm::SetVisible(bool v) {
+    bool was = Visible();
+    if (!v || !HandleAllocated()) {
+        if (!v && was && OnHide) OnHide(this);
+        TControl::SetVisible(v);
+        if (!v) return;
+    }
+    HWND h = Handle();
+    TControl::SetVisible(true);
+    int cmd = pendingState_ == wsMaximized ? SW_SHOWMAXIMIZED : pendingState_ == wsMinimized ? SW_SHOWMINIMIZED : SW_SHOW;
+    ShowWindow(h, cmd);
+    if (!was && OnShow) OnShow(this);
+}
+
+void TForm::BringToFront() {
+    if (!HandleAllocated()) return;
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(Handle());
+    SetActiveWindow(Handle());
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::Close() {
+    if (modal_) {
+        ModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = caHide;
+    if (OnClose) OnClose(this, action);
+    if (action == caNone) return;
+    if (Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    switch (action) {
+    case caMinimize: SetWindowState(wsMinimized); break;
+    default: Hide(); break;  // a form is freed by its owner
+    }
+}
+
+namespace {
+// Disables the other windows of the thread while a modal form runs.
+class ThreadWindowsDisabled {
+public:
+    explicit ThreadWindowsDisabled(HWND except) : except_(except) {
+        EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(this));
+        for (HWND h : disabled_) EnableWindow(h, FALSE);
+    }
+    ~ThreadWindowsDisabled() {
+        for (HWND h : disabled_)
+            if (IsWindow(h)) EnableWindow(h, TRUE);
+    }
+
+private:
+    static BOOL CALLBACK Collect(HWND h, LPARAM self) {
+        auto* me = reinterpret_cast<ThreadWindowsDisabled*>(self);
+        if (h != me->except_ && IsWindowVisible(h) && IsWindowEnabled(h)) me->disabled_.push_back(h);
+        return TRUE;
+    }
+    HWND except_;
+    std::vector<HWND> disabled_;
+};
+}  // namespace
+
+int TForm::ShowModal() {
+    if (Visible() || modal_) throw EInvalidOperation("Cannot make a visible window modal");
+    ModalResult = mrNone;
+    HWND h = Handle();
+    HWND previous = GetActiveWindow();
+    {
+        ThreadWindowsDisabled others(h);
+        modal_ = true;
+        struct Reset { bool& flag; ~Reset() { flag = false; } } reset{modal_};
+        Show();
+        BringToFront();
+        for (;;) {
+            Application->HandleMessage();
+            if (Application->Terminated()) {
+                if (ModalResult == mrNone) ModalResult = mrCancel;
+                break;
+            }
+            if (ModalResult == mrNone) continue;
+            if (!CloseQuery()) {
+                ModalResult = mrNone;
+                continue;
+            }
+            TCloseAction action = caHide;
+            if (OnClose) OnClose(this, action);
+            if (action == caNone) {
+                ModalResult = mrNone;
+                continue;
+            }
+            break;
+        }
+    }
+    Hide();
+    if (previous && IsWindow(previous)) SetActiveWindow(previous);
+    return ModalResult;
+}
+
+void TForm::WndProc(TMessage& msg) {
+    switch (msg.Msg) {
+    case WM_CLOSE:
+        Close();
+        msg.Result = 0;
+        return;
+    case WM_ACTIVATE:
+        if (LOWORD(msg.WParam) == WA_INACTIVE) {
+            if (OnDeactivate) OnDeactivate(this);
+        } else if (OnActivate) {
+            OnActivate(this);
+        }
+        break;
+    case WM_ACTIVATEAPP:
+        Application->ActivateApp(msg.WParam != 0);
+        break;
+    case WM_SYSCOMMAND:
+        if ((msg.WParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == this) Application->Minimized();
+        break;
+    case WM_COMMAND:
+        if (HIWORD(msg.WParam) == 0 && msg.LParam == 0 && menu_ && menu_->DispatchCommand(LOWORD(msg.WParam))) {
+            msg.Result = 0;
+            return;
+        }
+        break;
+    case WM_INITMENUPOPUP:
+        if (menu_) menu_->PopupOpening(reinterpret_cast<HMENU>(msg.WParam));
+        break;
+    default:
+        break;
+    }
+    TControl::WndProc(msg);
+}

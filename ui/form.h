@@ -1,0 +1,74 @@
+#pragma once
+#include <functional>
+
+#include "control.h"
+
+class TMainMenu;
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TModalResult : int { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrAbort = IDABORT, mrRetry = IDRETRY,
+                          mrIgnore = IDIGNORE, mrYes = IDYES, mrNo = IDNO };
+
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+
+// A top-level window. Made hidden; Show or ShowModal brings it up. Its window
+// messages can be taken by number (HandleMessageNumber) or by overriding
+// Dispatch.
+class TForm : public TControl {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle s);
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle s);
+    TWindowState WindowState();
+    void SetWindowState(TWindowState s);
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* menu);
+    // Removes the minimise and maximise boxes (a dialog-like form).
+    bool MaximizeBox = true;
+    bool MinimizeBox = true;
+    bool KeyPreview = false;
+    int HelpContext = 0;
+
+    void SetVisible(bool v) override;
+    // Brings the form to the front and gives it the focus.
+    void BringToFront();
+    void Close();
+    bool CloseQuery();
+    int ShowModal();
+    int ModalResult = mrNone;
+    bool Modal() const { return modal_; }
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+
+    // Runs OnCreate; the application calls it once the form is made.
+    virtual void DoCreate() { if (OnCreate) OnCreate(this); }
+
+protected:
+    std::wstring WindowClassName() const override { return L"TForm"; }
+    void CreateParams(CreateParamsRec& params) override;
+    void WndProc(TMessage& msg) override;
+    HWND OwnerWindow() override;
+
+private:
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TFormStyle formStyle_ = fsNormal;
+    TWindowState pendingState_ = wsNormal;
+    TMainMenu* menu_ = nullptr;
+    bool modal_ = false;
+};

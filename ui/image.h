@@ -1,0 +1,14 @@
+#pragma once
+#include "bitmap.h"
+#include "control.h"
+
+// Shows a picture it owns, at its top left.
+class TImage : public TControl {
+public:
+    explicit TImage(TComponent* owner);
+    TBitmap Picture;
+
+protected:
+    std::wstring WindowClassName() const override { return L"TImage"; }
+    void Paint(HDC dc) override { Picture.Draw(dc, 0, 0); }
+};

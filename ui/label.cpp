@@ -1,0 +1,13 @@
+#include "label.h"
+
+TLabel::TLabel(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 40, 13); }
+
+void TLabel::Paint(HDC dc) {
+    RECT r;
+    GetClientRect(Handle(), &r);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    DrawTextW(dc, Caption().c_str(), -1, &r, Alignment | DT_SINGLELINE | DT_VCENTER);
+    SelectObject(dc, old);
+}

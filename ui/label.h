@@ -1,0 +1,13 @@
+#pragma once
+#include "control.h"
+
+// A line of text on its parent's colour.
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* owner);
+    UINT Alignment = DT_LEFT;  // DT_LEFT, DT_CENTER or DT_RIGHT
+
+protected:
+    std::wstring WindowClassName() const override { return L"TLabel"; }
+    void Paint(HDC dc) override;
+};

@@ -1,0 +1,127 @@
+#include "registry.h"
+
+#include "exception.h"
+
+TRegistry::TRegistry() = default;
+
+TRegistry::~TRegistry() { CloseKey(); }
+
+std::wstring TRegistry::FullPath(const std::wstring& key) const {
+    if (!key.empty() && key[0] == L'\\') return key.substr(1);
+    if (path_.empty()) return key;
+    return key.empty() ? path_ : path_ + L"\\" + key;
+}
+
+bool TRegistry::OpenKey(const std::wstring& key, bool canCreate) {
+    std::wstring full = FullPath(key);
+    while (!full.empty() && full.back() == L'\\') full.pop_back();
+    HKEY h = nullptr;
+    LONG r = canCreate ? RegCreateKeyExW(RootKey, full.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr)
+                       : RegOpenKeyExW(RootKey, full.c_str(), 0, KEY_ALL_ACCESS, &h);
+    if (r != ERROR_SUCCESS) return false;
+    CloseKey();
+    current_ = h;
+    path_ = full;
+    return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::wstring& key) {
+    std::wstring full = FullPath(key);
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(RootKey, full.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    CloseKey();
+    current_ = h;
+    path_ = full;
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    if (current_) RegCloseKey(current_);
+    current_ = nullptr;
+    path_.clear();
+}
+
+bool TRegistry::KeyExists(const std::wstring& key) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(RootKey, FullPath(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    RegCloseKey(h);
+    return true;
+}
+
+bool TRegistry::DeleteKey(const std::wstring& key) {
+    std::wstring full = FullPath(key);
+    if (full.empty()) return false;
+    return RegDeleteTreeW(RootKey, full.c_str()) == ERROR_SUCCESS && RegDeleteKeyW(RootKey, full.c_str()) == ERROR_SUCCESS;
+}
+
+bool TRegistry::ValueExists(const std::wstring& name) const {
+    return current_ && RegQueryValueExW(current_, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+bool TRegistry::DeleteValue(const std::wstring& name) {
+    return current_ && RegDeleteValueW(current_, name.c_str()) == ERROR_SUCCESS;
+}
+
+std::vector<std::wstring> TRegistry::GetValueNames() const {
+    std::vector<std::wstring> names;
+    if (!current_) return names;
+    for (DWORD i = 0;; ++i) {
+        wchar_t buf[16384];
+        DWORD len = DWORD(std::size(buf));
+        if (RegEnumValueW(current_, i, buf, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(buf, len);
+    }
+    return names;
+}
+
+std::vector<std::wstring> TRegistry::GetKeyNames() const {
+    std::vector<std::wstring> names;
+    if (!current_) return names;
+    for (DWORD i = 0;; ++i) {
+        wchar_t buf[256];
+        DWORD len = DWORD(std::size(buf));
+        if (RegEnumKeyExW(current_, i, buf, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(buf, len);
+    }
+    return names;
+}
+
+int TRegistry::ReadInteger(const std::wstring& name) const {
+    DWORD type = 0, value = 0, size = sizeof(value);
+    LONG r = current_ ? RegQueryValueExW(current_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size)
+                      : ERROR_INVALID_HANDLE;
+    if (r != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value))
+        throw ERegistryException("Invalid data type for '" + Narrow(name) + "'");
+    return int(value);
+}
+
+std::wstring TRegistry::ReadString(const std::wstring& name) const {
+    if (!current_) return {};
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(current_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        throw ERegistryException("Invalid data type for '" + Narrow(name) + "'");
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD got = DWORD(text.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(current_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got) !=
+        ERROR_SUCCESS)
+        return {};
+    text.resize(got / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    return text;
+}
+
+void TRegistry::WriteInteger(const std::wstring& name, int value) {
+    DWORD v = DWORD(value);
+    if (!current_ ||
+        RegSetValueExW(current_, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v)) != ERROR_SUCCESS)
+        throw ERegistryException("Failed to set data for '" + Narrow(name) + "'");
+}
+
+void TRegistry::WriteString(const std::wstring& name, const std::wstring& value) {
+    DWORD bytes = DWORD((value.size() + 1) * sizeof(wchar_t));
+    if (!current_ ||
+        RegSetValueExW(current_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes) !=
+            ERROR_SUCCESS)
+        throw ERegistryException("Failed to set data for '" + Narrow(name) + "'");
+}

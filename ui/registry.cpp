@@ -51,7 +51,9 @@ bool TRegistry::KeyExists(const std::wstring& key) {
 bool TRegistry::DeleteKey(const std::wstring& key) {
     std::wstring full = FullPath(key);
     if (full.empty()) return false;
-    return RegDeleteTreeW(RootKey, full.c_str()) == ERROR_SUCCESS && RegDeleteKeyW(RootKey, full.c_str()) == ERROR_SUCCESS;
+    RegDeleteTreeW(RootKey, full.c_str());
+    if (KeyExists(key)) RegDeleteKeyW(RootKey, full.c_str());  // the tree call may leave the key itself
+    return !KeyExists(key);
 }
 
 bool TRegistry::ValueExists(const std::wstring& name) const {

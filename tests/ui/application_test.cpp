@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "application.h"
+#include "exception.h"
+#include "form.h"
+#include "menu.h"
+#include "pump.h"
+
+namespace {
+
+TEST(Synchronize, OtherThreadsRunCodeOnTheUserInterfaceThread) {
+    DWORD ui = GetCurrentThreadId(), ranOn = 0, workerSaw = 0;
+    bool errorCame = false, finished = false;
+    std::thread worker([&] {
+        Application->Synchronize([&] { ranOn = GetCurrentThreadId(); });
+        workerSaw = ranOn;  // the call has run before Synchronize returns
+        try {
+            Application->Synchronize([] { throw Exception("in the UI thread"); });
+        } catch (const Exception& e) {
+            errorCame = e.Message() == "in the UI thread";
+        }
+        finished = true;
+    });
+    bool done = PumpUntil([&] { return finished; });
+    worker.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(ranOn, ui);
+    EXPECT_EQ(workerSaw, ui);
+    EXPECT_TRUE(errorCame);
+    int direct = 0;
+    Application->Synchronize([&] { ++direct; });
+    EXPECT_EQ(direct, 1) << "on the user-interface thread it runs at once";
+}
+
+struct FormFixture : ::testing::Test {
+    TForm* form = new TForm(nullptr);
+    ~FormFixture() override { delete form; }
+};
+
+TEST_F(FormFixture, KeyPreviewSeesKeysBeforeTheMenu) {
+    auto* menu = new TMainMenu(form);
+    menu->Build({{0, L"Options1", L"&Options"}, {1, L"ToolbarVisib", L"&Toolbar Visible", L"F5"}});
+    form->SetMenu(menu);
+    int menuRuns = 0;
+    std::vector<WORD> previewed;
+    form->Find<TMenuItem>(L"ToolbarVisib")->OnClick = [&](TObject*) { ++menuRuns; };
+    form->KeyPreview = true;
+    form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        previewed.push_back(key);
+        if (key == VK_F6) key = 0;  // swallowed
+    };
+    form->Show();
+    PostMessageW(form->Handle(), WM_KEYDOWN, VK_F5, 0);
+    PostMessageW(form->Handle(), WM_KEYDOWN, VK_F6, 0);
+    ASSERT_TRUE(PumpUntil([&] { return previewed.size() == 2; }));
+    EXPECT_EQ(previewed, (std::vector<WORD>{VK_F5, VK_F6}));
+    EXPECT_EQ(menuRuns, 1);
+    // Zeroing F5 keeps it from the menu.
+    form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { key = 0; };
+    PostMessageW(form->Handle(), WM_KEYDOWN, VK_F5, 0);
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(menuRuns, 1);
+}
+
+TEST_F(FormFixture, CloseAsksFirstThenHides) {
+    bool allow = false;
+    int closes = 0;
+    form->OnCloseQuery = [&](TObject*, bool& can) { can = allow; };
+    form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    form->Show();
+    SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(closes, 0);
+    allow = true;
+    form->Close();
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(FormFixture, ShowModalRunsUntilAResultIsSet) {
+    constexpr UINT kFinish = WM_APP + 77;
+    form->HandleMessageNumber(kFinish, [&](TMessage& m) { form->ModalResult = int(m.WParam); });
+    TForm* other = new TForm(nullptr);
+    other->Show();
+    bool otherDisabledMeanwhile = false;
+    form->OnShow = [&](TObject*) {
+        otherDisabledMeanwhile = !IsWindowEnabled(other->Handle());
+        PostMessageW(form->Handle(), kFinish, mrOk, 0);
+    };
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_TRUE(otherDisabledMeanwhile);
+    EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+    EXPECT_FALSE(form->Visible());
+    EXPECT_THROW({ other->ShowModal(); }, EInvalidOperation) << "a visible form cannot be made modal";
+    delete other;
+}
+
+TEST_F(FormFixture, GeometryAndClientSize) {
+    form->SetBorderStyle(bsSingle);
+    form->SetBounds(30, 40, 300, 200);
+    form->Handle();
+    EXPECT_EQ(form->Left(), 30);
+    EXPECT_EQ(form->Top(), 40);
+    EXPECT_EQ(form->Width(), 300);
+    form->SetClientHeight(50);
+    EXPECT_EQ(form->ClientHeight(), 50);
+    form->SetClientWidth(250);
+    EXPECT_EQ(form->ClientWidth(), 250);
+    LONG style = LONG(GetWindowLongPtrW(form->Handle(), GWL_STYLE));
+    EXPECT_FALSE(style & WS_THICKFRAME) << "a single border does not size";
+    int moves = 0, sizes = 0;
+    form->OnMove = [&](TObject*) { ++moves; };
+    form->OnResize = [&](TObject*) { ++sizes; };
+    form->SetLeft(60);
+    form->SetWidth(320);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(sizes, 1);
+}
+
+TEST_F(FormFixture, EscapingExceptionIsRaisedByTheLoop) {
+    constexpr UINT kFail = WM_APP + 78;
+    form->HandleMessageNumber(kFail, [](TMessage&) { throw Exception("handler failed"); });
+    form->Handle();
+    PostMessageW(form->Handle(), kFail, 0, 0);
+    EXPECT_THROW(PumpUntil([] { return false; }, 300), Exception);
+    // The loop goes on afterwards.
+    PostMessageW(form->Handle(), WM_NULL, 0, 0);
+    EXPECT_NO_THROW(PumpUntil([] { return false; }, 50));
+}
+
+}  // namespace

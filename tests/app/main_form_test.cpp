@@ -188,3 +188,43 @@ TEST(MainForm, StripIsAsWideAsItsTag) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no image window after the images are opened, only the steps that need
+// one are left out: the proposed new size, the scan items, the bars and the
+// strip are still set up.
+TEST(MainForm, StartUpWithoutImageWindowRunsTheOtherSteps) {
+    TMainForm* f = Form();
+    f->NewWidth = f->NewHeight = 0;
+    f->Find<TMenuItem>(L"Acquire1")->SetEnabled(true);
+    f->Toolbar->Hide();
+    StartUp(f);
+    EXPECT_EQ(f->NewWidth, 416);
+    EXPECT_EQ(f->NewHeight, 312);
+    EXPECT_FALSE(f->Find<TMenuItem>(L"Acquire1")->Enabled());
+    EXPECT_TRUE(f->Toolbar->Visible());
+    EXPECT_TRUE(f->Palettebar->Visible());
+    EXPECT_TRUE(f->Find<TMenuItem>(L"ToolbarVisib")->Checked());
+    EXPECT_EQ(CaptionHeight, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYBORDER) + 4);
+    EXPECT_NE(TextFont, nullptr);
+    EXPECT_GT(f->Tag, 32);
+    EXPECT_TRUE(Application->HelpFile.size() > 4 &&
+                Application->HelpFile.compare(Application->HelpFile.size() - 4, 4, L".HLP") == 0);
+}
+
+TEST(MainForm, ActivationColoursTheStripCaption) {
+    TMainForm* f = Form();
+    ActiveCaptionColor = 0x123456;
+    InactiveCaptionColor = 0x654321;
+    f->AppActivate(Application);
+    EXPECT_EQ(f->Cap->ActiveEndColor, 0x123456);
+    EXPECT_EQ(f->Cap->InactiveEndColor, 0x123456);
+    EXPECT_EQ(f->Cap->ActiveBeginColor, clActiveCaption);
+    EXPECT_EQ(f->Cap->InactiveBeginColor, clActiveCaption);
+    f->AppDeactivate(Application);
+    EXPECT_EQ(f->Cap->InactiveEndColor, 0x654321);
+    EXPECT_EQ(f->Cap->InactiveBeginColor, clInactiveCaption);
+}
+
+}  // namespace

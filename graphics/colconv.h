@@ -1,0 +1,51 @@
+#pragma once
+// Conversions between the pixel value (0xTTRRGGBB; in memory blue, green, red,
+// tag) and the byte layouts of files, palettes, the clipboard and the system.
+//   RGB24: bytes blue, green, red.      BGR24: bytes red, green, blue.
+//   BGR32: a word of bytes red, green, blue, anything (XBGR32: the 4th byte matters).
+// Packed 1-, 2- and 4-bit pixels are most significant bits first.
+// Row functions take a count of pixels, source first; a count of 0 does nothing.
+#include <cstdint>
+
+#include "qgfx_api.h"
+
+namespace Colconv {
+
+// Exported.
+QGFX_API uint32_t BSwap(uint32_t value);
+QGFX_API uint32_t BGR24RGB32(uint32_t value);
+QGFX_API void BGR24RGB24s(const uint8_t* from, uint8_t* to, int count);
+QGFX_API void BGR24RGB32s(const uint8_t* from, uint32_t* to, int count);
+QGFX_API void RGB24RGB32s(const uint8_t* from, uint32_t* to, int count);
+QGFX_API void BGR32RGB32s(const uint32_t* from, uint32_t* to, int count);
+QGFX_API void RGB32RGB32s(const uint32_t* from, uint32_t* to, int count);
+QGFX_API void XBGR32RGB32s(const uint32_t* from, uint32_t* to, int count);
+QGFX_API void RGB32RGB24s(const uint32_t* from, uint8_t* to, int count);
+QGFX_API void RGB32BGR24s(const uint32_t* from, uint8_t* to, int count);
+
+// Used by the codecs inside the library.
+uint32_t RGB12RGB32(uint16_t w);
+uint32_t RGB15RGB32(uint16_t w);
+void RGB15RGB32s(const uint16_t* from, uint32_t* to, int count);
+uint32_t XBGR32RGB32(uint32_t value);
+void FRM16RGB32s(const uint16_t* from, uint32_t* to, int count);
+
+struct BitField {
+    uint32_t mask;  // low 16 bits of the file's mask
+    int shift;      // left rotation that puts the mask's top bit on its channel's top bit
+    int width;      // bits in the mask, lowest set to highest set
+};
+void BitFieldShifts(uint32_t red, uint32_t green, uint32_t blue, BitField fields[3]);
+void BitFields16RGB32s(const uint16_t* from, uint32_t* to, int count, const BitField fields[3]);
+
+void Index8RGB32s(const uint8_t* from, uint32_t* to, int count, const uint32_t table[256]);
+void Planes24RGB32s(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int count, uint32_t* to);
+void Unpack1s(const uint8_t* from, uint8_t* to, int count, uint8_t value);
+void Unpack1Words(const uint8_t* from, uint32_t* to, int count, uint32_t value);
+void Unpack2s(const uint8_t* from, uint8_t* to, int count);
+void Unpack4s(const uint8_t* from, uint8_t* to, int count);
+void Pack1s(const uint8_t* from, uint8_t* to, int count, uint8_t mask);
+void Pack1Words(const uint32_t* from, uint8_t* to, int count, uint32_t mask);
+void Pack4s(const uint8_t* from, uint8_t* to, int count);
+
+}  // namespace Colconv

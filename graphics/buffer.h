@@ -66,6 +66,10 @@ public:
         return pixels + (ptrdiff_t(y) - bounds.top) * stride + (ptrdiff_t(x) - bounds.left);
     }
 
+    // Full path of the library's private settings file, as WIN.INI names it.
+    static char config_file[260];
+    static char* GetConfigFile();
+
     static int GetDefaultX();
     static int GetDefaultY();
     static void SetDefaultX(int value);

@@ -2,6 +2,7 @@
 // them: FRM, PCX, IFF, BMP, JPEG, PNG, WMF, EMF, ICO, AVI, GIF, TGA. Each
 // object appends itself to the list when it is made, so this order is the
 // list's order. A codec joins with its include and one line in its place.
+#include "bmp.h"
 #include "frm.h"
 #include "gfxfile.h"
 #include "gif.h"
@@ -18,6 +19,7 @@ void BuildFormatTable() {
     static FRMFile frm;
     static PCXFile pcx;
     static LBMFile lbm;
+    static BMPFile bmp;
     static JPGFile jpeg;
     static PNGFile png;
 #ifdef _WIN32

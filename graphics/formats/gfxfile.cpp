@@ -202,6 +202,12 @@ void GFXFile::Normalise(GFXSaveParams& p) const {
         p.bpp = int8_t(d);
         if (d >= 1 && d <= 8 && (colourMask & 0xFF) != (1u << (d - 1))) p.bpp = -1;
     }
+    // A true-colour depth the format lacks (a 32-bit image saved again as BMP):
+    // the deepest true-colour depth it writes instead of a refusal.
+    if (!p.grey && p.bpp > 8 && p.bpp <= 32 && !(colourMask & (1u << (p.bpp - 1)))) {
+        const int best = HighestDepth(colourMask, 32);
+        if (best > 8) p.bpp = int8_t(best);
+    }
     const uint32_t mask = p.grey ? greyMask : colourMask;
     bool fits;
     if (p.bpp == 0 || p.bpp > 32)

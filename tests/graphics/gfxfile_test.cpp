@@ -194,6 +194,8 @@ TEST_F(Registry, NormaliseSaveParameters) {
         {&FakeB, 0, false, 40, false, 24, 40},
         {&FakeB, 0, true, 0, false, 8, 75},       // grey: highest grey depth
         {&FakeB, 8, false, 0, true, 0, 0},        // colour 8 bits: refused
+        {&FakeB, 32, false, 0, false, 24, 75},    // true colour it lacks: its deepest
+        {&FakeB, 16, false, 0, false, 24, 75},
         {&FakeB, 8, true, 90, false, 8, 90},
     };
     for (const auto& c : cases) {

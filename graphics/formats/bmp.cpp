@@ -76,6 +76,9 @@ public:
     RowSink(Buffer& image, const Placement& place) : image_(image), place_(place), row_(size_t(place.vw)) {}
     // Scratch for vw pixels; pass back to Store.
     uint32_t* Pixels() { return row_.data(); }
+    void Fill(int firstRow, int lastRow, uint32_t colour) {
+        image_.Box(Rect{place_.x0, firstRow, place_.vw - 1, lastRow}, colour);
+    }
     void Store(int y) {
         if (y < place_.y0 || y >= place_.vh) return;
         std::memcpy(image_.At(place_.x0, y), row_.data() + place_.x0, size_t(place_.vw - place_.x0) * 4);
@@ -92,7 +95,7 @@ public:
     RunLengthDecoder(StreamBuf& in, int w, int h, bool fourBit, const uint32_t* table, Buffer& image,
                      const Placement& place)
         : in_(in), w_(w), h_(h), four_(fourBit), table_(table), sink_(image, place), place_(place),
-          index_(size_t(w), 0) {}
+          index_(size_t(place.vw), 0) {}
 
     // False when PrStep stopped it.
     bool Run() {
@@ -104,8 +107,7 @@ public:
             } else if (v == 0) {
                 if (!EndRow()) return false;
             } else if (v == 1) {
-                while (row_ < h_)
-                    if (!EndRow()) return false;
+                return EndOfBitmap();
             } else if (v == 2) {
                 const int dx = in_.Byte(), dy = in_.Byte();
                 x_ += dx;
@@ -136,7 +138,25 @@ private:
     // Pixels past the row's width are dropped up to the end-of-row code:
     // encoders pad odd rows with one more pixel, often inside a run.
     void Put(uint8_t value) {
-        if (x_ < w_) index_[size_t(x_++)] = value;
+        if (x_ >= w_) return;
+        if (x_ < place_.vw) {
+            index_[size_t(x_)] = value;
+            if (x_ >= touched_) touched_ = x_ + 1;
+        }
+        ++x_;
+    }
+
+    // The rest of the picture keeps entry 0: the current row as it stands,
+    // every row above it filled at once.
+    bool EndOfBitmap() {
+        const int top = h_ - 1 - row_;  // the current row
+        if (!Emit()) return false;
+        const int last = std::min(top - 1, place_.vh - 1);
+        if (last >= place_.y0) {
+            sink_.Fill(place_.y0, last, table_[0]);
+            return GFXFile::Progress(1, 1);
+        }
+        return true;
     }
 
     // Finishes the current row and starts the next at column 0.
@@ -160,7 +180,8 @@ private:
             ++visibleDone_;
             go = GFXFile::Progress(visibleDone_, place_.vh - place_.y0);
         }
-        std::fill(index_.begin(), index_.end(), 0);
+        std::fill(index_.begin(), index_.begin() + touched_, 0);
+        touched_ = 0;
         ++row_;
         return go;
     }
@@ -171,9 +192,10 @@ private:
     const uint32_t* table_;
     RowSink sink_;
     Placement place_;
-    std::vector<uint8_t> index_;
+    std::vector<uint8_t> index_;  // the visible columns of the current row
     int row_ = 0;  // rows finished, counted from the bottom
     int x_ = 0;
+    int touched_ = 0;  // index_ beyond this is still 0
     int visibleDone_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include "bmp.h"
 #include "gfxfile.h"
+#include "index_image.h"
 #include "tempfolder.h"
 #include "testdata.h"
 
@@ -311,20 +312,6 @@ TEST(BMP, TestAnswers) {
     EXPECT_EQ(f->Test(&shortStream, &desc), 0);
     EXPECT_EQ(shortStream.Position(), 0);
 }
-
-// An index image as the registry hands it to codecs: one byte per pixel, rows
-// on 4-byte boundaries.
-struct IndexImage {
-    Buffer block, image;
-    IndexImage(int w, int h, const std::vector<uint8_t>& indices) {
-        const int stride = (w + 3) / 4;
-        block.Alloc({stride, h});
-        image.Alloc({w, h}, block.pixels, stride);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(reinterpret_cast<uint8_t*>(block.pixels) + size_t(y) * stride * 4, &indices[size_t(y * w)],
-                        size_t(w));
-    }
-};
 
 std::vector<uint8_t> SaveIndexed(const std::vector<uint8_t>& indices, int w, int h, int bpp, int colours,
                                  const std::string& name, uint8_t* palette) {

@@ -1,10 +1,12 @@
 #include "gfxfile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
 
 #include "fileops.h"
+#include "palette.h"
 #include "safefile.h"
 
 void BuildFormatTable();  // formattable.cpp
@@ -77,13 +79,71 @@ int SafeTest(GFXFile* format, TStream* stream, GFXFileDesc* desc) {
     }
 }
 
+// The image as palette indices, one byte per pixel in rows on 4-byte
+// boundaries, with the palette and depth the codec is to write.
+class IndexedImage {
+public:
+    Buffer image;
+
+    IndexedImage(Buffer& source, const GFXFile& format, GFXtra32* extra, GFXSaveParams& p) {
+        // The background is a colour: its tag byte must not turn the key into a tag mask.
+        const uint32_t key = p.transparent && extra ? extra->background & PixelTag::ColorMask : 0xFFFFFFFFu;
+        if (!p.palette) p.palette = table_;
+        int used;
+        if (p.colours < 0) {
+            // The caller's palette as it is; never more entries than it holds.
+            used = std::min(-int(p.colours), p.bpp > 0 ? 1 << p.bpp : MaxPaletteEntries);
+            p.colours = int16_t(std::min(used, MaxPaletteEntries));
+        } else {
+            const int depth = p.bpp > 0 ? p.bpp : HighestDepth(format.colourMask, 8);
+            int n = 1 << depth;
+            if (p.colours > 0 && p.colours < n) n = p.colours;
+            used = std::max(n, 2);
+            p.colours = int16_t(CreatePalette(source, p.palette, used, key, p.region));
+        }
+        if (p.palette != table_ && used < MaxPaletteEntries) {
+            std::memset(table_, 0, sizeof table_);
+            std::memcpy(table_, p.palette, size_t(p.colours) * 3);
+            p.palette = table_;
+        }
+        if (extra) {
+            extra->background &= PixelTag::ColorMask;
+            extra->colour &= PixelTag::ColorMask;
+            if (!p.transparent)
+                extra->background |= uint32_t(Quantize(extra->background, p.palette, p.colours)) << 24;
+            extra->colour |= uint32_t(Quantize(extra->colour, p.palette, p.colours)) << 24;
+        }
+        if (p.bpp < 0) {
+            int depth = 0;
+            for (int d = 1; d <= 8 && depth == 0; ++d)
+                if ((format.colourMask & (1u << (d - 1))) && (1 << d) >= p.colours) depth = d;
+            if (depth == 0) {
+                depth = HighestDepth(format.colourMask, 8);
+                p.colours = int16_t(1 << depth);
+            }
+            p.bpp = int8_t(depth);
+        }
+        if (source.Empty()) return;
+        const int w = source.Width(), h = source.Height();
+        const int stride = (w + 3) / 4;
+        block_.Alloc({stride, h});
+        if (block_.Empty()) throw std::bad_alloc();
+        image.Alloc({w, h}, block_.pixels, stride);
+        Quantize(source, p.palette, p.colours, key, p.dither, reinterpret_cast<unsigned char*>(block_.pixels),
+                 stride * 4);
+    }
+
+private:
+    Buffer block_;
+    uint8_t table_[768] = {};
+};
+
 // Saves on an open stream with the format and parameters already checked.
 bool WriteImage(Buffer& image, TStream* stream, GFXFile* format, GFXtra32* extra, GFXSaveParams& params) {
     ProgressRun progress;
-    const bool indexed = !params.grey && params.quality == 100 && params.bpp <= 8;
-    if (indexed) {
-        // Palette building and quantisation land with the colour-reduction code.
-        throw EInvalidImage();
+    if (!params.grey && params.quality == 100 && params.bpp <= 8) {
+        IndexedImage indexed(image, *format, extra, params);
+        return format->Save(indexed.image, stream, &params, extra);
     }
     return format->Save(image, stream, &params, extra);
 }

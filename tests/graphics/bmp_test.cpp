@@ -7,6 +7,7 @@
 #include "bmp.h"
 #include "gfxfile.h"
 #include "index_image.h"
+#include "palette.h"
 #include "tempfolder.h"
 #include "testdata.h"
 
@@ -459,6 +460,91 @@ TEST(BMP, BitmapFromMemory) {
     ASSERT_TRUE(BitmapFromStream(second, lying.data(), lying.size(), &again, nullptr));
     EXPECT_EQ(second.pixels[0], Entry(2));
     EXPECT_THROW(BitmapFromStream(second, info.data(), 39, &again, nullptr), EInvalidImage);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> SaveThroughRegistry(Buffer& image, GFXSaveParams& p, GFXtra32* extra = nullptr) {
+    TMemoryStream out;
+    out.name = "x.bmp";
+    EXPECT_TRUE(GFXFile::SaveStream(image, &out, extra, &p));
+    return out.bytes;
+}
+
+Buffer ColourImage(int w, int h, int colours) {
+    Buffer b;
+    b.Alloc({w, h});
+    for (int i = 0; i < w * h; ++i) b.pixels[i] = (uint32_t(i % colours) * 0x3A1F5B) & 0xFFFFFF;
+    return b;
+}
+
+TEST(BMPIndexed, AdaptiveDepthHoldsTheColours) {
+    struct Case {
+        int colours;
+        int bpp;
+    } cases[] = {{2, 1}, {3, 4}, {16, 4}, {17, 8}, {200, 8}};
+    for (const auto& c : cases) {
+        Buffer image = ColourImage(23, 11, c.colours);
+        GFXSaveParams p;
+        p.bpp = -1;
+        const auto f = SaveThroughRegistry(image, p);
+        EXPECT_EQ(f[28], c.bpp) << c.colours;
+        EXPECT_EQ(Get32(f, 46), uint32_t(c.colours)) << c.colours;
+        Buffer back;
+        Decode(f, back);
+        for (int i = 0; i < 23 * 11; ++i) ASSERT_EQ(back.pixels[i], image.pixels[i]) << c.colours << " colours";
+    }
+}
+
+TEST(BMPIndexed, GivenPalettes) {
+    Buffer image = ColourImage(4, 4, 4);
+    uint8_t palette[768];
+    for (int i = 0; i < 768; ++i) palette[i] = uint8_t(i);
+    struct Case {
+        int16_t colours;
+        int8_t bpp;
+        uint32_t used;
+    } cases[] = {{-256, 8, 256}, {-300, 8, 256}, {-4, 1, 2}, {-3, 4, 3}, {-32768, 8, 256}};
+    for (const auto& c : cases) {
+        GFXSaveParams p;
+        p.bpp = c.bpp;
+        p.colours = c.colours;
+        p.palette = palette;
+        const auto f = SaveThroughRegistry(image, p);
+        EXPECT_EQ(Get32(f, 46), c.used) << c.colours;
+        // Every pixel maps to one of the given entries.
+        Buffer back;
+        Decode(f, back);
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t v = back.pixels[i];
+            bool given = false;
+            for (uint32_t e = 0; e < c.used; ++e)
+                given |= v == (uint32_t(palette[3 * e]) << 16 | uint32_t(palette[3 * e + 1]) << 8 | palette[3 * e + 2]);
+            ASSERT_TRUE(given) << c.colours << " pixel " << i;
+        }
+    }
+}
+
+TEST(BMPIndexed, TransparentBackgroundIsEntryZero) {
+    Buffer image = ColourImage(8, 8, 5);
+    GFXtra32 extra;
+    extra.background = image.pixels[3] | 0x05000000;
+    extra.colour = 0x01FFFFFF;
+    uint8_t made[768];
+    GFXSaveParams p;
+    p.bpp = 8;
+    p.transparent = true;
+    p.palette = made;
+    const auto f = SaveThroughRegistry(image, p, &extra);
+    const size_t table = 54;
+    EXPECT_EQ(uint32_t(f[table + 2]) << 16 | uint32_t(f[table + 1]) << 8 | f[table], image.pixels[3] & 0xFFFFFF);
+    EXPECT_EQ(extra.background >> 24, 0u);
+    const int nearest = Quantize(0xFFFFFF, made, int(Get32(f, 46)));
+    EXPECT_EQ(extra.colour >> 24, uint32_t(nearest));
+    EXPECT_EQ(uint32_t(made[0]) << 16 | uint32_t(made[1]) << 8 | made[2], image.pixels[3] & 0xFFFFFF)
+        << "the made palette is also written to the caller's table";
 }
 
 }  // namespace

@@ -531,3 +531,58 @@ TEST(PngRegistry, SavesAndLoadsThroughTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Few colours, so that a palette save keeps every pixel.
+Buffer FewColours(int w, int h) {
+    static const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xFFFFFF, 0x123456};
+    Buffer image;
+    image.Alloc({w, h});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) *image.At(x, y) = colours[(x / 3 + y / 2) % 6];
+    return image;
+}
+
+TEST(PngRegistry, PaletteSavesThroughTheRegistry) {
+    for (int bpp : {4, 8, -1})
+        for (bool interlaced : {false, true}) {
+            Buffer image = FewColours(19, 13);
+            TMemoryStream stream;
+            stream.name = "few.png";
+            GFXSaveParams params;
+            params.bpp = int8_t(bpp);
+            params.interlaced = interlaced;
+            ASSERT_TRUE(GFXFile::SaveStream(image, &stream, nullptr, &params));
+            stream.SetPosition(0);
+            Buffer back;
+            GFXFileDesc desc;
+            ASSERT_TRUE(GFXFile::LoadStream(back, &stream, nullptr, nullptr, 0, &desc));
+            EXPECT_EQ(desc.palette, 1);
+            EXPECT_EQ(desc.bpp, bpp > 0 ? bpp : 4) << bpp;  // six colours need four bits
+            for (int y = 0; y < 13; ++y)
+                for (int x = 0; x < 19; ++x) ASSERT_EQ(*back.At(x, y), *image.At(x, y)) << bpp << " " << x << "," << y;
+        }
+}
+
+TEST(PngRegistry, TransparentPaletteSaveKeepsTheKeyColour) {
+    Buffer image = FewColours(10, 10);
+    TMemoryStream stream;
+    stream.name = "key.png";
+    GFXSaveParams params;
+    params.bpp = 8;
+    params.transparent = true;
+    GFXtra32 extra;
+    extra.background = 0x808080;
+    ASSERT_TRUE(GFXFile::SaveStream(image, &stream, &extra, &params));
+    EXPECT_EQ(ChunkData(stream.bytes, "tRNS"), Bytes{0});
+    stream.SetPosition(0);
+    Buffer back;
+    GFXFileDesc desc;
+    GFXtra32 loaded;
+    ASSERT_TRUE(GFXFile::LoadStream(back, &stream, nullptr, &loaded, 0, &desc));
+    EXPECT_EQ(desc.transparent, 1);
+    EXPECT_EQ(loaded.background & 0xFFFFFF, 0x808080u);
+}
+
+}  // namespace

@@ -250,6 +250,7 @@ TEST(RFont, SelectsMeasuresAndDraws) {
     const std::string path = Folder(folder);
     ASSERT_LT(path.size(), sizeof RFont::path);
     std::copy(path.begin(), path.end(), RFont::path);
+    RFont::path[path.size()] = '\0';  // another test may have left a longer folder
     RFont::InitReg();
     EXPECT_EQ(RFont::GetCount(), 5);
 

@@ -1,6 +1,8 @@
 // Bitmap fonts: font files, the "fonts.bin" cache, glyph loading and drawing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -242,7 +244,15 @@ TEST(RFontGlyphs, CodeTablesWithLengthsAndDamagedStreams) {
 }
 
 // Everything that needs the process-wide registry, in one folder.
+// The font folder is the library's; a test that points it elsewhere puts it back.
+struct FontFolderRestore {
+    char saved[sizeof RFont::path];
+    FontFolderRestore() { std::memcpy(saved, RFont::path, sizeof saved); }
+    ~FontFolderRestore() { std::memcpy(RFont::path, saved, sizeof saved); }
+};
+
 TEST(RFont, SelectsMeasuresAndDraws) {
+    FontFolderRestore restore;
     TempFolder folder;
     WriteSerifFolder(folder);
     // 'A' width 5 and 'B' width 6, full rows of ink; 'C' width 4.

@@ -178,17 +178,17 @@ TMainMenu::~TMainMenu() {
 
 void TMainMenu::Build(const std::vector<TMenuSpec>& table) {
     std::vector<TMenuItem*> chain{&root_};
-    for (const TMenuSpec& spec : table) {
-        if (spec.level < 0 || size_t(spec.level) + 1 > chain.size()) continue;  // a level with no parent
-        chain.resize(size_t(spec.level) + 1);
+    for (const TMenuSpec& row : table) {
+        if (row.level < 0 || size_t(row.level) + 1 > chain.size()) continue;  // a level with no parent
+        chain.resize(size_t(row.level) + 1);
         auto* item = new TMenuItem(Owner());
-        item->Name = spec.name ? spec.name : L"";
-        item->caption_ = spec.caption ? spec.caption : L"";
-        item->shortcut_ = spec.shortcut ? TextToShortCut(spec.shortcut) : 0;
-        item->checked_ = spec.checked;
-        item->enabled_ = spec.enabled;
-        item->RadioItem = spec.radioGroup != 0;
-        item->GroupIndex = spec.radioGroup;
+        item->Name = row.name ? row.name : L"";
+        item->caption_ = row.caption ? row.caption : L"";
+        item->shortcut_ = row.shortcut ? TextToShortCut(row.shortcut) : 0;
+        item->checked_ = row.checked;
+        item->enabled_ = row.enabled;
+        item->RadioItem = row.radioGroup != 0;
+        item->GroupIndex = row.radioGroup;
         chain.back()->Add(item);
         chain.push_back(item);
     }

@@ -87,6 +87,11 @@ endfunction()
 qx_windows_tests(graphics_tests graphics QGFX gdi32 vfw32)
 qx_windows_tests(ui_tests ui qxui)
 qx_windows_tests(app_tests app quillx_core)
+# The end-to-end tests look for the program's windows by class; the program's
+# own tests make the same windows, so they never run at the same time.
+if(TARGET app_tests)
+    set_tests_properties(app_tests PROPERTIES RESOURCE_LOCK quillx_app)
+endif()
 qx_windows_tests(tools_tests tools quillx_core)
 qx_windows_tests(filters_tests filters quillx_core)
 

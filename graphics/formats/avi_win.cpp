@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "classic_conv.h"
+#include "colconv.h"
 #include "wmf.h"
 
 namespace {
@@ -125,7 +125,7 @@ bool AVIFile::Load(Buffer& image, TStream* stream, int index, GFXtra32*, GFXFile
     const bool bottomUp = frame->biHeight > 0;
     for (int y = 0; y < vh; ++y) {
         const uint8_t* row = bits + rowBytes * size_t(bottomUp ? h - 1 - y : y);
-        ClassicConv::RGB24RGB32s(row, image.At(0, y), vw);
+        Colconv::RGB24RGB32s(row, image.At(0, y), vw);
     }
     return true;
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "classic_conv.h"
+#include "colconv.h"
 #include "decode_target.h"
 
 namespace {
@@ -36,13 +36,13 @@ void ConvertRow(int version, const uint8_t* from, uint32_t* to, int n) {
     case 0: {
         std::vector<uint16_t> words(size_t(n) + 1);
         for (int i = 0; i < n; ++i) words[size_t(i)] = Le16(from + 2 * i);
-        ClassicConv::FRM16RGB32s(words.data(), to, n);
+        Colconv::FRM16RGB32s(words.data(), to, n);
         break;
     }
     case 1: {
         std::vector<uint16_t> words(size_t(n) + 1);
         for (int i = 0; i < n; ++i) words[size_t(i)] = Le16(from + 2 * i);
-        ClassicConv::RGB15RGB32s(words.data(), to, n);
+        Colconv::RGB15RGB32s(words.data(), to, n);
         break;
     }
     case 2:
@@ -51,7 +51,7 @@ void ConvertRow(int version, const uint8_t* from, uint32_t* to, int n) {
                     uint32_t(from[4 * i + 3]) << 24;
         break;
     case 3:
-        ClassicConv::BGR24RGB32s(from, to, n);
+        Colconv::BGR24RGB32s(from, to, n);
         break;
     default:
         for (int i = 0; i < n; ++i) to[i] = Le32(from + 4 * i);
@@ -62,8 +62,8 @@ void ConvertRow(int version, const uint8_t* from, uint32_t* to, int n) {
 // One colour of the extra-data block in the version's layout.
 uint32_t ExtraColour(int version, const uint8_t* p) {
     switch (version) {
-    case 0: return ClassicConv::RGB12RGB32(Le16(p));
-    case 1: return ClassicConv::RGB15RGB32(Le16(p));
+    case 0: return Colconv::RGB12RGB32(Le16(p));
+    case 1: return Colconv::RGB15RGB32(Le16(p));
     case 2: return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2] | uint32_t(p[3]) << 24;
     case 3: return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     default: return Le32(p);
@@ -162,7 +162,7 @@ bool FRMFile::Save(Buffer& image, TStream* stream, GFXSaveParams* params, GFXtra
     for (int y = 0; y < h; ++y) {
         const uint32_t* src = image.At(image.bounds.left, image.bounds.top + y);
         if (version == 3)
-            ClassicConv::RGB32BGR24s(src, row.data(), w);
+            Colconv::RGB32BGR24s(src, row.data(), w);
         else
             for (int x = 0; x < w; ++x) PutLe32(row.data() + 4 * x, src[x]);
         stream->WriteBuffer(row.data(), int64_t(w) * pixelBytes);
@@ -173,8 +173,8 @@ bool FRMFile::Save(Buffer& image, TStream* stream, GFXSaveParams* params, GFXtra
         PutLe16(block, uint16_t(extra->x));
         PutLe16(block + 2, uint16_t(extra->y));
         if (version == 3) {
-            ClassicConv::RGB32BGR24s(&extra->colour, block + 4, 1);
-            ClassicConv::RGB32BGR24s(&extra->background, block + 7, 1);
+            Colconv::RGB32BGR24s(&extra->colour, block + 4, 1);
+            Colconv::RGB32BGR24s(&extra->background, block + 7, 1);
         } else {
             PutLe32(block + 4, extra->colour);
             PutLe32(block + 8, extra->background);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "classic_conv.h"
+#include "colconv.h"
 #include "decode_target.h"
 #include "index_rows.h"
 #include "streambuf.h"
@@ -245,7 +245,7 @@ bool LBMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
         uint8_t cmap[kMaxCmapBytes + 4];  // the triplet reader may look one byte further
         src.Read(cmap, int(cmapLength));
         if (desc != nullptr && desc->paletteData != nullptr) std::memcpy(desc->paletteData, cmap, cmapLength);
-        ClassicConv::BGR24RGB32s(cmap, table, int(cmapLength / 3));
+        Colconv::BGR24RGB32s(cmap, table, int(cmapLength / 3));
         src.Skip(cmapLength & 1);
     }
     FindChunk(src, "BODY");
@@ -271,7 +271,7 @@ bool LBMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
                 in.Read(line, lineBytes);
         }
         if (pbm) {
-            ClassicConv::Index8RGB32s(lineData.data(), pixels, w, table);
+            Colconv::Index8RGB32s(lineData.data(), pixels, w, table);
         } else if (planes == 24) {
             // Red, green and blue from 8 planes each; a mask line follows them.
             const uint8_t* group[8];
@@ -285,7 +285,7 @@ bool LBMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
             const uint8_t* group[8];
             for (int p = 0; p < planes; ++p) group[p] = lineData.data() + size_t(p) * lineBytes;
             PlanesToBytes(group, planes, indices.data(), w);
-            ClassicConv::Index8RGB32s(indices.data(), pixels, w, table);
+            Colconv::Index8RGB32s(indices.data(), pixels, w, table);
         }
         target.Put(y, pixels);
         if (!GFXFile::Progress(y + 1, target.Rows())) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "classic_conv.h"
+#include "colconv.h"
 #include "decode_target.h"
 #include "index_rows.h"
 #include "streambuf.h"
@@ -88,7 +88,7 @@ uint8_t* EncodePlane(const uint8_t* plane, int n, uint8_t* out) {
 }
 
 void TableFromTriplets(const uint8_t* rgb, int entries, uint32_t* table) {
-    ClassicConv::BGR24RGB32s(rgb, table, entries);
+    Colconv::BGR24RGB32s(rgb, table, entries);
 }
 
 }  // namespace
@@ -164,12 +164,12 @@ bool PCXFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
         if (h.Bits() == 1) {
             std::fill(indices.begin(), indices.end(), 0);
             for (int i = 0; i < planes; ++i)
-                ClassicConv::Unpack1s(row.data() + size_t(i) * bpl, indices.data(), w, uint8_t(1 << i));
-            ClassicConv::Index8RGB32s(indices.data(), pixels, w, table);
+                Colconv::Unpack1s(row.data() + size_t(i) * bpl, indices.data(), w, uint8_t(1 << i));
+            Colconv::Index8RGB32s(indices.data(), pixels, w, table);
         } else if (planes == 3) {
-            ClassicConv::Planes24RGB32s(row.data(), row.data() + bpl, row.data() + 2 * size_t(bpl), w, pixels);
+            Colconv::Planes24RGB32s(row.data(), row.data() + bpl, row.data() + 2 * size_t(bpl), w, pixels);
         } else {
-            ClassicConv::Index8RGB32s(row.data(), pixels, w, table);
+            Colconv::Index8RGB32s(row.data(), pixels, w, table);
         }
         target.Put(y, pixels);
         if (!GFXFile::Progress(y + 1, target.Rows())) {
@@ -221,7 +221,7 @@ bool PCXFile::Save(Buffer& image, TStream* stream, GFXSaveParams* params, GFXtra
         if (bits == 1) {
             const uint8_t* indices = IndexRow(image, y);
             for (int i = 0; i < planes; ++i) {
-                ClassicConv::Pack1s(indices, plane.data(), w, uint8_t(1 << i));
+                Colconv::Pack1s(indices, plane.data(), w, uint8_t(1 << i));
                 end = EncodePlane(plane.data(), bpl, end);
             }
         } else if (planes == 1) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "classic_conv.h"
+#include "colconv.h"
 #include "decode_target.h"
 #include "index_rows.h"
 
@@ -64,14 +64,14 @@ void ConvertRow(const uint8_t* from, uint32_t* to, int n, int bits, const uint32
     switch (bits) {
     case 15:
     case 16:
-        for (int i = 0; i < n; ++i) to[i] = ClassicConv::RGB15RGB32(Le16(from + 2 * i));
+        for (int i = 0; i < n; ++i) to[i] = Colconv::RGB15RGB32(Le16(from + 2 * i));
         break;
-    case 24: ClassicConv::RGB24RGB32s(from, to, n); break;
+    case 24: Colconv::RGB24RGB32s(from, to, n); break;
     case 32:
         for (int i = 0; i < n; ++i)
             to[i] = uint32_t(from[4 * i + 2]) << 16 | uint32_t(from[4 * i + 1]) << 8 | from[4 * i];
         break;
-    default: ClassicConv::Index8RGB32s(from, to, n, table); break;
+    default: Colconv::Index8RGB32s(from, to, n, table); break;
     }
 }
 
@@ -263,7 +263,7 @@ bool TGAFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     if (h.Kind() == kGrey) {
         for (int i = 0; i < tableEntries; ++i) table[i] = uint32_t(i * 255 / (tableEntries - 1)) * 0x010101u;
     } else if (h.Kind() == kMapped && desc != nullptr && desc->paletteData != nullptr) {
-        ClassicConv::RGB32BGR24s(table, desc->paletteData, tableEntries);
+        Colconv::RGB32BGR24s(table, desc->paletteData, tableEntries);
     }
 
     const int w = h.Width(), height = h.Height();

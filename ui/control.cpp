@@ -300,6 +300,18 @@ void TControl::WndProc(TMessage& msg) {
             OnMouseDown(this, b, KeyboardShiftState(), GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
         }
         break;
+    case WM_MOUSEMOVE:
+        if (OnMouseMove) {
+            TShiftState shift = KeyboardShiftState();
+            if (msg.WParam & MK_LBUTTON) shift |= ssLeft;
+            if (msg.WParam & MK_RBUTTON) shift |= ssRight;
+            if (msg.WParam & MK_MBUTTON) shift |= ssMiddle;
+            OnMouseMove(this, shift, GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
+        }
+        break;
+    case WM_LBUTTONDBLCLK:
+        if (OnDblClick) OnDblClick(this);
+        break;
     case WM_LBUTTONUP:
         if (OnMouseUp) OnMouseUp(this, 0, KeyboardShiftState(), GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
         if (OnClick) {

@@ -10,6 +10,7 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 using TMouseButton = int;  // 0 left, 1 right, 2 middle
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
 using TMessageHandler = std::function<void(TMessage& msg)>;
 
 // A control with a window of its own. Position and size are kept while no
@@ -67,6 +68,8 @@ public:
     TNotifyEvent OnClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnDblClick;
 
     // A handler for one window message number; it runs instead of the default
     // handling unless it calls DefaultHandler itself.

@@ -12,6 +12,10 @@
 
 namespace {
 constexpr wchar_t kSelfProp[] = L"QxControl";
+std::map<std::wstring, WNDPROC>& SystemProcs() {
+    static std::map<std::wstring, WNDPROC> procs;
+    return procs;
+}
 }
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
@@ -31,14 +35,20 @@ TControl* TControl::FromHandle(HWND hwnd) {
     return hwnd ? static_cast<TControl*>(GetPropW(hwnd, kSelfProp)) : nullptr;
 }
 
-void TControl::RegisterClassOnce(const std::wstring& name) {
+void TControl::RegisterClassOnce(const std::wstring& name, const wchar_t* systemClass) {
     static std::set<std::wstring> registered;
     if (registered.count(name)) return;
     WNDCLASSEXW wc{sizeof(wc)};
-    wc.style = CS_DBLCLKS;
+    if (systemClass) {
+        if (!GetClassInfoExW(nullptr, systemClass, &wc)) throw EWin32Error::FromLastError("GetClassInfoEx");
+        wc.cbSize = sizeof(wc);
+        SystemProcs()[name] = wc.lpfnWndProc;
+    } else {
+        wc.style = CS_DBLCLKS;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    }
     wc.lpfnWndProc = StaticWndProc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = name.c_str();
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw EWin32Error::FromLastError("RegisterClassEx");
@@ -59,7 +69,8 @@ HWND TControl::Handle() {
 void TControl::CreateHandle() {
     if (hwnd_) return;
     std::wstring cls = WindowClassName();
-    RegisterClassOnce(cls);
+    RegisterClassOnce(cls, SystemClassName());
+    if (SystemClassName()) systemProc_ = SystemProcs()[cls];
     CreateParamsRec p;
     if (IsTopLevel()) p.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     CreateParams(p);
@@ -256,7 +267,9 @@ void TControl::Dispatch(TMessage& msg) {
 }
 
 void TControl::DefaultHandler(TMessage& msg) {
-    msg.Result = hwnd_ ? DefWindowProcW(hwnd_, msg.Msg, msg.WParam, msg.LParam) : 0;
+    if (!hwnd_) msg.Result = 0;
+    else if (systemProc_) msg.Result = CallWindowProcW(systemProc_, hwnd_, msg.Msg, msg.WParam, msg.LParam);
+    else msg.Result = DefWindowProcW(hwnd_, msg.Msg, msg.WParam, msg.LParam);
 }
 
 void TControl::PaintBackground(HDC dc) {
@@ -268,6 +281,14 @@ void TControl::PaintBackground(HDC dc) {
 }
 
 void TControl::WndProc(TMessage& msg) {
+    if (systemProc_) {
+        // The system class paints itself and needs its size messages.
+        if (msg.Msg == WM_WINDOWPOSCHANGED) UpdateBoundsFromWindow();
+        if (msg.Msg == WM_ERASEBKGND || msg.Msg == WM_PAINT || msg.Msg == WM_WINDOWPOSCHANGED) {
+            Dispatch(msg);
+            return;
+        }
+    }
     switch (msg.Msg) {
     case WM_ERASEBKGND:
         PaintBackground(reinterpret_cast<HDC>(msg.WParam));

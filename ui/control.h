@@ -88,6 +88,10 @@ protected:
         HMENU menu = nullptr;
     };
     virtual std::wstring WindowClassName() const { return L"QxControl"; }
+    // A control over a system window class (common controls) names that class
+    // here; its window class is then a copy of it whose unhandled messages go
+    // to the system's window procedure.
+    virtual const wchar_t* SystemClassName() const { return nullptr; }
     virtual void CreateParams(CreateParamsRec& params);
     virtual void CreateHandle();
     void RecreateHandle();
@@ -103,10 +107,11 @@ protected:
 
 private:
     static LRESULT CALLBACK StaticWndProc(HWND, UINT, WPARAM, LPARAM);
-    static void RegisterClassOnce(const std::wstring& name);
+    static void RegisterClassOnce(const std::wstring& name, const wchar_t* systemClass);
     void PaintBackground(HDC dc);
 
     HWND hwnd_ = nullptr;
+    WNDPROC systemProc_ = nullptr;
     TControl* parent_ = nullptr;
     std::vector<TControl*> children_;
     int left_ = 0, top_ = 0, width_ = 100, height_ = 100;

@@ -26,3 +26,9 @@ class EInvalidOperation : public Exception {
 public:
     using Exception::Exception;
 };
+
+// An index outside a list.
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};

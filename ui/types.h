@@ -33,10 +33,12 @@ using TKeyPressEvent = std::function<void(TObject* sender, wchar_t& key)>;
 using TColor = int32_t;
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clGray = 0x808080;
 constexpr TColor clSystemColor = int32_t(0x80000000u);
 constexpr TColor clActiveCaption = clSystemColor | COLOR_ACTIVECAPTION;
 constexpr TColor clInactiveCaption = clSystemColor | COLOR_INACTIVECAPTION;
 constexpr TColor clBtnFace = clSystemColor | COLOR_BTNFACE;
+constexpr TColor clHighlight = clSystemColor | COLOR_HIGHLIGHT;
 constexpr TColor clCaptionText = clSystemColor | COLOR_CAPTIONTEXT;
 constexpr TColor clInactiveCaptionText = clSystemColor | COLOR_INACTIVECAPTIONTEXT;
 // Resolves system colours to plain 0x00BBGGRR.

@@ -1,0 +1,12 @@
+#pragma once
+#include "toolbar_button.h"
+
+// A push button drawn by the class library: raised, with a caption or a
+// glyph, optionally latched Down within a group.
+class TSpeedButton : public TToolbarButton97 {
+public:
+    explicit TSpeedButton(TComponent* owner);
+
+protected:
+    std::wstring WindowClassName() const override { return L"TSpeedButton"; }
+};

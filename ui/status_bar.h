@@ -1,0 +1,69 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control.h"
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TStatusBar;
+
+// One panel of a status bar: its width in pixels, its text and how the text
+// sits. Changes show at once when the bar has a window.
+class TStatusPanel {
+public:
+    TStatusPanel(TStatusBar* bar, int index) : bar_(bar), index_(index) {}
+    int Width() const { return width_; }
+    void SetWidth(int w);
+    const std::wstring& Text() const { return text_; }
+    void SetText(const std::wstring& text);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
+    int Index() const { return index_; }
+
+private:
+    TStatusBar* bar_;
+    int index_;
+    int width_ = 50;
+    std::wstring text_;
+    TAlignment alignment_ = taLeftJustify;
+};
+
+// The panels of a status bar, in order from the left.
+class TStatusPanels {
+public:
+    explicit TStatusPanels(TStatusBar* bar) : bar_(bar) {}
+    TStatusPanel* Add();
+    int Count() const { return int(items_.size()); }
+    // Throws EListError for an index outside the list.
+    TStatusPanel* operator[](int index) const;
+
+private:
+    TStatusBar* bar_;
+    std::vector<std::unique_ptr<TStatusPanel>> items_;
+};
+
+// A status bar over the system's status window: a row of panels at the
+// bottom of its parent. The last panel runs to the right end of the bar.
+class TStatusBar : public TControl {
+public:
+    explicit TStatusBar(TComponent* owner);
+    TStatusPanels Panels{this};
+
+    // The text the window shows in a panel (what a user sees).
+    std::wstring ShownText(int index);
+
+    // Called by the panels.
+    void PanelsChanged();
+    void PanelTextChanged(int index);
+
+protected:
+    std::wstring WindowClassName() const override { return L"TStatusBar"; }
+    const wchar_t* SystemClassName() const override;
+    void CreateParams(CreateParamsRec& params) override;
+    void CreateHandle() override;
+};
+
+// The image windows' bar was a status bar with extra hints; ours is the same.
+using TFriendlyStatusBar = TStatusBar;

@@ -68,6 +68,7 @@ TBuffer::TBuffer(TComponent* owner)
 void TBuffer::SetBuffer(Buffer* newBuffer) {
     if (newBuffer == buffer) return;
     buffer = newBuffer;
+    if (buffer == nullptr) std::vector<uint32_t>().swap(scratch_);
     Invalidate();
 }
 
@@ -179,6 +180,7 @@ void TBuffer::WMPaint(TMessage& msg) {
         }
         PrepareHeader(dc);
         ViewPainter painter(dc, *buffer, zoom, header, *blitter_);
+        painter.UseScratch(&scratch_);
         painter.Paint(rects, ViewPaintOptions{StretchPatch, StretchPatchMin, StretchPatchMax});
         CanvasOn canvas(Canvas, dc);
         Paint();

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "buffer.h"
 #include "custom_control.h"
@@ -74,4 +75,5 @@ private:
     void PrepareHeader(HDC dc);
 
     ViewBlitter* blitter_ = &ViewBlitter::System();
+    std::vector<uint32_t> scratch_;  // pre-scaled copies, kept between paints
 };

@@ -1,6 +1,7 @@
 #include "view_paint.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
 ZoomRatio DecodeZoom(int code) {
@@ -84,8 +85,15 @@ void ViewPainter::PaintRect(const RECT& area, bool preScale) {
     const int bottom = int(std::min<int64_t>(area.bottom, viewHeight_));
     if (left >= right || top >= bottom) return;
     if (preScale) {
+        const int width = right - left, height = bottom - top;
+        std::vector<uint32_t> local;
+        std::vector<uint32_t>& memory = scratch_ ? *scratch_ : local;
         Buffer scaled;
-        scaled.Alloc(Pair<int>{right - left, bottom - top});
+        try {
+            if (memory.size() < size_t(width) * size_t(height)) memory.resize(size_t(width) * size_t(height));
+            scaled.Alloc(Pair<int>{width, height}, memory.data(), width);
+        } catch (const std::bad_alloc&) {
+        }
         if (!scaled.Empty()) {
             scaled.Scale(source_, Pair<int>{int(viewWidth_), int(viewHeight_)}, Pair<int>{-left, -top}, 0xFFFFFFFFu, 0);
             const Rows rows{scaled.pixels, scaled.stride, right - left, bottom - top};

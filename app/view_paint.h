@@ -52,6 +52,9 @@ struct ViewPaintOptions {
 class ViewPainter {
 public:
     ViewPainter(HDC dc, Buffer& source, int zoomCode, BITMAPV4HEADER& header, ViewBlitter& blitter);
+    // Memory for the pre-scaled copies, kept by the caller between paints:
+    // fresh pages are slow to come by, and a view repaints often.
+    void UseScratch(std::vector<uint32_t>* scratch) { scratch_ = scratch; }
 
     // Whether this zoom is drawn from a pre-scaled copy under these options.
     static bool PreScales(ZoomRatio zoom, const ViewPaintOptions& options);
@@ -86,5 +89,6 @@ private:
     ZoomRatio zoom_;
     BITMAPV4HEADER& header_;
     ViewBlitter& blitter_;
+    std::vector<uint32_t>* scratch_ = nullptr;
     int64_t viewWidth_ = 0, viewHeight_ = 0;
 };

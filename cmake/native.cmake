@@ -28,6 +28,8 @@ endif()
 
 # Benchmarks: every bench/*.cpp is a program that prints its figures.
 file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+# Files named *_win.cpp measure Windows calls: the windows preset builds them.
+list(FILTER bench_sources EXCLUDE REGEX "_win\\.cpp$")
 foreach(src ${bench_sources})
     get_filename_component(name ${src} NAME_WE)
     add_executable(bench_${name} ${src})

@@ -84,6 +84,15 @@ function(qx_windows_tests name dir)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
+# Benchmarks of Windows calls (bench/*_win.cpp): programs run by hand under
+# Wine, not by ctest.
+file(GLOB win_bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_win.cpp)
+foreach(src ${win_bench_sources})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(bench_${name} ${src})
+    target_link_libraries(bench_${name} PRIVATE quillx_core)
+endforeach()
+
 qx_windows_tests(graphics_tests graphics QGFX gdi32 vfw32)
 qx_windows_tests(ui_tests ui qxui)
 qx_windows_tests(app_tests app quillx_core)

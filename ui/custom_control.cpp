@@ -2,16 +2,34 @@
 
 TCustomControl::TCustomControl(TComponent* owner) : TControl(owner) {}
 
-void TCustomControl::PaintHandler(TMessage& msg) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(Handle(), &ps);
-    if (dc) {
-        Canvas.SetHandle(dc);
-        Paint();
-        Canvas.SetHandle(nullptr);
+namespace {
+// Painting begun and always ended, also when a paint handler throws; the
+// canvas points at the paint context meanwhile.
+class PaintSession {
+public:
+    PaintSession(HWND window, TCanvas& canvas) : window_(window), canvas_(canvas), dc_(BeginPaint(window, &ps_)) {
+        canvas_.SetHandle(dc_);
     }
-    EndPaint(Handle(), &ps);
+    ~PaintSession() {
+        canvas_.SetHandle(nullptr);
+        EndPaint(window_, &ps_);
+    }
+    PaintSession(const PaintSession&) = delete;
+    PaintSession& operator=(const PaintSession&) = delete;
+    HDC Dc() const { return dc_; }
+
+private:
+    HWND window_;
+    TCanvas& canvas_;
+    PAINTSTRUCT ps_;
+    HDC dc_;
+};
+}  // namespace
+
+void TCustomControl::PaintHandler(TMessage& msg) {
     msg.Result = 0;
+    PaintSession session(Handle(), Canvas);
+    if (session.Dc()) Paint();
 }
 
 void TCustomControl::WndProc(TMessage& msg) {

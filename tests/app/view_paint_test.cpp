@@ -39,11 +39,13 @@ void Reference(Buffer& source, ZoomRatio z, Buffer& out) {
 struct PaintRun {
     ViewPaintOptions options;
     ViewBlitter* blitter = &ViewBlitter::System();
+    std::vector<uint32_t>* scratch = nullptr;
 };
 
 void PaintAll(OffscreenDc& dc, Buffer& source, ZoomRatio z, const std::vector<RECT>& rects, const PaintRun& run) {
     BITMAPV4HEADER header = PlainHeader();
     ViewPainter painter(dc.Dc(), source, Code(z.n, z.d), header, *run.blitter);
+    painter.UseScratch(run.scratch);
     painter.Paint(rects, run.options);
 }
 
@@ -134,9 +136,10 @@ TEST(ViewPaint, PiecewiseRectanglesMakeTheWholeView) {
 }
 
 // Pre-scaling draws exactly what Scale draws, also for pictures that are
-// not made of whole blocks.
+// not made of whole blocks; the kept copy memory serves copies of every size.
 TEST(ViewPaint, PreScaledViewIsScaleOfTheWholeSource) {
     const ZoomRatio zooms[] = {{3, 4}, {2, 3}, {1, 2}, {1, 3}, {1, 4}, {2, 1}, {3, 1}, {4, 1}, {3, 2}, {2, 5}};
+    std::vector<uint32_t> scratch;
     for (ZoomRatio z : zooms) {
         Buffer source;
         source.Alloc(Pair<int>{101, 67});
@@ -146,6 +149,7 @@ TEST(ViewPaint, PreScaledViewIsScaleOfTheWholeSource) {
         OffscreenDc dc(ref.Width(), ref.Height(), kFill);
         PaintRun run;
         run.options.stretchPatch = true;
+        run.scratch = &scratch;
         const int w = ref.Width(), h = ref.Height();
         PaintAll(dc, source, z, {RECT{0, 0, w / 2, h}, RECT{w / 2, 0, w, h / 3}, RECT{w / 2, h / 3, w, h}}, run);
         EXPECT_TRUE(SameAsReference(dc, ref)) << Name(z);
@@ -264,9 +268,20 @@ TEST(ViewPaint, DriverRefusingSegmentCrossingBlitsGetsPieces) {
         PaintRun run{ViewPaintOptions{}, &blitter};
         PaintAll(dc, source, z, {RECT{0, 0, ref.Width(), ref.Height()}}, run);
         EXPECT_TRUE(SameAsReference(dc, ref)) << Name(z);
+        // Each piece lands where its first and last source pixel belong:
+        // pixel x of a row starts at n * (x / d) + (x % d) * n / d.
+        const auto at = [&](int64_t x) { return z.n * (x / z.d) + (x % z.d) * z.n / z.d; };
+        const uintptr_t base = reinterpret_cast<uintptr_t>(source.pixels);
         bool piece = false;
-        for (const BlitCall& c : blitter.calls)
-            if (!c.refused && c.sourceRows == 1 && c.sourceWidth < source.Width()) piece = true;
+        for (const BlitCall& c : blitter.calls) {
+            if (c.refused || c.sourceRows != 1 || c.sourceWidth >= source.Width()) continue;
+            piece = true;
+            const int64_t index = int64_t(c.first - base) / 4, sx = index % source.stride, sy = index / source.stride;
+            EXPECT_EQ(c.x, at(sx)) << Name(z) << " piece from column " << sx;
+            EXPECT_EQ(c.x + c.width, at(sx + c.sourceWidth)) << Name(z) << " piece from column " << sx;
+            EXPECT_EQ(c.y, at(sy)) << Name(z) << " row " << sy;
+            EXPECT_EQ(c.y + c.height, at(sy + 1)) << Name(z) << " row " << sy;
+        }
         EXPECT_TRUE(piece) << Name(z) << ": the crossing row was not cut";
     }
 }

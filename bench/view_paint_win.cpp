@@ -1,0 +1,140 @@
+// Full repaints of a large image through the view control, beside a window
+// of the same size whose paint is one plain StretchDIBits of the same pixels. Runs under Wine:
+//   scripts/wine-run build/windows/bin/bench_view_paint_win.exe
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "buffer.h"
+#include "form.h"
+#include "view_control.h"
+
+namespace {
+
+constexpr int kViewWidth = 1024, kViewHeight = 768;
+constexpr int kImageWidth = 4000, kImageHeight = 3000;
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+template <typename F>
+double MillisecondsPerRun(F&& run) {
+    run();  // warm up
+    int runs = 0;
+    const auto start = std::chrono::steady_clock::now();
+    double elapsed = 0;
+    do {
+        run();
+        ++runs;
+        elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    } while (elapsed < 1500 || runs < 10);
+    return elapsed / runs;
+}
+
+// The peer: a window whose paint is one StretchDIBits of the part of the
+// image the view shows.
+struct PlainPaint {
+    const Buffer* image = nullptr;
+    int n = 1, d = 1;
+};
+PlainPaint g_plain;
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg != WM_PAINT) return DefWindowProcW(window, msg, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    const Buffer& image = *g_plain.image;
+    BITMAPINFOHEADER header{sizeof(header)};
+    header.biWidth = image.stride;
+    header.biHeight = -image.Height();
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 0, 0, kViewWidth, kViewHeight, 0, 0, kViewWidth * g_plain.d / g_plain.n,
+                  kViewHeight * g_plain.d / g_plain.n, image.pixels, reinterpret_cast<BITMAPINFO*>(&header),
+                  DIB_RGB_COLORS, SRCCOPY);
+    EndPaint(window, &ps);
+    return 0;
+}
+
+double RepaintMilliseconds(HWND window) {
+    return MillisecondsPerRun([&] {
+        InvalidateRect(window, nullptr, FALSE);
+        UpdateWindow(window);
+        GdiFlush();
+    });
+}
+
+}  // namespace
+
+int main() {
+    Buffer image;
+    image.Alloc(Pair<int>{kImageWidth, kImageHeight});
+    if (image.Empty()) return 1;
+    uint32_t seed = 12345;
+    for (int y = 0; y < kImageHeight; ++y)
+        for (int x = 0; x < kImageWidth; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            *image.At(x, y) = (uint32_t(x * 255 / kImageWidth) << 16) | (uint32_t(y * 255 / kImageHeight) << 8) |
+                              (seed >> 24);
+        }
+
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, kViewWidth, kViewHeight);
+    auto* view = new TBuffer(form.get());
+    view->SetBounds(0, 0, kViewWidth, kViewHeight);
+    view->SetParent(form.get());
+    view->SetBuffer(&image);
+    form->Show();
+    Pump();
+    HWND window = view->Handle();
+
+    WNDCLASSW plainClass{};
+    plainClass.lpfnWndProc = PlainWindowProc;
+    plainClass.hInstance = GetModuleHandleW(nullptr);
+    plainClass.lpszClassName = L"PlainStretchView";
+    RegisterClassW(&plainClass);
+    g_plain.image = &image;
+    HWND plain = CreateWindowExW(0, L"PlainStretchView", L"", WS_CHILD, 0, 0, kViewWidth, kViewHeight,
+                                 form->Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!plain) return 1;
+
+    struct Case {
+        const char* name;
+        int n, d;
+        bool preScaled;
+    } cases[] = {{"zoom 1", 1, 1, false},   {"zoom 2", 2, 1, false},   {"zoom 1/2", 1, 2, false},
+                 {"zoom 2, pre-scaled", 2, 1, true}, {"zoom 1/2, pre-scaled", 1, 2, true}};
+    std::printf("Full repaint of a %d x %d view of a %d x %d image (ms per repaint)\n", kViewWidth, kViewHeight,
+                kImageWidth, kImageHeight);
+    std::printf("%-22s %10s %16s %8s\n", "", "TBuffer", "StretchDIBits", "ratio");
+    for (const Case& c : cases) {
+        TBuffer::StretchPatch = c.preScaled;
+        view->SetZoom(c.n + 65536 * c.d);
+        ShowWindow(plain, SW_HIDE);
+        view->Show();
+        Pump();
+        const double ours = RepaintMilliseconds(window);
+        // The same window area, painted by the plain window instead.
+        g_plain.n = c.n;
+        g_plain.d = c.d;
+        view->Hide();
+        ShowWindow(plain, SW_SHOW);
+        Pump();
+        const double plainTime = RepaintMilliseconds(plain);
+        std::printf("%-22s %10.2f %16.2f %8.2f\n", c.name, ours, plainTime, ours / plainTime);
+        Pump();
+    }
+    view->SetBuffer(nullptr);
+    return 0;
+}

@@ -8,11 +8,15 @@
 #include "custom_control.h"
 #include "view_paint.h"
 
+// The program exports the view, its methods and its class-wide settings to
+// the modules it loads.
+#define QX_PROGRAM_EXPORT __declspec(dllexport)
+
 // Shows a Buffer at a rational zoom, painted straight from its 32-bit pixels
 // with the device-independent-bitmap calls, optionally colour-managed. The
 // control never owns the buffer; the caller keeps it alive while it is shown
 // and sizes the control to at most the zoomed buffer.
-class TBuffer : public TCustomControl {
+class QX_PROGRAM_EXPORT TBuffer : public TCustomControl {
 public:
     explicit TBuffer(TComponent* owner);
 

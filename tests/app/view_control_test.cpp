@@ -99,6 +99,14 @@ TEST(ViewControl, StartValues) {
     EXPECT_EQ(view.header.bV4CSType, 0u);
 }
 
+// Other modules find the view's methods and settings in the program by name.
+TEST(ViewControl, ExportedByName) {
+    HMODULE program = GetModuleHandleW(nullptr);
+    for (const char* name : {"_ZN7TBuffer7SetZoomEi", "_ZN7TBuffer9SetBufferEP6Buffer", "_ZN7TBuffer12StretchPatchE",
+                             "_ZN7TBuffer9GlobalICME", "_ZN7TBuffer9ciexyzRedE", "_ZN7TBufferC1EP10TComponent"})
+        EXPECT_NE(GetProcAddress(program, name), nullptr) << name;
+}
+
 TEST(ViewControl, ClassWideSettingsAtLoad) {
     EXPECT_FALSE(TBuffer::GlobalICM);
     EXPECT_FALSE(TBuffer::GlobalGammaCorr);

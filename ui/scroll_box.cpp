@@ -118,6 +118,7 @@ void TScrollBox::ComputeAutoRanges() {
 void TScrollBox::UpdateScrollBars() {
     if (updating_) return;
     updating_ = true;
+    const int oldWidth = ClientWidth(), oldHeight = ClientHeight();
     if (autoScroll_) ComputeAutoRanges();
     // A bar that appears narrows the other axis: twice settles both.
     for (int pass = 0; pass < 2; ++pass) {
@@ -127,6 +128,19 @@ void TScrollBox::UpdateScrollBars() {
     HorzScrollBar.SetPosition(HorzScrollBar.position_);
     VertScrollBar.SetPosition(VertScrollBar.position_);
     updating_ = false;
+    // A bar that came or went changed the client area: the owner lays out
+    // again (a handler that sets ranges may call back here; a bar only
+    // narrows the other axis, so a few rounds settle it).
+    if ((ClientWidth() != oldWidth || ClientHeight() != oldHeight) && clientNotices_ < 4) {
+        ++clientNotices_;
+        try {
+            TControl::Resized();
+        } catch (...) {
+            --clientNotices_;
+            throw;
+        }
+        --clientNotices_;
+    }
 }
 
 void TScrollBox::Resized() {

@@ -56,7 +56,7 @@ public:
     void SetBorderStyle(TScrollBoxBorder border);
 
     // Brings both bars in line with the ranges and the client size, and keeps
-    // the positions in range.
+    // the positions in range. When a bar comes or goes, OnResize follows.
     void UpdateScrollBars();
 
 protected:
@@ -72,5 +72,6 @@ private:
 
     bool autoScroll_ = true;
     bool updating_ = false;
+    int clientNotices_ = 0;  // nested OnResize calls for client-area changes
     TScrollBoxBorder border_ = sbbSingle;
 };

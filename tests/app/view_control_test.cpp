@@ -435,6 +435,34 @@ TEST(EventScrollBox, ScrollMessagesMoveThenFireTheirEvent) {
     EXPECT_EQ(h.view->Top(), -box.VertScrollBar.Increment);
 }
 
+// The owner centres its view in OnResize; a bar that comes or goes changes
+// the client area and must lay out again.
+TEST(EventScrollBox, BarComingOrGoingRunsOnResize) {
+    ScrollHost h;
+    TEventScrollBox& box = *h.box;
+    std::vector<std::pair<int, int>> clients;
+    box.OnResize = [&](TObject*) {
+        clients.push_back({box.ClientWidth(), box.ClientHeight()});
+        // Centre vertically, or scroll when the view is taller.
+        const int d = (box.ClientHeight() - h.view->Height()) / 2;
+        box.VertScrollBar.SetRange(d >= 0 ? 0 : h.view->Height());
+    };
+    struct Step {
+        int range;
+        bool resized;
+    } steps[] = {{300, true}, {310, false}, {50, true}, {40, false}};
+    for (const Step& s : steps) {
+        clients.clear();
+        box.HorzScrollBar.SetRange(s.range);
+        EXPECT_EQ(!clients.empty(), s.resized) << s.range;
+        if (!clients.empty()) {
+            EXPECT_EQ(clients.back().first, box.ClientWidth()) << s.range;
+            EXPECT_EQ(clients.back().second, box.ClientHeight()) << s.range;
+        }
+        EXPECT_LT(clients.size(), 6u) << s.range;
+    }
+}
+
 TEST(EventScrollBox, AutoScrollRangesFollowTheChildren) {
     ScrollHost h;
     h.box->SetAutoScroll(true);

@@ -1,8 +1,10 @@
-// Full repaints of a large image through the view control, beside a window
-// of the same size whose paint is one plain StretchDIBits of the same pixels. Runs under Wine:
+// Full repaints of a large image through the view control, beside a window of
+// the same size whose paint is one plain StretchDIBits of the same pixels.
+// Runs under Wine with a display (DISPLAY set, e.g. Xvfb):
 //   scripts/wine-run build/windows/bin/bench_view_paint_win.exe
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +37,7 @@ double MillisecondsPerRun(F&& run) {
         run();
         ++runs;
         elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    } while (elapsed < 1500 || runs < 10);
+    } while (elapsed < 200 || runs < 5);
     return elapsed / runs;
 }
 
@@ -121,17 +123,21 @@ int main() {
     for (const Case& c : cases) {
         TBuffer::StretchPatch = c.preScaled;
         view->SetZoom(c.n + 65536 * c.d);
-        ShowWindow(plain, SW_HIDE);
-        view->Show();
-        Pump();
-        const double ours = RepaintMilliseconds(window);
-        // The same window area, painted by the plain window instead.
         g_plain.n = c.n;
         g_plain.d = c.d;
-        view->Hide();
-        ShowWindow(plain, SW_SHOW);
-        Pump();
-        const double plainTime = RepaintMilliseconds(plain);
+        // Rounds taken in turns, the best of each side: the machine is shared.
+        double ours = 1e30, plainTime = 1e30;
+        for (int round = 0; round < 7; ++round) {
+            ShowWindow(plain, SW_HIDE);
+            view->Show();
+            Pump();
+            ours = std::min(ours, RepaintMilliseconds(window));
+            // The same window area, painted by the plain window instead.
+            view->Hide();
+            ShowWindow(plain, SW_SHOW);
+            Pump();
+            plainTime = std::min(plainTime, RepaintMilliseconds(plain));
+        }
         std::printf("%-22s %10.2f %16.2f %8.2f\n", c.name, ours, plainTime, ours / plainTime);
         Pump();
     }

@@ -10,5 +10,6 @@ bool ShowTOD = true;
 int Palette = 8;
 int MRUFiles = 6;
 std::wstring DefPal;
+std::wstring Language = L"English";
 
 const wchar_t* const SettingsKey = L"Software\\Brenmor\\QX\\";

@@ -14,6 +14,7 @@ extern bool ShowTOD;
 extern int Palette;
 extern int MRUFiles;
 extern std::wstring DefPal;
+extern std::wstring Language;  // base name of the current language file
 
 // The registry key under HKEY_CURRENT_USER that holds all settings.
 extern const wchar_t* const SettingsKey;  // "Software\Brenmor\QX\"

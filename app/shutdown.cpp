@@ -27,7 +27,6 @@ namespace shutdown {
 bool CloseAllImages() { return true; }       // image windows: none yet
 void DeactivateTool() {}                     // the tool manager
 void SaveSettingsStep(TMainForm*) {}         // the settings saver
-void DeleteLanguage() {}                     // language tables
 void DeleteComponentGroups() {}              // the plug-in component scan
 void WriteLogLine(const char*) {}            // the debug log
 }  // namespace shutdown

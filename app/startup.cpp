@@ -6,7 +6,7 @@
 #include "program_folder.h"
 #include "settings.h"
 #include "strip_geometry.h"
-#include "texts.h"
+#include "lang.h"
 #include "toolbar_positions.h"
 
 TFont* TextFont = nullptr;

@@ -13,6 +13,8 @@ void StartUp(TMainForm* form);
 // The steps of StartUp, one function each, in order.
 namespace startup {
 void LoadSettingsStep(TMainForm* form);                  // 1
+// Step 4 of the settings loader: makes Lang and loads the language.
+void CreateLanguage();
 void SetHelpFile();                                      // 2
 void CreateAboutPanel();                                 // 3
 void ReadWorkArea();                                     // 4

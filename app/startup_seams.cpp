@@ -5,7 +5,8 @@
 
 namespace startup {
 
-void LoadSettingsStep(TMainForm*) {}          // the settings loader
+// The settings loader; until it comes, its language step alone.
+void LoadSettingsStep(TMainForm*) { CreateLanguage(); }
 void CreateAboutPanel() {}                    // the about panel
 void ShowSplash() {}                          // the about panel as splash screen
 void InstallProgressCallbacks() {}            // progress reporting and the format registry
@@ -21,7 +22,6 @@ void ApplyInstantBrush() {}                   // selection tools
 void SelectStartTool(TMainForm*) {}           // the tool manager
 void ResetBrush() {}                          // the brush engine
 void SetRecentFilesLength(TMainForm*) {}      // the recent-files list
-void FillLanguageList(TMainForm*) {}          // language files
 void CloseSplash() {}                         // the about panel
 
 }  // namespace startup

@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "main_form.h"
+#include "program_folder.h"
 #include "screen.h"
 #include "settings.h"
 #include "shortcut.h"
@@ -11,6 +12,8 @@ namespace {
 
 // One main window for the whole program, as in the real program.
 TMainForm* Form() {
+    // As the program does first: start-up reads its language file from there.
+    if (ProgramFolder().empty()) SetProgramFolder(CutToProgramFolder(ModuleFileName()));
     if (!MainForm) {
         Application->CreateForm(MainForm);
         startup::ReadWorkArea();

@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "control.h"
+
+// A drop-down list to pick one of its Items. The items and the selection are
+// kept while no window exists and handed to the window when it is made.
+class TComboBox : public TControl {
+public:
+    explicit TComboBox(TComponent* owner);
+
+    const std::vector<std::wstring>& Items() const { return items_; }
+    // Replaces the list; nothing is selected afterwards.
+    void SetItems(const std::vector<std::wstring>& items);
+    int ItemIndex() const { return itemIndex_; }
+    // An index outside the list selects nothing (-1).
+    void SetItemIndex(int index);
+    // The selected item's text, empty when nothing is selected.
+    std::wstring Text() const;
+
+    TNotifyEvent OnChange;
+
+protected:
+    std::wstring WindowClassName() const override { return L"TComboBox"; }
+    void CreateHandle() override;
+    void Resized() override;
+    void WndProc(TMessage& msg) override;
+
+private:
+    HWND ListWindow() const;
+    void FillListWindow();
+
+    std::vector<std::wstring> items_;
+    int itemIndex_ = -1;
+    HWND list_ = nullptr;  // the system combo box inside our window
+};

@@ -1,0 +1,126 @@
+#include "published.h"
+
+#include <cerrno>
+#include <climits>
+#include <cwchar>
+
+#include "combo_box.h"
+#include "control.h"
+#include "form.h"
+#include "menu.h"
+
+namespace {
+
+template <typename T>
+bool Is(const TComponent* object) {
+    return dynamic_cast<const T*>(object) != nullptr;
+}
+template <typename T>
+T* As(TComponent* object) {
+    return static_cast<T*>(object);
+}
+template <typename T>
+const T* As(const TComponent* object) {
+    return static_cast<const T*>(object);
+}
+
+TPublishedProperty Text(const wchar_t* name, bool (*belongs)(const TComponent*),
+                        void (*set)(TComponent*, const std::wstring&)) {
+    return {name, TPropertyKind::String, belongs, set, nullptr, nullptr, nullptr};
+}
+TPublishedProperty Integer(const wchar_t* name, bool (*belongs)(const TComponent*), int (*get)(const TComponent*),
+                           void (*set)(TComponent*, int)) {
+    return {name, TPropertyKind::Integer, belongs, nullptr, get, set, nullptr};
+}
+TPublishedProperty Lines(const wchar_t* name, bool (*belongs)(const TComponent*),
+                         void (*set)(TComponent*, const std::vector<std::wstring>&)) {
+    return {name, TPropertyKind::StringList, belongs, nullptr, nullptr, nullptr, set};
+}
+
+// One table for all classes; a row applies to objects of its class.
+const std::vector<TPublishedProperty>& Table() {
+    static const std::vector<TPublishedProperty> table = {
+        Integer(L"Tag", Is<TComponent>, [](const TComponent* o) { return o->Tag; },
+                [](TComponent* o, int v) { o->Tag = v; }),
+
+        Text(L"Caption", Is<TControl>, [](TComponent* o, const std::wstring& v) { As<TControl>(o)->SetCaption(v); }),
+        Text(L"Hint", Is<TControl>, [](TComponent* o, const std::wstring& v) { As<TControl>(o)->Hint = v; }),
+        Integer(L"Left", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Left(); },
+                [](TComponent* o, int v) { As<TControl>(o)->SetLeft(v); }),
+        Integer(L"Top", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Top(); },
+                [](TComponent* o, int v) { As<TControl>(o)->SetTop(v); }),
+        Integer(L"Width", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Width(); },
+                [](TComponent* o, int v) { As<TControl>(o)->SetWidth(v); }),
+        Integer(L"Height", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Height(); },
+                [](TComponent* o, int v) { As<TControl>(o)->SetHeight(v); }),
+
+        Integer(L"HelpContext", Is<TForm>, [](const TComponent* o) { return As<TForm>(o)->HelpContext; },
+                [](TComponent* o, int v) { As<TForm>(o)->HelpContext = v; }),
+
+        Text(L"Caption", Is<TMenuItem>, [](TComponent* o, const std::wstring& v) { As<TMenuItem>(o)->SetCaption(v); }),
+        Integer(L"HelpContext", Is<TMenuItem>, [](const TComponent* o) { return As<TMenuItem>(o)->HelpContext; },
+                [](TComponent* o, int v) { As<TMenuItem>(o)->HelpContext = v; }),
+
+        Lines(L"Items", Is<TComboBox>,
+              [](TComponent* o, const std::vector<std::wstring>& v) { As<TComboBox>(o)->SetItems(v); }),
+        Integer(L"ItemIndex", Is<TComboBox>, [](const TComponent* o) { return As<TComboBox>(o)->ItemIndex(); },
+                [](TComponent* o, int v) { As<TComboBox>(o)->SetItemIndex(v); }),
+    };
+    return table;
+}
+
+bool ReadDecimal(const std::wstring& text, int& value) {
+    if (text.empty()) return false;
+    wchar_t* end = nullptr;
+    errno = 0;
+    long long v = std::wcstoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != L'\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    value = int(v);
+    return true;
+}
+
+}  // namespace
+
+const TPublishedProperty* FindPublishedProperty(const TComponent* object, const std::wstring& name) {
+    if (!object) return nullptr;
+    for (const TPublishedProperty& p : Table())
+        if (_wcsicmp(p.name, name.c_str()) == 0 && p.belongs(object)) return &p;
+    return nullptr;
+}
+
+std::vector<std::wstring> SplitListText(const std::wstring& value) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    for (size_t bar = value.find(L'|'); bar != std::wstring::npos; bar = value.find(L'|', start)) {
+        lines.push_back(value.substr(start, bar - start));
+        start = bar + 1;
+    }
+    if (start < value.size()) lines.push_back(value.substr(start));
+    return lines;
+}
+
+bool SetPublishedProperty(TComponent* object, const std::wstring& name, const std::wstring& value) {
+    const TPublishedProperty* p = FindPublishedProperty(object, name);
+    if (!p) return false;
+    switch (p->kind) {
+    case TPropertyKind::String:
+        p->setString(object, value);
+        return true;
+    case TPropertyKind::Integer: {
+        int v = 0;
+        if (!ReadDecimal(value, v)) return false;
+        p->setInteger(object, v);
+        return true;
+    }
+    case TPropertyKind::StringList: {
+        const TPublishedProperty* index = FindPublishedProperty(object, L"ItemIndex");
+        const bool hasIndex = index && index->kind == TPropertyKind::Integer;
+        const int kept = hasIndex ? index->getInteger(object) : -1;
+        p->setStrings(object, SplitListText(value));
+        if (hasIndex) index->setInteger(object, kept);
+        if (auto* combo = dynamic_cast<TComboBox*>(object)) combo->SetItemIndex(0);
+        return true;
+    }
+    }
+    return false;
+}

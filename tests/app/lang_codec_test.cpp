@@ -125,4 +125,28 @@ TEST(LangCodec, PackRefusesTextsTooShortForTheirTable) {
     EXPECT_EQ(Unpack(LangCodec::Pack("zz")), "zz");
 }
 
+// Table and stream exactly as long as the text: the largest file the format
+// allows. One byte less of text and the packer must refuse.
+TEST(LangCodec, ExactFitAtTheLengthBoundary) {
+    struct Case {
+        std::string text;
+        size_t packedSize;  // 0: refused
+    } cases[] = {
+        {"zz", 4 + 2},        // one-symbol table: L0 = 0 and the symbol
+        {"ababa", 4 + 5},     // 1, 2, 'a', 'b' and one stream byte
+        {"bbbbb", 4 + 2},
+        {"abab", 0},          // needs five bytes for four of text
+        {"abcabcab", 4 + 8},  // six table bytes (1, 1, x, 2, y, z), two stream bytes
+    };
+    for (const Case& c : cases) {
+        if (c.packedSize == 0) {
+            EXPECT_THROW(LangCodec::Pack(c.text), ELangFile) << c.text;
+            continue;
+        }
+        const std::vector<uint8_t> packed = LangCodec::Pack(c.text);
+        EXPECT_EQ(packed.size(), c.packedSize) << c.text;
+        EXPECT_EQ(Unpack(packed), c.text) << c.text;
+    }
+}
+
 }  // namespace

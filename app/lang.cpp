@@ -21,6 +21,15 @@ using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 File OpenFile(const std::wstring& path, const wchar_t* mode) { return File(_wfopen(path.c_str(), mode), fclose); }
 
+// The unpacked text never outlives the process, also when the program ends
+// without its shutdown (an escaping exception, a test program).
+struct LangAtExit {
+    ~LangAtExit() {
+        delete Lang;
+        Lang = nullptr;
+    }
+} langAtExit;
+
 LangMessageBoxFunc& MessageBoxFunc() {
     static LangMessageBoxFunc func;
     return func;

@@ -78,12 +78,17 @@ endif()
 
 # Portable parts of the paint program that read outside data (language files):
 # tested under the sanitizers and fuzzed like the graphics core.
-set(QX_APP_PORTABLE_SOURCES ${CMAKE_SOURCE_DIR}/app/lang_codec.cpp)
+# The selection outline and the guide drawing write into blocks they grow
+# themselves: they run under the sanitizers too.
+set(QX_APP_PORTABLE_SOURCES ${CMAKE_SOURCE_DIR}/app/lang_codec.cpp
+    ${CMAKE_SOURCE_DIR}/app/selection_outline.cpp ${CMAKE_SOURCE_DIR}/app/guide_drawing.cpp)
 add_library(qxapp_san STATIC ${QX_APP_PORTABLE_SOURCES})
 target_include_directories(qxapp_san PUBLIC ${CMAKE_SOURCE_DIR}/app)
 target_compile_options(qxapp_san PUBLIC ${QX_SANITIZE} -O1 -g)
 target_link_options(qxapp_san PUBLIC ${QX_SANITIZE})
-add_executable(app_tests_native ${CMAKE_SOURCE_DIR}/tests/app/lang_codec_test.cpp)
+target_link_libraries(qxapp_san PUBLIC qgfx_san)
+add_executable(app_tests_native ${CMAKE_SOURCE_DIR}/tests/app/lang_codec_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/app/selection_outline_test.cpp)
 target_link_libraries(app_tests_native PRIVATE gtest_main qxapp_san)
 add_test(NAME app_tests_native COMMAND app_tests_native --gtest_brief=1)
 

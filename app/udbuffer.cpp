@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "lang.h"
 #include "main_form.h"
 #include "screen.h"
-#include "texts.h"
 
 UDBuffer ViewClip;
 UDBuffer BrushImage;
@@ -91,9 +91,7 @@ void DocumentHost::SetHourglass(bool on) {
 }
 
 bool DocumentHost::ConfirmPartialPreview() {
-    const std::wstring text = LangText("ErrLoadImg"), caption = LangText("Err");
-    HWND owner = MainForm != nullptr ? MainForm->Handle() : nullptr;
-    return MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    return LangMessageBox(L"ErrLoadImg", L"Err", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 DocumentHost* SetDocumentHost(DocumentHost* host) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "texts.h"
+#include "lang.h"
 #include "udbuffer.h"
 
 namespace {
@@ -400,6 +400,35 @@ TEST_F(DocumentTest, DottedCurveInvalidatesItsArrowHeadsOnTheActiveView) {
     b.Bool(1, 0);
     DottedCurve(b, 2, 10, 18, 10, 34, 10, 1.0f, 1);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"rect 29 10 35 14", "rect 29 7 35 11"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocumentPlainHost, PartlyReadPreviewAsksThroughTheLanguageMessageBox) {
+    DocumentHost* previous = SetDocumentHost(nullptr);
+    std::vector<std::wstring> asked;
+    UINT flags = 0;
+    LangMessageBoxFunc old = SetLangMessageBoxFunc([&](const std::wstring& text, const std::wstring& caption, UINT f) {
+        asked = {text, caption};
+        flags = f;
+        return IDNO;
+    });
+    PreviewImage.Alloc(Pair<int>{2, 2});
+    PreviewResult = 1;
+    PreviewReady = 1;
+    UDBuffer target;
+    GFXtra32 extra{};
+    EXPECT_FALSE(TakeOverPreview(target, extra));
+    SetLangMessageBoxFunc(old);
+    SetDocumentHost(previous);
+    PreviewResult = 0;
+    EXPECT_EQ(asked, (std::vector<std::wstring>{LangText("ErrLoadImg"), LangText("Err")}));
+    EXPECT_EQ(flags, UINT(MB_YESNO | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(target.Empty());
+    EXPECT_TRUE(PreviewImage.Empty());
+    EXPECT_EQ(PreviewReady, 0);
 }
 
 }  // namespace

@@ -99,6 +99,20 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
         RxTimerList->Add(L"ImageChangeTimer", 100, false, false, [this](TObject* s) { ImageChangeTimerTimer(s); });
     RxTimerList->SetActive(true);
 
+    // The recent files: a "Reopen" sub-menu of File, after Browse.
+    MRUFileList1 = new TMRUFileList(this);
+    MRUFileList1->Name = L"MRUFileList1";
+    MRUFileList1->SetMaxItems(8);
+    MRUFileList1->RemoveOnClick = false;
+    MRUFileList1->SubMenuName = L"Reopen";
+    MRUFileList1->RegistryKey = L"\\Software\\Brenmor\\QX";
+    MRUFileList1->KeyName = L"MRU Items";
+    if (auto* file = Find<TMenuItem>(L"File1")) {
+        auto* browse = Find<TMenuItem>(L"Browse1");
+        MRUFileList1->AttachTo(file, browse ? browse->MenuIndex() + 1 : 2);
+    }
+    MRUFileList1->LoadFromRegistry();
+
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnCloseQuery = [this](TObject* s, bool& canClose) { ShutDownRequest(s, canClose); };
 }

@@ -9,6 +9,7 @@
 #include "image.h"
 #include "label.h"
 #include "menu.h"
+#include "mru_file_list.h"
 #include "paint_box.h"
 #include "panel.h"
 #include "timer_list.h"
@@ -46,6 +47,7 @@ public:
     TRxTimerEvent* IconTimer;
     TRxTimerEvent* DragTimer;
     TRxTimerEvent* ImageChangeTimer;
+    TMRUFileList* MRUFileList1;
 
     // Fields of the program's own.
     int ActivityTicks = 0;

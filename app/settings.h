@@ -1,20 +1,109 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 
-// The settings that start-up reads, with their built-in defaults. Loading
-// them from the registry and saving them belongs to the settings loader
-// (LoadSettings / SaveSettings), which fills these same globals.
+class TMainForm;
+class TRegistry;
+
+// The settings, one global each for the whole run. Before LoadSettings they
+// hold built-in defaults; the values whose default is measured on the
+// machine (Level, UndoDir, UndoMem, UndoDisk) start as 0 or empty.
+extern bool Clipping;
+extern bool OptimBrush;
+extern bool InstBrush;
+extern bool AntiAlias;
+extern bool StretchPatch;  // "FixRefresh": the view control's class-wide switch
+extern bool ResizeNeigh;
+extern bool AlwaysDock;
 extern bool FlatIcons;
 extern bool MaxQX;
-extern bool AlwaysDock;
-extern bool InstBrush;
+extern bool MinToTaskbar;      // fixed for the run
+extern bool MinToTaskbarNext;  // the choice for the next start
+extern int Palette;
+extern bool BackupFiles;
+extern bool ColorInHex;
+extern bool AutoLoadPalette;
+extern std::wstring DefPal;
+extern bool AutoReload;
+extern bool CacheThumbs;
+extern std::wstring Language;
+extern int Level;  // 0 novice, 1 expert
+extern int MRUFiles;
+extern std::wstring UndoDir;
+extern int UndoMem;   // KB
+extern int UndoDisk;  // KB
 extern bool UseQXC;
 extern bool UseAdobe;
+extern std::wstring AdobeLoc;
 extern bool ShowTOD;
-extern int Palette;
-extern int MRUFiles;
-extern std::wstring DefPal;
-extern std::wstring Language;  // base name of the current language file
+extern int TODIndex;
+extern int DefFileExt;
+extern std::wstring ImageDir;
+extern std::wstring BrushDir;
 
 // The registry key under HKEY_CURRENT_USER that holds all settings.
 extern const wchar_t* const SettingsKey;  // "Software\Brenmor\QX\"
+
+// When the value exists (and has the right type) it is read into the target,
+// otherwise the target takes the default. A value of the wrong type counts as
+// absent, so one bad value never stops the program from starting.
+void ReadBoolDefault(TRegistry& reg, const std::wstring& name, bool* target, bool def);
+void ReadIntDefault(TRegistry& reg, const std::wstring& name, int* target, int def);
+// Strings likewise; false when the value is absent or of the wrong type
+// (the target is then left alone).
+bool ReadStringIfPresent(TRegistry& reg, const std::wstring& name, std::wstring* target);
+
+// What the loader asks of the machine and the user, so that it can be run
+// without either.
+struct SettingsEnvironment {
+    // Creates Lang and loads the language (right after "Language" is read).
+    std::function<void()> createLanguage;
+    // Asks the user level (0 novice, 1 expert) when "Level" is absent.
+    std::function<int()> askLevel;
+    // The system's temporary folder, the default of "UndoDir".
+    std::function<std::wstring()> tempFolder;
+    // Total physical memory in bytes.
+    std::function<uint64_t()> totalPhysicalMemory;
+    // GetDiskFreeSpace of a root folder; false when it cannot be asked.
+    std::function<bool(const std::wstring& root, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector,
+                       uint32_t& freeClusters)>
+        diskFreeSpace;
+
+    // The real machine, the real language and the level question.
+    static SettingsEnvironment System();
+};
+
+// Reads every setting (once, at start-up) into the globals and the main
+// window; SaveSettings writes them back at shutdown (all but "Language").
+void LoadSettings(TMainForm* form);
+void SaveSettings(TMainForm* form);
+
+// While one of these exists, LoadSettings and SaveSettings work under its
+// base key with its environment: tests that run start-up or shutdown use it
+// to keep away from the user's settings and the level question.
+class SettingsRedirect {
+public:
+    SettingsRedirect(std::wstring baseKey, SettingsEnvironment env);
+    ~SettingsRedirect();
+    SettingsRedirect(const SettingsRedirect&) = delete;
+    SettingsRedirect& operator=(const SettingsRedirect&) = delete;
+
+    const std::wstring baseKey;
+    const SettingsEnvironment env;
+
+private:
+    SettingsRedirect* previous_;
+};
+
+// The same under another base key (ending in '\'), as tests need.
+void LoadSettingsFrom(TMainForm* form, const std::wstring& baseKey, const SettingsEnvironment& env);
+void SaveSettingsTo(TMainForm* form, const std::wstring& baseKey);
+
+// Budgets measured on the machine when the registry has none, in KB, capped
+// at what the integer setting can hold.
+int UndoMemDefault(uint64_t totalPhysicalBytes);
+// Free space of the drive of undoDir (its drive part + "\"), divided by 1024
+// and by 3; 0 when the space cannot be asked.
+int UndoDiskDefault(const std::wstring& undoDir, const SettingsEnvironment& env);
+

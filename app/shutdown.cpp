@@ -26,7 +26,6 @@ void TMainForm::ShutDownRequest(TObject*, bool& canClose) {
 namespace shutdown {
 bool CloseAllImages() { return true; }       // image windows: none yet
 void DeactivateTool() {}                     // the tool manager
-void SaveSettingsStep(TMainForm*) {}         // the settings saver
 void DeleteComponentGroups() {}              // the plug-in component scan
 void WriteLogLine(const char*) {}            // the debug log
 }  // namespace shutdown

@@ -5,8 +5,6 @@
 
 namespace startup {
 
-// The settings loader; until it comes, its language step alone.
-void LoadSettingsStep(TMainForm*) { CreateLanguage(); }
 void CreateAboutPanel() {}                    // the about panel
 void ShowSplash() {}                          // the about panel as splash screen
 void InstallProgressCallbacks() {}            // progress reporting and the format registry
@@ -21,7 +19,6 @@ void ApplyZoomAndDock(TMainForm*) {}          // image windows
 void ApplyInstantBrush() {}                   // selection tools
 void SelectStartTool(TMainForm*) {}           // the tool manager
 void ResetBrush() {}                          // the brush engine
-void SetRecentFilesLength(TMainForm*) {}      // the recent-files list
 void CloseSplash() {}                         // the about panel
 
 }  // namespace startup

@@ -3,6 +3,7 @@
 #include "application.h"
 #include "main_form.h"
 #include "program_folder.h"
+#include "registry.h"
 #include "screen.h"
 #include "settings.h"
 #include "shortcut.h"
@@ -202,7 +203,16 @@ TEST(MainForm, StartUpWithoutImageWindowRunsTheOtherSteps) {
     f->NewWidth = f->NewHeight = 0;
     f->Find<TMenuItem>(L"Acquire1")->SetEnabled(true);
     f->Toolbar->Hide();
-    StartUp(f);
+    // Settings from a key of the test's own, the level given.
+    std::wstring key = L"Software\\QuillixStartUpTest" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    SettingsEnvironment env = SettingsEnvironment::System();
+    env.askLevel = [] { return 1; };
+    {
+        SettingsRedirect redirect(key, env);
+        StartUp(f);
+    }
+    TRegistry().DeleteKey(L"\\" + key);
+    EXPECT_EQ(Level, 1);
     EXPECT_EQ(f->NewWidth, 416);
     EXPECT_EQ(f->NewHeight, 312);
     EXPECT_FALSE(f->Find<TMenuItem>(L"Acquire1")->Enabled());

@@ -4,11 +4,17 @@
 //                   the main window is closed.
 //   probe warning — the display-depth warning is shown and no main window
 //                   exists; then the warning is dismissed.
+//   probe place X Y  — moves the main window to (X, Y) and closes it.
+//   probe placed X Y — the main window starts at (X, Y) and the level question
+//                   is not asked again; then it is closed.
+// On a first start the level question comes before the main window; the
+// probe answers it with "Expert".
 // Exit code 0 when everything holds; the failures are printed.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,10 +30,25 @@ void Check(bool ok, const char* what) {
     }
 }
 
+bool levelAsked = false;
+
+// Clicks the level question's Expert button when the question is shown.
+void AnswerLevelQuestion() {
+    HWND form = FindWindowW(L"TAskLevelForm", nullptr);
+    if (!form || !IsWindowVisible(form)) return;
+    levelAsked = true;
+    HWND expert = FindWindowExW(form, nullptr, L"TButton", L"Expert");
+    if (!expert) return;
+    PostMessageW(expert, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(expert, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    Sleep(200);
+}
+
 HWND WaitForWindow(const wchar_t* cls, const wchar_t* title, int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
         HWND h = FindWindowW(cls, title);
         if (h && IsWindowVisible(h)) return h;
+        AnswerLevelQuestion();
         Sleep(100);
     }
     return nullptr;
@@ -118,6 +139,31 @@ int ProbeStrip() {
     return failures ? 1 : 0;
 }
 
+int ProbePlace(int x, int y) {
+    HWND main = WaitForWindow(L"TMainForm", nullptr, 60);
+    Check(main != nullptr, "the main window is shown");
+    if (!main) return 1;
+    Sleep(1000);  // let start-up finish
+    SetWindowPos(main, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Sleep(300);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    return failures ? 1 : 0;
+}
+
+int ProbePlaced(int x, int y) {
+    HWND main = WaitForWindow(L"TMainForm", nullptr, 60);
+    Check(main != nullptr, "the main window is shown");
+    if (!main) return 1;
+    Sleep(1000);
+    RECT r;
+    GetWindowRect(main, &r);
+    std::printf("main window at (%ld, %ld)\n", r.left, r.top);
+    Check(r.left == x && r.top == y, "the main window starts where it was closed");
+    Check(!levelAsked, "the level question is asked only on the first start");
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    return failures ? 1 : 0;
+}
+
 int ProbeWarning() {
     HWND box = WaitForWindow(L"#32770", L"Quillix", 60);
     Check(box != nullptr, "the warning box is shown");
@@ -137,7 +183,12 @@ int ProbeWarning() {
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    int rc = mode == "strip" ? ProbeStrip() : mode == "warning" ? ProbeWarning() : 2;
+    int x = argc > 3 ? std::atoi(argv[2]) : 0, y = argc > 3 ? std::atoi(argv[3]) : 0;
+    int rc = mode == "strip"    ? ProbeStrip()
+             : mode == "warning" ? ProbeWarning()
+             : mode == "place"   ? ProbePlace(x, y)
+             : mode == "placed"  ? ProbePlaced(x, y)
+                                 : 2;
     std::fflush(stdout);
     return rc;
 }

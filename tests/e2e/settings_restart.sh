@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Settings survive a restart, as a new user meets them: the first start asks
+# the user level, the main window is moved and the program closed; the second
+# start finds the window where it was and asks nothing. The prefix's own
+# settings key is put aside first and restored afterwards.
+set -u
+quillx=$1 probe=$2
+wine_run="$QX_SOURCE_DIR/scripts/wine-run"
+: "${DISPLAY:?the test needs the X display that scripts/test starts}"
+key='HKCU\Software\Brenmor\QX'
+
+kept=$(mktemp -d)
+had_key=0
+"$wine_run" reg export "$key" 'Z:'"$kept/qx.reg" >/dev/null 2>&1 </dev/null && had_key=1
+restore() {
+  "$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
+  [ "$had_key" = 1 ] && "$wine_run" reg import 'Z:'"$kept/qx.reg" >/dev/null 2>&1 </dev/null
+  rm -rf "$kept"
+}
+trap restore EXIT
+"$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
+
+run() {
+  "$wine_run" "$quillx" >/dev/null 2>&1 </dev/null &
+  local app=$!
+  "$wine_run" "$probe" "$@" </dev/null
+  local probe_rc=$?
+  for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app" 2>/dev/null; then
+    echo "FAILED: QUILLX.exe did not exit after its main window was closed"
+    kill "$app"
+    return 1
+  fi
+  wait "$app" && [ "$probe_rc" -eq 0 ]
+}
+
+status=0
+run place 211 157 || status=1
+prefs=$("$wine_run" reg query "$key\\Preferences" 2>/dev/null </dev/null | tr -d '\r')
+placement=$("$wine_run" reg query "$key\\MainForm" 2>/dev/null </dev/null | tr -d '\r')
+echo "$placement"
+for value in Level Palette MRUFiles UndoDir UndoMem UndoDisk ShowTOD BrushDir; do
+  grep -q "^ *$value " <<<"$prefs" || { echo "FAILED: \"$value\" was not written at shutdown"; status=1; }
+done
+grep -q '^ *Language ' <<<"$prefs" && { echo "FAILED: shutdown wrote \"Language\""; status=1; }
+grep -Eq '^ *Level +REG_DWORD +0x0*1$' <<<"$prefs" || { echo "FAILED: the answer Expert is stored as Level 1"; status=1; }
+grep -Eq '^ *Left +REG_DWORD +0x0*d3$' <<<"$placement" || { echo "FAILED: Left 211 is stored"; status=1; }
+run placed 211 157 || status=1
+exit $status

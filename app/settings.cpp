@@ -7,12 +7,12 @@
 #include "shutdown.h"
 #include "startup.h"
 #include "toolbar_positions.h"
+#include "view_control.h"
 
 bool Clipping = false;
 bool OptimBrush = false;
 bool InstBrush = false;
 bool AntiAlias = false;
-bool StretchPatch = false;
 bool ResizeNeigh = true;
 bool AlwaysDock = true;
 bool FlatIcons = true;
@@ -84,7 +84,7 @@ void LoadPreferences(TMainForm* form, const std::wstring& baseKey, const Setting
     ReadBoolDefault(reg, L"OptimBrush", &OptimBrush, false);
     ReadBoolDefault(reg, L"InstBrush", &InstBrush, false);
     ReadBoolDefault(reg, L"AntiAlias", &AntiAlias, false);
-    ReadBoolDefault(reg, L"FixRefresh", &StretchPatch, false);
+    ReadBoolDefault(reg, L"FixRefresh", &TBuffer::StretchPatch, false);
     ReadBoolDefault(reg, L"ResizeNeigh", &ResizeNeigh, true);
     ReadBoolDefault(reg, L"AlwaysDock", &AlwaysDock, true);
     ReadBoolDefault(reg, L"FlatIcons", &FlatIcons, true);
@@ -149,7 +149,7 @@ void SavePreferences(TMainForm* form, const std::wstring& baseKey) {
         reg.WriteBool(L"OptimBrush", OptimBrush);
         reg.WriteBool(L"InstBrush", InstBrush);
         reg.WriteBool(L"AntiAlias", AntiAlias);
-        reg.WriteBool(L"FixRefresh", StretchPatch);
+        reg.WriteBool(L"FixRefresh", TBuffer::StretchPatch);
         reg.WriteBool(L"ResizeNeigh", ResizeNeigh);
         reg.WriteBool(L"AlwaysDock", AlwaysDock);
         reg.WriteBool(L"FlatIcons", FlatIcons);

@@ -9,11 +9,11 @@ class TRegistry;
 // The settings, one global each for the whole run. Before LoadSettings they
 // hold built-in defaults; the values whose default is measured on the
 // machine (Level, UndoDir, UndoMem, UndoDisk) start as 0 or empty.
+// "FixRefresh" lives in the view control: TBuffer::StretchPatch.
 extern bool Clipping;
 extern bool OptimBrush;
 extern bool InstBrush;
 extern bool AntiAlias;
-extern bool StretchPatch;  // "FixRefresh": the view control's class-wide switch
 extern bool ResizeNeigh;
 extern bool AlwaysDock;
 extern bool FlatIcons;

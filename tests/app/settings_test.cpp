@@ -11,6 +11,7 @@
 #include "registry.h"
 #include "settings.h"
 #include "startup.h"
+#include "view_control.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Globals {
     std::wstring DefPal, Language, UndoDir, AdobeLoc, ImageDir, BrushDir;
 
     static Globals Take() {
-        return {::Clipping, ::OptimBrush, ::InstBrush, ::AntiAlias, ::StretchPatch, ::ResizeNeigh, ::AlwaysDock,
+        return {::Clipping, ::OptimBrush, ::InstBrush, ::AntiAlias, TBuffer::StretchPatch, ::ResizeNeigh, ::AlwaysDock,
                 ::FlatIcons, ::MaxQX, ::MinToTaskbar, ::MinToTaskbarNext, ::BackupFiles, ::ColorInHex,
                 ::AutoLoadPalette, ::AutoReload, ::CacheThumbs, ::UseQXC, ::UseAdobe, ::ShowTOD, ::Palette, ::Level,
                 ::MRUFiles, ::UndoMem, ::UndoDisk, ::TODIndex, ::DefFileExt, ::DefPal, ::Language, ::UndoDir,
@@ -43,7 +44,7 @@ struct Globals {
     }
     void Put() const {
         ::Clipping = Clipping, ::OptimBrush = OptimBrush, ::InstBrush = InstBrush, ::AntiAlias = AntiAlias;
-        ::StretchPatch = StretchPatch, ::ResizeNeigh = ResizeNeigh, ::AlwaysDock = AlwaysDock;
+        TBuffer::StretchPatch = StretchPatch, ::ResizeNeigh = ResizeNeigh, ::AlwaysDock = AlwaysDock;
         ::FlatIcons = FlatIcons, ::MaxQX = MaxQX, ::MinToTaskbar = MinToTaskbar;
         ::MinToTaskbarNext = MinToTaskbarNext, ::BackupFiles = BackupFiles, ::ColorInHex = ColorInHex;
         ::AutoLoadPalette = AutoLoadPalette, ::AutoReload = AutoReload, ::CacheThumbs = CacheThumbs;
@@ -73,7 +74,7 @@ struct StringSetting {
 const BoolSetting kBools[] = {
     {L"Clipping", &Clipping, false},       {L"OptimBrush", &OptimBrush, false},
     {L"InstBrush", &InstBrush, false},     {L"AntiAlias", &AntiAlias, false},
-    {L"FixRefresh", &StretchPatch, false}, {L"ResizeNeigh", &ResizeNeigh, true},
+    {L"FixRefresh", &TBuffer::StretchPatch, false}, {L"ResizeNeigh", &ResizeNeigh, true},
     {L"AlwaysDock", &AlwaysDock, true},    {L"FlatIcons", &FlatIcons, true},
     {L"MaxQX", &MaxQX, false},             {L"BackupFiles", &BackupFiles, true},
     {L"ColorInHex", &ColorInHex, false},   {L"AutoLoadPalette", &AutoLoadPalette, false},

@@ -1,6 +1,7 @@
 #include "level_form.h"
 
 #include "application.h"
+#include "lang.h"
 #include "settings.h"
 
 TAskLevelForm* AskLevelForm = nullptr;
@@ -12,7 +13,7 @@ TAskLevelForm::TAskLevelForm(TComponent* owner) : TForm(owner) {
     MaximizeBox = false;
     MinimizeBox = false;
     SetClientWidth(300);
-    SetClientHeight(96);
+    SetClientHeight(108);
     // Centred on the screen.
     SetLeft((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2);
     SetTop((GetSystemMetrics(SM_CYSCREEN) - Height()) / 2);
@@ -20,13 +21,14 @@ TAskLevelForm::TAskLevelForm(TComponent* owner) : TForm(owner) {
     InfoLab = new TLabel(this);
     InfoLab->Name = L"InfoLab";
     InfoLab->SetCaption(L"Choose the level of the menus and options you want to see.");
-    InfoLab->SetBounds(12, 12, 276, 32);
+    InfoLab->SetBounds(12, 10, 276, 48);
+    InfoLab->WordWrap = true;
     InfoLab->SetParent(this);
 
     NoviceBtn = new TButton(this);
     NoviceBtn->Name = L"NoviceBtn";
     NoviceBtn->SetCaption(L"Novice");
-    NoviceBtn->SetBounds(60, 56, 80, 25);
+    NoviceBtn->SetBounds(60, 70, 80, 25);
     NoviceBtn->ModalResult = mrOk;
     NoviceBtn->OnClick = [this](TObject* s) { NoviceBtnClick(s); };
     NoviceBtn->SetParent(this);
@@ -34,10 +36,16 @@ TAskLevelForm::TAskLevelForm(TComponent* owner) : TForm(owner) {
     ExpertBtn = new TButton(this);
     ExpertBtn->Name = L"ExpertBtn";
     ExpertBtn->SetCaption(L"Expert");
-    ExpertBtn->SetBounds(160, 56, 80, 25);
+    ExpertBtn->SetBounds(160, 70, 80, 25);
     ExpertBtn->ModalResult = mrOk;
     ExpertBtn->OnClick = [this](TObject* s) { ExpertBtnClick(s); };
     ExpertBtn->SetParent(this);
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+}
+
+void TAskLevelForm::FormCreate(TObject*) {
+    if (Lang) TranslateForm(Lang, L"[" + Name + L"]");
 }
 
 // A tool window without a system menu: no icons in its caption bar.

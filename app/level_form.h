@@ -13,6 +13,8 @@ public:
     TButton* NoviceBtn;
     TButton* ExpertBtn;
 
+    // Translates the form from the language's "[AskLevelForm]" section.
+    void FormCreate(TObject* sender);
     void NoviceBtnClick(TObject* sender);
     void ExpertBtnClick(TObject* sender);
 

@@ -6,6 +6,7 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* owner);
     UINT Alignment = DT_LEFT;  // DT_LEFT, DT_CENTER or DT_RIGHT
+    bool WordWrap = false;     // lines broken at words, from the top
 
 protected:
     std::wstring WindowClassName() const override { return L"TLabel"; }

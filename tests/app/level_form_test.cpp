@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "application.h"
+#include "lang.h"
 #include "level_form.h"
+#include "program_folder.h"
 #include "settings.h"
+#include "startup.h"
 
 namespace {
 
@@ -66,16 +69,24 @@ TEST_F(LevelFormTest, AReleaseWithoutAPressIsNoClick) {
 struct Answer {
     static inline const wchar_t* button = nullptr;
     static inline bool sawForm = false;
+    static inline std::wstring expertCaption;
     static void CALLBACK Give(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         sawForm = AskLevelForm != nullptr && AskLevelForm->Visible();
         if (!AskLevelForm) return;
+        expertCaption = AskLevelForm->ExpertBtn->Caption();
         if (button) AskLevelForm->Find<TButton>(button)->Click();
         else PostMessageW(AskLevelForm->Handle(), WM_CLOSE, 0, 0);
     }
 };
 
 TEST_F(LevelFormTest, AskUserLevelShowsAndFreesTheForm) {
+    // The question is asked in the language loaded before it.
+    if (ProgramFolder().empty()) SetProgramFolder(CutToProgramFolder(ModuleFileName()));
+    std::wstring savedLanguage = Language;
+    Language = L"English";
+    startup::CreateLanguage();
+    Language = savedLanguage;
     struct Case {
         const wchar_t* button;
         int level;
@@ -89,6 +100,8 @@ TEST_F(LevelFormTest, AskUserLevelShowsAndFreesTheForm) {
         EXPECT_EQ(Level, c.level);
         EXPECT_TRUE(Answer::sawForm);
         EXPECT_EQ(AskLevelForm, nullptr);
+        EXPECT_EQ(Answer::expertCaption, L"&Expert")
+            << "translated from the language's [AskLevelForm] section";
     }
 }
 

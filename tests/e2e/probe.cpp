@@ -37,7 +37,8 @@ void AnswerLevelQuestion() {
     HWND form = FindWindowW(L"TAskLevelForm", nullptr);
     if (!form || !IsWindowVisible(form)) return;
     levelAsked = true;
-    HWND expert = FindWindowExW(form, nullptr, L"TButton", L"Expert");
+    HWND expert = FindWindowExW(form, nullptr, L"TButton", L"&Expert");
+    if (!expert) expert = FindWindowExW(form, nullptr, L"TButton", L"Expert");
     if (!expert) return;
     PostMessageW(expert, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     PostMessageW(expert, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));

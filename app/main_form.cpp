@@ -325,7 +325,16 @@ void TMainForm::Dispatch(TMessage& msg) {
     switch (msg.Msg) {
     case WM_GETMINMAXINFO: WMGetMinMaxInfo(msg); break;
     case WM_MOVING: WMMoving(msg); break;
-    default: TForm::Dispatch(msg); break;
+    case privmsg::ReshowBrowser: ReshowBrowser(msg); break;
+    default:
+        if (msg.Msg >= privmsg::ComponentFirst && msg.Msg <= privmsg::ComponentLast) {
+            if (PrivateActions.ComponentMessage) PrivateActions.ComponentMessage(msg);
+        } else if (msg.Msg >= privmsg::ShowTip && msg.Msg <= privmsg::CloseStartupImages) {
+            HandlePrivateMessage(msg);
+        } else {
+            TForm::Dispatch(msg);
+        }
+        break;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "mru_file_list.h"
 #include "paint_box.h"
 #include "panel.h"
+#include "private_messages.h"
 #include "timer_list.h"
 #include "toolbar.h"
 #include "toolbar_button.h"
@@ -54,6 +55,8 @@ public:
     int NewWidth = 0;
     int NewHeight = 0;
     bool ShuttingDown = false;
+    // What the private messages start (see private_messages.h).
+    PrivateMessageActions PrivateActions = PrivateMessageActions::Program();
 
     void FormCreate(TObject* sender);
     void AppMinimize(TObject* sender);
@@ -74,7 +77,11 @@ public:
     void DragIsSure(TObject* sender);
     void ImageChangeTimerTimer(TObject* sender);
 
+    // Routes 36 and 534 to the strip's geometry, 4155 to ReshowBrowser, 5493
+    // to 5501 to the component host and 6478 to 6481 to HandlePrivateMessage.
     void Dispatch(TMessage& msg) override;
+    void HandlePrivateMessage(TMessage& msg);
+    void ReshowBrowser(TMessage& msg);
 
 protected:
     std::wstring WindowClassName() const override { return L"TMainForm"; }

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "debug_log.h"
 #include "main_form.h"
 #include "shutdown.h"
 
@@ -20,12 +21,11 @@ void TMainForm::ShutDownRequest(TObject*, bool& canClose) {
     shutdown::DeleteComponentGroups();
     canClose = true;
     ShuttingDown = true;
-    shutdown::WriteLogLine("Application closed.");
+    WriteLog("Application closed.");
 }
 
 namespace shutdown {
 bool CloseAllImages() { return true; }       // image windows: none yet
 void DeactivateTool() {}                     // the tool manager
 void DeleteComponentGroups() {}              // the plug-in component scan
-void WriteLogLine(const char*) {}            // the debug log
 }  // namespace shutdown

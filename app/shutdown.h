@@ -10,5 +10,4 @@ void DeactivateTool();
 void SaveSettingsStep(TMainForm* form);
 void DeleteLanguage();
 void DeleteComponentGroups();
-void WriteLogLine(const char* text);
 }  // namespace shutdown

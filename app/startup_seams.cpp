@@ -7,7 +7,6 @@ namespace startup {
 
 void CreateAboutPanel() {}                    // the about panel
 void ShowSplash() {}                          // the about panel as splash screen
-void InstallProgressCallbacks() {}            // progress reporting and the format registry
 void RegisterTools(TMainForm*) {}             // the tool registry and tool panel
 void SetUpPaletteBar(TMainForm*) {}           // palette files and the palette bar
 void ScanComponents(TMainForm*) {}            // the plug-in component scan

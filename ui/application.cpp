@@ -94,6 +94,18 @@ bool TApplication::ProcessMessage(MSG& msg) {
         RaisePending();
         return true;
     }
+    if (OnMessage) {
+        bool handled = false;
+        try {
+            OnMessage(msg, handled);
+        } catch (...) {
+            KeepEscapingException(std::current_exception());
+        }
+        if (handled) {
+            RaisePending();
+            return true;
+        }
+    }
     if (!PreviewKey(msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);

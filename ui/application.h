@@ -50,6 +50,9 @@ public:
     void ShowException(const std::exception& e);
     bool HelpCommand(UINT command, ULONG_PTR data);
 
+    // Sees every queued message before it is handled; a message it marks
+    // handled does not reach its window.
+    std::function<void(MSG& msg, bool& handled)> OnMessage;
     TNotifyEvent OnMinimize;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;

@@ -1,0 +1,4 @@
+#include "progress.h"
+
+// No image windows yet: progress has nowhere to show.
+ProgressTarget ActiveProgressTarget() { return {}; }

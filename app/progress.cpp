@@ -10,7 +10,7 @@
 #include "main_form.h"
 #include "progress_bar.h"
 #include "status_bar.h"
-#include "texts.h"
+#include "lang.h"
 
 bool OpStopped = true;
 int ProgressStartTick = 0;

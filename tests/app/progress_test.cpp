@@ -21,7 +21,7 @@
 #include "startup.h"
 #include "status_bar.h"
 #include "stream.h"
-#include "texts.h"
+#include "lang.h"
 #include "ui/pump.h"
 
 namespace {

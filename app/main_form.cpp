@@ -3,6 +3,8 @@
 #include "application.h"
 #include "cursors.h"
 #include "glyphs.h"
+#include "image_document_host.h"
+#include "image_form.h"
 #include "image_forms.h"
 #include "main_menu.h"
 #include "screen.h"
@@ -171,6 +173,10 @@ void TMainForm::BuildToolsBar() {
     Zoom = new TUpDown(this);
     Zoom->Name = L"Zoom";
     Zoom->SetBounds(42, 30, 14, 24);
+    Zoom->Min = -8;
+    Zoom->Max = 32;
+    Zoom->SetPosition(1);
+    Zoom->OnClick = [this](TObject* s, TUDBtnType b) { ZoomClick(s, b); };
     Zoom->SetParent(ToolPanel);
     Toolbar->FloatLeft = 0;
     Toolbar->FloatTop = 120;
@@ -243,6 +249,7 @@ void TMainForm::FormCreate(TObject*) {
         for (int x = PaletteBuffer.bounds.left; x <= PaletteBuffer.bounds.right; ++x) *PaletteBuffer.At(x, y) = 0;
     PaletteHolder->Invalidate();
     ShuttingDown = false;
+    InstallImageDocumentHost();
 }
 
 void TMainForm::AppMinimize(TObject*) {
@@ -316,7 +323,17 @@ void TMainForm::SetBarsBehindDialogs(bool behind) {
     Palettebar->SetFloatingMode(mode);
 }
 
-void TMainForm::ActivateIconFunc(TObject*) {}
+// The heartbeat's image-window part: the marching ants move every third
+// tick, and windows that moved or changed size are linked again.
+void TMainForm::ActivateIconFunc(TObject*) {
+    if (!ActiveImageForm || ActiveImage != &ActiveImageForm->document) return;
+    if (ActivityTicks == 0 && ImageFormCount > 0 && ActiveImage->viewOutline) DrawMarchingAnts(*ActiveImage, true);
+    ActivityTicks = (ActivityTicks + 1) % 3;
+    if (NeighboursStale) {
+        NeighboursStale = false;
+        RebuildNeighbours();
+    }
+}
 void TMainForm::ShowIconPanel(TObject*) {}
 void TMainForm::DragIsSure(TObject*) {}
 void TMainForm::ImageChangeTimerTimer(TObject*) {}

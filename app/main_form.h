@@ -70,6 +70,8 @@ public:
     void FitToToolbars();
     void SetBarsBehindDialogs(bool behind);
     void ShutDownRequest(TObject* sender, bool& canClose);
+    // The zoom up-down: Shift moves one more step; the zoom is applied.
+    void ZoomClick(TObject* sender, TUDBtnType button);
 
     // Timer handlers; the tool framework fills them in.
     void ActivateIconFunc(TObject* sender);

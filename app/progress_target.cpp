@@ -1,4 +1,10 @@
+#include "image_form.h"
+#include "image_forms.h"
 #include "progress.h"
 
-// No image windows yet: progress has nowhere to show.
-ProgressTarget ActiveProgressTarget() { return {}; }
+// Progress shows on the active image window's status bar.
+ProgressTarget ActiveProgressTarget() {
+    TImageForm* form = ActiveImageForm;
+    if (!form) return {};
+    return {form->StatusBar, form->ProgressBar, form->CancelProgressBtn, form->ShowBuf};
+}

@@ -1,5 +1,6 @@
 #include "application.h"
 #include "debug_log.h"
+#include "image_forms.h"
 #include "main_form.h"
 #include "shutdown.h"
 
@@ -25,7 +26,7 @@ void TMainForm::ShutDownRequest(TObject*, bool& canClose) {
 }
 
 namespace shutdown {
-bool CloseAllImages() { return true; }       // image windows: none yet
+bool CloseAllImages() { return ::CloseAllImages(); }
 void DeactivateTool() {}                     // the tool manager
 void DeleteComponentGroups() {}              // the plug-in component scan
 }  // namespace shutdown

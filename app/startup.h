@@ -39,6 +39,9 @@ void ShowMaximized(TMainForm* form);                     // 22
 // makes the untouched 416 x 312 window; true when an image window exists.
 bool OpenStartupImages(TMainForm* form, int firstArgument);
 void ApplyZoomAndDock(TMainForm* form);                  // 24, needs an image window
+// Loads one named file into a new window through the common loader; 0 when
+// it succeeded.
+int LoadStartupImage(const std::wstring& fileName);
 void ApplyInstantBrush();                                // 25
 void SetNewImageSize(TMainForm* form);                   // 26
 void SelectStartTool(TMainForm* form);                   // 27, needs an image window

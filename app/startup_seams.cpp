@@ -13,8 +13,7 @@ void ScanComponents(TMainForm*) {}            // the plug-in component scan
 void ScanAdobePlugIns(TMainForm*) {}          // the filter plug-in scan
 int LastToolGroupIndex() { return -1; }       // the tool registry: no groups yet
 void HideOptionBars(TMainForm*) {}            // the option bars
-bool OpenStartupImages(TMainForm*, int) { return false; }  // image windows and loading
-void ApplyZoomAndDock(TMainForm*) {}          // image windows
+int LoadStartupImage(const std::wstring&) { return 1; }  // image loading: nothing loads yet
 void ApplyInstantBrush() {}                   // selection tools
 void SelectStartTool(TMainForm*) {}           // the tool manager
 void ResetBrush() {}                          // the brush engine

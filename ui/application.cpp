@@ -1,13 +1,22 @@
 #include "application.h"
 
+#include <algorithm>
+
 #include "exception.h"
 #include "form.h"
 #include "menu.h"
 
 namespace {
 constexpr UINT WM_QX_SYNCHRONIZE = WM_APP + 1;
+constexpr UINT WM_QX_RELEASE = WM_APP + 2;
 
-LRESULT CALLBACK AppWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcW(h, msg, w, l); }
+LRESULT CALLBACK AppWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_QX_RELEASE) {
+        Application->FreeReleasedForms();
+        return 0;
+    }
+    return DefWindowProcW(h, msg, w, l);
+}
 
 TApplication applicationObject;
 }  // namespace
@@ -51,7 +60,32 @@ void TApplication::FormCreated(TForm* form) {
 }
 
 void TApplication::KeepEscapingException(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const EAbort&) {
+        return;  // a silent abort ends its command and nothing more
+    } catch (...) {
+    }
     if (!pending_) pending_ = e;
+}
+
+void TApplication::ReleaseForm(TForm* form) {
+    if (std::find(releasing_.begin(), releasing_.end(), form) != releasing_.end()) return;
+    releasing_.push_back(form);
+    EnsureWindow();
+    PostMessageW(window_, WM_QX_RELEASE, 0, 0);
+}
+
+void TApplication::ForgetRelease(TForm* form) {
+    releasing_.erase(std::remove(releasing_.begin(), releasing_.end(), form), releasing_.end());
+}
+
+void TApplication::FreeReleasedForms() {
+    while (!releasing_.empty()) {
+        TForm* form = releasing_.back();
+        releasing_.pop_back();
+        delete form;
+    }
 }
 
 void TApplication::RaisePending() {

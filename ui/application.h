@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "component.h"
 #include "sync_queue.h"
@@ -60,8 +61,14 @@ public:
     // Called by forms.
     void Minimized() { if (OnMinimize) OnMinimize(this); }
     void ActivateApp(bool active);
-    // A window procedure caught an exception; the loop raises it again.
+    // A window procedure caught an exception; the loop raises it again
+    // (a silent abort is dropped).
     static void KeepEscapingException(std::exception_ptr e);
+
+    // Frees a form once the message loop is back outside its handlers.
+    void ReleaseForm(TForm* form);
+    void ForgetRelease(TForm* form);
+    void FreeReleasedForms();
 
 private:
     void FormCreated(TForm* form);
@@ -79,6 +86,7 @@ private:
     DWORD uiThreadId_ = 0;
     std::unique_ptr<TSyncQueue> queue_;
     static std::exception_ptr pending_;
+    std::vector<TForm*> releasing_;
 };
 
 extern TApplication* Application;

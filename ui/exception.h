@@ -32,3 +32,10 @@ class EListError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Ends the running command silently: the message loop drops it without a box.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};
+[[noreturn]] inline void Abort() { throw EAbort(); }

@@ -12,6 +12,7 @@ TForm::TForm(TComponent* owner) : TControl(owner) {
 }
 
 TForm::~TForm() {
+    Application->ForgetRelease(this);
     if (menu_ && HandleAllocated()) ::SetMenu(Handle(), nullptr);  // the menu has an owner of its own
 }
 
@@ -98,6 +99,8 @@ void TForm::BringToFront() {
     SetForegroundWindow(Handle());
     SetActiveWindow(Handle());
 }
+
+void TForm::Release() { Application->ReleaseForm(this); }
 
 bool TForm::CloseQuery() {
     bool canClose = true;

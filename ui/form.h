@@ -41,6 +41,8 @@ public:
     // Brings the form to the front and gives it the focus.
     void BringToFront();
     void Close();
+    // Frees the form from the message loop, after the handler that asks it.
+    void Release();
     bool CloseQuery();
     int ShowModal();
     int ModalResult = mrNone;

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "component.h"
 
 class TForm;
@@ -14,6 +16,8 @@ public:
     TColor InactiveBeginColor = clInactiveCaption;
     TColor InactiveEndColor = clBlack;
     int NumColors = 128;
+    // Shown instead of the form's caption when not empty.
+    std::wstring Caption;
     // Repaints the caption after a colour change.
     void Update();
 

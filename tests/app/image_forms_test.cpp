@@ -353,9 +353,12 @@ TEST_F(ImageWindows, CloseAllStopsAtTheFirstRefusal) {
     // The last went, the changed one refused, the first was not asked.
     EXPECT_EQ(ImageFormCount, 2);
     EXPECT_EQ(ImageForms[1]->document.changes, 1);
+    // As at shutdown: no replacement window once the last one has gone.
     host.answer = IDNO;
+    Form()->ShuttingDown = true;
     EXPECT_TRUE(CloseAllImages());
     EXPECT_TRUE(PumpUntil([] { return ImageFormCount == 0; }));
+    Form()->ShuttingDown = false;
 }
 
 TEST_F(ImageWindows, CaptionsShowNameAndZoom) {

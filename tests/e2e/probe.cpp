@@ -1,7 +1,7 @@
 // Looks at a running QUILLX.exe from outside, as a user would, and closes it.
 //   probe strip   — the main strip is shown, its size follows the strip rule,
-//                   the floating "Tools" and "Palette" bars are shown; then
-//                   the main window is closed.
+//                   the untouched image window is shown with the "Tools" and
+//                   "Palette" bars docked in it; then the main window is closed.
 //   probe warning — the display-depth warning is shown and no main window
 //                   exists; then the warning is dismissed.
 //   probe place X Y  — moves the main window to (X, Y) and closes it.
@@ -131,11 +131,18 @@ int ProbeStrip() {
     Check(cr.right == expectedWidth, "the strip's width follows the rule");
     Check(cr.bottom == barHeight, "the strip is as high as its Standard bar");
     Check(GetMenu(main) != nullptr, "the strip has its menu");
-    HWND tools = WaitForWindow(L"TToolbar97", L"Tools", 5);
-    HWND palette = WaitForWindow(L"TToolbar97", L"Palette", 5);
-    Check(tools != nullptr, "the floating Tools bar is shown");
-    Check(palette != nullptr, "the floating Palette bar is shown");
-    if (tools) Check((GetWindowLongPtrW(tools, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, "the Tools bar floats on top");
+    // With no file named, the untouched image window comes, and the Tools and
+    // Palette bars dock into it.
+    HWND image = WaitForWindow(L"TImageForm", nullptr, 10);
+    Check(image != nullptr, "the untouched image window is shown");
+    if (image) {
+        wchar_t title[256] = {};
+        GetWindowTextW(image, title, 256);
+        Check(std::wstring(title).find(L"Untitled 1") != std::wstring::npos, "the image window is Untitled 1");
+        Check(Children(image, L"TToolbar97", L"Tools").size() == 1, "the Tools bar is docked in the image window");
+        Check(Children(image, L"TToolbar97", L"Palette").size() == 1,
+              "the Palette bar is docked in the image window");
+    }
     PostMessageW(main, WM_CLOSE, 0, 0);
     return failures ? 1 : 0;
 }

@@ -179,6 +179,9 @@ void NewImageWindow(int width, int height, const std::wstring& name) {
     TImageForm* form = nullptr;
     Application->CreateForm(form);
     form->SetBounds(at.x, at.y, form->Width(), form->Height());
+    // Fitting measures the laid-out scroll box: the window and its aligned
+    // children must exist before the form is first shown.
+    form->Handle();
     UDBuffer* previousImage = ActiveImage;
     ActiveImage = &form->document;
     form->document.Alloc({width, height});

@@ -509,7 +509,7 @@ TEST_F(ImageWindows, ZoomingKeepsThePointUnderTheCentre) {
 
 // Off until the form's own layout gives the scroll box the client size that
 // the fitting computes with (the box measures far smaller than the form).
-TEST_F(ImageWindows, DISABLED_SizeWindowFitsTheWindowToTheImage) {
+TEST_F(ImageWindows, SizeWindowFitsTheWindowToTheImage) {
     New(416, 312);
     TImageForm* f = ActiveImageForm;
     EXPECT_EQ(Form()->Zoom->Position(), 1);

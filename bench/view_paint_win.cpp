@@ -12,7 +12,7 @@
 
 #include "buffer.h"
 #include "form.h"
-#include "view_control.h"
+#include "view/view_control.h"
 
 namespace {
 

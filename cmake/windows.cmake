@@ -36,15 +36,15 @@ target_include_directories(qxui PUBLIC ${CMAKE_SOURCE_DIR}/ui)
 target_link_libraries(qxui PUBLIC user32 gdi32 comctl32 comdlg32 advapi32 shell32 ole32 uuid winspool)
 
 # Everything of QUILLX but its entry point, so tests can link it.
-file(GLOB QUILLX_SOURCES CONFIGURE_DEPENDS
+file(GLOB_RECURSE QUILLX_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/filters/*.cpp)
-list(FILTER QUILLX_SOURCES EXCLUDE REGEX "/app/main\\.cpp$")
-file(GLOB QUILLX_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.rc)
+list(FILTER QUILLX_SOURCES EXCLUDE REGEX "/app/shell/main\\.cpp$|/app/lang/lngpack/")
+file(GLOB_RECURSE QUILLX_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.rc)
 add_library(quillx_core STATIC ${QUILLX_SOURCES} ${QX_EMPTY_SOURCE})
 target_include_directories(quillx_core PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/filters)
 target_link_libraries(quillx_core PUBLIC QGFX qxui)
 
-add_executable(QUILLX WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${QUILLX_RESOURCES})
+add_executable(QUILLX WIN32 ${CMAKE_SOURCE_DIR}/app/shell/main.cpp ${QUILLX_RESOURCES})
 target_link_libraries(QUILLX PRIVATE quillx_core)
 target_link_options(QUILLX PRIVATE -municode)
 
@@ -52,10 +52,10 @@ target_link_options(QUILLX PRIVATE -municode)
 set(LNGPACK ${CMAKE_BINARY_DIR}/host/lngpack)
 add_custom_command(OUTPUT ${LNGPACK}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
-    COMMAND g++ -std=c++20 -O2 -o ${LNGPACK}
-            ${CMAKE_SOURCE_DIR}/app/lngpack/lngpack.cpp ${CMAKE_SOURCE_DIR}/app/lang_codec.cpp
-    DEPENDS ${CMAKE_SOURCE_DIR}/app/lngpack/lngpack.cpp ${CMAKE_SOURCE_DIR}/app/lang_codec.cpp
-            ${CMAKE_SOURCE_DIR}/app/lang_codec.h
+    COMMAND g++ -std=c++20 -O2 -I${CMAKE_SOURCE_DIR}/app -o ${LNGPACK}
+            ${CMAKE_SOURCE_DIR}/app/lang/lngpack/lngpack.cpp ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.cpp
+    DEPENDS ${CMAKE_SOURCE_DIR}/app/lang/lngpack/lngpack.cpp ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.cpp
+            ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.h
     COMMENT "Building the language packer")
 file(GLOB LANG_TEXTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/lang/*.txt)
 set(LANG_FILES)
@@ -72,7 +72,7 @@ add_dependencies(QUILLX languages)
 
 # Tests: one executable per folder; files ending in _native run only natively.
 function(qx_windows_tests name dir)
-    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
     list(FILTER srcs EXCLUDE REGEX "_native\\.cpp$")
     if(NOT srcs)
         return()

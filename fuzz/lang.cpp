@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lang_codec.h"
+#include "lang/lang_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "main_menu.h"
+#include "shell/main_menu.h"
 
 namespace {
 int failures = 0;

@@ -1,0 +1,13 @@
+#include "dialogs/dialog_forms.h"
+
+TColorSel::TColorSel(TComponent* owner) : TForm(owner) {
+    Name = L"ColorSel";
+    SetBorderStyle(bsToolWindow);
+    SetFormStyle(fsStayOnTop);
+    KeyPreview = true;
+    HelpContext = 1000;
+}
+
+TOpenPlus::TOpenPlus(TComponent* owner) : TForm(owner) { Name = L"OpenPlus"; }
+
+TSavePlus::TSavePlus(TComponent* owner) : TForm(owner) { Name = L"SavePlus"; }

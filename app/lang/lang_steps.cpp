@@ -1,0 +1,35 @@
+// The language's steps in start-up, the settings loader and shutdown.
+#include "lang/lang.h"
+#include "shell/main_form.h"
+#include "shell/program_folder.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
+
+namespace startup {
+
+void CreateLanguage() {
+    delete Lang;
+    Lang = new TLang;
+    LoadLanguage();
+}
+
+void FillLanguageList(TMainForm*) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((ProgramFolder() + L"*.lng").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) AddLanguageName(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+}  // namespace startup
+
+namespace shutdown {
+
+void DeleteLanguage() {
+    delete Lang;
+    Lang = nullptr;
+}
+
+}  // namespace shutdown

@@ -1,0 +1,358 @@
+#include "shell/main_form.h"
+
+#include "application.h"
+#include "resources/cursors.h"
+#include "resources/glyphs.h"
+#include "windows/image_document_host.h"
+#include "windows/image_form.h"
+#include "windows/image_forms.h"
+#include "shell/main_menu.h"
+#include "screen.h"
+#include "shell/strip_geometry.h"
+
+TMainForm* MainForm = nullptr;
+TColorSel* ColorSel = nullptr;
+TOpenPlus* OpenPlus = nullptr;
+TSavePlus* SavePlus = nullptr;
+RECT WorkArea{};
+int CaptionHeight = 0;
+TColor ActiveCaptionColor = 0;
+TColor InactiveCaptionColor = 0;
+Buffer PaletteBuffer;
+TBitmap* FolderGlyph = nullptr;
+TBitmap* ParentFolderGlyph = nullptr;
+
+namespace {
+// The Standard bar's command buttons, in order; the last is "Contents".
+struct ButtonSpec {
+    const wchar_t* name;
+    const wchar_t* caption;
+    const wchar_t* hint;
+};
+const ButtonSpec kStandardButtons[] = {
+    {L"NewBtn", L"New", L"New image"},       {L"OpenBtn", L"Open", L"Open image"},
+    {L"SaveBtn", L"Save", L"Save image"},    {L"CloseAllBtn", L"Close", L"Close all images"},
+    {nullptr, nullptr, nullptr},
+    {L"CutBtn", L"Cut", L"Cut"},             {L"CopyBtn", L"Copy", L"Copy"},
+    {L"PasteBtn", L"Paste", L"Paste"},       {L"PasteAsNewBtn", L"New+", L"Paste as new image"},
+    {L"DeleteBtn", L"Del", L"Delete"},
+    {nullptr, nullptr, nullptr},
+    {L"AcquireBtn", L"Scan", L"Acquire"},    {L"PrintBtn", L"Print", L"Print"},
+    {nullptr, nullptr, nullptr},
+    {L"HelpBtn", L"?", L"Help"},             {L"Contents", L"Help", L"Contents"},
+};
+
+TToolbarButton97* MakeButton(TMainForm* form, TControl* parent, const wchar_t* name, const wchar_t* caption, int left,
+                             int top, int width, int height) {
+    auto* b = new TToolbarButton97(form);
+    b->Name = name;
+    b->SetCaption(caption);
+    b->SetBounds(left, top, width, height);
+    b->SetParent(parent);
+    return b;
+}
+}  // namespace
+
+TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
+    Name = L"MainForm";
+    SetCaption(L"Quillix");
+    SetBorderStyle(bsSingle);
+    KeyPreview = true;
+    SetBounds(0, 0, 440, 80);
+
+    MainMenu = new TMainMenu(this);
+    MainMenu->Name = L"MainMenu";
+    MainMenu->Build(MainMenuTable());
+    SetMenu(MainMenu);
+
+    P = new TPanel(this);
+    P->Name = L"P";
+    P->BevelOuter = bvNone;
+    P->SetParent(this);
+    P->SetAlign(alClient);
+
+    FuncDock = new TDock97(this, dpTop);
+    FuncDock->Name = L"FuncDock";
+    FuncDock->AllowDrag = false;
+    FuncDock->SetParent(P);
+    Dock = new TDock97(this, dpBottom);
+    Dock->Name = L"Dock";
+    Dock->AllowDrag = false;
+    Dock->SetParent(P);
+
+    BuildStandardBar();
+    BuildToolsBar();
+    BuildPaletteBar();
+
+    Cap = new TMarsCaption(this, this);
+    Cap->Name = L"Cap";
+    Cap->ActiveBeginColor = clActiveCaption;
+    Cap->InactiveBeginColor = clActiveCaption;
+    Cap->ActiveEndColor = clBlack;
+    Cap->InactiveEndColor = clBlack;
+    Cap->NumColors = 128;
+
+    RxTimerList = new TRxTimerList(this);
+    RxTimerList->Name = L"RxTimerList";
+    ActivityTimer = RxTimerList->Add(L"ActivityTimer", 50, true, true, [this](TObject* s) { ActivateIconFunc(s); });
+    IconTimer = RxTimerList->Add(L"IconTimer", 500, false, true, [this](TObject* s) { ShowIconPanel(s); });
+    DragTimer = RxTimerList->Add(L"DragTimer", 100, false, true, [this](TObject* s) { DragIsSure(s); });
+    ImageChangeTimer =
+        RxTimerList->Add(L"ImageChangeTimer", 100, false, false, [this](TObject* s) { ImageChangeTimerTimer(s); });
+    RxTimerList->SetActive(true);
+
+    // The recent files: a "Reopen" sub-menu of File, after Browse.
+    MRUFileList1 = new TMRUFileList(this);
+    MRUFileList1->Name = L"MRUFileList1";
+    MRUFileList1->SetMaxItems(8);
+    MRUFileList1->RemoveOnClick = false;
+    MRUFileList1->SubMenuName = L"Reopen";
+    MRUFileList1->RegistryKey = L"\\Software\\Brenmor\\QX";
+    MRUFileList1->KeyName = L"MRU Items";
+    if (auto* file = Find<TMenuItem>(L"File1")) {
+        auto* browse = Find<TMenuItem>(L"Browse1");
+        MRUFileList1->AttachTo(file, browse ? browse->MenuIndex() + 1 : 2);
+    }
+    MRUFileList1->LoadFromRegistry();
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnCloseQuery = [this](TObject* s, bool& canClose) { ShutDownRequest(s, canClose); };
+}
+
+TMainForm::~TMainForm() {
+    delete FolderGlyph;
+    FolderGlyph = nullptr;
+    delete ParentFolderGlyph;
+    ParentFolderGlyph = nullptr;
+    if (Application->OnMinimize) Application->OnMinimize = nullptr;
+    Application->OnActivate = nullptr;
+    Application->OnDeactivate = nullptr;
+    if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::BuildStandardBar() {
+    Funcbar = new TToolbar97(this, this);
+    Funcbar->Name = L"Funcbar";
+    Funcbar->SetCaption(L"Standard");
+    Funcbar->DockableTo = (1u << dpTop) | (1u << dpBottom);
+    int x = 0;
+    for (const ButtonSpec& b : kStandardButtons) {
+        if (!b.name) {
+            x += 6;
+            continue;
+        }
+        TToolbarButton97* button = MakeButton(this, Funcbar, b.name, b.caption, x, 0, 30, 22);
+        button->Hint = b.hint;
+        x += 30;
+    }
+    Funcbar->SetVisible(true);
+    Funcbar->DockTo(FuncDock, 0, 0);
+}
+
+void TMainForm::BuildToolsBar() {
+    Toolbar = new TToolbar97(this, this);
+    Toolbar->Name = L"Toolbar";
+    Toolbar->SetCaption(L"Tools");
+    Toolbar->DockableTo = (1u << dpLeft) | (1u << dpRight);
+    ToolPanel = new TPanel(this);
+    ToolPanel->Name = L"ToolPanel";
+    ToolPanel->BevelOuter = bvNone;
+    ToolPanel->SetBounds(0, 0, 56, 84);
+    ToolPanel->SetParent(Toolbar);
+    UndoBtn = MakeButton(this, ToolPanel, L"UndoBtn", L"Undo", 0, 0, 28, 28);
+    RedoBtn = MakeButton(this, ToolPanel, L"RedoBtn", L"Redo", 28, 0, 28, 28);
+    ZoomPic = new TImage(this);
+    ZoomPic->Name = L"ZoomPic";
+    ZoomPic->SetBounds(2, 32, 16, 16);
+    ZoomPic->SetParent(ToolPanel);
+    ZoomLab = new TLabel(this);
+    ZoomLab->Name = L"ZoomLab";
+    ZoomLab->SetCaption(L"1:1");
+    ZoomLab->SetBounds(18, 32, 24, 16);
+    ZoomLab->SetParent(ToolPanel);
+    Zoom = new TUpDown(this);
+    Zoom->Name = L"Zoom";
+    Zoom->SetBounds(42, 30, 14, 24);
+    Zoom->Min = -8;
+    Zoom->Max = 32;
+    Zoom->SetPosition(1);
+    Zoom->OnClick = [this](TObject* s, TUDBtnType b) { ZoomClick(s, b); };
+    Zoom->SetParent(ToolPanel);
+    Toolbar->FloatLeft = 0;
+    Toolbar->FloatTop = 120;
+    Toolbar->OnMove = [this](TObject* s) { ToolPanelMove(s); };
+    Toolbar->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ToolbarMouseDown(s, b, sh, x, y); };
+    ToolPanel->OnClick = [this](TObject* s) { ToolPanelMove(s); };
+    ToolPanel->OnMouseDown = Toolbar->OnMouseDown;
+}
+
+void TMainForm::BuildPaletteBar() {
+    Palettebar = new TToolbar97(this, this);
+    Palettebar->Name = L"Palettebar";
+    Palettebar->SetCaption(L"Palette");
+    Palettebar->DockableTo = (1u << dpLeft) | (1u << dpRight);
+    PalettePanel = new TPanel(this);
+    PalettePanel->Name = L"PalettePanel";
+    PalettePanel->BevelOuter = bvNone;
+    PalettePanel->SetBounds(0, 0, 60, 164);
+    PalettePanel->SetParent(Palettebar);
+    PaletteHolder = new TPaintBox(this);
+    PaletteHolder->Name = L"PaletteHolder";
+    PaletteHolder->SetBounds(2, 2, 56, 128);
+    PaletteHolder->OnPaint = [this](TObject*, HDC dc) { PaintPaletteHolder(dc); };
+    PaletteHolder->SetParent(PalettePanel);
+    DrawCol = new TPanel(this);
+    DrawCol->Name = L"DrawCol";
+    DrawCol->BevelOuter = bvLowered;
+    DrawCol->SetColor(clWhite);
+    DrawCol->SetBounds(2, 134, 28, 28);
+    DrawCol->SetParent(PalettePanel);
+    BackCol = new TPanel(this);
+    BackCol->Name = L"BackCol";
+    BackCol->BevelOuter = bvLowered;
+    BackCol->SetColor(clBlack);
+    BackCol->SetBounds(30, 134, 28, 28);
+    BackCol->SetParent(PalettePanel);
+    Palettebar->FloatLeft = 1280 - 80;
+    Palettebar->FloatTop = 120;
+    Palettebar->OnMove = [this](TObject* s) { ToolPanelMove(s); };
+    Palettebar->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ToolbarMouseDown(s, b, sh, x, y); };
+    PalettePanel->OnClick = [this](TObject* s) { ToolPanelMove(s); };
+}
+
+// The palette pixels at zoom 2.
+void TMainForm::PaintPaletteHolder(HDC dc) {
+    if (PaletteBuffer.Empty()) return;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = PaletteBuffer.stride;
+    bi.bmiHeader.biHeight = -PaletteBuffer.Height();
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(dc, 0, 0, PaletteBuffer.Width() * 2, PaletteBuffer.Height() * 2, 0, 0, PaletteBuffer.Width(),
+                  PaletteBuffer.Height(), PaletteBuffer.pixels, &bi, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void TMainForm::FormCreate(TObject*) {
+    Application->OnMinimize = [this](TObject* s) { AppMinimize(s); };
+    Application->OnActivate = [this](TObject* s) { AppActivate(s); };
+    Application->OnDeactivate = [this](TObject* s) { AppDeactivate(s); };
+    for (const ProgramCursor& c : ProgramCursors) Screen->SetCursorEntry(c.index, LoadProgramCursor(c.name));
+    FolderGlyph = new TBitmap;
+    LoadGlyph(*FolderGlyph, L"FOLDER");
+    ParentFolderGlyph = new TBitmap;
+    LoadGlyph(*ParentFolderGlyph, L"PARENTF");
+    ActivityTicks = 0;
+    PaletteBuffer.Alloc({28, 64});
+    for (int y = PaletteBuffer.bounds.top; y <= PaletteBuffer.bounds.bottom; ++y)
+        for (int x = PaletteBuffer.bounds.left; x <= PaletteBuffer.bounds.right; ++x) *PaletteBuffer.At(x, y) = 0;
+    PaletteHolder->Invalidate();
+    ShuttingDown = false;
+    InstallImageDocumentHost();
+}
+
+void TMainForm::AppMinimize(TObject*) {
+    for (TForm* f : ImageFormList())
+        if (f->HandleAllocated()) ShowWindow(f->Handle(), SW_HIDE);
+}
+
+void TMainForm::AppActivate(TObject*) {
+    Cap->ActiveEndColor = ActiveCaptionColor;
+    Cap->InactiveEndColor = ActiveCaptionColor;
+    Cap->ActiveBeginColor = clActiveCaption;
+    Cap->InactiveBeginColor = clActiveCaption;
+    Cap->Update();
+}
+
+void TMainForm::AppDeactivate(TObject*) {
+    Cap->InactiveEndColor = InactiveCaptionColor;
+    Cap->InactiveBeginColor = clInactiveCaption;
+    Cap->Update();
+}
+
+void TMainForm::WMGetMinMaxInfo(TMessage& msg) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(msg.LParam);
+    StripMaxPlacement max = StripMaximized(WorkArea, Height());
+    info->ptMaxPosition = max.position;
+    info->ptMaxSize = max.size;
+    DefaultHandler(msg);
+}
+
+void TMainForm::WMMoving(TMessage& msg) {
+    std::vector<int> tops;
+    for (TForm* f : ImageFormList()) tops.push_back(f->Top());
+    SnapStripMoving(*reinterpret_cast<RECT*>(msg.LParam), WorkArea, tops);
+    DefaultHandler(msg);
+    msg.Result = TRUE;
+}
+
+void TMainForm::ToolPanelMove(TObject* sender) {
+    if (snapping_) return;
+    // A click on a bar's panel snaps the bar itself.
+    auto* control = dynamic_cast<TControl*>(sender);
+    while (control && !dynamic_cast<TToolbar97*>(control)) control = control->Parent();
+    auto* bar = dynamic_cast<TToolbar97*>(control);
+    if (!bar || !bar->Floating()) return;
+    snapping_ = true;
+    struct Done { bool& flag; ~Done() { flag = false; } } done{snapping_};
+    std::vector<WindowBox> images;
+    for (TForm* f : ImageFormList()) images.push_back({f->Left(), f->Top(), f->Width(), f->Height()});
+    POINT at = SnapFloatingBar({bar->Left(), bar->Top(), bar->Width(), bar->Height()}, WorkArea,
+                               {Left(), Top(), Width(), Height()}, images);
+    if (at.x != bar->Left()) bar->SetLeft(at.x);
+    if (at.y != bar->Top()) bar->SetTop(at.y);
+}
+
+void TMainForm::ToolbarMouseDown(TObject*, TMouseButton, TShiftState, int, int) { CloseOpenPopups(); }
+
+void TMainForm::FitToToolbars() {
+    auto* contents = Find<TControl>(L"Contents");
+    int contentsRight = contents ? contents->Left() + contents->Width() : 0;
+    std::vector<SIZE> docked;
+    for (TToolbar97* bar : Dock->Toolbars())
+        if (bar->Visible()) docked.push_back({bar->Width(), bar->Height()});
+    StripFit fit = FitStripToToolbars(Tag, FuncDock->Visible(), FuncDock->Height(), contentsRight, docked);
+    SetClientHeight(fit.clientHeight);
+    if (WindowState() != wsMaximized) SetClientWidth(fit.clientWidth);
+}
+
+void TMainForm::SetBarsBehindDialogs(bool behind) {
+    TToolWindowFloatingMode mode = behind ? fmOnTopOfParentForm : fmOnTopOfAllForms;
+    Toolbar->SetFloatingMode(mode);
+    Palettebar->SetFloatingMode(mode);
+}
+
+// The heartbeat's image-window part: the marching ants move every third
+// tick, and windows that moved or changed size are linked again.
+void TMainForm::ActivateIconFunc(TObject*) {
+    if (!ActiveImageForm || ActiveImage != &ActiveImageForm->document) return;
+    if (ActivityTicks == 0 && ImageFormCount > 0 && ActiveImage->viewOutline) DrawMarchingAnts(*ActiveImage, true);
+    ActivityTicks = (ActivityTicks + 1) % 3;
+    if (NeighboursStale) {
+        NeighboursStale = false;
+        RebuildNeighbours();
+    }
+}
+void TMainForm::ShowIconPanel(TObject*) {}
+void TMainForm::DragIsSure(TObject*) {}
+void TMainForm::ImageChangeTimerTimer(TObject*) {}
+
+void TMainForm::Dispatch(TMessage& msg) {
+    switch (msg.Msg) {
+    case WM_GETMINMAXINFO: WMGetMinMaxInfo(msg); break;
+    case WM_MOVING: WMMoving(msg); break;
+    case privmsg::ReshowBrowser: ReshowBrowser(msg); break;
+    default:
+        if (msg.Msg >= privmsg::ComponentFirst && msg.Msg <= privmsg::ComponentLast) {
+            if (PrivateActions.ComponentMessage) PrivateActions.ComponentMessage(msg);
+        } else if (msg.Msg >= privmsg::ShowTip && msg.Msg <= privmsg::CloseStartupImages) {
+            HandlePrivateMessage(msg);
+        } else {
+            TForm::Dispatch(msg);
+        }
+        break;
+    }
+}
+
+void CloseOpenPopups() {}

@@ -1,0 +1,116 @@
+#pragma once
+#include <memory>
+
+#include "bitmap.h"
+#include "buffer.h"
+#include "dock.h"
+#include "form.h"
+#include "gradient_caption.h"
+#include "image.h"
+#include "label.h"
+#include "menu.h"
+#include "mru_file_list.h"
+#include "paint_box.h"
+#include "panel.h"
+#include "shell/private_messages.h"
+#include "timer_list.h"
+#include "toolbar.h"
+#include "toolbar_button.h"
+#include "up_down.h"
+
+// The main window: a strip of menu and toolbars above the image windows.
+class TMainForm : public TForm {
+public:
+    explicit TMainForm(TComponent* owner);
+    ~TMainForm() override;
+
+    // Controls of the form.
+    TMainMenu* MainMenu;
+    TPanel* P;
+    TDock97* FuncDock;
+    TToolbar97* Funcbar;
+    TDock97* Dock;
+    TToolbar97* Toolbar;
+    TPanel* ToolPanel;
+    TToolbarButton97* UndoBtn;
+    TToolbarButton97* RedoBtn;
+    TImage* ZoomPic;
+    TLabel* ZoomLab;
+    TUpDown* Zoom;
+    TToolbar97* Palettebar;
+    TPanel* PalettePanel;
+    TPaintBox* PaletteHolder;
+    TPanel* DrawCol;
+    TPanel* BackCol;
+    TMarsCaption* Cap;
+    TRxTimerList* RxTimerList;
+    TRxTimerEvent* ActivityTimer;
+    TRxTimerEvent* IconTimer;
+    TRxTimerEvent* DragTimer;
+    TRxTimerEvent* ImageChangeTimer;
+    TMRUFileList* MRUFileList1;
+
+    // Fields of the program's own.
+    int ActivityTicks = 0;
+    int NewWidth = 0;
+    int NewHeight = 0;
+    bool ShuttingDown = false;
+    // What the private messages start (see private_messages.h).
+    PrivateMessageActions PrivateActions = PrivateMessageActions::Program();
+
+    void FormCreate(TObject* sender);
+    void AppMinimize(TObject* sender);
+    void AppActivate(TObject* sender);
+    void AppDeactivate(TObject* sender);
+
+    void WMGetMinMaxInfo(TMessage& msg);
+    void WMMoving(TMessage& msg);
+    void ToolPanelMove(TObject* sender);
+    void ToolbarMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void FitToToolbars();
+    void SetBarsBehindDialogs(bool behind);
+    void ShutDownRequest(TObject* sender, bool& canClose);
+    // The zoom up-down: Shift moves one more step; the zoom is applied.
+    void ZoomClick(TObject* sender, TUDBtnType button);
+
+    // Timer handlers; the tool framework fills them in.
+    void ActivateIconFunc(TObject* sender);
+    void ShowIconPanel(TObject* sender);
+    void DragIsSure(TObject* sender);
+    void ImageChangeTimerTimer(TObject* sender);
+
+    // Routes 36 and 534 to the strip's geometry, 4155 to ReshowBrowser, 5493
+    // to 5501 to the component host and 6478 to 6481 to HandlePrivateMessage.
+    void Dispatch(TMessage& msg) override;
+    void HandlePrivateMessage(TMessage& msg);
+    void ReshowBrowser(TMessage& msg);
+
+protected:
+    std::wstring WindowClassName() const override { return L"TMainForm"; }
+
+private:
+    void BuildStandardBar();
+    void BuildToolsBar();
+    void BuildPaletteBar();
+    void PaintPaletteHolder(HDC dc);
+    bool snapping_ = false;  // ToolPanelMove's busy flag
+};
+
+// Globals made at start-up.
+class TColorSel;
+class TOpenPlus;
+class TSavePlus;
+extern TMainForm* MainForm;
+extern TColorSel* ColorSel;
+extern TOpenPlus* OpenPlus;
+extern TSavePlus* SavePlus;
+extern RECT WorkArea;
+extern int CaptionHeight;
+extern TColor ActiveCaptionColor;
+extern TColor InactiveCaptionColor;
+extern Buffer PaletteBuffer;
+extern TBitmap* FolderGlyph;
+extern TBitmap* ParentFolderGlyph;
+
+// Closes the undo-list and tool-variant pop-ups when they are open.
+void CloseOpenPopups();

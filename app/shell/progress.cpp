@@ -1,0 +1,130 @@
+#include "shell/progress.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "application.h"
+#include "gfxfile.h"
+#include "shell/long_operation.h"
+#include "shell/main_form.h"
+#include "progress_bar.h"
+#include "status_bar.h"
+#include "lang/lang.h"
+
+bool OpStopped = true;
+int ProgressStartTick = 0;
+unsigned BarTick = 0;
+unsigned RepaintTick = 0;
+std::string ProgressName;
+
+namespace {
+
+constexpr unsigned kBarInterval = 100;       // ms between bar updates
+constexpr unsigned kRepaintInterval = 2000;  // ms between view repaints
+constexpr int kReportPanel = 3;
+
+ProgressSources& Sources() {
+    static ProgressSources sources;
+    return sources;
+}
+
+uint32_t Now() { return Sources().Tick ? Sources().Tick() : GetTickCount(); }
+
+
+// Tick differences wrap with the 32-bit tick count.
+uint32_t Since(uint32_t now, uint32_t then) { return now - then; }
+
+void EnableMainWindows(bool enabled) {
+    if (!MainForm) return;
+    MainForm->SetEnabled(enabled);
+    if (MainForm->ToolPanel) MainForm->ToolPanel->SetEnabled(enabled);
+    if (MainForm->PalettePanel) MainForm->PalettePanel->SetEnabled(enabled);
+}
+
+}  // namespace
+
+void SetProgressSources(ProgressSources sources) { Sources() = std::move(sources); }
+
+ProgressTarget CurrentProgressTarget() { return Sources().Target ? Sources().Target() : ActiveProgressTarget(); }
+
+void ProgressStart(int max) {
+    ProgressStartTick = -1;
+    RepaintTick = Now();
+    ProgressTarget t = CurrentProgressTarget();
+    if (t.ProgressBar) {
+        t.ProgressBar->Show();
+        t.ProgressBar->SetPosition(0);
+        t.ProgressBar->SetMax(max);
+        int cancelWidth = t.CancelProgressBtn && t.CancelProgressBtn->Visible() ? t.CancelProgressBtn->Width() : 0;
+        t.ProgressBar->SetLeft(cancelWidth + t.ProgressBar->Tag);
+        if (t.StatusBar) t.ProgressBar->SetWidth(t.StatusBar->Width() - t.ProgressBar->Left());
+    }
+    OpStopped = false;
+    EnableMainWindows(false);
+}
+
+void GfxProgressStart() { ProgressStart(100); }
+
+void ProgressStep(int position) {
+    uint32_t now = Now();
+    if (ProgressStartTick == -1) ProgressStartTick = int(now);
+    ProgressTarget t = CurrentProgressTarget();
+    if (Since(now, BarTick) > kBarInterval) {
+        BarTick = now;
+        if (t.ProgressBar) t.ProgressBar->SetPosition(position);
+    }
+    if (Since(now, RepaintTick) > kRepaintInterval) {
+        RepaintTick = now;
+        if (t.View) t.View->Invalidate();
+    }
+}
+
+bool GfxProgressStep(int percent) {
+    ProgressStep(percent);
+    ProgressTarget t = CurrentProgressTarget();
+    if (t.CancelProgressBtn && t.CancelProgressBtn->Visible()) Application->ProcessMessages();
+    return !OpStopped;
+}
+
+void SetProgressName(const std::string& key) { ProgressName = key; }
+
+std::wstring ProgressReportText(const std::wstring& name, double seconds, const std::wstring& unit) {
+    int n = std::swprintf(nullptr, 0, L"%ls %6.2f %ls", name.c_str(), seconds, unit.c_str());
+    std::wstring text(size_t(n < 0 ? 0 : n) + 1, L'\0');
+    std::swprintf(text.data(), text.size(), L"%ls %6.2f %ls", name.c_str(), seconds, unit.c_str());
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    return text;
+}
+
+// Runs from the library's end guard and from unwinding code: whatever fails
+// in the report, the run is over and the windows come back.
+void ProgressEnd() {
+    try {
+        ProgressTarget t = CurrentProgressTarget();
+        if (t.ProgressBar) t.ProgressBar->Hide();
+        std::wstring unit = LangText("Sec");
+        // Without any step the start tick was never taken: time from the start
+        // (the repaint tick is still the start's then).
+        uint32_t began = ProgressStartTick == -1 ? RepaintTick : uint32_t(ProgressStartTick);
+        double seconds = Since(Now(), began) * 0.001;
+        std::wstring name = LangText(ProgressName);
+        if (t.StatusBar && t.StatusBar->Panels.Count() > kReportPanel) {
+            t.StatusBar->Panels[kReportPanel]->SetText(ProgressReportText(name, seconds, unit));
+            t.StatusBar->Repaint();
+        }
+    } catch (...) {
+    }
+    OpStopped = true;
+    try {
+        EnableMainWindows(true);
+    } catch (...) {
+    }
+}
+
+namespace startup {
+void InstallProgressCallbacks() {
+    GFXFile::SetProgFunc(GfxProgressStart, GfxProgressStep, ProgressEnd);
+    InstallLongOperationGate();
+}
+}  // namespace startup

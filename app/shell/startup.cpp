@@ -1,0 +1,160 @@
+#include "shell/startup.h"
+
+#include "application.h"
+#include "font.h"
+#include "shell/main_form.h"
+#include "shell/program_folder.h"
+#include "settings/settings.h"
+#include "shell/strip_geometry.h"
+#include "lang/lang.h"
+#include "toolbar_positions.h"
+
+TFont* TextFont = nullptr;
+
+namespace startup {
+
+void SetHelpFile() { Application->HelpFile = ProgramFolder() + LangText("HelpFile"); }
+
+void ReadWorkArea() { SystemParametersInfoW(SPI_GETWORKAREA, 0, &WorkArea, 0); }
+
+void SetStripWidth(TMainForm* form) {
+    form->SetClientHeight(0);
+    HWND h = form->Handle();
+    HMENU menu = GetMenu(h);
+    std::vector<RECT> items;
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        RECT r;
+        if (GetMenuItemRect(h, menu, UINT(i), &r)) items.push_back(r);
+    }
+    int width = StripWidth(items, form->Width(), form->ClientWidth());
+    form->Tag = width;
+    form->SetWidth(width);
+}
+
+void ComputeCaptionHeight() {
+    CaptionHeight = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYBORDER) + 4;
+}
+
+void ReadCaptionColors() {
+    BOOL gradients = FALSE;
+    if (!SystemParametersInfoW(SPI_GETGRADIENTCAPTIONS, 0, &gradients, 0)) {
+        ActiveCaptionColor = 0;
+        InactiveCaptionColor = 0;
+    } else if (!gradients) {
+        ActiveCaptionColor = clActiveCaption;
+        InactiveCaptionColor = clInactiveCaption;
+    } else {
+        ActiveCaptionColor = TColor(GetSysColor(COLOR_GRADIENTACTIVECAPTION));
+        InactiveCaptionColor = TColor(GetSysColor(COLOR_GRADIENTINACTIVECAPTION));
+    }
+}
+
+void CreateTextFont() {
+    delete TextFont;
+    TextFont = new TFont;
+}
+
+void LayOutToolPanel(TMainForm* form) {
+    int rows = (LastToolGroupIndex() + 2 + (UseQXC ? 0 : 1)) / 2;
+    int y = rows * 28;
+    form->UndoBtn->SetTop(y);
+    form->RedoBtn->SetTop(y);
+    form->ZoomPic->SetTop(y + 32);
+    form->ZoomLab->SetTop(y + 32);
+    form->Zoom->SetTop(y + 30);
+    form->ToolPanel->SetHeight(y + form->Zoom->Height() + 30);
+    form->Toolbar->AdjustSize();
+}
+
+void ApplyFlatButtons(TMainForm* form) {
+    form->UndoBtn->SetFlat(FlatIcons);
+    form->RedoBtn->SetFlat(FlatIcons);
+    for (TControl* c : form->Funcbar->Controls())
+        if (auto* b = dynamic_cast<TToolbarButton97*>(c)) b->SetFlat(FlatIcons);
+}
+
+void RestoreToolbars(TMainForm* form) {
+    form->Palettebar->Float();
+    form->Toolbar->Float();
+    form->Palettebar->Show();
+    form->Toolbar->Show();
+    RegLoadToolbarPositions(form, std::wstring(SettingsKey) + L"Toolbars");
+}
+
+void ShowStandardBar(TMainForm* form) {
+    form->FuncDock->SetVisible(form->Funcbar->Visible());
+    if (form->FuncDock->Visible()) form->FitToToolbars();
+    if (auto* item = form->Find<TMenuItem>(L"ToolbarVisib")) item->SetChecked(form->Toolbar->Visible());
+    if (auto* item = form->Find<TMenuItem>(L"PaletteVisib")) item->SetChecked(form->Palettebar->Visible());
+    if (auto* item = form->Find<TMenuItem>(L"StdFuncVisib")) item->SetChecked(form->Funcbar->Visible());
+}
+
+void ShowMaximized(TMainForm* form) {
+    if (!MaxQX) return;
+    form->SetWindowState(wsMaximized);
+    ShowWindow(form->Handle(), SW_SHOWMAXIMIZED);
+}
+
+void SetNewImageSize(TMainForm* form) {
+    form->NewWidth = 416;
+    form->NewHeight = 312;
+}
+
+// Without the scanner library, or when it finds no source manager, the
+// scan items of the File menu are disabled (the toolbar button stays).
+void DisableScanWithoutTwain(TMainForm* form) {
+    bool available = false;
+    if (HMODULE lib = LoadLibraryW(L"EZTW32.DLL")) {
+        using IsAvailable = int(WINAPI*)();
+        if (auto fn = reinterpret_cast<IsAvailable>(reinterpret_cast<void*>(GetProcAddress(lib, "TWAIN_IsAvailable"))))
+            available = fn() != 0;
+        FreeLibrary(lib);
+    }
+    if (available) return;
+    if (auto* item = form->Find<TMenuItem>(L"SelectSource1")) item->SetEnabled(false);
+    if (auto* item = form->Find<TMenuItem>(L"Acquire1")) item->SetEnabled(false);
+}
+
+void PostTipOfTheDay(TMainForm* form) {
+    if (ShowTOD) PostMessageW(form->Handle(), 6478, 0, 0);
+}
+
+}  // namespace startup
+
+void StartUp(TMainForm* form) {
+    using namespace startup;
+    bool filesNamed = CommandLineCount() > 1;
+    LoadSettingsStep(form);
+    SetHelpFile();
+    CreateAboutPanel();
+    ReadWorkArea();
+    SetStripWidth(form);
+    ComputeCaptionHeight();
+    if (!filesNamed) ShowSplash();
+    ReadCaptionColors();
+    InstallProgressCallbacks();
+    CreateTextFont();
+    int firstArgument = filesNamed ? 1 : 0;
+    RegisterTools(form);
+    SetUpPaletteBar(form);
+    ScanComponents(form);
+    ScanAdobePlugIns(form);
+    LayOutToolPanel(form);
+    ApplyFlatButtons(form);
+    RestoreToolbars(form);
+    HideOptionBars(form);
+    ShowStandardBar(form);
+    ShowMaximized(form);
+    // Without an image window only the steps that need one are skipped.
+    bool haveImage = OpenStartupImages(form, firstArgument);
+    if (haveImage) ApplyZoomAndDock(form);
+    ApplyInstantBrush();
+    SetNewImageSize(form);
+    if (haveImage) SelectStartTool(form);
+    ResetBrush();
+    DisableScanWithoutTwain(form);
+    SetRecentFilesLength(form);
+    FillLanguageList(form);
+    if (!filesNamed) CloseSplash();
+    PostTipOfTheDay(form);
+}

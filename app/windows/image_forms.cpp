@@ -1,0 +1,373 @@
+#include "windows/image_forms.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "application.h"
+#include "windows/image_caption.h"
+#include "windows/image_form.h"
+#include "shell/main_form.h"
+#include "menu.h"
+#include "settings/settings.h"
+#include "lang/lang.h"
+#include "shell/long_operation.h"
+#include "shell/progress.h"
+#include "windows/window_geometry.h"
+#include "windows/zoom.h"
+
+TImageForm* ImageForms[kMaxImageForms] = {};
+int ImageFormCount = 0;
+TImageForm* ActiveImageForm = nullptr;
+UDBuffer* ActiveImage = nullptr;
+int UntitledCount = 1;
+bool NeighboursStale = false;
+double PreFitZoom = 0.0;
+bool CloseCancelled = false;
+int ViewMouseX = -1;
+int ViewMouseY = -1;
+
+namespace {
+ImageWindowHost plainHost;
+ImageWindowHost* currentHost = &plainHost;
+
+constexpr UINT kMsgNewBlankImage = 6480;
+constexpr UINT kMsgCloseStartupImages = 6481;
+
+int ZoomPosition() { return MainForm ? MainForm->Zoom->Position() : 1; }
+
+// The background colour of the palette bar as a pixel value.
+uint32_t BackgroundPixel() {
+    COLORREF c = MainForm ? ColorToRGB(MainForm->BackCol->Color()) : 0;
+    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+TMenuItem* WindowMenu() { return MainForm ? MainForm->Find<TMenuItem>(L"Window1") : nullptr; }
+}  // namespace
+
+ImageWindowHost* SetImageWindowHost(ImageWindowHost* host) {
+    ImageWindowHost* previous = currentHost == &plainHost ? nullptr : currentHost;
+    currentHost = host ? host : &plainHost;
+    return previous;
+}
+
+ImageWindowHost& CurrentImageWindowHost() { return *currentHost; }
+
+bool ImageWindowHost::OperationRunning() { return LongOperationRunning(); }
+void ImageWindowHost::StopOperation() { OpStopped = true; }
+
+// Nothing saves documents yet: a save asked for on close does not happen, so
+// the close is refused and the document stays.
+bool ImageWindowHost::SaveActiveImage() { return false; }
+
+int ImageWindowHost::LangMessageBox(const std::string& textKey, const std::string& captionKey, unsigned flags) {
+    return ::LangMessageBox(Widen(textKey), Widen(captionKey), flags);
+}
+
+int ImageWindowHost::ShowMessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags) {
+    return Application->MessageBox(text, caption, flags);
+}
+
+std::vector<TForm*> ImageFormList() { return {ImageForms, ImageForms + ImageFormCount}; }
+
+double GetZoomFactor() { return ZoomFactorAt(ZoomPosition()); }
+
+double SetZoomFactor(double z) {
+    int p = ZoomPositionFor(z);
+    if (MainForm) MainForm->Zoom->SetPosition(p);
+    if (ActiveImage && ActiveImage->outline) ScaleOutline(*ActiveImage);
+    return ZoomFactorAt(p);
+}
+
+int ZoomCode() { return ZoomCodeFor(GetZoomFactor()); }
+
+void ApplyZoom() {
+    TImageForm* form = ActiveImageForm;
+    if (!form || !ActiveImage || !MainForm) return;
+    TBuffer* view = form->ShowBuf;
+    TEventScrollBox* box = form->MaxSize;
+    POINT anchor{view->Left() + ViewMouseX, view->Top() + ViewMouseY};
+    double z = GetZoomFactor();
+    const int w = ActiveImage->Width(), h = ActiveImage->Height();
+    ZoomLimit limit = LimitZoom(z, w, h);
+    if (limit.limited) z = SetZoomFactor(limit.factor);
+    if (ViewMouseX == -1) anchor = {box->ClientWidth() / 2, box->ClientHeight() / 2};
+    POINT offset{anchor.x - view->Left(), anchor.y - view->Top()};
+
+    int code = ZoomCode();
+    SIZE size = ZoomedViewSize(code, w, h);
+    view->SetZoom(code);
+    view->SetBounds(view->Left(), view->Top(), size.cx, size.cy);
+    form->MaxSizeResize(box);
+
+    box->HorzScrollBar.SetPosition(ScrollKeepingAnchor(offset.x, z, form->zoomValue, anchor.x));
+    box->VertScrollBar.SetPosition(ScrollKeepingAnchor(offset.y, z, form->zoomValue, anchor.y));
+
+    currentHost->SetClipView();
+    if (Clipping) currentHost->MarkPreviewsStale();
+    MainForm->ZoomLab->SetCaption(ZoomLabelAt(ZoomPosition()));
+
+    form->zoomValue = z;
+    view->Invalidate();
+    form->zoomPos = short(ZoomPosition());
+    UpdateCaption(form, 0);
+}
+
+void SizeWindow(TImageForm* form) {
+    if (!form) return;
+    double z = GetZoomFactor();
+    const int w = form->document.Width(), h = form->document.Height();
+    if (w < 1 || h < 1) return;
+    TEventScrollBox* box = form->MaxSize;
+    const bool maximized = form->Maximized();
+    int aw, ah, fw = 0, fh = 0;
+    if (maximized) {
+        aw = box->ClientWidth();
+        ah = box->ClientHeight();
+    } else {
+        box->Tag = box->ClientWidth();
+        fw = form->Width() - box->ClientWidth();
+        fh = form->Height() - box->ClientHeight();
+        const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+        int wantH = std::max(96, int(std::trunc(h * z + 0.5 + fh + 2)));
+        if (form->Top() + wantH >= screenH) wantH = screenH - form->Top() - 1;
+        int wantW = std::max(192, int(std::trunc(w * z + 0.5 + fw + 2)));
+        if (form->Left() + wantW >= screenW) wantW = screenW - form->Left() - 1;
+        aw = wantW - fw - 2;
+        ah = wantH - fh - 2;
+    }
+    z = SetZoomFactor(std::min(double(aw) / w, double(ah) / h));
+    int newH = fh + std::min(int(std::trunc(h * z + 0.5)), ah) + 2;
+    int newW = fw + std::min(int(std::trunc(w * z + 0.5)), aw) + 2;
+    if (AlwaysDock && MainForm) {
+        // Room for the bars that will dock into the window.
+        if (form->LeftDock->Toolbars().empty() && MainForm->Toolbar->Visible()) newW += 60;
+        if (form->RightDock->Toolbars().empty() && MainForm->Palettebar->Visible()) newW += 60;
+    }
+    ViewMouseX = -1;
+    if (!maximized) form->SetBounds(form->Left(), form->Top(), newW, newH);
+    ApplyZoom();
+}
+
+void ToggleFitZoom() {
+    if (!ActiveImageForm || !ActiveImage) return;
+    double fit = FitZoom(ActiveImageForm->MaxSize->Width(), ActiveImageForm->MaxSize->Height(), ActiveImage->Width(),
+                         ActiveImage->Height());
+    if (GetZoomFactor() > fit) {
+        PreFitZoom = GetZoomFactor();
+        SetZoomFactor(fit);
+        ApplyZoom();
+    } else if (PreFitZoom != 0.0) {
+        SetZoomFactor(PreFitZoom);
+        ApplyZoom();
+    }
+}
+
+void NewImageWindow(int width, int height, const std::wstring& name) {
+    POINT at;
+    if (ImageFormCount > 0 && ActiveImageForm && !(ActiveImage->startupBlank && ActiveImage->changes == 0))
+        at = {ActiveImageForm->Left() + CaptionHeight, ActiveImageForm->Top() + CaptionHeight};
+    else
+        at = {std::max(0, MainForm->Left()), MainForm->Top() + MainForm->Height() - 1};
+
+    if (ImageFormCount >= kMaxImageForms) {
+        currentHost->LangMessageBox("NoMem", "Err", MB_ICONEXCLAMATION);
+        Abort();
+    }
+    TImageForm* previousForm = ImageFormCount > 0 ? ActiveImageForm : nullptr;
+    if (previousForm) previousForm->StatusBar->Panels[0]->SetText(L"");
+
+    TImageForm* form = nullptr;
+    Application->CreateForm(form);
+    form->SetBounds(at.x, at.y, form->Width(), form->Height());
+    // Fitting measures the laid-out scroll box: the window and its aligned
+    // children must exist before the form is first shown.
+    form->Handle();
+    UDBuffer* previousImage = ActiveImage;
+    ActiveImage = &form->document;
+    form->document.Alloc({width, height});
+    if (form->document.Empty()) {
+        // The previous window and its document are untouched: it stays active.
+        ActiveImage = previousImage;
+        if (previousForm) previousForm->StatusBar->Panels[0]->SetText(currentHost->ColorModeLetter());
+        delete form;
+        currentHost->LangMessageBox("NoMem", "Err", MB_ICONEXCLAMATION);
+        Abort();
+    }
+
+    form->document.Buffer::Box(Rect{0, 0, width - 1, height - 1}, BackgroundPixel());
+    form->document.changes = 0;
+    form->document.noFile = 1;
+    if (name.empty()) form->document.untitledNumber = UntitledCount++;
+    form->ShowBuf->SetBuffer(&form->document);
+
+    if (previousForm && previousForm->Maximized()) form->SetWindowState(wsMaximized);
+    const int index = ImageFormCount;
+    ImageForms[index] = form;
+    ActiveImageForm = form;
+
+    if (MaxQX) {
+        form->SetWindowState(wsMaximized);
+        if (MainForm->Toolbar->Visible()) MainForm->Toolbar->DockTo(form->LeftDock);
+        if (MainForm->Palettebar->Visible()) MainForm->Palettebar->DockTo(form->RightDock);
+    }
+
+    MainForm->Zoom->SetPosition(form->zoomPos);
+    SizeWindow(form);
+    form->windowIndex = index;
+
+    form->ShowBuf->Cursor = currentHost->ToolCursor();
+    form->StatusBar->Panels[0]->SetText(currentHost->ColorModeLetter());
+    currentHost->SetClipView();
+
+    const bool expert = Level != 0;
+    form->AntiAliasBtn->SetVisible(expert);
+    form->InstBrushBtn->SetVisible(expert);
+    if (!expert) {
+        form->ProgressBar->Tag -= 28;
+        form->CancelProgressBtn->SetLeft(form->CancelProgressBtn->Left() - 28);
+        form->StatusBar->Panels[0]->SetWidth(form->StatusBar->Panels[0]->Width() - 28);
+    }
+    form->AntiAliasBtn->Hint = LangText("AABtn");
+    form->InstBrushBtn->Hint = LangText("IBBtn");
+
+    if (TMenuItem* menu = WindowMenu()) {
+        auto* item = new TMenuItem(MainForm);
+        item->SetCaption(ImageShortName(form->document));
+        item->OnClick = [item](TObject*) {
+            int i = item->MenuIndex();
+            if (i >= 0 && i < ImageFormCount) ActivateImage(i);
+        };
+        menu->Insert(index, item);
+        form->windowMenuItem = item;
+    }
+    ImageFormCount = index + 1;
+    form->registered = true;
+
+    if (AlwaysDock) DockToolbars(form, true);
+    PostMessageW(MainForm->Handle(), kMsgCloseStartupImages, 0, 0);
+    UpdateCaptionColours();
+}
+
+void ActivateImage(int index) {
+    if (index < 0 || index >= ImageFormCount) return;
+    TImageForm* form = ImageForms[index];
+    if (form == ActiveImageForm) return;
+    TImageForm* old = ActiveImageForm;
+    MainForm->ActivityTimer->SetEnabled(false);
+    currentHost->SuspendTool();
+    currentHost->ForgetPointer();
+    const bool wasMax = old && old->Maximized();
+    if (AlwaysDock) DockToolbars(form, true);
+    if (old) old->StatusBar->Panels[0]->SetText(L"");
+    ActiveImageForm = form;
+    form->StatusBar->Panels[0]->SetText(currentHost->ColorModeLetter());
+    MainForm->Zoom->SetPosition(form->zoomPos);
+    ActiveImage = &form->document;
+    currentHost->SetClipView();
+    ApplyZoom();
+    if (wasMax) {
+        form->SetWindowState(wsMaximized);
+        DockToolbars(form, true);
+    } else if (form->Minimized()) {
+        if (form->HandleAllocated()) ShowWindow(form->Handle(), SW_RESTORE);
+    }
+    if (form->HandleAllocated() && form->Visible()) SetForegroundWindow(form->Handle());
+    currentHost->ResumeTool();
+    if (ActiveImage->outline) ScaleOutline(*ActiveImage);
+    MainForm->ActivityTimer->SetEnabled(true);
+    UpdateCaptionColours();
+}
+
+void UpdateCaptionColours() {
+    for (int i = 0; i < ImageFormCount; ++i) {
+        TMarsCaption* cap = ImageForms[i]->Cap;
+        bool active = ImageForms[i] == ActiveImageForm;
+        TColor begin = active ? clActiveCaption : clInactiveCaption;
+        TColor end = active ? ActiveCaptionColor : InactiveCaptionColor;
+        cap->ActiveBeginColor = begin;
+        cap->InactiveBeginColor = begin;
+        cap->ActiveEndColor = end;
+        cap->InactiveEndColor = end;
+        cap->Update();
+    }
+}
+
+void UpdateCaption(TImageForm* form, int mode) {
+    if (!form) return;
+    if (mode == 0) mode = form->Minimized() ? 1 : 2;
+    ImageCaptions captions = MakeImageCaptions(form->document, GetZoomFactor(), mode == 1);
+    form->SetCaption(captions.window);
+    form->Cap->Caption = captions.gradient;
+    form->Cap->Update();
+    if (form->windowMenuItem) form->windowMenuItem->SetCaption(captions.window);
+}
+
+void DockToolbars(TImageForm* form, bool withMainBars) {
+    if (!form) return;
+    for (int i = 0; i < ImageFormCount; ++i) {
+        TImageForm* other = ImageForms[i];
+        if (other == form) continue;
+        for (TToolbar97* bar : other->LeftDock->Toolbars()) bar->DockTo(form->LeftDock);
+        for (TToolbar97* bar : other->RightDock->Toolbars()) bar->DockTo(form->RightDock);
+    }
+    if (withMainBars && MainForm) {
+        if (MainForm->Toolbar->Visible() && MainForm->Toolbar->Floating()) MainForm->Toolbar->DockTo(form->LeftDock);
+        if (MainForm->Palettebar->Visible() && MainForm->Palettebar->Floating())
+            MainForm->Palettebar->DockTo(form->RightDock);
+    }
+}
+
+void RebuildNeighbours() {
+    std::vector<NeighbourCandidate> candidates;
+    for (int i = 0; i < ImageFormCount; ++i) {
+        TImageForm* f = ImageForms[i];
+        candidates.push_back({{f->Left(), f->Top(), f->Width(), f->Height()}, f->Minimized()});
+    }
+    auto lists = FindNeighbours(candidates);
+    for (int i = 0; i < ImageFormCount; ++i) {
+        ImageForms[i]->neighbours.clear();
+        for (const Neighbour& n : lists[size_t(i)]) ImageForms[i]->neighbours.push_back({n.side, ImageForms[n.index]});
+    }
+}
+
+void MakeStartupBlankWindow() {
+    if (!MainForm || MainForm->ShuttingDown) return;
+    try {
+        NewImageWindow(416, 312, L"");
+    } catch (const EAbort&) {
+        return;
+    }
+    ActiveImage->startupBlank = 1;
+    UpdateCaption(ActiveImageForm, 0);
+    ActiveImageForm->Show();
+    SizeWindow(ActiveImageForm);
+    currentHost->ResumeTool();
+}
+
+void CloseUntouchedStartupWindows() {
+    if (ImageFormCount <= 1) return;
+    std::vector<TImageForm*> untouched;
+    for (int i = 0; i < ImageFormCount; ++i)
+        if (ImageForms[i]->document.startupBlank && ImageForms[i]->document.changes == 0) untouched.push_back(ImageForms[i]);
+    for (TImageForm* f : untouched) {
+        if (ImageFormCount <= 1) break;
+        f->Close();
+    }
+}
+
+bool CloseAllImages() {
+    for (int i = ImageFormCount - 1; i >= 0; --i) {
+        if (i >= ImageFormCount) continue;
+        CloseCancelled = false;
+        ImageForms[i]->Close();
+        if (CloseCancelled) return false;
+    }
+    return true;
+}
+
+void TMainForm::ZoomClick(TObject*, TUDBtnType button) {
+    Zoom->SetPosition(ZoomPositionAfterClick(Zoom->Position(), button == btNext, (KeyboardShiftState() & ssShift) != 0));
+    CloseOpenPopups();
+    if (ActiveImage && ActiveImage->outline) ScaleOutline(*ActiveImage);
+    ApplyZoom();
+}

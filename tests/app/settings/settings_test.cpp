@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "exception.h"
+#include "shell/main_form.h"
+#include "registry.h"
+#include "settings/settings.h"
+#include "shell/startup.h"
+#include "view/view_control.h"
+
+namespace {
+
+// The program's one main window, set up as start-up leaves it, whichever
+// test makes it first.
+TMainForm* Form() {
+    if (!MainForm) {
+        Application->CreateForm(MainForm);
+        startup::ReadWorkArea();
+        startup::SetStripWidth(MainForm);
+        startup::ComputeCaptionHeight();
+    }
+    return MainForm;
+}
+
+// Every global of the settings, so that a test can put them back.
+struct Globals {
+    bool Clipping, OptimBrush, InstBrush, AntiAlias, StretchPatch, ResizeNeigh, AlwaysDock, FlatIcons, MaxQX,
+        MinToTaskbar, MinToTaskbarNext, BackupFiles, ColorInHex, AutoLoadPalette, AutoReload, CacheThumbs, UseQXC,
+        UseAdobe, ShowTOD;
+    int Palette, Level, MRUFiles, UndoMem, UndoDisk, TODIndex, DefFileExt;
+    std::wstring DefPal, Language, UndoDir, AdobeLoc, ImageDir, BrushDir;
+
+    static Globals Take() {
+        return {::Clipping, ::OptimBrush, ::InstBrush, ::AntiAlias, TBuffer::StretchPatch, ::ResizeNeigh, ::AlwaysDock,
+                ::FlatIcons, ::MaxQX, ::MinToTaskbar, ::MinToTaskbarNext, ::BackupFiles, ::ColorInHex,
+                ::AutoLoadPalette, ::AutoReload, ::CacheThumbs, ::UseQXC, ::UseAdobe, ::ShowTOD, ::Palette, ::Level,
+                ::MRUFiles, ::UndoMem, ::UndoDisk, ::TODIndex, ::DefFileExt, ::DefPal, ::Language, ::UndoDir,
+                ::AdobeLoc, ::ImageDir, ::BrushDir};
+    }
+    void Put() const {
+        ::Clipping = Clipping, ::OptimBrush = OptimBrush, ::InstBrush = InstBrush, ::AntiAlias = AntiAlias;
+        TBuffer::StretchPatch = StretchPatch, ::ResizeNeigh = ResizeNeigh, ::AlwaysDock = AlwaysDock;
+        ::FlatIcons = FlatIcons, ::MaxQX = MaxQX, ::MinToTaskbar = MinToTaskbar;
+        ::MinToTaskbarNext = MinToTaskbarNext, ::BackupFiles = BackupFiles, ::ColorInHex = ColorInHex;
+        ::AutoLoadPalette = AutoLoadPalette, ::AutoReload = AutoReload, ::CacheThumbs = CacheThumbs;
+        ::UseQXC = UseQXC, ::UseAdobe = UseAdobe, ::ShowTOD = ShowTOD, ::Palette = Palette, ::Level = Level;
+        ::MRUFiles = MRUFiles, ::UndoMem = UndoMem, ::UndoDisk = UndoDisk, ::TODIndex = TODIndex;
+        ::DefFileExt = DefFileExt, ::DefPal = DefPal, ::Language = Language, ::UndoDir = UndoDir;
+        ::AdobeLoc = AdobeLoc, ::ImageDir = ImageDir, ::BrushDir = BrushDir;
+    }
+};
+
+struct BoolSetting {
+    const wchar_t* value;
+    bool* global;
+    bool def;
+};
+struct IntSetting {
+    const wchar_t* value;
+    int* global;
+    int def;
+};
+struct StringSetting {
+    const wchar_t* value;
+    std::wstring* global;
+};
+
+// The plain settings of "Preferences" with their defaults when absent.
+const BoolSetting kBools[] = {
+    {L"Clipping", &Clipping, false},       {L"OptimBrush", &OptimBrush, false},
+    {L"InstBrush", &InstBrush, false},     {L"AntiAlias", &AntiAlias, false},
+    {L"FixRefresh", &TBuffer::StretchPatch, false}, {L"ResizeNeigh", &ResizeNeigh, true},
+    {L"AlwaysDock", &AlwaysDock, true},    {L"FlatIcons", &FlatIcons, true},
+    {L"MaxQX", &MaxQX, false},             {L"BackupFiles", &BackupFiles, true},
+    {L"ColorInHex", &ColorInHex, false},   {L"AutoLoadPalette", &AutoLoadPalette, false},
+    {L"AutoReload", &AutoReload, false},   {L"CacheThumbs", &CacheThumbs, false},
+    {L"UseQXC", &UseQXC, true},            {L"UseAdobe", &UseAdobe, true},
+    {L"ShowTOD", &ShowTOD, true},
+};
+const IntSetting kInts[] = {
+    {L"Palette", &Palette, 8},   {L"MRUFiles", &MRUFiles, 6},     {L"TODIndex", &TODIndex, 0},
+    {L"DefFileExt", &DefFileExt, 0},
+};
+const StringSetting kStrings[] = {
+    {L"DefPal", &DefPal},     {L"UndoDir", &UndoDir},   {L"AdobeLoc", &AdobeLoc},
+    {L"ImageDir", &ImageDir}, {L"BrushDir", &BrushDir},
+};
+
+// 3,000,000 KB free: 750,000 clusters of 8 sectors of 512 bytes.
+constexpr uint32_t kFreeClusters = 750000;
+constexpr uint64_t kTotalPhysical = 12ull << 30;  // 12 GiB: 4,194,304 KB a third
+
+struct SettingsTest : ::testing::Test {
+    std::wstring top = L"Software\\QuillixSettingsTest" + std::to_wstring(GetCurrentProcessId());
+    std::wstring base = top + L"\\QX\\";
+    Globals saved = Globals::Take();
+    TMainForm* form = Form();
+    int savedLeft = form->Left(), savedTop = form->Top();
+    TColor savedDraw = form->DrawCol->Color(), savedBack = form->BackCol->Color();
+    bool toolsVisible = form->Toolbar->Visible(), paletteVisible = form->Palettebar->Visible();
+
+    // What the loader asked of the machine and the user, in order.
+    std::vector<std::string> asked;
+    std::wstring diskRoot;
+    int levelAnswer = 1;
+    bool diskAnswers = true;
+
+    SettingsEnvironment Env() {
+        SettingsEnvironment env;
+        env.createLanguage = [this] {
+            asked.push_back("language");
+            EXPECT_EQ(Language, expectedLanguage) << "Lang comes after \"Language\" is read";
+        };
+        env.askLevel = [this] {
+            asked.push_back("level");
+            return levelAnswer;
+        };
+        env.tempFolder = [this] {
+            asked.push_back("temp");
+            return std::wstring(L"D:\\Temp\\");
+        };
+        env.totalPhysicalMemory = [this] {
+            asked.push_back("memory");
+            return kTotalPhysical;
+        };
+        env.diskFreeSpace = [this](const std::wstring& root, uint32_t& spc, uint32_t& bps, uint32_t& free) {
+            asked.push_back("disk");
+            diskRoot = root;
+            spc = 8, bps = 512, free = kFreeClusters;
+            return diskAnswers;
+        };
+        return env;
+    }
+    std::wstring expectedLanguage = L"English";
+
+    void Load() { LoadSettingsFrom(form, base, Env()); }
+
+    TRegistry& Prefs(TRegistry& reg) {
+        EXPECT_TRUE(reg.OpenKey(L"\\" + base + L"Preferences", true));
+        return reg;
+    }
+    void SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+        TRegistry reg;
+        ASSERT_EQ(RegSetValueExW(Prefs(reg).CurrentKey(), name, 0, type, static_cast<const BYTE*>(data), size),
+                  ERROR_SUCCESS);
+    }
+    void SetString(const wchar_t* name, const wchar_t* text) {
+        SetRaw(name, REG_SZ, text, DWORD((wcslen(text) + 1) * sizeof(wchar_t)));
+    }
+    void SetDword(const wchar_t* name, DWORD v) { SetRaw(name, REG_DWORD, &v, sizeof(v)); }
+
+    // Every global away from its default, so that a default must be set.
+    static void Scramble() {
+        for (const BoolSetting& s : kBools) *s.global = !s.def;
+        for (const IntSetting& s : kInts) *s.global = s.def + 77;
+        for (const StringSetting& s : kStrings) *s.global = L"stale";
+        Language = L"stale";
+        Level = 5, UndoMem = 5, UndoDisk = 5;
+        MinToTaskbar = MinToTaskbarNext = true;
+    }
+
+    ~SettingsTest() override {
+        TRegistry reg;
+        reg.DeleteKey(L"\\" + top);
+        saved.Put();
+        form->SetWindowState(wsNormal);
+        form->SetLeft(savedLeft);
+        form->SetTop(savedTop);
+        form->DrawCol->SetColor(savedDraw);
+        form->BackCol->SetColor(savedBack);
+        form->Toolbar->SetVisible(toolsVisible);
+        form->Palettebar->SetVisible(paletteVisible);
+    }
+};
+
+TEST_F(SettingsTest, FirstStartTakesEveryDefault) {
+    Scramble();
+    form->SetLeft(50);
+    form->SetTop(60);
+    form->DrawCol->SetColor(0x123456);
+    form->BackCol->SetColor(0x654321);
+    Load();
+    for (const BoolSetting& s : kBools) EXPECT_EQ(*s.global, s.def) << Narrow(s.value);
+    for (const IntSetting& s : kInts) EXPECT_EQ(*s.global, s.def) << Narrow(s.value);
+    EXPECT_FALSE(MinToTaskbar);
+    EXPECT_FALSE(MinToTaskbarNext);
+    EXPECT_EQ(DefPal, L"stale") << "an absent \"DefPal\" is not read";
+    EXPECT_EQ(AdobeLoc, L"stale") << "an absent \"AdobeLoc\" is not read";
+    EXPECT_EQ(ImageDir, L"");
+    EXPECT_EQ(BrushDir, L"");
+    EXPECT_EQ(Language, L"English");
+    EXPECT_EQ(Level, 1) << "the answer to the level question";
+    EXPECT_EQ(UndoDir, L"D:\\Temp\\");
+    EXPECT_EQ(UndoMem, 4194304);
+    EXPECT_EQ(UndoDisk, 1000000);
+    EXPECT_EQ(diskRoot, L"D:\\") << "measured on the undo folder's drive";
+    EXPECT_EQ(form->DrawCol->Color(), clWhite);
+    EXPECT_EQ(form->BackCol->Color(), clBlack);
+    EXPECT_EQ(form->Left(), 0);
+    EXPECT_EQ(form->Top(), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"language", "level", "temp", "memory", "disk"}));
+    TRegistry reg;
+    EXPECT_TRUE(reg.KeyExists(base + L"MainForm")) << "missing keys are made when opened";
+    EXPECT_TRUE(reg.KeyExists(base + L"Preferences"));
+}
+
+TEST_F(SettingsTest, ShutdownAfterFirstStartWritesEverythingButLanguage) {
+    Load();
+    SaveSettingsTo(form, base);
+    TRegistry reg;
+    std::vector<std::wstring> names = Prefs(reg).GetValueNames();
+    std::vector<std::wstring> expected = {
+        L"Level",      L"Clipping",    L"OptimBrush", L"InstBrush",  L"AntiAlias",   L"FixRefresh", L"ResizeNeigh",
+        L"AlwaysDock", L"FlatIcons",   L"MaxQX",      L"MinToTaskbar", L"ColorInHex", L"AutoLoadPalette",
+        L"Palette",    L"DrawCol",     L"BgndCol",    L"BackupFiles", L"DefPal",     L"AutoReload", L"CacheThumbs",
+        L"MRUFiles",   L"UndoDir",     L"UndoMem",    L"UndoDisk",   L"UseQXC",      L"UseAdobe",   L"AdobeLoc",
+        L"ShowTOD",    L"TODIndex",    L"DefFileExt", L"ImageDir",   L"BrushDir"};
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(reg.ReadInteger(L"DrawCol"), 0xFFFFFF);
+    EXPECT_EQ(reg.ReadInteger(L"Palette"), 8);
+    EXPECT_EQ(reg.ReadInteger(L"ResizeNeigh"), 1) << "a boolean is stored as 0 or 1";
+    EXPECT_EQ(reg.ReadInteger(L"Clipping"), 0);
+
+    asked.clear();
+    Load();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "level"), 0) << "the level question is asked once";
+
+    ASSERT_TRUE(reg.OpenKey(L"\\" + base + L"MainForm", false));
+    EXPECT_EQ(reg.ReadInteger(L"Left"), form->Left());
+    EXPECT_FALSE(reg.ReadBool(L"Maximized"));
+    EXPECT_TRUE(reg.KeyExists(L"\\" + base + L"Toolbars\\" + form->Toolbar->Name));
+    EXPECT_TRUE(reg.KeyExists(L"\\" + base + L"Toolbars\\" + form->Palettebar->Name));
+    EXPECT_TRUE(form->Toolbar->Floating());
+    EXPECT_TRUE(form->Palettebar->Floating());
+    EXPECT_FALSE(form->Toolbar->Visible()) << "the bars are hidden at shutdown";
+    EXPECT_FALSE(form->Palettebar->Visible());
+}
+
+TEST_F(SettingsTest, EveryValueSurvivesARestart) {
+    for (const BoolSetting& s : kBools) *s.global = !s.def;
+    int n = 0;
+    for (const IntSetting& s : kInts) *s.global = 1000 + ++n;
+    for (const StringSetting& s : kStrings) *s.global = std::wstring(L"C:\\folder ") + s.value + L"\\";
+    MinToTaskbar = MinToTaskbarNext = true;
+    Level = 1, UndoMem = 123456, UndoDisk = 654321;
+    Language = L"Deutsch";
+    form->DrawCol->SetColor(0x332211);  // class-library colours: blue 0x33, green 0x22, red 0x11
+    form->BackCol->SetColor(0xCCBBAA);
+    form->SetLeft(123);
+    form->SetTop(45);
+    SaveSettingsTo(form, base);
+
+    TRegistry reg;
+    EXPECT_EQ(Prefs(reg).ReadInteger(L"DrawCol"), 0x112233) << "stored as a pixel value 0x00RRGGBB";
+    EXPECT_EQ(reg.ReadInteger(L"BgndCol"), 0xAABBCC);
+    EXPECT_FALSE(reg.ValueExists(L"Language"));
+    reg.CloseKey();
+    SetString(L"Language", L"Deutsch");  // what the Preferences dialog writes at once
+
+    Scramble();
+    form->DrawCol->SetColor(0);
+    form->BackCol->SetColor(0);
+    form->SetLeft(0);
+    form->SetTop(0);
+    expectedLanguage = L"Deutsch";
+    Load();
+
+    for (const BoolSetting& s : kBools) EXPECT_EQ(*s.global, !s.def) << Narrow(s.value);
+    n = 0;
+    for (const IntSetting& s : kInts) EXPECT_EQ(*s.global, 1000 + ++n) << Narrow(s.value);
+    for (const StringSetting& s : kStrings)
+        EXPECT_EQ(*s.global, std::wstring(L"C:\\folder ") + s.value + L"\\") << Narrow(s.value);
+    EXPECT_TRUE(MinToTaskbar);
+    EXPECT_TRUE(MinToTaskbarNext);
+    EXPECT_EQ(Level, 1);
+    EXPECT_EQ(UndoMem, 123456);
+    EXPECT_EQ(UndoDisk, 654321);
+    EXPECT_EQ(Language, L"Deutsch");
+    EXPECT_EQ(form->DrawCol->Color(), 0x332211);
+    EXPECT_EQ(form->BackCol->Color(), 0xCCBBAA);
+    EXPECT_EQ(form->Left(), 123);
+    EXPECT_EQ(form->Top(), 45);
+    EXPECT_EQ(asked, (std::vector<std::string>{"language"})) << "nothing is measured or asked when stored";
+}
+
+TEST_F(SettingsTest, ValuesOfTheWrongTypeCountAsAbsent) {
+    const BYTE blob[3] = {1, 2, 3};
+    SetString(L"Clipping", L"1");
+    SetString(L"ResizeNeigh", L"0");
+    SetString(L"Palette", L"16");
+    SetRaw(L"MRUFiles", REG_BINARY, blob, sizeof(blob));
+    SetDword(L"DefPal", 7);
+    SetDword(L"Language", 3);
+    SetString(L"Level", L"1");
+    SetString(L"DrawCol", L"red");
+    SetString(L"UndoMem", L"lots");
+    SetRaw(L"UndoDisk", REG_BINARY, blob, sizeof(blob));
+    SetDword(L"UndoDir", 1);
+    SetDword(L"ImageDir", 1);
+    Scramble();
+    levelAnswer = 0;
+    ASSERT_NO_THROW(Load());
+    EXPECT_FALSE(Clipping);
+    EXPECT_TRUE(ResizeNeigh);
+    EXPECT_EQ(Palette, 8);
+    EXPECT_EQ(MRUFiles, 6);
+    EXPECT_EQ(DefPal, L"stale");
+    EXPECT_EQ(Language, L"English");
+    EXPECT_EQ(Level, 0);
+    EXPECT_EQ(form->DrawCol->Color(), clWhite);
+    EXPECT_EQ(UndoDir, L"D:\\Temp\\");
+    EXPECT_EQ(UndoMem, 4194304);
+    EXPECT_EQ(UndoDisk, 1000000);
+    EXPECT_EQ(ImageDir, L"");
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "level"), 1);
+    EXPECT_TRUE(UseQXC) << "the values after a bad one are still read";
+}
+
+TEST_F(SettingsTest, MainWindowPlacement) {
+    struct Case {
+        const char* what;
+        bool left, top;
+        DWORD maximized;  // 2: absent
+        int expectLeft, expectTop;
+        bool expectMaximized;
+    } cases[] = {
+        {"all present", true, true, 0, 140, 90, false},
+        {"maximised", true, true, 1, 140, 90, true},
+        {"no Left: origin, never maximised", false, true, 1, 0, 0, false},
+        {"no Top", true, false, 1, 0, 0, false},
+        {"no Maximized: a failed read all the same", true, true, 2, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        {
+            TRegistry reg;
+            reg.DeleteKey(L"\\" + base + L"MainForm");
+            ASSERT_TRUE(reg.OpenKey(L"\\" + base + L"MainForm", true));
+            if (c.left) reg.WriteInteger(L"Left", 140);
+            if (c.top) reg.WriteInteger(L"Top", 90);
+            if (c.maximized != 2) reg.WriteBool(L"Maximized", c.maximized != 0);
+        }
+        form->SetWindowState(wsNormal);
+        form->SetLeft(33);
+        form->SetTop(44);
+        Load();
+        EXPECT_EQ(form->Left(), c.expectLeft) << c.what;
+        EXPECT_EQ(form->Top(), c.expectTop) << c.what;
+        EXPECT_EQ(form->WindowState() == wsMaximized, c.expectMaximized) << c.what;
+        form->SetWindowState(wsNormal);
+    }
+}
+
+TEST_F(SettingsTest, TaskbarChoiceTakesEffectAtTheNextStart) {
+    Load();
+    ASSERT_FALSE(MinToTaskbar);
+    MinToTaskbarNext = true;  // the Preferences dialog
+    SaveSettingsTo(form, base);
+    EXPECT_FALSE(MinToTaskbar) << "fixed for the run";
+    TRegistry reg;
+    EXPECT_EQ(Prefs(reg).ReadInteger(L"MinToTaskbar"), 1);
+    Load();
+    EXPECT_TRUE(MinToTaskbar);
+    EXPECT_TRUE(MinToTaskbarNext);
+}
+
+TEST_F(SettingsTest, LevelAskedOnlyWhenAbsent) {
+    struct Case {
+        int stored;  // -1: absent
+        int answer;
+        int expect;
+        int asks;
+    } cases[] = {{-1, 1, 1, 1}, {-1, 0, 0, 1}, {0, 1, 0, 0}, {1, 0, 1, 0}};
+    for (const Case& c : cases) {
+        TRegistry reg;
+        Prefs(reg).DeleteValue(L"Level");
+        if (c.stored >= 0) reg.WriteInteger(L"Level", c.stored);
+        asked.clear();
+        levelAnswer = c.answer;
+        Level = 9;
+        Load();
+        EXPECT_EQ(Level, c.expect) << c.stored << " " << c.answer;
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "level"), c.asks) << c.stored;
+    }
+}
+
+TEST_F(SettingsTest, ReadersTakeTheDefaultUnlessAnIntegerIsThere) {
+    SetDword(L"Five", 5);
+    SetDword(L"Zero", 0);
+    SetString(L"Text", L"5");
+    TRegistry reg;
+    Prefs(reg);
+    struct Case {
+        const wchar_t* name;
+        int expectInt;     // default 42
+        bool expectFalse;  // default false
+        bool expectTrue;   // default true
+    } cases[] = {
+        {L"Five", 5, true, true}, {L"Zero", 0, false, false}, {L"Text", 42, false, true}, {L"Absent", 42, false, true}};
+    for (const Case& c : cases) {
+        int i = -1;
+        bool a = true, b = false;
+        ReadIntDefault(reg, c.name, &i, 42);
+        ReadBoolDefault(reg, c.name, &a, false);
+        ReadBoolDefault(reg, c.name, &b, true);
+        EXPECT_EQ(i, c.expectInt) << Narrow(c.name);
+        EXPECT_EQ(a, c.expectFalse) << Narrow(c.name);
+        EXPECT_EQ(b, c.expectTrue) << Narrow(c.name);
+    }
+}
+
+TEST(UndoBudgets, DiskDefaultFromTheUndoFolderDrive) {
+    struct Case {
+        const wchar_t* undoDir;
+        uint32_t sectorsPerCluster, bytesPerSector, freeClusters;
+        bool answers;
+        const wchar_t* root;
+        int expect;
+    } cases[] = {
+        {L"C:\\Temp\\", 8, 512, 750000, true, L"C:\\", 1000000},           // 3,000,000 KB free
+        {L"E:\\swap", 1, 4096, 100000000, true, L"E:\\", 133333333},       // 400 GB: past 32 bits
+        {L"F:\\", 64, 4096, 4000000000u, true, L"F:\\", INT_MAX},          // beyond what the setting holds
+        {L"\\\\srv\\share\\undo\\", 8, 512, 3, true, L"\\\\srv\\share\\", 4},
+        {L"", 8, 512, 750000, true, L"\\", 1000000},                       // no folder: the current drive
+        {L"Q:\\gone\\", 8, 512, 750000, false, L"Q:\\", 0},                // cannot be asked
+        {L"C:\\", 8, 512, 0, true, L"C:\\", 0},
+    };
+    for (const Case& c : cases) {
+        std::wstring root;
+        SettingsEnvironment env;
+        env.diskFreeSpace = [&](const std::wstring& r, uint32_t& spc, uint32_t& bps, uint32_t& free) {
+            root = r;
+            spc = c.sectorsPerCluster, bps = c.bytesPerSector, free = c.freeClusters;
+            return c.answers;
+        };
+        EXPECT_EQ(UndoDiskDefault(c.undoDir, env), c.expect) << Narrow(c.undoDir);
+        EXPECT_EQ(root, c.root) << Narrow(c.undoDir);
+    }
+}
+
+TEST(UndoBudgets, MemoryDefaultIsAThirdInKilobytes) {
+    struct Case {
+        uint64_t bytes;
+        int expect;
+    } cases[] = {{0, 0}, {3072, 1}, {3ull << 30, 1048576}, {(1ull << 32) - 1, 1398101}, {1ull << 60, INT_MAX}};
+    for (const Case& c : cases) EXPECT_EQ(UndoMemDefault(c.bytes), c.expect) << c.bytes;
+}
+
+TEST(UndoBudgets, RealMachineGivesPlausibleFigures) {
+    SettingsEnvironment env = SettingsEnvironment::System();
+    std::wstring temp = env.tempFolder();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.back(), L'\\');
+    EXPECT_GT(env.totalPhysicalMemory(), 16ull << 20);
+    EXPECT_GT(UndoDiskDefault(temp, env), 0) << "the temporary folder's drive has room";
+}
+
+}  // namespace

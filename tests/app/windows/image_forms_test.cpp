@@ -1,0 +1,671 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "windows/image_caption.h"
+#include "windows/image_form.h"
+#include "windows/image_forms.h"
+#include "shell/main_form.h"
+#include "ui/pump.h"
+#include "settings/settings.h"
+#include "shell/startup.h"
+#include "lang/lang.h"
+#include "windows/zoom.h"
+
+namespace {
+
+TMainForm* Form() {
+    if (!MainForm) {
+        Application->CreateForm(MainForm);
+        startup::ReadWorkArea();
+        startup::SetStripWidth(MainForm);
+        startup::ComputeCaptionHeight();
+    }
+    return MainForm;
+}
+
+// Stands in for the units the windows call out to: records what they were
+// asked and answers message boxes without showing any.
+class RecordingHost : public ImageWindowHost {
+public:
+    struct Box {
+        std::string textKey, captionKey;
+        std::wstring text, caption;
+        unsigned flags;
+    };
+    std::vector<Box> boxes;
+    int answer = IDCANCEL;
+    bool saveSucceeds = false;
+    int saves = 0;
+    TImageForm* activeDuringSave = nullptr;
+    int suspends = 0, resumes = 0;
+
+    int LangMessageBox(const std::string& textKey, const std::string& captionKey, unsigned flags) override {
+        boxes.push_back({textKey, captionKey, LangText(textKey), LangText(captionKey), flags});
+        return IDOK;
+    }
+    int ShowMessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags) override {
+        boxes.push_back({"", "", text, caption, flags});
+        return answer;
+    }
+    bool SaveActiveImage() override {
+        ++saves;
+        activeDuringSave = ActiveImageForm;
+        if (saveSucceeds) ActiveImage->changes = 0;
+        return saveSucceeds;
+    }
+    void SuspendTool() override { ++suspends; }
+    void ResumeTool() override { ++resumes; }
+};
+
+bool Posted(UINT message) {
+    MSG msg;
+    bool found = false;
+    while (PeekMessageW(&msg, Form()->Handle(), message, message, PM_REMOVE)) found = true;
+    return found;
+}
+
+// Every test starts and ends without image windows and with its own host.
+class ImageWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form();
+        previousHost_ = SetImageWindowHost(&host);
+        CloseEverything();
+        UntitledCount = 1;
+        Form()->Zoom->SetPosition(1);
+        AlwaysDock = false;
+        MaxQX = false;
+        Level = 1;
+    }
+    void TearDown() override {
+        CloseEverything();
+        SetImageWindowHost(previousHost_);
+        AlwaysDock = true;
+        Level = 0;
+    }
+    static void CloseEverything() {
+        MainForm->ShuttingDown = true;  // no replacement window meanwhile
+        for (int i = ImageFormCount - 1; i >= 0; --i) {
+            ImageForms[i]->document.changes = 0;
+            ImageForms[i]->Close();
+        }
+        PumpUntil([] { return ImageFormCount == 0; });
+        Application->ProcessMessages();
+        Posted(6480);
+        Posted(6481);
+        MainForm->ShuttingDown = false;
+    }
+    static void New(int w = 416, int h = 312) { NewImageWindow(w, h, L""); }
+    static void CloseAndWait(TImageForm* form) {
+        int before = ImageFormCount;
+        form->Close();
+        ASSERT_TRUE(PumpUntil([&] { return ImageFormCount == before - 1; }));
+    }
+
+    RecordingHost host;
+    ImageWindowHost* previousHost_ = nullptr;
+};
+
+TEST_F(ImageWindows, NewWindowHoldsABlankUntitledDocument) {
+    Form()->BackCol->SetColor(RGB(0x12, 0x34, 0x56));
+    New(40, 30);
+    ASSERT_EQ(ImageFormCount, 1);
+    TImageForm* f = ImageForms[0];
+    EXPECT_EQ(ActiveImageForm, f);
+    EXPECT_EQ(ActiveImage, &f->document);
+    EXPECT_EQ(f->windowIndex, 0);
+    EXPECT_EQ(f->document.Width(), 40);
+    EXPECT_EQ(f->document.Height(), 30);
+    EXPECT_EQ(f->document.changes, 0);
+    EXPECT_EQ(f->document.noFile, 1);
+    EXPECT_EQ(f->document.startupBlank, 0);
+    EXPECT_EQ(f->document.untitledNumber, 1);
+    EXPECT_EQ(UntitledCount, 2);
+    int wrong = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) wrong += (*f->document.At(x, y) & 0xFFFFFF) != 0x123456;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(f->ShowBuf->buffer, static_cast<Buffer*>(&f->document));
+    EXPECT_EQ(f->StatusBar->Panels[0]->Text(), L"P");
+    EXPECT_TRUE(Posted(6481));
+    Form()->BackCol->SetColor(clBlack);
+}
+
+TEST_F(ImageWindows, UntitledNumbersCountUpAndNamedDocumentsTakeNone) {
+    New();
+    NewImageWindow(10, 10, L"C:\\pictures\\cat.bmp");
+    New();
+    ASSERT_EQ(ImageFormCount, 3);
+    EXPECT_EQ(ImageForms[0]->document.untitledNumber, 1);
+    EXPECT_EQ(ImageForms[2]->document.untitledNumber, 2);
+    EXPECT_EQ(UntitledCount, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ImageForms[i]->windowIndex, i);
+    // Numbers are never handed out twice, even after a close.
+    CloseAndWait(ImageForms[2]);
+    New();
+    EXPECT_EQ(ActiveImage->untitledNumber, 3);
+}
+
+TEST_F(ImageWindows, ThirtyTwoWindowsAndTheThirtyThirdIsRefused) {
+    for (int i = 0; i < kMaxImageForms; ++i) New(8, 8);
+    ASSERT_EQ(ImageFormCount, 32);
+    EXPECT_TRUE(host.boxes.empty());
+    TImageForm* active = ActiveImageForm;
+    int untitled = UntitledCount;
+    EXPECT_THROW(New(8, 8), EAbort);
+    EXPECT_EQ(ImageFormCount, 32);
+    EXPECT_EQ(ActiveImageForm, active);
+    EXPECT_EQ(ActiveImage, &active->document);
+    EXPECT_EQ(UntitledCount, untitled);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].textKey, "NoMem");
+    EXPECT_EQ(host.boxes[0].captionKey, "Err");
+    EXPECT_EQ(host.boxes[0].flags, unsigned(MB_ICONEXCLAMATION));
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(ImageForms[i]->windowIndex, i);
+    auto* menu = Form()->Find<TMenuItem>(L"Window1");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Items(32)->Name, L"PrevImage1");
+}
+
+TEST_F(ImageWindows, PixelsThatCannotBeHadLeaveThePreviousDocumentActive) {
+    struct Case {
+        const char* what;
+        bool withWindow;
+        int w, h;
+    } cases[] = {
+        {"more than the address range, with a window", true, 100000, 100000},
+        {"zero width, with a window", true, 0, 10},
+        {"negative height, without a window", false, 10, -5},
+        {"more than the address range, without a window", false, 70000, 70000},
+    };
+    for (const Case& c : cases) {
+        CloseEverything();
+        host.boxes.clear();
+        if (c.withWindow) New(20, 20);
+        TImageForm* before = ActiveImageForm;
+        UDBuffer* image = ActiveImage;
+        int count = ImageFormCount, untitled = UntitledCount;
+        EXPECT_THROW(NewImageWindow(c.w, c.h, L""), EAbort) << c.what;
+        EXPECT_EQ(ImageFormCount, count) << c.what;
+        EXPECT_EQ(ActiveImageForm, before) << c.what;
+        EXPECT_EQ(ActiveImage, image) << c.what;
+        EXPECT_EQ(UntitledCount, untitled) << c.what;
+        ASSERT_EQ(host.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(host.boxes[0].textKey, "NoMem") << c.what;
+        if (c.withWindow) {
+            EXPECT_EQ(before->StatusBar->Panels[0]->Text(), L"P") << c.what;
+            EXPECT_EQ(image->Width(), 20) << c.what;
+        }
+    }
+}
+
+TEST_F(ImageWindows, ActivationSwitchesDocumentZoomAndStatusLetter) {
+    New();
+    New();
+    New();
+    ASSERT_EQ(ActiveImageForm, ImageForms[2]);
+    ImageForms[2]->zoomPos = 3;
+    ActivateImage(0);
+    EXPECT_EQ(ActiveImageForm, ImageForms[0]);
+    EXPECT_EQ(ActiveImage, &ImageForms[0]->document);
+    EXPECT_EQ(ImageForms[0]->StatusBar->Panels[0]->Text(), L"P");
+    EXPECT_EQ(ImageForms[2]->StatusBar->Panels[0]->Text(), L"");
+    EXPECT_EQ(host.suspends, 1);
+    EXPECT_EQ(host.resumes, 1);
+    EXPECT_TRUE(Form()->ActivityTimer->Enabled());
+    ActivateImage(2);
+    EXPECT_EQ(Form()->Zoom->Position(), 3);
+    EXPECT_DOUBLE_EQ(ImageForms[2]->zoomValue, 3.0);
+    // Activating the active window again does nothing.
+    ActivateImage(2);
+    EXPECT_EQ(host.suspends, 2);
+    // Out of the table: nothing.
+    ActivateImage(5);
+    ActivateImage(-1);
+    EXPECT_EQ(ActiveImageForm, ImageForms[2]);
+}
+
+TEST_F(ImageWindows, ClosingTheActiveWindowActivatesTheOneInItsSlot) {
+    struct Case {
+        int close;
+        int expectedActive;  // index in the table before the close
+    } cases[] = {{1, 2}, {2, 1}, {0, 1}};
+    for (const Case& c : cases) {
+        CloseEverything();
+        New();
+        New();
+        New();
+        TImageForm* forms[3] = {ImageForms[0], ImageForms[1], ImageForms[2]};
+        ActivateImage(c.close);
+        CloseAndWait(forms[c.close]);
+        EXPECT_EQ(ImageFormCount, 2);
+        EXPECT_EQ(ActiveImageForm, forms[c.expectedActive]) << c.close;
+        EXPECT_EQ(ActiveImage, &forms[c.expectedActive]->document) << c.close;
+        for (int i = 0; i < ImageFormCount; ++i) EXPECT_EQ(ImageForms[i]->windowIndex, i);
+        auto* menu = Form()->Find<TMenuItem>(L"Window1");
+        EXPECT_EQ(menu->Items(2)->Name, L"PrevImage1");
+        EXPECT_FALSE(Posted(6480));
+    }
+}
+
+TEST_F(ImageWindows, ClosingAnInactiveWindowKeepsTheActiveOne) {
+    New();
+    New();
+    TImageForm* active = ActiveImageForm;
+    CloseAndWait(ImageForms[0]);
+    EXPECT_EQ(ActiveImageForm, active);
+    EXPECT_EQ(active->windowIndex, 0);
+}
+
+TEST_F(ImageWindows, ClosingTheLastWindowLeavesNoActiveDocumentAndAsksForANewOne) {
+    New();
+    ImageForms[0]->document.changes = 0;
+    ImageForms[0]->Close();
+    // Freed here rather than by the loop, so the posted message is still queued.
+    Application->FreeReleasedForms();
+    EXPECT_EQ(ImageFormCount, 0);
+    EXPECT_EQ(ActiveImageForm, nullptr);
+    EXPECT_EQ(ActiveImage, nullptr);
+    EXPECT_TRUE(Posted(6480));
+    // What 6480 does: an untouched 416 x 312 window.
+    MakeStartupBlankWindow();
+    ASSERT_EQ(ImageFormCount, 1);
+    EXPECT_EQ(ActiveImage->Width(), 416);
+    EXPECT_EQ(ActiveImage->Height(), 312);
+    EXPECT_EQ(ActiveImage->startupBlank, 1);
+    EXPECT_TRUE(ActiveImageForm->Visible());
+    // Not while shutting down.
+    CloseEverything();
+    Form()->ShuttingDown = true;
+    MakeStartupBlankWindow();
+    Form()->ShuttingDown = false;
+    EXPECT_EQ(ImageFormCount, 0);
+}
+
+TEST_F(ImageWindows, CloseQuestionOnAChangedDocument) {
+    struct Case {
+        const char* what;
+        int answer;
+        bool saveSucceeds;
+        bool closes;
+        bool cancelled;
+        int saves;
+    } cases[] = {
+        {"Cancel keeps the window", IDCANCEL, false, false, true, 0},
+        {"No closes without saving", IDNO, false, true, false, 0},
+        {"Yes with a failed save keeps the window and its changes", IDYES, false, false, true, 1},
+        {"Yes with a good save closes", IDYES, true, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        CloseEverything();
+        host.boxes.clear();
+        host.saves = 0;
+        host.activeDuringSave = nullptr;
+        host.answer = c.answer;
+        host.saveSucceeds = c.saveSucceeds;
+        UntitledCount = 1;
+        New();
+        New();
+        TImageForm* asked = ImageForms[0];
+        TImageForm* other = ImageForms[1];
+        asked->document.changes = 5;
+        CloseCancelled = false;
+        asked->Close();
+        PumpUntil([&] { return ImageFormCount == (c.closes ? 1 : 2); }, 1000);
+        Application->ProcessMessages();
+        ASSERT_EQ(host.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(host.boxes[0].text, LangText("Untitled") + L" 1 [1] " + LangText("Changed")) << c.what;
+        EXPECT_EQ(host.boxes[0].caption, LangText("Warn")) << c.what;
+        EXPECT_EQ(host.boxes[0].flags, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION)) << c.what;
+        EXPECT_EQ(ImageFormCount, c.closes ? 1 : 2) << c.what;
+        EXPECT_EQ(CloseCancelled, c.cancelled) << c.what;
+        EXPECT_EQ(host.saves, c.saves) << c.what;
+        if (c.saves) {
+            EXPECT_EQ(host.activeDuringSave, asked) << c.what;
+        }
+        EXPECT_EQ(ActiveImageForm, other) << c.what;
+        EXPECT_EQ(ActiveImage, &other->document) << c.what;
+        if (!c.closes) {
+            EXPECT_EQ(ImageForms[0], asked) << c.what;
+            EXPECT_EQ(asked->document.changes, 5) << c.what;
+        }
+    }
+}
+
+TEST_F(ImageWindows, UnchangedDocumentClosesWithoutAQuestion) {
+    New();
+    New();
+    CloseAndWait(ImageForms[1]);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(ImageWindows, CloseAllStopsAtTheFirstRefusal) {
+    New();
+    New();
+    New();
+    ImageForms[1]->document.changes = 1;
+    host.answer = IDCANCEL;
+    EXPECT_FALSE(CloseAllImages());
+    PumpUntil([] { return ImageFormCount == 2; }, 1000);
+    // The last went, the changed one refused, the first was not asked.
+    EXPECT_EQ(ImageFormCount, 2);
+    EXPECT_EQ(ImageForms[1]->document.changes, 1);
+    // As at shutdown: no replacement window once the last one has gone.
+    host.answer = IDNO;
+    Form()->ShuttingDown = true;
+    EXPECT_TRUE(CloseAllImages());
+    EXPECT_TRUE(PumpUntil([] { return ImageFormCount == 0; }));
+    Form()->ShuttingDown = false;
+}
+
+TEST_F(ImageWindows, CaptionsShowNameAndZoom) {
+    New();
+    TImageForm* f = ActiveImageForm;
+    const std::wstring untitled = LangText("Untitled") + L" 1";
+    struct Case {
+        const char* what;
+        std::string fileName;
+        int position;
+        int mode;
+        std::wstring window, gradient;
+    } cases[] = {
+        {"untitled at 1", "", 1, 2, untitled, untitled + L" [100%]"},
+        {"untitled minimised keeps the zoom", "", 3, 1, untitled, untitled + L" [300%]"},
+        {"untitled at 2/3", "", -1, 2, untitled, untitled + L" [66%]"},
+        {"untitled at 1/10", "", -8, 2, untitled, untitled + L" [10%]"},
+        {"named, shown: full path and zoom", "C:\\pics\\sea.png", -2, 2, L"sea.png", L"C:\\pics\\sea.png [50%]"},
+        {"named, minimised: short name only", "C:\\pics\\sea.png", -2, 1, L"sea.png", L"sea.png"},
+        {"forward slashes", "D:/x/y/z.gif", 1, 2, L"z.gif", L"D:/x/y/z.gif [100%]"},
+    };
+    for (const Case& c : cases) {
+        f->document.fileName = c.fileName;
+        Form()->Zoom->SetPosition(c.position);
+        UpdateCaption(f, c.mode);
+        EXPECT_EQ(f->Caption(), c.window) << c.what;
+        EXPECT_EQ(f->Cap->Caption, c.gradient) << c.what;
+        EXPECT_EQ(f->windowMenuItem->Caption(), c.window) << c.what;
+    }
+    // Mode 0 asks the window: a hidden, not minimised window counts as shown.
+    f->document.fileName = "C:\\pics\\sea.png";
+    Form()->Zoom->SetPosition(1);
+    UpdateCaption(f, 0);
+    EXPECT_EQ(f->Cap->Caption, L"C:\\pics\\sea.png [100%]");
+}
+
+TEST_F(ImageWindows, NewWindowsCascadeExceptBelowAnUntouchedStartupImage) {
+    New();
+    TImageForm* first = ActiveImageForm;
+    EXPECT_EQ(first->Left(), std::max(0, Form()->Left()));
+    EXPECT_EQ(first->Top(), Form()->Top() + Form()->Height() - 1);
+    New();
+    EXPECT_EQ(ActiveImageForm->Left(), first->Left() + CaptionHeight);
+    EXPECT_EQ(ActiveImageForm->Top(), first->Top() + CaptionHeight);
+
+    CloseEverything();
+    New();
+    ActiveImage->startupBlank = 1;
+    New();
+    EXPECT_EQ(ActiveImageForm->Left(), std::max(0, Form()->Left()));
+    EXPECT_EQ(ActiveImageForm->Top(), Form()->Top() + Form()->Height() - 1);
+    // A changed start-up image is cascaded from like any other.
+    ActiveImage->startupBlank = 1;
+    ActiveImage->changes = 1;
+    TImageForm* changed = ActiveImageForm;
+    New();
+    EXPECT_EQ(ActiveImageForm->Left(), changed->Left() + CaptionHeight);
+}
+
+TEST_F(ImageWindows, UntouchedStartupWindowsGoWhenAnotherComes) {
+    New();
+    ActiveImage->startupBlank = 1;
+    TImageForm* blank = ActiveImageForm;
+    // Alone it stays.
+    CloseUntouchedStartupWindows();
+    Application->ProcessMessages();
+    EXPECT_EQ(ImageFormCount, 1);
+    New();
+    TImageForm* second = ActiveImageForm;
+    CloseUntouchedStartupWindows();
+    EXPECT_TRUE(PumpUntil([] { return ImageFormCount == 1; }));
+    EXPECT_EQ(ImageForms[0], second);
+    EXPECT_NE(ImageForms[0], blank);
+
+    // Painted on: it stays.
+    CloseEverything();
+    New();
+    ActiveImage->startupBlank = 1;
+    ActiveImage->changes = 2;
+    New();
+    CloseUntouchedStartupWindows();
+    PumpUntil([] { return ImageFormCount < 2; }, 300);
+    EXPECT_EQ(ImageFormCount, 2);
+}
+
+TEST_F(ImageWindows, ApplyZoomShowsTheViewAtTheZoomedSize) {
+    struct Case {
+        const char* what;
+        int w, h;
+        int position;
+        int expectedPosition;
+        LONG viewW, viewH;
+    } cases[] = {
+        {"416 x 312 at 1", 416, 312, 1, 1, 416, 312},
+        {"416 x 312 at 2", 416, 312, 2, 2, 832, 624},
+        {"416 x 312 at 1/2", 416, 312, -2, -2, 208, 156},
+        {"417 x 313 at 3/4", 417, 313, 0, 0, 312, 234},
+        {"20000 x 100 at 2 is shown at 1", 20000, 100, 2, 1, 20000, 100},
+        {"2 x 2 at 1/2 is shown at 1", 2, 2, -2, 1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        CloseEverything();
+        New(c.w, c.h);
+        Form()->Zoom->SetPosition(c.position);
+        ViewMouseX = -1;
+        ApplyZoom();
+        TImageForm* f = ActiveImageForm;
+        EXPECT_EQ(Form()->Zoom->Position(), c.expectedPosition) << c.what;
+        EXPECT_EQ(f->zoomPos, c.expectedPosition) << c.what;
+        EXPECT_DOUBLE_EQ(f->zoomValue, ZoomFactorAt(c.expectedPosition)) << c.what;
+        EXPECT_EQ(f->ShowBuf->Width(), c.viewW) << c.what;
+        EXPECT_EQ(f->ShowBuf->Height(), c.viewH) << c.what;
+        EXPECT_EQ(Form()->ZoomLab->Caption(), ZoomLabelAt(c.expectedPosition)) << c.what;
+        int code = ZoomCodeFor(ZoomFactorAt(c.expectedPosition));
+        EXPECT_EQ(f->ShowBuf->Zoom() & 0xFFFF, code & 0xFFFF) << c.what;
+        // A view smaller than the box is centred; a larger one scrolls.
+        int cw = f->MaxSize->ClientWidth(), ch = f->MaxSize->ClientHeight();
+        if (c.viewW <= cw) {
+            EXPECT_EQ(f->ShowBuf->Left(), (cw - c.viewW) / 2) << c.what;
+            EXPECT_EQ(f->MaxSize->HorzScrollBar.Range(), 0) << c.what;
+        } else {
+            EXPECT_LE(f->ShowBuf->Left(), 0) << c.what;
+            EXPECT_EQ(f->MaxSize->HorzScrollBar.Range(), c.viewW) << c.what;
+        }
+        if (c.viewH <= ch) {
+            EXPECT_EQ(f->ShowBuf->Top(), (ch - c.viewH) / 2) << c.what;
+        }
+    }
+}
+
+TEST_F(ImageWindows, ZoomingKeepsThePointUnderTheCentre) {
+    New(2000, 2000);
+    TImageForm* f = ActiveImageForm;
+    Form()->Zoom->SetPosition(1);
+    ViewMouseX = -1;
+    ApplyZoom();
+    f->MaxSize->HorzScrollBar.SetPosition(600);
+    f->MaxSize->VertScrollBar.SetPosition(400);
+    int cw = f->MaxSize->ClientWidth(), ch = f->MaxSize->ClientHeight();
+    int imageX = 600 + cw / 2, imageY = 400 + ch / 2;  // under the centre at zoom 1
+    Form()->Zoom->SetPosition(2);
+    ViewMouseX = -1;
+    ApplyZoom();
+    EXPECT_EQ(f->MaxSize->HorzScrollBar.Position(), imageX * 2 - cw / 2);
+    EXPECT_EQ(f->MaxSize->VertScrollBar.Position(), imageY * 2 - ch / 2);
+    EXPECT_EQ(f->ShowBuf->Left(), -f->MaxSize->HorzScrollBar.Position());
+}
+
+// Off until the form's own layout gives the scroll box the client size that
+// the fitting computes with (the box measures far smaller than the form).
+TEST_F(ImageWindows, SizeWindowFitsTheWindowToTheImage) {
+    New(416, 312);
+    TImageForm* f = ActiveImageForm;
+    EXPECT_EQ(Form()->Zoom->Position(), 1);
+    EXPECT_EQ(f->MaxSize->ClientWidth(), 416 + 2);
+    EXPECT_EQ(f->MaxSize->ClientHeight(), 312 + 2);
+    // A tiny image is enlarged to fill the smallest window.
+    New(20, 10);
+    EXPECT_GT(Form()->Zoom->Position(), 1);
+    EXPECT_LE(ActiveImageForm->ShowBuf->Height(), ActiveImageForm->MaxSize->ClientHeight());
+    // One larger than the screen is reduced to fit it.
+    New(6000, 300);
+    EXPECT_LE(Form()->Zoom->Position(), 0);
+    EXPECT_LT(ActiveImageForm->Left() + ActiveImageForm->Width(), GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(ActiveImageForm->ShowBuf->Width(), ActiveImageForm->MaxSize->ClientWidth());
+}
+
+TEST_F(ImageWindows, ZoomClickWithAndWithoutShift) {
+    New(300, 200);
+    struct Case {
+        int start;
+        TUDBtnType button;
+        bool shift;
+        int expected;
+    } cases[] = {{31, btNext, true, 32}, {-7, btPrev, true, -8}, {4, btNext, true, 6}, {4, btPrev, false, 3}};
+    for (const Case& c : cases) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = c.shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        // The up-down has already moved by one when its click event comes.
+        Form()->Zoom->SetPosition(c.start + (c.button == btNext ? 1 : -1));
+        Form()->ZoomClick(Form()->Zoom, c.button);
+        EXPECT_EQ(Form()->Zoom->Position(), c.expected) << c.start;
+        EXPECT_EQ(ActiveImageForm->zoomPos, c.expected) << c.start;
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+    }
+}
+
+TEST_F(ImageWindows, RelinkingFollowsTheWindowsAndForgetsClosedOnes) {
+    New();
+    New();
+    TImageForm* a = ImageForms[0];
+    TImageForm* b = ImageForms[1];
+    a->SetBounds(0, 100, 400, 300);
+    b->SetBounds(400, 100, 300, 300);
+    RebuildNeighbours();
+    ASSERT_EQ(a->neighbours.size(), 1u);
+    EXPECT_EQ(a->neighbours[0].window, b);
+    EXPECT_EQ(a->neighbours[0].side, 1);
+    ASSERT_EQ(b->neighbours.size(), 1u);
+    EXPECT_EQ(b->neighbours[0].side, 3);
+    CloseAndWait(b);
+    EXPECT_TRUE(a->neighbours.empty());
+}
+
+TEST_F(ImageWindows, LinkedResizeThroughTheSizingMessage) {
+    New();
+    New();
+    TImageForm* a = ImageForms[0];
+    TImageForm* b = ImageForms[1];
+    a->SetBounds(0, 100, 400, 300);
+    b->SetBounds(400, 100, 300, 300);
+    RebuildNeighbours();
+    RECT r{0, 100, 450, 400};
+    ResizeNeigh = true;
+    SendMessageW(a->Handle(), WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.right, 450);
+    EXPECT_EQ(b->Left(), 450);
+    EXPECT_EQ(b->Width(), 250);
+    EXPECT_TRUE(NeighboursStale);
+    // Switched off: the neighbour stays.
+    ResizeNeigh = false;
+    r = RECT{0, 100, 500, 400};
+    SendMessageW(a->Handle(), WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(b->Left(), 450);
+    ResizeNeigh = true;
+}
+
+TEST_F(ImageWindows, MaximisedPlacementFillsTheWorkAreaBelowTheStrip) {
+    New();
+    MINMAXINFO info{};
+    SendMessageW(ActiveImageForm->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMaxPosition.x, WorkArea.left - 4);
+    EXPECT_EQ(info.ptMaxPosition.y, Form()->Top() + Form()->Height() - 1);
+    EXPECT_EQ(info.ptMaxSize.x, WorkArea.right - WorkArea.left + 10);
+    EXPECT_EQ(info.ptMaxSize.y, WorkArea.bottom - WorkArea.top - Form()->Height() + 7);
+}
+
+TEST_F(ImageWindows, NoviceLevelHidesTheSettingButtons) {
+    struct Case {
+        int level;
+        bool visible;
+        int panelWidth;
+    } cases[] = {{1, true, 44}, {0, false, 16}};
+    for (const Case& c : cases) {
+        Level = c.level;
+        New();
+        TImageForm* f = ActiveImageForm;
+        EXPECT_EQ(f->AntiAliasBtn->Visible(), c.visible) << c.level;
+        EXPECT_EQ(f->InstBrushBtn->Visible(), c.visible) << c.level;
+        EXPECT_EQ(f->StatusBar->Panels[0]->Width(), c.panelWidth) << c.level;
+        EXPECT_EQ(f->ProgressBar->Tag, c.visible ? 44 : 16) << c.level;
+        EXPECT_FALSE(f->ProgressBar->Visible());
+        EXPECT_FALSE(f->CancelProgressBtn->Visible());
+    }
+}
+
+TEST_F(ImageWindows, ASelectionShowsMarchingAntsOnTheView) {
+    Form()->BackCol->SetColor(RGB(0x80, 0x80, 0x80));
+    New(416, 312);
+    Form()->BackCol->SetColor(clBlack);
+    TImageForm* f = ActiveImageForm;
+    UDBuffer& doc = f->document;
+    f->Show();
+    for (int y = 50; y <= 149; ++y)
+        for (int x = 100; x <= 199; ++x) *doc.At(x, y) |= PixelTag::Selected;
+    doc.selLeft = 100;
+    doc.selRight = 199;
+    doc.selTop = 50;
+    doc.selBottom = 149;
+    TraceSelection(doc, false);
+    ScaleOutline(doc);
+    ASSERT_NE(doc.viewOutline, nullptr);
+    ASSERT_EQ(f->ShowBuf->Width(), 416);
+    DWORD until = GetTickCount() + 300;
+    PumpUntil([&] { return GetTickCount() > until; });
+    DrawMarchingAnts(doc, false);
+
+    HDC dc = GetDC(f->ShowBuf->Handle());
+    struct Line {
+        const char* what;
+        int x0, y0, dx, dy, n;
+        bool ants;
+    } lines[] = {
+        {"top border", 100, 50, 1, 0, 100, true},
+        {"left border", 100, 50, 0, 1, 100, true},
+        {"inside the selection", 110, 100, 1, 0, 80, false},
+        {"outside the selection", 250, 200, 1, 0, 100, false},
+    };
+    for (const Line& l : lines) {
+        int grey = 0, blackOrWhite = 0, other = 0;
+        for (int i = 0; i < l.n; ++i) {
+            COLORREF c = GetPixel(dc, l.x0 + i * l.dx, l.y0 + i * l.dy);
+            if (c == RGB(0x80, 0x80, 0x80)) ++grey;
+            else if (c == RGB(0, 0, 0) || c == RGB(255, 255, 255)) ++blackOrWhite;
+            else ++other;
+        }
+        EXPECT_EQ(other, 0) << l.what;
+        if (l.ants) {
+            EXPECT_GT(blackOrWhite, l.n / 3) << l.what;
+        } else {
+            EXPECT_EQ(grey, l.n) << l.what;
+        }
+    }
+    ReleaseDC(f->ShowBuf->Handle(), dc);
+}
+
+}  // namespace

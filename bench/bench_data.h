@@ -1,13 +1,37 @@
 #pragma once
-// Generated pictures for the codec benchmarks: a photo-like scene (smooth
-// shading, texture and sensor noise) and a screenshot-like one (flat areas,
-// text-like glyph rows, window frames). RGB, 3 bytes per pixel.
+// What every benchmark shares: the timer, and generated pictures for the
+// codec benchmarks.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+// Seconds from start until now, on the steady clock.
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds of one run of work.
+template <typename Work>
+double SecondsOf(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return SecondsSince(start);
+}
+
+// The fastest of several runs, in seconds: the machine is shared, and the
+// least disturbed run is the truest figure.
+template <typename Work>
+double BestSeconds(int runs, Work&& work) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) best = std::min(best, SecondsOf(work));
+    return best;
+}
+
+// A photo-like scene (smooth shading, texture and sensor noise), RGB, 3 bytes
+// per pixel.
 inline std::vector<uint8_t> BenchPhoto(int width, int height, uint32_t seed = 1) {
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, 2.5);
@@ -29,6 +53,8 @@ inline std::vector<uint8_t> BenchPhoto(int width, int height, uint32_t seed = 1)
     return rgb;
 }
 
+// A screenshot-like scene (flat areas, text-like glyph rows, window frames),
+// RGB, 3 bytes per pixel.
 inline std::vector<uint8_t> BenchScreen(int width, int height, uint32_t seed = 2) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> rgb(size_t(width) * height * 3);

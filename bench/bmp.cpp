@@ -2,7 +2,6 @@
 // convert on the same files in the same run. The peer is timed as whole
 // commands with its start-up cost (measured on a 1 x 1 picture) taken off.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,23 +13,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-template <typename F>
-double Best(int runs, F f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto t = Clock::now();
-        f();
-        best = std::min(best, Seconds(t));
-    }
-    return best;
-}
-
 double Command(const std::string& command, int runs) {
-    return Best(runs, [&] {
+    return BestSeconds(runs, [&] {
         if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
     });
 }
@@ -73,8 +57,8 @@ int main() {
         // Our save of an indexed picture includes building its palette, as
         // ImageMagick's does when it writes a palette file.
         const std::string ours = (folder / ("ours-" + std::string(v.file))).string();
-        const double save = Best(5, [&] { GFXFile::Save(image, ours, nullptr, &p); });
-        const double load = Best(5, [&] {
+        const double save = BestSeconds(5, [&] { GFXFile::Save(image, ours, nullptr, &p); });
+        const double load = BestSeconds(5, [&] {
             Buffer back;
             GFXFile::Load(back, file, nullptr, 0, nullptr);
         });

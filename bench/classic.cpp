@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,16 +21,6 @@ namespace {
 
 constexpr int kWidth = 2048, kHeight = 1536;
 constexpr double kMegapixels = double(kWidth) * kHeight / 1e6;
-
-double BestSeconds(int runs, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
 
 double CommandSeconds(const std::string& command) {
     return BestSeconds(5, [&] {

@@ -2,7 +2,6 @@
 // formulas as plain C++ loops, and against ImageMagick's -fx, in megapixels
 // per second (single thread everywhere).
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,29 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "expr_run.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int Width = 2048, Height = 1536;
 constexpr int MagickWidth = 512, MagickHeight = 384;  // -fx is slow: a smaller image
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Best of a few runs.
-double Time(const std::function<void()>& run, int repeats = 5) {
-    double best = 1e30;
-    for (int n = 0; n < repeats; ++n) {
-        auto start = Clock::now();
-        run();
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
 
 struct Case {
     const char* name;
@@ -166,9 +149,8 @@ double MagickSeconds(const std::string& input, const char* fx) {
     auto run = [&](const std::string& args) {
         std::string command = std::string("MAGICK_THREAD_LIMIT=1 ") + convert + " " + input + " " + args +
                               " /tmp/qx_exprbench_out.ppm 2>/dev/null";
-        auto start = Clock::now();
-        int rc = std::system(command.c_str());
-        double s = Seconds(start);
+        int rc = 0;
+        double s = SecondsOf([&] { rc = std::system(command.c_str()); });
         return rc == 0 ? s : -1.0;
     };
     double copy = 1e30, withFx = 1e30;
@@ -209,10 +191,10 @@ int main() {
                 return 1;
             }
         compiler.BuildPrologue();
-        double compiled = Time([&] {
+        double compiled = BestSeconds(5, [&] {
             RunExpressionFilter(compiler.Code(), context, sliders, source, destination, false, nullptr);
         });
-        double loop = Time([&] { c.plain(source, plain, context); });
+        double loop = BestSeconds(5, [&] { c.plain(source, plain, context); });
         double compiledRate = megapixels / compiled, loopRate = megapixels / loop;
         std::printf("%-16s %10.1f %10.1f %8.2f", c.name, compiledRate, loopRate, compiledRate / loopRate);
         double magick = haveMagick ? MagickSeconds(smallPath, c.fx) : -1.0;

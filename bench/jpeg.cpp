@@ -4,7 +4,6 @@
 // libjpeg-turbo reads JSIMD_FORCENONE once per process, so the peer's figures come
 // from two child runs of this program ("--peer", with and without the variable).
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -25,15 +24,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kWidth = 2048, kHeight = 1536, kQuality = 85, kRuns = 7;
 constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
 
-double BestMsPerMP(const std::function<void()>& work) {
-    double best = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best * 1000.0 / kMegapixels;
-}
+double BestMsPerMP(const std::function<void()>& work) { return BestSeconds(kRuns, work) * 1000.0 / kMegapixels; }
 
 // --- the peer -------------------------------------------------------------------
 

@@ -5,13 +5,13 @@
 #include <pixman.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "bench_data.h"
 #include "buffer.h"
 #include "palette.h"
 
@@ -23,11 +23,7 @@ struct Times {
     double ours, peer;
 };
 Times Time(const std::function<void()>& ours, const std::function<void()>& peer, int runs = 11) {
-    auto once = [](const std::function<void()>& f) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    };
+    auto once = [](const std::function<void()>& f) { return SecondsOf(f) * 1000.0; };
     Times best{1e30, 1e30};
     for (int i = 0; i < runs; ++i) {
         best.ours = std::min(best.ours, once(ours));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench_data.h"
 #include "buffer.h"
 #include "form.h"
 #include "view/view_control.h"
@@ -36,7 +37,7 @@ double MillisecondsPerRun(F&& run) {
     do {
         run();
         ++runs;
-        elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        elapsed = SecondsSince(start) * 1000.0;
     } while (elapsed < 200 || runs < 5);
     return elapsed / runs;
 }

@@ -62,6 +62,34 @@ int StoredValueOf(TColor swatch) { return int(Colconv::BSwap(uint32_t(swatch)) >
 
 std::wstring RootedKey(const std::wstring& baseKey, const wchar_t* sub) { return L"\\" + baseKey + sub; }
 
+// A value of the wrong type counts as absent.
+std::optional<SettingValue> ReadValue(TRegistry& reg, const Setting& s) {
+    if (s.Type() == SettingType::String) {
+        std::wstring text;
+        if (ReadStringIfPresent(reg, s.key, &text)) return text;
+        return std::nullopt;
+    }
+    int number = 0;
+    if (!ReadIntIfPresent(reg, s.key, &number)) return std::nullopt;
+    if (s.Type() == SettingType::Bool) return number != 0;
+    return number;
+}
+
+// The choice stored for the next start is the run's from now on.
+void FixTaskbarChoiceForTheRun(const SettingsEnvironment&) { MinToTaskbar = MinToTaskbarNext; }
+// The language is made as soon as it is known, so that the level question
+// is asked in it.
+void CreateLanguage(const SettingsEnvironment& env) {
+    if (env.createLanguage) env.createLanguage();
+}
+int AskLevel(const SettingsEnvironment& env) { return env.askLevel ? env.askLevel() : 0; }
+std::wstring TempFolder(const SettingsEnvironment& env) { return env.tempFolder ? env.tempFolder() : L""; }
+int MemoryThird(const SettingsEnvironment& env) {
+    return UndoMemDefault(env.totalPhysicalMemory ? env.totalPhysicalMemory() : 0);
+}
+// Measured on the undo folder's drive, which is loaded before.
+int UndoFolderDiskThird(const SettingsEnvironment& env) { return UndoDiskDefault(UndoDir, env); }
+
 void LoadPlacement(TMainForm* form, const std::wstring& baseKey) {
     TRegistry reg;
     reg.OpenKey(RootedKey(baseKey, L"MainForm"), true);
@@ -80,53 +108,12 @@ void LoadPlacement(TMainForm* form, const std::wstring& baseKey) {
 void LoadPreferences(TMainForm* form, const std::wstring& baseKey, const SettingsEnvironment& env) {
     TRegistry reg;
     reg.OpenKey(RootedKey(baseKey, L"Preferences"), true);
-    ReadBoolDefault(reg, L"Clipping", &Clipping, false);
-    ReadBoolDefault(reg, L"OptimBrush", &OptimBrush, false);
-    ReadBoolDefault(reg, L"InstBrush", &InstBrush, false);
-    ReadBoolDefault(reg, L"AntiAlias", &AntiAlias, false);
-    ReadBoolDefault(reg, L"FixRefresh", &TBuffer::StretchPatch, false);
-    ReadBoolDefault(reg, L"ResizeNeigh", &ResizeNeigh, true);
-    ReadBoolDefault(reg, L"AlwaysDock", &AlwaysDock, true);
-    ReadBoolDefault(reg, L"FlatIcons", &FlatIcons, true);
-    ReadBoolDefault(reg, L"MaxQX", &MaxQX, false);
-    ReadBoolDefault(reg, L"MinToTaskbar", &MinToTaskbar, false);
-    MinToTaskbarNext = MinToTaskbar;
-    ReadIntDefault(reg, L"Palette", &Palette, 8);
-    ReadBoolDefault(reg, L"BackupFiles", &BackupFiles, true);
-    ReadBoolDefault(reg, L"ColorInHex", &ColorInHex, false);
-    ReadBoolDefault(reg, L"AutoLoadPalette", &AutoLoadPalette, false);
-    ReadStringIfPresent(reg, L"DefPal", &DefPal);
-    int color = 0xFFFFFF;
-    ReadIntDefault(reg, L"DrawCol", &color, 0xFFFFFF);
-    form->DrawCol->SetColor(SwatchColorOf(color));
-    ReadIntDefault(reg, L"BgndCol", &color, 0);
-    form->BackCol->SetColor(SwatchColorOf(color));
-    ReadBoolDefault(reg, L"AutoReload", &AutoReload, false);
-    ReadBoolDefault(reg, L"CacheThumbs", &CacheThumbs, false);
-
-    if (!ReadStringIfPresent(reg, L"Language", &Language)) Language = L"English";
-    // The language comes before the level question, so that the question is
-    // asked in it.
-    if (env.createLanguage) env.createLanguage();
-    if (!ReadIntIfPresent(reg, L"Level", &Level)) {
-        Level = 0;
-        if (env.askLevel) Level = env.askLevel();
+    for (const Setting& s : SettingsTable()) {
+        std::optional<SettingValue> value = ReadValue(reg, s);
+        if (!value) value = DefaultValue(s, env);
+        if (value) AssignValue(s, form, *value);
+        if (s.afterLoad) s.afterLoad(env);
     }
-    ReadIntDefault(reg, L"MRUFiles", &MRUFiles, 6);
-    // The undo folder comes before the disk budget, which is measured on its
-    // drive.
-    if (!ReadStringIfPresent(reg, L"UndoDir", &UndoDir)) UndoDir = env.tempFolder ? env.tempFolder() : L"";
-    if (!ReadIntIfPresent(reg, L"UndoMem", &UndoMem))
-        UndoMem = UndoMemDefault(env.totalPhysicalMemory ? env.totalPhysicalMemory() : 0);
-    if (!ReadIntIfPresent(reg, L"UndoDisk", &UndoDisk)) UndoDisk = UndoDiskDefault(UndoDir, env);
-    ReadBoolDefault(reg, L"UseQXC", &UseQXC, true);
-    ReadBoolDefault(reg, L"UseAdobe", &UseAdobe, true);
-    ReadStringIfPresent(reg, L"AdobeLoc", &AdobeLoc);
-    ReadBoolDefault(reg, L"ShowTOD", &ShowTOD, true);
-    ReadIntDefault(reg, L"TODIndex", &TODIndex, 0);
-    ReadIntDefault(reg, L"DefFileExt", &DefFileExt, 0);
-    if (!ReadStringIfPresent(reg, L"ImageDir", &ImageDir)) ImageDir.clear();
-    if (!ReadStringIfPresent(reg, L"BrushDir", &BrushDir)) BrushDir.clear();
 }
 
 void SavePlacement(TMainForm* form, const std::wstring& baseKey) {
@@ -144,43 +131,92 @@ void SavePreferences(TMainForm* form, const std::wstring& baseKey) {
     try {
         TRegistry reg;
         if (!reg.OpenKey(RootedKey(baseKey, L"Preferences"), true)) return;
-        reg.WriteInteger(L"Level", Level);
-        reg.WriteBool(L"Clipping", Clipping);
-        reg.WriteBool(L"OptimBrush", OptimBrush);
-        reg.WriteBool(L"InstBrush", InstBrush);
-        reg.WriteBool(L"AntiAlias", AntiAlias);
-        reg.WriteBool(L"FixRefresh", TBuffer::StretchPatch);
-        reg.WriteBool(L"ResizeNeigh", ResizeNeigh);
-        reg.WriteBool(L"AlwaysDock", AlwaysDock);
-        reg.WriteBool(L"FlatIcons", FlatIcons);
-        reg.WriteBool(L"MaxQX", MaxQX);
-        reg.WriteBool(L"MinToTaskbar", MinToTaskbarNext);
-        reg.WriteBool(L"ColorInHex", ColorInHex);
-        reg.WriteBool(L"AutoLoadPalette", AutoLoadPalette);
-        reg.WriteInteger(L"Palette", Palette);
-        reg.WriteInteger(L"DrawCol", StoredValueOf(form->DrawCol->Color()));
-        reg.WriteInteger(L"BgndCol", StoredValueOf(form->BackCol->Color()));
-        reg.WriteBool(L"BackupFiles", BackupFiles);
-        reg.WriteString(L"DefPal", DefPal);
-        reg.WriteBool(L"AutoReload", AutoReload);
-        reg.WriteBool(L"CacheThumbs", CacheThumbs);
-        reg.WriteInteger(L"MRUFiles", MRUFiles);
-        reg.WriteString(L"UndoDir", UndoDir);
-        reg.WriteInteger(L"UndoMem", UndoMem);
-        reg.WriteInteger(L"UndoDisk", UndoDisk);
-        reg.WriteBool(L"UseQXC", UseQXC);
-        reg.WriteBool(L"UseAdobe", UseAdobe);
-        reg.WriteString(L"AdobeLoc", AdobeLoc);
-        reg.WriteBool(L"ShowTOD", ShowTOD);
-        reg.WriteInteger(L"TODIndex", TODIndex);
-        reg.WriteInteger(L"DefFileExt", DefFileExt);
-        reg.WriteString(L"ImageDir", ImageDir);
-        reg.WriteString(L"BrushDir", BrushDir);
+        for (const Setting& s : SettingsTable()) {
+            if (!s.saved) continue;
+            SettingValue value = CurrentValue(s, form);
+            if (auto* b = std::get_if<bool>(&value)) reg.WriteBool(s.key, *b);
+            else if (auto* i = std::get_if<int>(&value)) reg.WriteInteger(s.key, *i);
+            else reg.WriteString(s.key, std::get<std::wstring>(value));
+        }
     } catch (const Exception&) {
     }
 }
 
 }  // namespace
+
+const std::vector<Setting>& SettingsTable() {
+    static const std::vector<Setting> table = {
+        {"Clipping", L"Clipping", &Clipping, {.number = false}},
+        {"OptimBrush", L"OptimBrush", &OptimBrush, {.number = false}},
+        {"InstBrush", L"InstBrush", &InstBrush, {.number = false}},
+        {"AntiAlias", L"AntiAlias", &AntiAlias, {.number = false}},
+        {"StretchPatch", L"FixRefresh", &TBuffer::StretchPatch, {.number = false}},
+        {"ResizeNeigh", L"ResizeNeigh", &ResizeNeigh, {.number = true}},
+        {"AlwaysDock", L"AlwaysDock", &AlwaysDock, {.number = true}},
+        {"FlatIcons", L"FlatIcons", &FlatIcons, {.number = true}},
+        {"MaxQX", L"MaxQX", &MaxQX, {.number = false}},
+        {"MinToTaskbarNext", L"MinToTaskbar", &MinToTaskbarNext, {.number = false}, FixTaskbarChoiceForTheRun},
+        {"Palette", L"Palette", &Palette, {.number = 8}},
+        {"BackupFiles", L"BackupFiles", &BackupFiles, {.number = true}},
+        {"ColorInHex", L"ColorInHex", &ColorInHex, {.number = false}},
+        {"AutoLoadPalette", L"AutoLoadPalette", &AutoLoadPalette, {.number = false}},
+        {"DefPal", L"DefPal", &DefPal, {.text = nullptr}},
+        {"DrawCol", L"DrawCol", &TMainForm::DrawCol, {.number = 0xFFFFFF}},
+        {"BackCol", L"BgndCol", &TMainForm::BackCol, {.number = 0}},
+        {"AutoReload", L"AutoReload", &AutoReload, {.number = false}},
+        {"CacheThumbs", L"CacheThumbs", &CacheThumbs, {.number = false}},
+        // Written by the Preferences dialog when the user picks a language.
+        {"Language", L"Language", &Language, {.text = L"English"}, CreateLanguage, false},
+        {"Level", L"Level", &Level, {.measureNumber = AskLevel}},
+        {"MRUFiles", L"MRUFiles", &MRUFiles, {.number = 6}},
+        {"UndoDir", L"UndoDir", &UndoDir, {.measureText = TempFolder}},
+        {"UndoMem", L"UndoMem", &UndoMem, {.measureNumber = MemoryThird}},
+        {"UndoDisk", L"UndoDisk", &UndoDisk, {.measureNumber = UndoFolderDiskThird}},
+        {"UseQXC", L"UseQXC", &UseQXC, {.number = true}},
+        {"UseAdobe", L"UseAdobe", &UseAdobe, {.number = true}},
+        {"AdobeLoc", L"AdobeLoc", &AdobeLoc, {.text = nullptr}},
+        {"ShowTOD", L"ShowTOD", &ShowTOD, {.number = true}},
+        {"TODIndex", L"TODIndex", &TODIndex, {.number = 0}},
+        {"DefFileExt", L"DefFileExt", &DefFileExt, {.number = 0}},
+        {"ImageDir", L"ImageDir", &ImageDir, {.text = L""}},
+        {"BrushDir", L"BrushDir", &BrushDir, {.text = L""}},
+    };
+    return table;
+}
+
+SettingValue CurrentValue(const Setting& s, TMainForm* form) {
+    switch (s.Type()) {
+    case SettingType::Bool: return *std::get<bool*>(s.variable);
+    case SettingType::Int: return *std::get<int*>(s.variable);
+    case SettingType::String: return *std::get<std::wstring*>(s.variable);
+    case SettingType::Swatch: return StoredValueOf((form->*std::get<TPanel* TMainForm::*>(s.variable))->Color());
+    }
+    return 0;
+}
+
+void AssignValue(const Setting& s, TMainForm* form, const SettingValue& value) {
+    switch (s.Type()) {
+    case SettingType::Bool: *std::get<bool*>(s.variable) = std::get<bool>(value); break;
+    case SettingType::Int: *std::get<int*>(s.variable) = std::get<int>(value); break;
+    case SettingType::String: *std::get<std::wstring*>(s.variable) = std::get<std::wstring>(value); break;
+    case SettingType::Swatch:
+        (form->*std::get<TPanel* TMainForm::*>(s.variable))->SetColor(SwatchColorOf(std::get<int>(value)));
+        break;
+    }
+}
+
+std::optional<SettingValue> DefaultValue(const Setting& s, const SettingsEnvironment& env) {
+    switch (s.Type()) {
+    case SettingType::Bool: return s.def.number != 0;
+    case SettingType::Int:
+    case SettingType::Swatch: return s.def.measureNumber ? s.def.measureNumber(env) : s.def.number;
+    case SettingType::String:
+        if (s.def.measureText) return s.def.measureText(env);
+        if (!s.def.text) return std::nullopt;
+        return std::wstring(s.def.text);
+    }
+    return std::nullopt;
+}
 
 void ReadBoolDefault(TRegistry& reg, const std::wstring& name, bool* target, bool def) {
     int value = 0;

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 class TMainForm;
 class TRegistry;
@@ -73,6 +76,44 @@ struct SettingsEnvironment {
     // The real machine, the real language and the level question.
     static SettingsEnvironment System();
 };
+
+class TPanel;
+
+// One value under "Preferences": the variable it lives in (whose kind is the
+// value's type), its default and what loading it sets off. The table of them
+// drives loading, saving and the tests, so a setting is written down once.
+using SettingVariable = std::variant<bool*, int*, std::wstring*, TPanel* TMainForm::*>;
+enum class SettingType { Bool, Int, String, Swatch };  // in the order of SettingVariable
+using SettingValue = std::variant<bool, int, std::wstring>;  // as stored: a swatch as a pixel value
+
+struct SettingDefault {
+    int number = 0;                  // Bool (0 or 1), Int, Swatch (a pixel value 0x00RRGGBB)
+    const wchar_t* text = L"";       // String; nullptr: an absent value leaves the variable alone
+    // When set, the default is measured on the machine or asked of the user.
+    int (*measureNumber)(const SettingsEnvironment&) = nullptr;
+    std::wstring (*measureText)(const SettingsEnvironment&) = nullptr;
+};
+
+struct Setting {
+    const char* name;    // the variable, as the program calls it
+    const wchar_t* key;  // the value's name under "Preferences"
+    SettingVariable variable;
+    SettingDefault def;
+    void (*afterLoad)(const SettingsEnvironment&) = nullptr;
+    bool saved = true;  // false: written elsewhere, at once
+
+    SettingType Type() const { return SettingType(variable.index()); }
+};
+
+// In the order of loading, which matters: the language before the level
+// question, the undo folder before the disk budget measured on its drive.
+const std::vector<Setting>& SettingsTable();
+
+// The setting's value as it would be stored, and the setting given one.
+SettingValue CurrentValue(const Setting& s, TMainForm* form);
+void AssignValue(const Setting& s, TMainForm* form, const SettingValue& value);
+// The value an absent setting takes; nullopt when it leaves the variable alone.
+std::optional<SettingValue> DefaultValue(const Setting& s, const SettingsEnvironment& env);
 
 // Reads every setting (once, at start-up) into the globals and the main
 // window; SaveSettings writes them back at shutdown (all but "Language").

@@ -23,23 +23,31 @@ TBitmap* FolderGlyph = nullptr;
 TBitmap* ParentFolderGlyph = nullptr;
 
 namespace {
-// The Standard bar's command buttons, in order; the last is "Contents".
+// The Standard bar's command buttons, in order, each with the menu item whose
+// command it gives; the last is "Contents".
 struct ButtonSpec {
     const wchar_t* name;
     const wchar_t* caption;
     const wchar_t* hint;
+    const wchar_t* command;  // nullptr: a handler of the button's own
 };
 const ButtonSpec kStandardButtons[] = {
-    {L"NewBtn", L"New", L"New image"},       {L"OpenBtn", L"Open", L"Open image"},
-    {L"SaveBtn", L"Save", L"Save image"},    {L"CloseAllBtn", L"Close", L"Close all images"},
-    {nullptr, nullptr, nullptr},
-    {L"CutBtn", L"Cut", L"Cut"},             {L"CopyBtn", L"Copy", L"Copy"},
-    {L"PasteBtn", L"Paste", L"Paste"},       {L"PasteAsNewBtn", L"New+", L"Paste as new image"},
-    {L"DeleteBtn", L"Del", L"Delete"},
-    {nullptr, nullptr, nullptr},
-    {L"AcquireBtn", L"Scan", L"Acquire"},    {L"PrintBtn", L"Print", L"Print"},
-    {nullptr, nullptr, nullptr},
-    {L"HelpBtn", L"?", L"Help"},             {L"Contents", L"Help", L"Contents"},
+    {L"NewBtn", L"New", L"New image", L"New1"},
+    {L"OpenBtn", L"Open", L"Open image", L"OpenImage"},
+    {L"SaveBtn", L"Save", L"Save image", L"Save1"},
+    {L"CloseAllBtn", L"Close", L"Close all images", L"CloseAll1"},
+    {},
+    {L"CutBtn", L"Cut", L"Cut", L"Cut1"},
+    {L"CopyBtn", L"Copy", L"Copy", L"Copy1"},
+    {L"PasteBtn", L"Paste", L"Paste", L"Paste1"},
+    {L"PasteAsNewBtn", L"New+", L"Paste as new image", L"PasteAsNew1"},
+    {L"DeleteBtn", L"Del", L"Delete", L"Delete1"},
+    {},
+    {L"AcquireBtn", L"Scan", L"Acquire", L"Acquire1"},
+    {L"PrintBtn", L"Print", L"Print", L"Print1"},
+    {},
+    {L"HelpBtn", L"?", L"Help", nullptr},
+    {L"Contents", L"Help", L"Contents", L"Contents1"},
 };
 
 TToolbarButton97* MakeButton(TMainForm* form, TControl* parent, const wchar_t* name, const wchar_t* caption, int left,
@@ -62,7 +70,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
 
     MainMenu = new TMainMenu(this);
     MainMenu->Name = L"MainMenu";
-    MainMenu->Build(MainMenuTable());
+    BuildMainMenu(MainMenu, this, MainMenuTable());
     SetMenu(MainMenu);
 
     P = new TPanel(this);
@@ -143,6 +151,7 @@ void TMainForm::BuildStandardBar() {
         }
         TToolbarButton97* button = MakeButton(this, Funcbar, b.name, b.caption, x, 0, 30, 22);
         button->Hint = b.hint;
+        TakeCommandOf(button, b.command ? Find<TMenuItem>(b.command) : nullptr);
         x += 30;
     }
     Funcbar->SetVisible(true);
@@ -161,6 +170,8 @@ void TMainForm::BuildToolsBar() {
     ToolPanel->SetParent(Toolbar);
     UndoBtn = MakeButton(this, ToolPanel, L"UndoBtn", L"Undo", 0, 0, 28, 28);
     RedoBtn = MakeButton(this, ToolPanel, L"RedoBtn", L"Redo", 28, 0, 28, 28);
+    TakeCommandOf(UndoBtn, Find<TMenuItem>(L"Undo1"));
+    TakeCommandOf(RedoBtn, Find<TMenuItem>(L"Redo1"));
     ZoomPic = new TImage(this);
     ZoomPic->Name = L"ZoomPic";
     ZoomPic->SetBounds(2, 32, 16, 16);
@@ -334,9 +345,6 @@ void TMainForm::ActivateIconFunc(TObject*) {
         RebuildNeighbours();
     }
 }
-void TMainForm::ShowIconPanel(TObject*) {}
-void TMainForm::DragIsSure(TObject*) {}
-void TMainForm::ImageChangeTimerTimer(TObject*) {}
 
 void TMainForm::Dispatch(TMessage& msg) {
     switch (msg.Msg) {
@@ -354,5 +362,3 @@ void TMainForm::Dispatch(TMessage& msg) {
         break;
     }
 }
-
-void CloseOpenPopups() {}

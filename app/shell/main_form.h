@@ -19,6 +19,11 @@
 #include "up_down.h"
 
 // The main window: a strip of menu and toolbars above the image windows.
+// Its members are defined once each, by concern: the form, its bars and
+// timers in main_form.cpp, the close query in shutdown.cpp, the private
+// messages in private_messages.cpp, the zoom in windows/image_forms.cpp, and
+// stand-ins in shell_seams.cpp. A menu command's handler goes in the file of
+// its menu's area and is named in its row of main_menu.cpp.
 class TMainForm : public TForm {
 public:
     explicit TMainForm(TComponent* owner);
@@ -79,8 +84,8 @@ public:
     void DragIsSure(TObject* sender);
     void ImageChangeTimerTimer(TObject* sender);
 
-    // Routes 36 and 534 to the strip's geometry, 4155 to ReshowBrowser, 5493
-    // to 5501 to the component host and 6478 to 6481 to HandlePrivateMessage.
+    // Routes WM_GETMINMAXINFO and WM_MOVING to the strip's geometry and the
+    // private messages (private_messages.h) to their handlers.
     void Dispatch(TMessage& msg) override;
     void HandlePrivateMessage(TMessage& msg);
     void ReshowBrowser(TMessage& msg);

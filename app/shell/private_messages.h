@@ -7,8 +7,9 @@
 
 class TMenuItem;
 
-// The main window's private messages (posted to it, never sent, except the
-// component's progress step, whose result carries the cancel state).
+// The main window's private messages, named here once (posted to it, never
+// sent, except the component's progress step, whose result carries the cancel
+// state). The program uses the names, never the numbers.
 namespace privmsg {
 constexpr UINT ReshowBrowser = 4155;       // wParam 100: the browser entered another folder
 constexpr UINT ComponentFirst = 5493;      // 5493..5501: from a running plug-in component
@@ -18,6 +19,8 @@ constexpr UINT BrowseEffects = 6479;       // lParam: the component group's "Bro
 constexpr UINT NewStartupImage = 6480;     // the last image window was destroyed
 constexpr UINT CloseStartupImages = 6481;  // a new image window was made
 constexpr WPARAM ReshowBrowserCode = 100;
+// Components are built apart from the program and post these very numbers.
+static_assert(ComponentFirst == 5493 && ComponentLast == 5501);
 }  // namespace privmsg
 
 // What the private messages start. Each is a routine of the unit that owns the
@@ -35,8 +38,7 @@ struct PrivateMessageActions {
     static PrivateMessageActions Program();
 };
 
-// Routines whose units are not written yet; each unit that brings the work
-// takes its routine out of private_message_seams.cpp.
+// Routines of units not written yet (their stand-ins are in shell_seams.cpp).
 void ShowTipOfTheDay();                           // the tip of the day, modal
 void ReselectPreviousTool();                      // the tool manager, preview hidden
 void BrowseCompEffects(TMenuItem* browseItem);    // the effect browser of a component group

@@ -67,9 +67,9 @@ void SetProgressSources(ProgressSources sources);
 ProgressTarget CurrentProgressTarget();
 
 // Hands GfxProgressStart, GfxProgressStep and ProgressEnd to the graphics
-// library and puts the input gate of long operations in place. Parts that load
-// without progress (previews, the browser, Paste, scanning) install their own
-// callbacks and call this again afterwards.
+// library and puts the input gate of long operations in place. Code that
+// loads without progress (previews, the browser, Paste, scanning) installs
+// its own callbacks and calls this again afterwards.
 namespace startup {
 void InstallProgressCallbacks();
 }

@@ -27,6 +27,4 @@ void TMainForm::ShutDownRequest(TObject*, bool& canClose) {
 
 namespace shutdown {
 bool CloseAllImages() { return ::CloseAllImages(); }
-void DeactivateTool() {}                     // the tool manager
-void DeleteComponentGroups() {}              // the plug-in component scan
 }  // namespace shutdown

@@ -2,8 +2,8 @@
 
 class TMainForm;
 
-// Steps of the shutdown whose work belongs to units not written yet; each
-// unit that brings the work takes its step over.
+// Steps of the shutdown; those whose units are not written yet stand in
+// shell_seams.cpp.
 namespace shutdown {
 bool CloseAllImages();
 void DeactivateTool();

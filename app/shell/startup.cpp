@@ -116,7 +116,7 @@ void DisableScanWithoutTwain(TMainForm* form) {
 }
 
 void PostTipOfTheDay(TMainForm* form) {
-    if (ShowTOD) PostMessageW(form->Handle(), 6478, 0, 0);
+    if (ShowTOD) PostMessageW(form->Handle(), privmsg::ShowTip, 0, 0);
 }
 
 }  // namespace startup

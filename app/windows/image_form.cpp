@@ -213,7 +213,7 @@ void TImageForm::FormDestroy(TObject*) {
     // No window is left: nothing may point at this one's document.
     ActiveImageForm = nullptr;
     ActiveImage = nullptr;
-    if (MainForm && MainForm->HandleAllocated()) PostMessageW(MainForm->Handle(), 6480, 0, 0);
+    if (MainForm && MainForm->HandleAllocated()) PostMessageW(MainForm->Handle(), privmsg::NewStartupImage, 0, 0);
 }
 
 void TImageForm::MaxSizeResize(TObject*) {

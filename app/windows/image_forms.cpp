@@ -30,9 +30,6 @@ namespace {
 ImageWindowHost plainHost;
 ImageWindowHost* currentHost = &plainHost;
 
-constexpr UINT kMsgNewBlankImage = 6480;
-constexpr UINT kMsgCloseStartupImages = 6481;
-
 int ZoomPosition() { return MainForm ? MainForm->Zoom->Position() : 1; }
 
 // The background colour of the palette bar as a pixel value.
@@ -244,7 +241,7 @@ void NewImageWindow(int width, int height, const std::wstring& name) {
     form->registered = true;
 
     if (AlwaysDock) DockToolbars(form, true);
-    PostMessageW(MainForm->Handle(), kMsgCloseStartupImages, 0, 0);
+    PostMessageW(MainForm->Handle(), privmsg::CloseStartupImages, 0, 0);
     UpdateCaptionColours();
 }
 

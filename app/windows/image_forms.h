@@ -48,9 +48,9 @@ void UpdateCaptionColours();
 void DockToolbars(TImageForm* form, bool withMainBars);
 void RebuildNeighbours();
 
-// Message 6480: a new untouched 416 x 312 window after the last one closed.
+// privmsg::NewStartupImage: a new untouched 416 x 312 window after the last one closed.
 void MakeStartupBlankWindow();
-// Message 6481: with more than one window, the untouched start-up windows go.
+// privmsg::CloseStartupImages: with more than one window, the untouched start-up windows go.
 void CloseUntouchedStartupWindows();
 // Asks the windows to close from the last to the first; false as soon as one
 // refuses.

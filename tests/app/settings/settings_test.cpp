@@ -27,69 +27,24 @@ TMainForm* Form() {
     return MainForm;
 }
 
-// Every global of the settings, so that a test can put them back.
-struct Globals {
-    bool Clipping, OptimBrush, InstBrush, AntiAlias, StretchPatch, ResizeNeigh, AlwaysDock, FlatIcons, MaxQX,
-        MinToTaskbar, MinToTaskbarNext, BackupFiles, ColorInHex, AutoLoadPalette, AutoReload, CacheThumbs, UseQXC,
-        UseAdobe, ShowTOD;
-    int Palette, Level, MRUFiles, UndoMem, UndoDisk, TODIndex, DefFileExt;
-    std::wstring DefPal, Language, UndoDir, AdobeLoc, ImageDir, BrushDir;
-
-    static Globals Take() {
-        return {::Clipping, ::OptimBrush, ::InstBrush, ::AntiAlias, TBuffer::StretchPatch, ::ResizeNeigh, ::AlwaysDock,
-                ::FlatIcons, ::MaxQX, ::MinToTaskbar, ::MinToTaskbarNext, ::BackupFiles, ::ColorInHex,
-                ::AutoLoadPalette, ::AutoReload, ::CacheThumbs, ::UseQXC, ::UseAdobe, ::ShowTOD, ::Palette, ::Level,
-                ::MRUFiles, ::UndoMem, ::UndoDisk, ::TODIndex, ::DefFileExt, ::DefPal, ::Language, ::UndoDir,
-                ::AdobeLoc, ::ImageDir, ::BrushDir};
+// A value of the setting's type that differs from its default; n keeps the
+// values of one type apart, so that two entries cannot share a variable or a
+// key unnoticed.
+SettingValue OtherValue(const Setting& s, int n) {
+    switch (s.Type()) {
+    case SettingType::Bool: return s.def.number == 0;
+    case SettingType::Int: return s.def.number + 1000 + n;
+    case SettingType::Swatch: return 0x102030 + n;  // neither white nor black
+    case SettingType::String: return L"C:\\folder " + std::to_wstring(n) + L"\\";
     }
-    void Put() const {
-        ::Clipping = Clipping, ::OptimBrush = OptimBrush, ::InstBrush = InstBrush, ::AntiAlias = AntiAlias;
-        TBuffer::StretchPatch = StretchPatch, ::ResizeNeigh = ResizeNeigh, ::AlwaysDock = AlwaysDock;
-        ::FlatIcons = FlatIcons, ::MaxQX = MaxQX, ::MinToTaskbar = MinToTaskbar;
-        ::MinToTaskbarNext = MinToTaskbarNext, ::BackupFiles = BackupFiles, ::ColorInHex = ColorInHex;
-        ::AutoLoadPalette = AutoLoadPalette, ::AutoReload = AutoReload, ::CacheThumbs = CacheThumbs;
-        ::UseQXC = UseQXC, ::UseAdobe = UseAdobe, ::ShowTOD = ShowTOD, ::Palette = Palette, ::Level = Level;
-        ::MRUFiles = MRUFiles, ::UndoMem = UndoMem, ::UndoDisk = UndoDisk, ::TODIndex = TODIndex;
-        ::DefFileExt = DefFileExt, ::DefPal = DefPal, ::Language = Language, ::UndoDir = UndoDir;
-        ::AdobeLoc = AdobeLoc, ::ImageDir = ImageDir, ::BrushDir = BrushDir;
-    }
-};
+    return 0;
+}
 
-struct BoolSetting {
-    const wchar_t* value;
-    bool* global;
-    bool def;
-};
-struct IntSetting {
-    const wchar_t* value;
-    int* global;
-    int def;
-};
-struct StringSetting {
-    const wchar_t* value;
-    std::wstring* global;
-};
-
-// The plain settings of "Preferences" with their defaults when absent.
-const BoolSetting kBools[] = {
-    {L"Clipping", &Clipping, false},       {L"OptimBrush", &OptimBrush, false},
-    {L"InstBrush", &InstBrush, false},     {L"AntiAlias", &AntiAlias, false},
-    {L"FixRefresh", &TBuffer::StretchPatch, false}, {L"ResizeNeigh", &ResizeNeigh, true},
-    {L"AlwaysDock", &AlwaysDock, true},    {L"FlatIcons", &FlatIcons, true},
-    {L"MaxQX", &MaxQX, false},             {L"BackupFiles", &BackupFiles, true},
-    {L"ColorInHex", &ColorInHex, false},   {L"AutoLoadPalette", &AutoLoadPalette, false},
-    {L"AutoReload", &AutoReload, false},   {L"CacheThumbs", &CacheThumbs, false},
-    {L"UseQXC", &UseQXC, true},            {L"UseAdobe", &UseAdobe, true},
-    {L"ShowTOD", &ShowTOD, true},
-};
-const IntSetting kInts[] = {
-    {L"Palette", &Palette, 8},   {L"MRUFiles", &MRUFiles, 6},     {L"TODIndex", &TODIndex, 0},
-    {L"DefFileExt", &DefFileExt, 0},
-};
-const StringSetting kStrings[] = {
-    {L"DefPal", &DefPal},     {L"UndoDir", &UndoDir},   {L"AdobeLoc", &AdobeLoc},
-    {L"ImageDir", &ImageDir}, {L"BrushDir", &BrushDir},
-};
+std::string Show(const SettingValue& v) {
+    if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+    if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);
+    return Narrow(std::get<std::wstring>(v));
+}
 
 // 3,000,000 KB free: 750,000 clusters of 8 sectors of 512 bytes.
 constexpr uint32_t kFreeClusters = 750000;
@@ -98,8 +53,9 @@ constexpr uint64_t kTotalPhysical = 12ull << 30;  // 12 GiB: 4,194,304 KB a thir
 struct SettingsTest : ::testing::Test {
     std::wstring top = L"Software\\QuillixSettingsTest" + std::to_wstring(GetCurrentProcessId());
     std::wstring base = top + L"\\QX\\";
-    Globals saved = Globals::Take();
     TMainForm* form = Form();
+    std::vector<SettingValue> saved = Take();
+    bool savedTaskbar = MinToTaskbar;
     int savedLeft = form->Left(), savedTop = form->Top();
     TColor savedDraw = form->DrawCol->Color(), savedBack = form->BackCol->Color();
     bool toolsVisible = form->Toolbar->Visible(), paletteVisible = form->Palettebar->Visible();
@@ -154,20 +110,36 @@ struct SettingsTest : ::testing::Test {
     }
     void SetDword(const wchar_t* name, DWORD v) { SetRaw(name, REG_DWORD, &v, sizeof(v)); }
 
-    // Every global away from its default, so that a default must be set.
-    static void Scramble() {
-        for (const BoolSetting& s : kBools) *s.global = !s.def;
-        for (const IntSetting& s : kInts) *s.global = s.def + 77;
-        for (const StringSetting& s : kStrings) *s.global = L"stale";
-        Language = L"stale";
-        Level = 5, UndoMem = 5, UndoDisk = 5;
-        MinToTaskbar = MinToTaskbarNext = true;
+    std::vector<SettingValue> Take() const {
+        std::vector<SettingValue> values;
+        for (const Setting& s : SettingsTable()) values.push_back(CurrentValue(s, form));
+        return values;
+    }
+    void Put(const std::vector<SettingValue>& values) {
+        for (size_t i = 0; i < values.size(); ++i) AssignValue(SettingsTable()[i], form, values[i]);
+    }
+    // Every setting away from its default (strings "stale"), so that a default
+    // must be set.
+    void Scramble() {
+        int n = 0;
+        for (const Setting& s : SettingsTable())
+            AssignValue(s, form, s.Type() == SettingType::String ? SettingValue(L"stale") : OtherValue(s, ++n));
+        MinToTaskbar = true;
+    }
+    // What an absent setting becomes, asked of an environment of its own so
+    // that the test's record of questions stays as the loader left it.
+    std::optional<SettingValue> Default(const Setting& s) {
+        std::vector<std::string> keep = asked;
+        std::optional<SettingValue> v = DefaultValue(s, Env());
+        asked = keep;
+        return v;
     }
 
     ~SettingsTest() override {
         TRegistry reg;
         reg.DeleteKey(L"\\" + top);
-        saved.Put();
+        Put(saved);
+        MinToTaskbar = savedTaskbar;
         form->SetWindowState(wsNormal);
         form->SetLeft(savedLeft);
         form->SetTop(savedTop);
@@ -182,13 +154,19 @@ TEST_F(SettingsTest, FirstStartTakesEveryDefault) {
     Scramble();
     form->SetLeft(50);
     form->SetTop(60);
-    form->DrawCol->SetColor(0x123456);
-    form->BackCol->SetColor(0x654321);
     Load();
-    for (const BoolSetting& s : kBools) EXPECT_EQ(*s.global, s.def) << Narrow(s.value);
-    for (const IntSetting& s : kInts) EXPECT_EQ(*s.global, s.def) << Narrow(s.value);
+    for (const Setting& s : SettingsTable()) {
+        std::optional<SettingValue> def = Default(s);
+        EXPECT_EQ(Show(CurrentValue(s, form)), def ? Show(*def) : "stale") << s.name;
+    }
+    // The figures a user meets, whatever the table says.
     EXPECT_FALSE(MinToTaskbar);
     EXPECT_FALSE(MinToTaskbarNext);
+    EXPECT_FALSE(Clipping);
+    EXPECT_TRUE(ResizeNeigh);
+    EXPECT_TRUE(ShowTOD);
+    EXPECT_EQ(Palette, 8);
+    EXPECT_EQ(MRUFiles, 6);
     EXPECT_EQ(DefPal, L"stale") << "an absent \"DefPal\" is not read";
     EXPECT_EQ(AdobeLoc, L"stale") << "an absent \"AdobeLoc\" is not read";
     EXPECT_EQ(ImageDir, L"");
@@ -244,83 +222,84 @@ TEST_F(SettingsTest, ShutdownAfterFirstStartWritesEverythingButLanguage) {
 }
 
 TEST_F(SettingsTest, EveryValueSurvivesARestart) {
-    for (const BoolSetting& s : kBools) *s.global = !s.def;
+    std::vector<SettingValue> chosen;
     int n = 0;
-    for (const IntSetting& s : kInts) *s.global = 1000 + ++n;
-    for (const StringSetting& s : kStrings) *s.global = std::wstring(L"C:\\folder ") + s.value + L"\\";
-    MinToTaskbar = MinToTaskbarNext = true;
-    Level = 1, UndoMem = 123456, UndoDisk = 654321;
-    Language = L"Deutsch";
-    form->DrawCol->SetColor(0x332211);  // class-library colours: blue 0x33, green 0x22, red 0x11
-    form->BackCol->SetColor(0xCCBBAA);
+    for (const Setting& s : SettingsTable()) {
+        chosen.push_back(OtherValue(s, ++n));
+        AssignValue(s, form, chosen.back());
+        if (s.variable == SettingVariable(&Language)) expectedLanguage = std::get<std::wstring>(chosen.back());
+    }
     form->SetLeft(123);
     form->SetTop(45);
     SaveSettingsTo(form, base);
 
     TRegistry reg;
-    EXPECT_EQ(Prefs(reg).ReadInteger(L"DrawCol"), 0x112233) << "stored as a pixel value 0x00RRGGBB";
-    EXPECT_EQ(reg.ReadInteger(L"BgndCol"), 0xAABBCC);
-    EXPECT_FALSE(reg.ValueExists(L"Language"));
+    Prefs(reg);
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const Setting& s = SettingsTable()[i];
+        if (s.saved) continue;
+        EXPECT_FALSE(reg.ValueExists(s.key)) << s.name << " is written elsewhere";
+        // As the dialog that owns it writes it.
+        reg.WriteString(s.key, std::get<std::wstring>(chosen[i]));
+    }
     reg.CloseKey();
-    SetString(L"Language", L"Deutsch");  // what the Preferences dialog writes at once
 
     Scramble();
-    form->DrawCol->SetColor(0);
-    form->BackCol->SetColor(0);
+    MinToTaskbar = false;
     form->SetLeft(0);
     form->SetTop(0);
-    expectedLanguage = L"Deutsch";
     Load();
 
-    for (const BoolSetting& s : kBools) EXPECT_EQ(*s.global, !s.def) << Narrow(s.value);
-    n = 0;
-    for (const IntSetting& s : kInts) EXPECT_EQ(*s.global, 1000 + ++n) << Narrow(s.value);
-    for (const StringSetting& s : kStrings)
-        EXPECT_EQ(*s.global, std::wstring(L"C:\\folder ") + s.value + L"\\") << Narrow(s.value);
-    EXPECT_TRUE(MinToTaskbar);
-    EXPECT_TRUE(MinToTaskbarNext);
-    EXPECT_EQ(Level, 1);
-    EXPECT_EQ(UndoMem, 123456);
-    EXPECT_EQ(UndoDisk, 654321);
-    EXPECT_EQ(Language, L"Deutsch");
-    EXPECT_EQ(form->DrawCol->Color(), 0x332211);
-    EXPECT_EQ(form->BackCol->Color(), 0xCCBBAA);
+    for (size_t i = 0; i < chosen.size(); ++i)
+        EXPECT_EQ(Show(CurrentValue(SettingsTable()[i], form)), Show(chosen[i])) << SettingsTable()[i].name;
+    EXPECT_TRUE(MinToTaskbar) << "the stored choice is the run's";
     EXPECT_EQ(form->Left(), 123);
     EXPECT_EQ(form->Top(), 45);
     EXPECT_EQ(asked, (std::vector<std::string>{"language"})) << "nothing is measured or asked when stored";
 }
 
-TEST_F(SettingsTest, ValuesOfTheWrongTypeCountAsAbsent) {
+TEST_F(SettingsTest, ColoursAreStoredAsPixelValues) {
+    form->DrawCol->SetColor(0x332211);  // class-library colours: blue 0x33, green 0x22, red 0x11
+    form->BackCol->SetColor(0xCCBBAA);
+    SaveSettingsTo(form, base);
+    TRegistry reg;
+    EXPECT_EQ(Prefs(reg).ReadInteger(L"DrawCol"), 0x112233);
+    EXPECT_EQ(reg.ReadInteger(L"BgndCol"), 0xAABBCC);
+    form->DrawCol->SetColor(0);
+    form->BackCol->SetColor(0);
+    Load();
+    EXPECT_EQ(form->DrawCol->Color(), 0x332211);
+    EXPECT_EQ(form->BackCol->Color(), 0xCCBBAA);
+}
+
+TEST_F(SettingsTest, ValuesOfTheWrongTypeFallBackToTheirDefaults) {
     const BYTE blob[3] = {1, 2, 3};
-    SetString(L"Clipping", L"1");
-    SetString(L"ResizeNeigh", L"0");
-    SetString(L"Palette", L"16");
-    SetRaw(L"MRUFiles", REG_BINARY, blob, sizeof(blob));
-    SetDword(L"DefPal", 7);
-    SetDword(L"Language", 3);
-    SetString(L"Level", L"1");
-    SetString(L"DrawCol", L"red");
-    SetString(L"UndoMem", L"lots");
-    SetRaw(L"UndoDisk", REG_BINARY, blob, sizeof(blob));
-    SetDword(L"UndoDir", 1);
-    SetDword(L"ImageDir", 1);
-    Scramble();
-    levelAnswer = 0;
-    ASSERT_NO_THROW(Load());
-    EXPECT_FALSE(Clipping);
-    EXPECT_TRUE(ResizeNeigh);
-    EXPECT_EQ(Palette, 8);
-    EXPECT_EQ(MRUFiles, 6);
-    EXPECT_EQ(DefPal, L"stale");
-    EXPECT_EQ(Language, L"English");
-    EXPECT_EQ(Level, 0);
-    EXPECT_EQ(form->DrawCol->Color(), clWhite);
-    EXPECT_EQ(UndoDir, L"D:\\Temp\\");
-    EXPECT_EQ(UndoMem, 4194304);
-    EXPECT_EQ(UndoDisk, 1000000);
-    EXPECT_EQ(ImageDir, L"");
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "level"), 1);
-    EXPECT_TRUE(UseQXC) << "the values after a bad one are still read";
+    struct Malformed {
+        const char* what;
+        void (*write)(SettingsTest& t, const Setting& s, const BYTE* blob);
+    } cases[] = {
+        {"numbers as text, texts as numbers",
+         [](SettingsTest& t, const Setting& s, const BYTE*) {
+             if (s.Type() == SettingType::String) t.SetDword(s.key, 7);
+             else t.SetString(s.key, L"1");
+         }},
+        {"bytes", [](SettingsTest& t, const Setting& s, const BYTE* b) { t.SetRaw(s.key, REG_BINARY, b, 3); }},
+    };
+    for (const Malformed& c : cases) {
+        for (const Setting& s : SettingsTable()) c.write(*this, s, blob);
+        Scramble();
+        levelAnswer = 0;
+        asked.clear();
+        ASSERT_NO_THROW(Load()) << c.what;
+        for (const Setting& s : SettingsTable()) {
+            std::optional<SettingValue> def = Default(s);
+            EXPECT_EQ(Show(CurrentValue(s, form)), def ? Show(*def) : "stale") << c.what << ": " << s.name;
+        }
+        EXPECT_EQ(Language, L"English") << c.what;
+        EXPECT_EQ(Palette, 8) << c.what;
+        EXPECT_EQ(form->DrawCol->Color(), clWhite) << c.what;
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "level"), 1) << c.what;
+    }
 }
 
 TEST_F(SettingsTest, MainWindowPlacement) {

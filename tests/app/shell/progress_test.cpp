@@ -458,35 +458,48 @@ TEST_F(PrivateMessageFixture, EachMessageReachesItsHandler) {
         WPARAM wParam;
         Calls calls;
     };
+    using namespace privmsg;
+    const WPARAM code = ReshowBrowserCode;
     const Case cases[] = {
-        {4155, 100, {"reshow"}}, {4155, 99, {}},         {4155, 0, {}},         {4155, 101, {}},
-        {5492, 0, {}},           {5493, 0, {"comp5493"}}, {5497, 0, {"comp5497"}}, {5498, 0, {"comp5498"}},
-        {5501, 0, {"comp5501"}}, {5502, 0, {}},           {6477, 0, {}},         {6480, 0, {"blank"}},
-        {6481, 0, {"close"}},    {6482, 0, {}},           {4154, 100, {}},       {4156, 100, {}},
+        {ReshowBrowser, code, {"reshow"}},
+        {ReshowBrowser, code - 1, {}},
+        {ReshowBrowser, 0, {}},
+        {ReshowBrowser, code + 1, {}},
+        {ReshowBrowser - 1, code, {}},
+        {ReshowBrowser + 1, code, {}},
+        {ComponentFirst - 1, 0, {}},
+        {ComponentFirst, 0, {"comp" + std::to_string(ComponentFirst)}},
+        {ComponentFirst + 4, 0, {"comp" + std::to_string(ComponentFirst + 4)}},
+        {ComponentLast, 0, {"comp" + std::to_string(ComponentLast)}},
+        {ComponentLast + 1, 0, {}},
+        {ShowTip - 1, 0, {}},
+        {NewStartupImage, 0, {"blank"}},
+        {CloseStartupImages, 0, {"close"}},
+        {CloseStartupImages + 1, 0, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Route(c.number, c.wParam), c.calls) << c.number << " " << c.wParam;
 }
 
 TEST_F(PrivateMessageFixture, NoNewWindowDuringShutdown) {
     MainForm->ShuttingDown = true;
-    EXPECT_EQ(Route(6480), Calls{});
-    EXPECT_EQ(Route(6481), Calls{"close"}) << "closing untouched windows does not look at shutdown";
+    EXPECT_EQ(Route(privmsg::NewStartupImage), Calls{});
+    EXPECT_EQ(Route(privmsg::CloseStartupImages), Calls{"close"}) << "closing untouched windows does not look at shutdown";
     MainForm->ShuttingDown = false;
-    EXPECT_EQ(Route(6480), Calls{"blank"});
+    EXPECT_EQ(Route(privmsg::NewStartupImage), Calls{"blank"});
 }
 
 TEST_F(PrivateMessageFixture, BrowseEffectsReselectsTheToolThenBrowsesTheGroup) {
     TMenuItem* item = reinterpret_cast<TMenuItem*>(uintptr_t(0x12345678abcdULL));
-    EXPECT_EQ(Route(6479, 0, reinterpret_cast<LPARAM>(item)), (Calls{"reselect", "browse"}));
+    EXPECT_EQ(Route(privmsg::BrowseEffects, 0, reinterpret_cast<LPARAM>(item)), (Calls{"reselect", "browse"}));
     EXPECT_EQ(browsed, item) << "the whole 64-bit pointer arrives";
-    EXPECT_EQ(Route(6479, 0, 0), (Calls{"reselect", "browse"}));
+    EXPECT_EQ(Route(privmsg::BrowseEffects, 0, 0), (Calls{"reselect", "browse"}));
     EXPECT_EQ(browsed, nullptr);
 }
 
 TEST_F(PrivateMessageFixture, TipOfTheDayComesAfterTheMainWindowIsShown) {
     bool wasVisible = MainForm->Visible();
     MainForm->Hide();
-    EXPECT_EQ(Route(6478), Calls{"tip"});
+    EXPECT_EQ(Route(privmsg::ShowTip), Calls{"tip"});
     EXPECT_TRUE(mainShownAtTip);
     EXPECT_TRUE(IsWindowVisible(MainForm->Handle()));
     MainForm->SetVisible(wasVisible);
@@ -494,8 +507,8 @@ TEST_F(PrivateMessageFixture, TipOfTheDayComesAfterTheMainWindowIsShown) {
 
 TEST_F(PrivateMessageFixture, PostedMessagesArriveThroughTheMessageLoop) {
     calls.clear();
-    PostMessageW(MainForm->Handle(), 6481, 0, 0);
-    PostMessageW(MainForm->Handle(), 4155, 100, 0);
+    PostMessageW(MainForm->Handle(), privmsg::CloseStartupImages, 0, 0);
+    PostMessageW(MainForm->Handle(), privmsg::ReshowBrowser, privmsg::ReshowBrowserCode, 0);
     ASSERT_TRUE(PumpUntil([&] { return calls.size() == 2; }));
     EXPECT_EQ(calls, (Calls{"close", "reshow"}));
 }

@@ -94,8 +94,8 @@ protected:
         }
         PumpUntil([] { return ImageFormCount == 0; });
         Application->ProcessMessages();
-        Posted(6480);
-        Posted(6481);
+        Posted(privmsg::NewStartupImage);
+        Posted(privmsg::CloseStartupImages);
         MainForm->ShuttingDown = false;
     }
     static void New(int w = 416, int h = 312) { NewImageWindow(w, h, L""); }
@@ -130,7 +130,7 @@ TEST_F(ImageWindows, NewWindowHoldsABlankUntitledDocument) {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(f->ShowBuf->buffer, static_cast<Buffer*>(&f->document));
     EXPECT_EQ(f->StatusBar->Panels[0]->Text(), L"P");
-    EXPECT_TRUE(Posted(6481));
+    EXPECT_TRUE(Posted(privmsg::CloseStartupImages));
     Form()->BackCol->SetColor(clBlack);
 }
 
@@ -247,7 +247,7 @@ TEST_F(ImageWindows, ClosingTheActiveWindowActivatesTheOneInItsSlot) {
         for (int i = 0; i < ImageFormCount; ++i) EXPECT_EQ(ImageForms[i]->windowIndex, i);
         auto* menu = Form()->Find<TMenuItem>(L"Window1");
         EXPECT_EQ(menu->Items(2)->Name, L"PrevImage1");
-        EXPECT_FALSE(Posted(6480));
+        EXPECT_FALSE(Posted(privmsg::NewStartupImage));
     }
 }
 
@@ -269,8 +269,8 @@ TEST_F(ImageWindows, ClosingTheLastWindowLeavesNoActiveDocumentAndAsksForANewOne
     EXPECT_EQ(ImageFormCount, 0);
     EXPECT_EQ(ActiveImageForm, nullptr);
     EXPECT_EQ(ActiveImage, nullptr);
-    EXPECT_TRUE(Posted(6480));
-    // What 6480 does: an untouched 416 x 312 window.
+    EXPECT_TRUE(Posted(privmsg::NewStartupImage));
+    // What privmsg::NewStartupImage does: an untouched 416 x 312 window.
     MakeStartupBlankWindow();
     ASSERT_EQ(ImageFormCount, 1);
     EXPECT_EQ(ActiveImage->Width(), 416);

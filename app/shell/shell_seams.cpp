@@ -1,0 +1,49 @@
+// Stand-ins for work whose units are not written yet, called from the main
+// window, start-up, shutdown and the private messages. This is the only place
+// such stand-ins live: each unit that brings the work takes its functions out
+// of this file, and the file goes when it is empty.
+#include "shell/main_form.h"
+#include "shell/private_messages.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
+
+// The about panel.
+void startup::CreateAboutPanel() {}
+void startup::ShowSplash() {}
+void startup::CloseSplash() {}
+
+// The tool registry, the tool panel and the tool manager.
+void startup::RegisterTools(TMainForm*) {}
+int startup::LastToolGroupIndex() { return -1; }  // no groups yet
+void startup::HideOptionBars(TMainForm*) {}
+void startup::SelectStartTool(TMainForm*) {}
+void shutdown::DeactivateTool() {}
+void ReselectPreviousTool() {}
+void TMainForm::ShowIconPanel(TObject*) {}
+void TMainForm::DragIsSure(TObject*) {}
+void TMainForm::ImageChangeTimerTimer(TObject*) {}
+// The undo list and the tool variants.
+void CloseOpenPopups() {}
+
+// Selection tools and the brush engine.
+void startup::ApplyInstantBrush() {}
+void startup::ResetBrush() {}
+
+// Palette files and the palette bar.
+void startup::SetUpPaletteBar(TMainForm*) {}
+
+// Image loading: nothing loads yet.
+int startup::LoadStartupImage(const std::wstring&) { return 1; }
+
+// The tip form.
+void ShowTipOfTheDay() {}
+
+// The thumbnail browser.
+void BrowseCompEffects(TMenuItem*) {}
+void ReshowBrowserForm() {}
+
+// The plug-in component host and the filter plug-in host.
+void startup::ScanComponents(TMainForm*) {}
+void startup::ScanAdobePlugIns(TMainForm*) {}
+void shutdown::DeleteComponentGroups() {}
+void HandleComponentMessage(TMessage& msg) { msg.Result = 0; }

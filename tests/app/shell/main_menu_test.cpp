@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "application.h"
+#include "shell/main_form.h"
+#include "shell/main_menu.h"
+#include "toolbar_button.h"
+#include "types.h"
+
+namespace {
+
+TMainForm* Form() {
+    if (!MainForm) Application->CreateForm(MainForm);
+    return MainForm;
+}
+
+// What the user sees: the state of the item in the system's menu.
+bool ShownGrey(const TMenuItem* item) {
+    MENUITEMINFOW mii{sizeof(mii)};
+    mii.fMask = MIIM_STATE;
+    EXPECT_TRUE(GetMenuItemInfoW(item->Parent()->SubMenuHandle(), item->Command(), FALSE, &mii)) << Narrow(item->Name);
+    return (mii.fState & MFS_GRAYED) != 0;
+}
+
+void ForEachCommand(TMenuItem* menu, const std::function<void(TMenuItem*)>& visit) {
+    for (int i = 0; i < menu->Count(); ++i) {
+        TMenuItem* item = menu->Items(i);
+        if (item->Count() > 0) ForEachCommand(item, visit);
+        else if (!item->IsSeparator()) visit(item);
+    }
+}
+
+TEST(MainMenu, EveryEnabledCommandHasAHandler) {
+    TMainForm* f = Form();
+    int commands = 0;
+    ForEachCommand(f->MainMenu->Items(), [&](TMenuItem* item) {
+        ++commands;
+        if (item->Enabled()) EXPECT_TRUE(item->OnClick) << Narrow(item->Name);
+        if (!item->OnClick) EXPECT_TRUE(ShownGrey(item)) << Narrow(item->Name);
+    });
+    EXPECT_GT(commands, 100) << "the whole menu was walked";
+}
+
+TEST(MainMenu, EveryEnabledBarButtonHasAHandler) {
+    TMainForm* f = Form();
+    int buttons = 0;
+    for (TControl* parent : {static_cast<TControl*>(f->Funcbar), static_cast<TControl*>(f->ToolPanel)})
+        for (TControl* c : parent->Controls())
+            if (auto* b = dynamic_cast<TToolbarButton97*>(c)) {
+                ++buttons;
+                if (b->Enabled()) EXPECT_TRUE(b->OnClick) << Narrow(b->Name);
+            }
+    EXPECT_GE(buttons, 15);
+}
+
+// A menu of its own on a scratch owner; its one built command runs the main
+// window's AppDeactivate, which shows by the caption colour it sets.
+struct MenuOfItsOwn : ::testing::Test {
+    TComponent owner{nullptr};
+    TMainMenu* menu = new TMainMenu(&owner);
+    TMainForm* form = Form();
+    TColor savedInactive = InactiveCaptionColor, savedEnd = form->Cap->InactiveEndColor;
+
+    MenuOfItsOwn() {
+        MainMenuEntry built{{1, L"TstBuilt", L"&Built"}};
+        built.handler = &TMainForm::AppDeactivate;
+        MainMenuEntry off{{1, L"TstOff", L"&Off", L"", false, false}};
+        off.handler = &TMainForm::AppDeactivate;
+        BuildMainMenu(menu, form,
+                      {{{0, L"TstMenu", L"&Test"}},
+                       built,
+                       {{1, L"TstSep", L"-"}},
+                       {{1, L"TstNotBuilt", L"&Not built"}},
+                       {{1, L"TstSub", L"&Sub"}},
+                       {{2, L"TstInner", L"&Inner"}},
+                       off});
+    }
+    ~MenuOfItsOwn() override {
+        InactiveCaptionColor = savedInactive;
+        form->Cap->InactiveEndColor = savedEnd;
+    }
+    TMenuItem* Item(const wchar_t* name) { return owner.Find<TMenuItem>(name); }
+    bool Runs(const TNotifyEvent& click) {
+        InactiveCaptionColor = 0x123456;
+        form->Cap->InactiveEndColor = 0;
+        if (click) click(nullptr);
+        return form->Cap->InactiveEndColor == 0x123456;
+    }
+};
+
+TEST_F(MenuOfItsOwn, OnlyItemsWithAHandlerOrSubItemsAreEnabled) {
+    struct Case {
+        const wchar_t* name;
+        bool enabled;
+        bool handler;
+    } cases[] = {
+        {L"TstMenu", true, false},      // a menu of the bar opens
+        {L"TstBuilt", true, true},
+        {L"TstNotBuilt", false, false},
+        {L"TstSub", true, false},       // a sub-menu opens, though all it holds is grey
+        {L"TstInner", false, false},
+        {L"TstOff", false, true},       // disabled by the table stays so
+    };
+    for (const Case& c : cases) {
+        TMenuItem* item = Item(c.name);
+        ASSERT_NE(item, nullptr) << Narrow(c.name);
+        EXPECT_EQ(item->Enabled(), c.enabled) << Narrow(c.name);
+        EXPECT_EQ(bool(item->OnClick), c.handler) << Narrow(c.name);
+        if (item->Parent()->SubMenuHandle()) EXPECT_EQ(ShownGrey(item), !c.enabled) << Narrow(c.name);
+    }
+    EXPECT_TRUE(Runs(Item(L"TstBuilt")->OnClick)) << "the handler runs on the form";
+}
+
+TEST_F(MenuOfItsOwn, AButtonFollowsItsMenuItem) {
+    auto* button = new TToolbarButton97(&owner);
+    struct Case {
+        const wchar_t* item;  // nullptr: no item
+        bool enabled;
+    } cases[] = {{L"TstBuilt", true}, {L"TstNotBuilt", false}, {nullptr, false}, {L"TstBuilt", true}};
+    for (const Case& c : cases) {
+        TakeCommandOf(button, c.item ? Item(c.item) : nullptr);
+        const char* what = c.item ? "item" : "none";
+        EXPECT_EQ(button->Enabled(), c.enabled) << what;
+        EXPECT_EQ(Runs(button->OnClick), c.enabled) << what;
+    }
+}
+
+}  // namespace

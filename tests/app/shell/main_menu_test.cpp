@@ -5,13 +5,23 @@
 #include "application.h"
 #include "shell/main_form.h"
 #include "shell/main_menu.h"
+#include "shell/program_folder.h"
+#include "shell/startup.h"
 #include "toolbar_button.h"
 #include "types.h"
 
 namespace {
 
+// The program's one main window, set up as start-up leaves it, whichever
+// test makes it first.
 TMainForm* Form() {
-    if (!MainForm) Application->CreateForm(MainForm);
+    if (ProgramFolder().empty()) SetProgramFolder(CutToProgramFolder(ModuleFileName()));
+    if (!MainForm) {
+        Application->CreateForm(MainForm);
+        startup::ReadWorkArea();
+        startup::SetStripWidth(MainForm);
+        startup::ComputeCaptionHeight();
+    }
     return MainForm;
 }
 
@@ -39,7 +49,11 @@ TEST(MainMenu, EveryEnabledCommandHasAHandler) {
         if (item->Enabled()) EXPECT_TRUE(item->OnClick) << Narrow(item->Name);
         if (!item->OnClick) EXPECT_TRUE(ShownGrey(item)) << Narrow(item->Name);
     });
-    EXPECT_GT(commands, 100) << "the whole menu was walked";
+    int rows = 0;
+    const std::vector<MainMenuEntry>& table = MainMenuTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        rows += std::wstring(table[i].caption) != L"-" && (i + 1 == table.size() || table[i + 1].level <= table[i].level);
+    EXPECT_GE(commands, rows) << "the whole menu was walked";
 }
 
 TEST(MainMenu, EveryEnabledBarButtonHasAHandler) {

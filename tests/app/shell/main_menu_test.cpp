@@ -46,8 +46,8 @@ TEST(MainMenu, EveryEnabledCommandHasAHandler) {
     int commands = 0;
     ForEachCommand(f->MainMenu->Items(), [&](TMenuItem* item) {
         ++commands;
-        if (item->Enabled()) EXPECT_TRUE(item->OnClick) << Narrow(item->Name);
-        if (!item->OnClick) EXPECT_TRUE(ShownGrey(item)) << Narrow(item->Name);
+        EXPECT_TRUE(!item->Enabled() || item->OnClick) << Narrow(item->Name) << " is enabled without a handler";
+        EXPECT_TRUE(item->OnClick || ShownGrey(item)) << Narrow(item->Name) << " shows enabled without a handler";
     });
     int rows = 0;
     const std::vector<MainMenuEntry>& table = MainMenuTable();
@@ -63,7 +63,7 @@ TEST(MainMenu, EveryEnabledBarButtonHasAHandler) {
         for (TControl* c : parent->Controls())
             if (auto* b = dynamic_cast<TToolbarButton97*>(c)) {
                 ++buttons;
-                if (b->Enabled()) EXPECT_TRUE(b->OnClick) << Narrow(b->Name);
+                EXPECT_TRUE(!b->Enabled() || b->OnClick) << Narrow(b->Name);
             }
     EXPECT_GE(buttons, 15);
 }
@@ -121,7 +121,9 @@ TEST_F(MenuOfItsOwn, OnlyItemsWithAHandlerOrSubItemsAreEnabled) {
         ASSERT_NE(item, nullptr) << Narrow(c.name);
         EXPECT_EQ(item->Enabled(), c.enabled) << Narrow(c.name);
         EXPECT_EQ(bool(item->OnClick), c.handler) << Narrow(c.name);
-        if (item->Parent()->SubMenuHandle()) EXPECT_EQ(ShownGrey(item), !c.enabled) << Narrow(c.name);
+        if (item->Parent()->SubMenuHandle()) {
+            EXPECT_EQ(ShownGrey(item), !c.enabled) << Narrow(c.name);
+        }
     }
     EXPECT_TRUE(Runs(Item(L"TstBuilt")->OnClick)) << "the handler runs on the form";
 }

@@ -329,10 +329,12 @@ TEST_F(SettingsTest, MainWindowPlacement) {
         form->SetLeft(33);
         form->SetTop(44);
         Load();
+        EXPECT_EQ(form->WindowState() == wsMaximized, c.expectMaximized) << c.what;
+        // A shown window that is maximised sits elsewhere: the position read
+        // is the one it takes when restored.
+        form->SetWindowState(wsNormal);
         EXPECT_EQ(form->Left(), c.expectLeft) << c.what;
         EXPECT_EQ(form->Top(), c.expectTop) << c.what;
-        EXPECT_EQ(form->WindowState() == wsMaximized, c.expectMaximized) << c.what;
-        form->SetWindowState(wsNormal);
     }
 }
 

@@ -24,23 +24,37 @@ TBitmap* ParentFolderGlyph = nullptr;
 
 namespace {
 // The Standard bar's command buttons, in order; the last is "Contents".
+// A button shows its glyph; the caption names it where no glyph can.
 struct ButtonSpec {
     const wchar_t* name;
     const wchar_t* caption;
     const wchar_t* hint;
+    const wchar_t* glyph;
 };
 const ButtonSpec kStandardButtons[] = {
-    {L"NewBtn", L"New", L"New image"},       {L"OpenBtn", L"Open", L"Open image"},
-    {L"SaveBtn", L"Save", L"Save image"},    {L"CloseAllBtn", L"Close", L"Close all images"},
-    {nullptr, nullptr, nullptr},
-    {L"CutBtn", L"Cut", L"Cut"},             {L"CopyBtn", L"Copy", L"Copy"},
-    {L"PasteBtn", L"Paste", L"Paste"},       {L"PasteAsNewBtn", L"New+", L"Paste as new image"},
-    {L"DeleteBtn", L"Del", L"Delete"},
-    {nullptr, nullptr, nullptr},
-    {L"AcquireBtn", L"Scan", L"Acquire"},    {L"PrintBtn", L"Print", L"Print"},
-    {nullptr, nullptr, nullptr},
-    {L"HelpBtn", L"?", L"Help"},             {L"Contents", L"Help", L"Contents"},
+    {L"NewBtn", L"New", L"New image", L"NEW"},
+    {L"OpenBtn", L"Open", L"Open image", L"OPEN"},
+    {L"SaveBtn", L"Save", L"Save image", L"SAVE"},
+    {L"CloseAllBtn", L"Close", L"Close all images", L"CLOSEALL"},
+    {},
+    {L"CutBtn", L"Cut", L"Cut", L"CUT"},
+    {L"CopyBtn", L"Copy", L"Copy", L"COPY"},
+    {L"PasteBtn", L"Paste", L"Paste", L"PASTE"},
+    {L"PasteAsNewBtn", L"New+", L"Paste as new image", L"PASTEASNEW"},
+    {L"DeleteBtn", L"Del", L"Delete", L"DELETE"},
+    {},
+    {L"AcquireBtn", L"Scan", L"Acquire", L"ACQUIRE"},
+    {L"PrintBtn", L"Print", L"Print", L"PRINT"},
+    {},
+    {L"HelpBtn", L"?", L"Help", L"HELP"},
+    {L"Contents", L"Help", L"Contents", L"CONTENTS"},
 };
+
+// The glyphs are opaque, so their empty pixels take the buttons' face colour.
+uint32_t ButtonFacePixel() {
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    return uint32_t(GetRValue(face)) << 16 | uint32_t(GetGValue(face)) << 8 | GetBValue(face);
+}
 
 TToolbarButton97* MakeButton(TMainForm* form, TControl* parent, const wchar_t* name, const wchar_t* caption, int left,
                              int top, int width, int height) {
@@ -143,6 +157,11 @@ void TMainForm::BuildStandardBar() {
         }
         TToolbarButton97* button = MakeButton(this, Funcbar, b.name, b.caption, x, 0, 30, 22);
         button->Hint = b.hint;
+        auto glyph = std::make_unique<TBitmap>();
+        if (LoadGlyph(*glyph, b.glyph, ButtonFacePixel())) {
+            button->Glyph = glyph.get();
+            standardGlyphs_.push_back(std::move(glyph));
+        }
         x += 30;
     }
     Funcbar->SetVisible(true);

@@ -7,7 +7,6 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,11 +34,15 @@ const Binary kBinaries[] = {
     {L"Setup.exe", VFT_APP, "setup/setup.icon.txt", true},
 };
 
+std::wstring ModulePath(HMODULE module) {
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(GetModuleFileNameW(module, path.data(), DWORD(path.size())));
+    return path;
+}
+
 // The binaries are built into the folder the tests run from.
 std::wstring BuiltFile(const wchar_t* name) {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-    path.resize(n);
+    std::wstring path = ModulePath(nullptr);
     return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
 }
 
@@ -199,8 +202,10 @@ TEST_P(BuiltBinary, ManifestSelectsCommonControlsSix) {
     ASSERT_FALSE(manifest.empty()) << Narrow(b.file) << " has no manifest";
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
 
-    // The system reads the manifest from the binary as it does when the program
-    // starts; inside that context comctl32 is the version 6 library.
+    // The system builds the binary's activation context from the manifest as it
+    // does when the program starts; in it comctl32.dll is the one of the common
+    // controls 6 assembly. (Wine's copy answers DllGetVersion with 5, and a
+    // comctl32 already loaded in this process would hide a redirected load.)
     ACTCTXW request{};
     request.cbSize = sizeof(request);
     request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
@@ -210,17 +215,27 @@ TEST_P(BuiltBinary, ManifestSelectsCommonControlsSix) {
     ASSERT_NE(context, INVALID_HANDLE_VALUE) << "error " << GetLastError();
     ULONG_PTR cookie = 0;
     ASSERT_TRUE(ActivateActCtx(context, &cookie));
-    HMODULE comctl = LoadLibraryW(L"comctl32.dll");
-    DLLVERSIONINFO version{sizeof(version)};
-    auto getVersion = comctl ? reinterpret_cast<DLLGETVERSIONPROC>(
-                                   reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")))
-                             : nullptr;
-    HRESULT got = getVersion ? getVersion(&version) : E_FAIL;
-    if (comctl) FreeLibrary(comctl);
+    ACTCTX_SECTION_KEYED_DATA found{};
+    found.cbSize = sizeof(found);
+    bool redirected =
+        FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &found);
     DeactivateActCtx(0, cookie);
+    std::wstring identity;
+    if (redirected) {
+        DWORD index = found.ulAssemblyRosterIndex;
+        SIZE_T needed = 0;
+        QueryActCtxW(0, context, &index, AssemblyDetailedInformationInActivationContext, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed);
+        if (needed && QueryActCtxW(0, context, &index, AssemblyDetailedInformationInActivationContext, buffer.data(),
+                                   needed, &needed)) {
+            auto* info = reinterpret_cast<ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(buffer.data());
+            if (info->lpAssemblyEncodedAssemblyIdentity) identity = info->lpAssemblyEncodedAssemblyIdentity;
+        }
+    }
     ReleaseActCtx(context);
-    ASSERT_EQ(got, S_OK);
-    EXPECT_EQ(version.dwMajorVersion, 6u) << Narrow(b.file);
+    ASSERT_TRUE(redirected) << Narrow(b.file) << "'s manifest leaves comctl32.dll to the old library";
+    EXPECT_EQ(identity.rfind(L"Microsoft.Windows.Common-Controls,", 0), 0u) << Narrow(identity);
+    EXPECT_NE(identity.find(L"version=\"6."), std::wstring::npos) << Narrow(identity);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, BuiltBinary, ::testing::ValuesIn(kBinaries),

@@ -1,6 +1,6 @@
 // The setup data installs every file the program needs at run time: the
 // modules it loads from the build's bin folder (followed through their
-// imports) and its language files.
+// imports) and every data file or library there.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -75,7 +75,8 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& p
     if (search == INVALID_HANDLE_VALUE) return out;
     do {
         char name[MAX_PATH * 3];
-        if (WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) > 0)
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) > 0)
             out.push_back(name);
     }
     while (FindNextFileW(search, &found));
@@ -96,7 +97,10 @@ std::set<std::string> NeededFiles(const std::string& bin) {
         for (const std::string& import : ImportedNames(setup_test::ReadText(bin + "\\" + module)))
             if (inBin.count(Lower(import))) pending.push_back(Lower(import));  // system DLLs are not in bin
     }
-    for (const std::string& language : FilesIn(bin, "*.lng")) needed.insert(Lower(language));
+    // Other programs in bin are the build's own (tests, benchmarks, Setup);
+    // anything else there is data or a library the program may load.
+    for (const std::string& name : inBin)
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".exe") != 0) needed.insert(name);
     return needed;
 }
 

@@ -24,7 +24,8 @@ TBitmap* ParentFolderGlyph = nullptr;
 
 namespace {
 // The Standard bar's command buttons, in order; the last is "Contents".
-// A button shows its glyph; the caption names it where no glyph can.
+// A button shows its glyph; its caption stays for the language file and is
+// drawn only when the glyph is missing.
 struct ButtonSpec {
     const wchar_t* name;
     const wchar_t* caption;

@@ -8,7 +8,8 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${QX_OUT})
 
 # The run-time DLLs ship beside the executables (shared so memory and exceptions
 # cross the library boundary).
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+include(${CMAKE_CURRENT_LIST_DIR}/shipped_files.cmake)
+foreach(dll ${QX_RUNTIME_DLLS})
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                     OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT IS_ABSOLUTE "${dll_path}" OR NOT EXISTS "${dll_path}")
@@ -19,8 +20,13 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 
 # A library whose folder has no sources yet still needs one file to exist.
+# Written once: rewriting it on every configure would relink everything.
 set(QX_EMPTY_SOURCE ${CMAKE_BINARY_DIR}/empty.cpp)
-file(WRITE ${QX_EMPTY_SOURCE} "")
+if(NOT EXISTS ${QX_EMPTY_SOURCE})
+    file(WRITE ${QX_EMPTY_SOURCE} "")
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/resources.cmake)
 
 # QGFX.dll
 add_library(QGFX SHARED ${QGFX_ALL_SOURCES})
@@ -28,6 +34,7 @@ set_target_properties(QGFX PROPERTIES PREFIX "" OUTPUT_NAME QGFX)
 target_compile_definitions(QGFX PRIVATE QGFX_BUILD)
 target_include_directories(QGFX PUBLIC ${CMAKE_SOURCE_DIR}/graphics ${CMAKE_SOURCE_DIR}/graphics/formats)
 target_link_libraries(QGFX PRIVATE gdi32 user32 vfw32)
+qx_add_resources(QGFX graphics/qgfx.rc)
 
 # The class library.
 file(GLOB UI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/*.cpp)
@@ -38,13 +45,13 @@ target_link_libraries(qxui PUBLIC user32 gdi32 comctl32 comdlg32 advapi32 shell3
 # Everything of QUILLX but its entry point, so tests can link it.
 file(GLOB_RECURSE QUILLX_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/filters/*.cpp)
-list(FILTER QUILLX_SOURCES EXCLUDE REGEX "/app/shell/main\\.cpp$|/app/lang/lngpack/")
-file(GLOB_RECURSE QUILLX_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.rc)
+list(FILTER QUILLX_SOURCES EXCLUDE REGEX "/app/shell/main\\.cpp$|/app/lang/lngpack/|/app/resources/icopack/")
 add_library(quillx_core STATIC ${QUILLX_SOURCES} ${QX_EMPTY_SOURCE})
 target_include_directories(quillx_core PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/filters)
 target_link_libraries(quillx_core PUBLIC QGFX qxui)
 
-add_executable(QUILLX WIN32 ${CMAKE_SOURCE_DIR}/app/shell/main.cpp ${QUILLX_RESOURCES})
+add_executable(QUILLX WIN32 ${CMAKE_SOURCE_DIR}/app/shell/main.cpp)
+qx_add_resources(QUILLX app/resources/quillx.rc FILES quillx.icon.txt quillx.manifest)
 target_link_libraries(QUILLX PRIVATE quillx_core)
 target_link_options(QUILLX PRIVATE -municode)
 
@@ -57,9 +64,8 @@ add_custom_command(OUTPUT ${LNGPACK}
     DEPENDS ${CMAKE_SOURCE_DIR}/app/lang/lngpack/lngpack.cpp ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.cpp
             ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.h
     COMMENT "Building the language packer")
-file(GLOB LANG_TEXTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/lang/*.txt)
 set(LANG_FILES)
-foreach(text ${LANG_TEXTS})
+foreach(text ${QX_LANG_TEXTS})
     get_filename_component(lang ${text} NAME_WE)
     add_custom_command(OUTPUT ${QX_OUT}/${lang}.lng
         COMMAND ${LNGPACK} ${text} ${QX_OUT}/${lang}.lng
@@ -96,6 +102,12 @@ endforeach()
 qx_windows_tests(graphics_tests graphics QGFX gdi32 vfw32)
 qx_windows_tests(ui_tests ui qxui)
 qx_windows_tests(app_tests app quillx_core)
+# tests/app/resources reads the version, icons and manifests of the built binaries.
+if(TARGET app_tests)
+    target_include_directories(app_tests PRIVATE ${QX_GENERATED})
+    target_link_libraries(app_tests PRIVATE version)
+    add_dependencies(app_tests QUILLX Setup)
+endif()
 # The end-to-end tests look for the program's windows by class; the program's
 # own tests make the same windows, so they never run at the same time.
 if(TARGET app_tests)

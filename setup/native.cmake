@@ -19,6 +19,11 @@ target_compile_options(setup_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undef
 target_link_libraries(setup_fuzz PUBLIC ZLIB::ZLIB)
 set(QX_FUZZ_LIBS_setup_data setup_fuzz)
 
+# The program's own setup description, as the Windows build writes it.
+include(${CMAKE_SOURCE_DIR}/cmake/shipped_files.cmake)
+set(setup_description ${CMAKE_BINARY_DIR}/setup/quillx.setup)
+qx_setup_description(${setup_description})
+
 # The setup data writer as a host program, as the Windows build runs it.
 add_executable(qxsetupwrite ${CMAKE_SOURCE_DIR}/setup/writer_main.cpp)
 target_link_libraries(qxsetupwrite PRIVATE setup_san)
@@ -30,5 +35,6 @@ if(setup_native_tests)
     target_link_libraries(setup_tests_native PRIVATE gtest_main setup_san)
     target_include_directories(setup_tests_native PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     add_test(NAME setup_tests_native COMMAND setup_tests_native --gtest_brief=1)
-    set_tests_properties(setup_tests_native PROPERTIES TIMEOUT 900 ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    set_tests_properties(setup_tests_native PROPERTIES TIMEOUT 900
+        ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QX_SETUP_DESCRIPTION=${setup_description}")
 endif()

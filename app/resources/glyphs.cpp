@@ -6,7 +6,8 @@
 #include "bitmap.h"
 
 namespace {
-// '.' background, '#' black outline, 'y' folder yellow, 'd' its shade, 'g' green arrow.
+// '.' background, '#' black outline, 'y' folder yellow, 'd' its shade, 'g' green,
+// 'w' white, 'k' grey, 'b' dark blue, 'r' red, 'c' light blue glass.
 struct Glyph {
     const wchar_t* name;
     std::vector<const char*> rows;
@@ -49,20 +50,260 @@ const Glyph kGlyphs[] = {
         "................",
         "................",
     }},
+    // The Standard bar's commands.
+    {L"NEW", {
+        "................",
+        "...#######......",
+        "...#wwwww##.....",
+        "...#wwwww#w#....",
+        "...#wwwww####...",
+        "...#wwwwwwww#...",
+        "...#wwwwwwww#...",
+        "...#wwwwwwww#...",
+        "...#wwwwwwww#...",
+        "...#wwwwwwww#...",
+        "...#wwwwwwww#...",
+        "...#wwwwwwww#...",
+        "...#wwwwwwww#...",
+        "...#wwwwwwww#...",
+        "...##########...",
+        "................",
+    }},
+    {L"OPEN", {
+        "................",
+        "................",
+        "..........###...",
+        ".........#...#.#",
+        "..............##",
+        ".####........###",
+        "#yyyy#######....",
+        "#yyyyyyyyyy#....",
+        "#yyy###########.",
+        "#yy#ddddddddddd#",
+        "#y#ddddddddddd#.",
+        "#y#dddddddddd#..",
+        "##dddddddddd#...",
+        "#############...",
+        "................",
+        "................",
+    }},
+    {L"SAVE", {
+        "................",
+        ".##############.",
+        ".#b#wwwwwwww#b#.",
+        ".#b#wwwwwwww#b#.",
+        ".#b#wwwwwwww#b#.",
+        ".#b#wwwwwwww#b#.",
+        ".#bb########bb#.",
+        ".#bbbbbbbbbbbb#.",
+        ".#bbbbbbbbbbbb#.",
+        ".#bb#########b#.",
+        ".#bb#kk#kkkk#b#.",
+        ".#bb#kk#kkkk#b#.",
+        ".#bb#kk#kkkk#b#.",
+        ".##############.",
+        "................",
+        "................",
+    }},
+    {L"CLOSEALL", {
+        "................",
+        ".#############..",
+        ".#bbbbbbbbbbb#..",
+        ".#############..",
+        ".#wwwwwwwwwww#..",
+        ".#wrrwwwwwrrw#..",
+        ".#wwrrwwwrrww#..",
+        ".#wwwrrwrrwww#..",
+        ".#wwwwrrrwwww#..",
+        ".#wwwrrwrrwww#..",
+        ".#wwrrwwwrrww#..",
+        ".#wrrwwwwwrrw#..",
+        ".#wwwwwwwwwww#..",
+        ".#############..",
+        "................",
+        "................",
+    }},
+    {L"CUT", {
+        "................",
+        "....#.....#.....",
+        "....#.....#.....",
+        "....##...##.....",
+        ".....#...#......",
+        ".....##.##......",
+        "......#.#.......",
+        "......###.......",
+        ".......#........",
+        "......#.#.......",
+        "...rrr#.#rrr....",
+        "..r..rr.rr..r...",
+        "..r...r.r...r...",
+        "..r...r.r...r...",
+        "...rrr...rrr....",
+        "................",
+    }},
+    {L"COPY", {
+        "................",
+        ".########.......",
+        ".#wwwwww#.......",
+        ".#wkkkkw#.......",
+        ".#wwwwww#.......",
+        ".#wkk########...",
+        ".#wwww#wwwwww#..",
+        ".#wkkk#wkkkkw#..",
+        ".#wwww#wwwwww#..",
+        ".#wkkk#wkkkkw#..",
+        ".######wwwwww#..",
+        "......#wkkkkw#..",
+        "......#wwwwww#..",
+        "......#wkkkkw#..",
+        "......########..",
+        "................",
+    }},
+    {L"PASTE", {
+        "......####......",
+        "..####kkkk####..",
+        "..#dd#kkkk#dd#..",
+        "..#dd######dd#..",
+        "..#dddddddddd#..",
+        "..#ddd#########.",
+        "..#ddd#wwwwwww#.",
+        "..#ddd#wkkkkkw#.",
+        "..#ddd#wwwwwww#.",
+        "..#ddd#wkkkkkw#.",
+        "..#ddd#wwwwwww#.",
+        "..#ddd#wkkkkkw#.",
+        "..#####wwwwwww#.",
+        "......#wwwwwww#.",
+        "......#########.",
+        "................",
+    }},
+    {L"PASTEASNEW", {
+        "......####......",
+        "..####kkkk####..",
+        "..#dd#kkkk#dd#..",
+        "..#dd######dd#..",
+        "..#dddddddddd#..",
+        "..#ddd#########.",
+        "..#ddd#wwwwwww#.",
+        "..#ddd#wwwgwww#.",
+        "..#ddd#wwwgwww#.",
+        "..#ddd#wgggggw#.",
+        "..#ddd#wwwgwww#.",
+        "..#ddd#wwwgwww#.",
+        "..#####wwwwwww#.",
+        "......#wwwwwww#.",
+        "......#########.",
+        "................",
+    }},
+    {L"DELETE", {
+        "................",
+        "................",
+        "..rr.......rr...",
+        "..rrr.....rrr...",
+        "...rrr...rrr....",
+        "....rrr.rrr.....",
+        ".....rrrrr......",
+        "......rrr.......",
+        ".....rrrrr......",
+        "....rrr.rrr.....",
+        "...rrr...rrr....",
+        "..rrr.....rrr...",
+        "..rr.......rr...",
+        "................",
+        "................",
+        "................",
+    }},
+    {L"ACQUIRE", {
+        "................",
+        "................",
+        "................",
+        ".##############.",
+        ".#kkkkkkkkkkkk#.",
+        ".##############.",
+        ".#cccccccccccc#.",
+        ".#cccccccccccc#.",
+        ".#cccccccccccc#.",
+        ".##############.",
+        ".#kkkkkkkkkgkk#.",
+        ".#kkkkkkkkkkkk#.",
+        ".##############.",
+        "................",
+        "................",
+        "................",
+    }},
+    {L"PRINT", {
+        "................",
+        "....########....",
+        "....#wwwwww#....",
+        "....#wkkkkw#....",
+        "....#wwwwww#....",
+        "..############..",
+        ".#kkkkkkkkkkkk#.",
+        ".#kkkkkkkkkgkk#.",
+        ".#kkkkkkkkkkkk#.",
+        ".##############.",
+        ".#kk########kk#.",
+        ".###wwwwwwww###.",
+        "...#wkkkkkkw#...",
+        "...#wwwwwwww#...",
+        "...##########...",
+        "................",
+    }},
+    {L"HELP", {
+        "................",
+        "#...............",
+        "##......bbbb....",
+        "#w#....bb..bb...",
+        "#ww#...bb..bb...",
+        "#www#.....bb....",
+        "#wwww#...bb.....",
+        "#wwwww#..bb.....",
+        "#www####........",
+        "#w#w#....bb.....",
+        "##.#w#...bb.....",
+        "#...#w#.........",
+        ".....#w#........",
+        "......##........",
+        "................",
+        "................",
+    }},
+    {L"CONTENTS", {
+        "................",
+        "...###########..",
+        "..#bbbbbbbbb##..",
+        ".#bbbbbbbbb#w#..",
+        ".#bbbyyybbb#w#..",
+        ".#bbbbbbbbb#w#..",
+        ".#bbyyyyybb#w#..",
+        ".#bbbbbbbbb#w#..",
+        ".#bbbbbbbbb#w#..",
+        ".#bbbbbbbbb#w#..",
+        ".#bbbbbbbbb#w#..",
+        ".#bbbbbbbbb#w#..",
+        ".#bbbbbbbbb##...",
+        ".###########....",
+        "................",
+        "................",
+    }},
 };
 
-uint32_t ColorOf(char c) {
+uint32_t ColorOf(char c, uint32_t background) {
     switch (c) {
     case '#': return 0x000000;
     case 'y': return 0xFFE080;
     case 'd': return 0xC0A040;
     case 'g': return 0x008000;
-    default: return 0xC0C0C0;
+    case 'w': return 0xFFFFFF;
+    case 'k': return 0x808080;
+    case 'b': return 0x000080;
+    case 'r': return 0xC00000;
+    case 'c': return 0x80C0FF;
+    default: return background;
     }
 }
 }  // namespace
 
-bool LoadGlyph(TBitmap& bitmap, const std::wstring& name) {
+bool LoadGlyph(TBitmap& bitmap, const std::wstring& name, uint32_t background) {
     for (const Glyph& g : kGlyphs) {
         if (name != g.name) continue;
         int h = int(g.rows.size()), w = 16;
@@ -73,7 +314,7 @@ bool LoadGlyph(TBitmap& bitmap, const std::wstring& name) {
             bool ended = false;
             for (int x = 0; x < w; ++x) {
                 ended = ended || row[x] == '\0';
-                line[x] = ColorOf(ended ? '.' : row[x]);
+                line[x] = ColorOf(ended ? '.' : row[x], background);
             }
         }
         return true;

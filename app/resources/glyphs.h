@@ -1,8 +1,11 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 class TBitmap;
 
-// Loads one of the program's small pictures ("FOLDER", "PARENTF"), drawn from
-// the pixel tables in glyphs.cpp; false for an unknown name.
-bool LoadGlyph(TBitmap& bitmap, const std::wstring& name);
+// Loads one of the program's small pictures ("FOLDER", "PARENTF", the Standard
+// bar's "NEW", "OPEN", ...), drawn from the pixel tables in glyphs.cpp, with
+// `background` (0x00RRGGBB) where the picture shows nothing; false for an
+// unknown name.
+bool LoadGlyph(TBitmap& bitmap, const std::wstring& name, uint32_t background = 0xC0C0C0);

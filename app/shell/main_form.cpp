@@ -24,31 +24,39 @@ TBitmap* ParentFolderGlyph = nullptr;
 
 namespace {
 // The Standard bar's command buttons, in order, each with the menu item whose
-// command it gives; the last is "Contents".
+// command it gives; the last is "Contents". A button shows its glyph; its
+// caption stays for the language file and is drawn only when the glyph is missing.
 struct ButtonSpec {
     const wchar_t* name;
     const wchar_t* caption;
     const wchar_t* hint;
     const wchar_t* command;  // nullptr: a handler of the button's own
+    const wchar_t* glyph;
 };
 const ButtonSpec kStandardButtons[] = {
-    {L"NewBtn", L"New", L"New image", L"New1"},
-    {L"OpenBtn", L"Open", L"Open image", L"OpenImage"},
-    {L"SaveBtn", L"Save", L"Save image", L"Save1"},
-    {L"CloseAllBtn", L"Close", L"Close all images", L"CloseAll1"},
+    {L"NewBtn", L"New", L"New image", L"New1", L"NEW"},
+    {L"OpenBtn", L"Open", L"Open image", L"OpenImage", L"OPEN"},
+    {L"SaveBtn", L"Save", L"Save image", L"Save1", L"SAVE"},
+    {L"CloseAllBtn", L"Close", L"Close all images", L"CloseAll1", L"CLOSEALL"},
     {},
-    {L"CutBtn", L"Cut", L"Cut", L"Cut1"},
-    {L"CopyBtn", L"Copy", L"Copy", L"Copy1"},
-    {L"PasteBtn", L"Paste", L"Paste", L"Paste1"},
-    {L"PasteAsNewBtn", L"New+", L"Paste as new image", L"PasteAsNew1"},
-    {L"DeleteBtn", L"Del", L"Delete", L"Delete1"},
+    {L"CutBtn", L"Cut", L"Cut", L"Cut1", L"CUT"},
+    {L"CopyBtn", L"Copy", L"Copy", L"Copy1", L"COPY"},
+    {L"PasteBtn", L"Paste", L"Paste", L"Paste1", L"PASTE"},
+    {L"PasteAsNewBtn", L"New+", L"Paste as new image", L"PasteAsNew1", L"PASTEASNEW"},
+    {L"DeleteBtn", L"Del", L"Delete", L"Delete1", L"DELETE"},
     {},
-    {L"AcquireBtn", L"Scan", L"Acquire", L"Acquire1"},
-    {L"PrintBtn", L"Print", L"Print", L"Print1"},
+    {L"AcquireBtn", L"Scan", L"Acquire", L"Acquire1", L"ACQUIRE"},
+    {L"PrintBtn", L"Print", L"Print", L"Print1", L"PRINT"},
     {},
-    {L"HelpBtn", L"?", L"Help", nullptr},
-    {L"Contents", L"Help", L"Contents", L"Contents1"},
+    {L"HelpBtn", L"?", L"Help", nullptr, L"HELP"},
+    {L"Contents", L"Help", L"Contents", L"Contents1", L"CONTENTS"},
 };
+
+// The glyphs are opaque, so their empty pixels take the buttons' face colour.
+uint32_t ButtonFacePixel() {
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    return uint32_t(GetRValue(face)) << 16 | uint32_t(GetGValue(face)) << 8 | GetBValue(face);
+}
 
 TToolbarButton97* MakeButton(TMainForm* form, TControl* parent, const wchar_t* name, const wchar_t* caption, int left,
                              int top, int width, int height) {
@@ -152,6 +160,11 @@ void TMainForm::BuildStandardBar() {
         TToolbarButton97* button = MakeButton(this, Funcbar, b.name, b.caption, x, 0, 30, 22);
         button->Hint = b.hint;
         TakeCommandOf(button, b.command ? Find<TMenuItem>(b.command) : nullptr);
+        auto glyph = std::make_unique<TBitmap>();
+        if (LoadGlyph(*glyph, b.glyph, ButtonFacePixel())) {
+            button->Glyph = glyph.get();
+            standardGlyphs_.push_back(std::move(glyph));
+        }
         x += 30;
     }
     Funcbar->SetVisible(true);

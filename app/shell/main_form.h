@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "bitmap.h"
 #include "buffer.h"
@@ -99,6 +100,7 @@ private:
     void BuildPaletteBar();
     void PaintPaletteHolder(HDC dc);
     bool snapping_ = false;  // ToolPanelMove's busy flag
+    std::vector<std::unique_ptr<TBitmap>> standardGlyphs_;  // the buttons only borrow them
 };
 
 // Globals made at start-up.

@@ -152,12 +152,13 @@ TEST(SetupScript, MistakesNameTheirLine) {
 }
 
 TEST(SetupScript, TheProgramsOwnDescriptionIsValid) {
-    const char* root = std::getenv("QX_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
+    // The build fills in the file list, so the description is read where it wrote it.
+    const char* written = std::getenv("QX_SETUP_DESCRIPTION");
+    ASSERT_NE(written, nullptr);
 #ifdef _WIN32
-    std::string path = std::string("Z:") + root + "/setup/quillx.setup";
+    std::string path = std::string("Z:") + written;
 #else
-    std::string path = std::string(root) + "/setup/quillx.setup";
+    std::string path = written;
 #endif
     StdFileStream file(path);
     std::string text(size_t(file.Size()), '\0');

@@ -1,0 +1,27 @@
+# Everything the program loads from its own folder at run time, named once:
+# the Windows build copies or makes these into bin/, and the setup data
+# installs exactly these (its tests check them against bin/).
+set(QX_SHIPPED_PROGRAM QUILLX.exe QGFX.dll)
+# The compiler's run-time libraries, shared between programs.
+set(QX_RUNTIME_DLLS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+# Language files, packed from app/lang/<language>.txt.
+file(GLOB QX_LANG_TEXTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/lang/*.txt)
+set(QX_SHIPPED_DATA)
+foreach(text ${QX_LANG_TEXTS})
+    get_filename_component(lang ${text} NAME_WE)
+    list(APPEND QX_SHIPPED_DATA ${lang}.lng)
+endforeach()
+
+# Writes the setup description (setup/quillx.setup.in with its file list
+# filled in) to `output`; unchanged text leaves the file untouched.
+function(qx_setup_description output)
+    set(QX_SETUP_FILES "")
+    foreach(name ${QX_SHIPPED_PROGRAM} ${QX_SHIPPED_DATA})
+        string(APPEND QX_SETUP_FILES "Source=\"${name}\" DestName=\"{app}\\${name}\" CopyMode=AlwaysOverwrite\n")
+    endforeach()
+    foreach(name ${QX_RUNTIME_DLLS})
+        string(APPEND QX_SETUP_FILES
+               "Source=\"${name}\" DestName=\"{app}\\${name}\" CopyMode=VersionCheck Flags=SharedFile\n")
+    endforeach()
+    configure_file(${CMAKE_SOURCE_DIR}/setup/quillx.setup.in ${output} @ONLY)
+endfunction()

@@ -14,7 +14,7 @@ namespace {
 
 struct Image {
     Image(int width, int height, uint32_t seed) {
-        buffer.Alloc(Pair<int>{width, height});
+        ASSERT_TRUE(buffer.Alloc(Pair<int>{width, height}));
         std::mt19937 rng(seed);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) *buffer.At(x, y) = uint32_t(rng()) & 0x00FFFFFFu;

@@ -146,7 +146,7 @@ TEST(MetafileFormat, DamagedOrForeignDataIsNoMetafile) {
 
 TEST(MetafileFormat, SavedMetafilesReadBackAndTheExtensionChoosesTheKind) {
     Buffer source;
-    source.Alloc({40, 30});
+    ASSERT_TRUE(source.Alloc({40, 30}));
     source.Box({0, 0, 19, 29}, kRed | PixelTag::Selected);
     source.Box({20, 0, 39, 29}, kBlue);
     struct Case {
@@ -352,7 +352,7 @@ TEST(AviFormat, NotAVideoIsRefused) {
 
 TEST(ReadOnlyFormats, SavingAsIconOrVideoIsRefused) {
     Buffer source;
-    source.Alloc({4, 4});
+    ASSERT_TRUE(source.Alloc({4, 4}));
     for (const char* name : {"x.ico", "x.avi"}) {
         TMemoryStream stream;
         stream.name = name;

@@ -27,7 +27,7 @@ public:
 
 std::vector<uint32_t> Draw(HFONT font, Pair<int> at, const std::string& text, uint32_t colour, int w = 80, int h = 40) {
     Buffer b;
-    b.Alloc({w, h});
+    EXPECT_TRUE(b.Alloc({w, h}));
     b.Box({0, 0, w - 1, h - 1}, kBack);
     b.OutText(font, at, text, colour);
     std::vector<uint32_t> pixels;

@@ -46,7 +46,7 @@ int main() {
     for (const auto& v : variants) {
         const auto rgb = v.screen ? BenchScreen(w, h) : BenchPhoto(w, h);
         Buffer image;
-        image.Alloc({w, h});
+        if (!image.Alloc({w, h})) throw std::bad_alloc();
         for (int i = 0; i < w * h; ++i)
             image.pixels[i] = uint32_t(rgb[3 * size_t(i)]) << 16 | uint32_t(rgb[3 * size_t(i) + 1]) << 8 | rgb[3 * size_t(i) + 2];
         const std::string file = (folder / v.file).string();

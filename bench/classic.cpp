@@ -69,7 +69,7 @@ int main() {
     for (int picture = 0; picture < 2; ++picture) {
         const std::vector<uint8_t> rgb = picture == 0 ? BenchPhoto(kWidth, kHeight) : BenchScreen(kWidth, kHeight);
         Buffer image;
-        image.Alloc({kWidth, kHeight});
+        if (!image.Alloc({kWidth, kHeight})) throw std::bad_alloc();
         for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
             image.pixels[i] = uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
         const std::string source = (dir / "source.ppm").string();

@@ -116,7 +116,7 @@ const Case Cases[] = {
 };
 
 void FillImage(Buffer& image, int width, int height) {
-    image.Alloc(Pair<int>{width, height});
+    if (!image.Alloc(Pair<int>{width, height})) throw std::bad_alloc();
     std::mt19937 rng(5);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

@@ -141,13 +141,13 @@ int main(int argc, char** argv) {
 
     const Inputs in = MakeInputs();
     Buffer image;
-    image.Alloc({kWidth, kHeight});
+    if (!image.Alloc({kWidth, kHeight})) throw std::bad_alloc();
     for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
         image.pixels[i] = uint32_t(in.rgb[i * 3]) << 16 | uint32_t(in.rgb[i * 3 + 1]) << 8 | in.rgb[i * 3 + 2];
 
     double ours[4];
     Buffer target;
-    target.Alloc({kWidth, kHeight});
+    if (!target.Alloc({kWidth, kHeight})) throw std::bad_alloc();
     ours[0] = BestMsPerMP([&] { OurDecode(in.baseline, target); });
     ours[1] = BestMsPerMP([&] { OurDecode(in.progressive, target); });
     ours[2] = BestMsPerMP([&] { OurEncode(image, false); });

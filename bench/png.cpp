@@ -90,7 +90,7 @@ bool LibpngLoad(const Bytes& file, std::vector<uint32_t>& pixels) {
 
 void Run(const char* name, const Bytes& rgb, int w, int h) {
     Buffer image;
-    image.Alloc({w, h});
+    if (!image.Alloc({w, h})) throw std::bad_alloc();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];

@@ -66,8 +66,8 @@ int main() {
     const int W = 2048, H = 2048;
     const double mp = double(W) * H / 1e6;
     Buffer src, dst;
-    src.Alloc({W, H});
-    dst.Alloc({W, H});
+    if (!src.Alloc({W, H})) throw std::bad_alloc();
+    if (!dst.Alloc({W, H})) throw std::bad_alloc();
     Picture(src);
     // A key colour on about one pixel in eight.
     for (int i = 0; i < W * H; i += 8) src.pixels[i] = 0x00FF00FF;
@@ -105,7 +105,7 @@ int main() {
     };
     for (const auto& s : scales) {
         Buffer out;
-        out.Alloc({s.w, s.h});
+        if (!out.Alloc({s.w, s.h})) throw std::bad_alloc();
         const double omp = double(s.w) * s.h / 1e6;
         pixman_image_t* pdst = Wrap(out);
         pixman_transform_t t;
@@ -129,7 +129,7 @@ int main() {
         Buffer centred(src, Rect::Unbounded(), false);
         centred.bounds = Rect{-W / 2, -H / 2, W / 2 - 1, H / 2 - 1};
         Buffer out;
-        out.Alloc({W, H});
+        if (!out.Alloc({W, H})) throw std::bad_alloc();
         pixman_image_t* pdst = Wrap(out);
         // pixman maps target to source: the inverse of ours, about the centres.
         pixman_f_transform_t ft;
@@ -166,7 +166,7 @@ int main() {
         const int PW = 1024, PH = 1024;
         const double pmp = double(PW) * PH / 1e6;
         Buffer pic;
-        pic.Alloc({PW, PH});
+        if (!pic.Alloc({PW, PH})) throw std::bad_alloc();
         Picture(pic);
         std::vector<unsigned char> rgba(size_t(PW) * PH * 4);
         for (int i = 0; i < PW * PH; ++i) {

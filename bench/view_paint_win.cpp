@@ -81,7 +81,7 @@ double RepaintMilliseconds(HWND window) {
 
 int main() {
     Buffer image;
-    image.Alloc(Pair<int>{kImageWidth, kImageHeight});
+    if (!image.Alloc(Pair<int>{kImageWidth, kImageHeight})) throw std::bad_alloc();
     if (image.Empty()) return 1;
     uint32_t seed = 12345;
     for (int y = 0; y < kImageHeight; ++y)

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             GFXFile::LoadStream(image, &stream, bmp, nullptr, 0, &desc);
         }
         Buffer backing;
-        backing.Alloc({9, 7});
+        if (!backing.Alloc({9, 7})) throw std::bad_alloc();
         Buffer view(backing, Rect{2, 1, 6, 5}, true);
         stream.SetPosition(0);
         GFXFile::LoadStream(view, &stream, bmp, nullptr, 0, &desc);

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result.error && (result.errorEnd > limit || result.errorLength > result.errorEnd)) std::abort();
 
     Buffer source, destination;
-    source.Alloc(Pair<int>{5, 3});
-    destination.Alloc(Pair<int>{5, 3});
+    if (!source.Alloc(Pair<int>{5, 3})) throw std::bad_alloc();
+    if (!destination.Alloc(Pair<int>{5, 3})) throw std::bad_alloc();
     for (int n = 0; n < 15; ++n) source.pixels[n] = destination.pixels[n] = uint32_t(n) * 0x9E3779B9u;
     const int32_t sliders[8] = {0, 255, 128, 7, 200, 100, 1, 254};
     RunExpressionFilter(compiler.Code(), context, sliders, source, destination, false, nullptr);

@@ -1,6 +1,9 @@
 #include "buffer.h"
 
+#include "libsettings.h"
+
 #include <cstdlib>
+#include <utility>
 
 int Buffer::default_x = 256;
 int Buffer::default_y = 192;
@@ -17,20 +20,24 @@ PixelHeap Buffer::SetPixelHeap(PixelHeap heap) {
 
 Buffer::Buffer() = default;
 
-Buffer::Buffer(Buffer& source) : own(1) { *this = source; }
+Buffer::Buffer(Buffer&& source) noexcept { *this = std::move(source); }
 
 Buffer::Buffer(Buffer& source, Rect area, bool keep) : own(1) { Alloc(source, area, keep); }
 
 Buffer::~Buffer() { Free(); }
 
-Buffer& Buffer::operator=(Buffer& source) {
+Buffer& Buffer::operator=(Buffer&& source) noexcept {
     if (&source == this) return *this;
     Free();
     own = source.own;
-    source.own = 1;
     pixels = source.pixels;
     stride = source.stride;
     bounds = source.bounds;
+    // The source forgets the block, so only this buffer ever frees it.
+    source.pixels = nullptr;
+    source.stride = 0;
+    source.bounds = Rect::Empty();
+    source.own = 0;
     return *this;
 }
 
@@ -47,14 +54,14 @@ void Buffer::Free() {
     own = 0;
 }
 
-void Buffer::Alloc(Pair<int> size) {
+bool Buffer::Alloc(Pair<int> size) {
     Free();
-    if (size.x < 1 || size.y < 1) return;
+    if (size.x < 1 || size.y < 1) return true;
     // The block, with 16 bytes of slack for the alignment shift, must fit in 32 bits.
     const uint64_t bytes = (uint64_t(uint32_t(size.x)) * uint32_t(size.y) + 4) * 4;
-    if (bytes > 0xFFFFFFFFull) return;
+    if (bytes > 0xFFFFFFFFull) return false;
     void* block = g_heap.get(size_t(bytes));
-    if (block == nullptr) return;
+    if (block == nullptr) return false;
     if (reinterpret_cast<uintptr_t>(block) & 4) {
         pixels = reinterpret_cast<uint32_t*>(static_cast<char*>(block) + 4);
         own = -1;
@@ -64,6 +71,7 @@ void Buffer::Alloc(Pair<int> size) {
     }
     stride = size.x;
     bounds = Rect{0, 0, size.x - 1, size.y - 1};
+    return true;
 }
 
 void Buffer::Alloc(Buffer& source, Rect area, bool keep) {
@@ -95,7 +103,21 @@ void Buffer::Alloc(Pair<int> size, uint32_t* memory, int memStride) {
     bounds = Rect{0, 0, size.x - 1, size.y - 1};
 }
 
-int Buffer::GetDefaultX() { return default_x; }
-int Buffer::GetDefaultY() { return default_y; }
-void Buffer::SetDefaultX(int value) { default_x = value; }
-void Buffer::SetDefaultY(int value) { default_y = value; }
+// The settings are read before the first look at the defaults, so that a later
+// first read cannot overwrite a value set here.
+int Buffer::GetDefaultX() {
+    LoadLibrarySettings();
+    return default_x;
+}
+int Buffer::GetDefaultY() {
+    LoadLibrarySettings();
+    return default_y;
+}
+void Buffer::SetDefaultX(int value) {
+    LoadLibrarySettings();
+    default_x = value;
+}
+void Buffer::SetDefaultY(int value) {
+    LoadLibrarySettings();
+    default_y = value;
+}

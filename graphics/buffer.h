@@ -35,8 +35,8 @@ struct PixelHeap {
     void (*release)(void* block);
 };
 
-// The 32-bit raster of the whole system. No deep copies: assignment hands the
-// pixels over, views borrow them.
+// The 32-bit raster of the whole system. Not copyable: moving hands the pixels
+// over and leaves the source empty, views borrow them, Clone copies them.
 class QGFX_API Buffer {
 public:
     uint32_t* pixels = nullptr;
@@ -48,12 +48,16 @@ public:
     static int default_y;
 
     Buffer();
-    Buffer(Buffer& source);
+    Buffer(Buffer&& source) noexcept;
     Buffer(Buffer& source, Rect area, bool keep);
     ~Buffer();
-    Buffer& operator=(Buffer& source);
+    Buffer& operator=(Buffer&& source) noexcept;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
 
-    void Alloc(Pair<int> size);
+    // False when the heap cannot give the block: the buffer is then empty. A
+    // side below 1 gives the empty buffer and is no failure.
+    [[nodiscard]] bool Alloc(Pair<int> size);
     void Alloc(Buffer& source, Rect area, bool keep);
     void Alloc(Pair<int> size, uint32_t* memory, int stride);
     void Free();
@@ -67,8 +71,8 @@ public:
     }
 
     // Full path of the library's private settings file, as WIN.INI names it.
-    static char config_file[260];
-    static char* GetConfigFile();
+    static std::string config_file;
+    static const char* GetConfigFile();
 
     static int GetDefaultX();
     static int GetDefaultY();
@@ -110,7 +114,7 @@ public:
     // nothing is covered.
     std::vector<int32_t> Render(const Pair<double>* corners, Pair<int>& origin, int& rows, int mode) const;
 
-    // Text in a system font with hard edges in exactly the colour (Windows
+    // Text (UTF-8) in a system font with hard edges in exactly the colour (Windows
     // only), and in the library's bitmap fonts (portable).
     void OutText(HFONT__* font, Pair<int> at, const std::string& text, uint32_t colour);
     static Pair<int> GetTextExtent(HFONT__* font, const std::string& text);

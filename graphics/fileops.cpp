@@ -1,5 +1,7 @@
 #include "fileops.h"
 
+#include "utf8.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -10,25 +12,17 @@
 #endif
 
 #ifdef _WIN32
-std::wstring WidePath(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
-    return wide;
-}
-
 FileState GetFileState(const std::string& fileName) {
-    const DWORD attributes = GetFileAttributesW(WidePath(fileName).c_str());
+    const DWORD attributes = GetFileAttributesW(Utf8ToWide(fileName).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return FileState::Missing;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileState::Folder;
     return (attributes & FILE_ATTRIBUTE_READONLY) ? FileState::ReadOnly : FileState::Writable;
 }
 
-bool RemoveFile(const std::string& fileName) { return DeleteFileW(WidePath(fileName).c_str()) != 0; }
+bool RemoveFile(const std::string& fileName) { return DeleteFileW(Utf8ToWide(fileName).c_str()) != 0; }
 
 bool ReplaceFileWith(const std::string& source, const std::string& target) {
-    return MoveFileExW(WidePath(source).c_str(), WidePath(target).c_str(),
+    return MoveFileExW(Utf8ToWide(source).c_str(), Utf8ToWide(target).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

@@ -2,10 +2,6 @@
 // File-system calls the library needs, on Windows and natively. Names are UTF-8.
 #include <string>
 
-#ifdef _WIN32
-std::wstring WidePath(const std::string& utf8);
-#endif
-
 enum class FileState { Missing, Writable, ReadOnly, Folder };
 
 FileState GetFileState(const std::string& fileName);

@@ -1,21 +1,17 @@
 #include "libsettings.h"
 
-#include <cstring>
-
 #include "buffer.h"
 #include "rfont.h"
 
-char Buffer::config_file[260] = {};
-char* Buffer::GetConfigFile() { return config_file; }
-
-
-namespace {
-void CopyText(char (&to)[260], const std::string& from) {
-    const size_t n = from.size() < sizeof to - 1 ? from.size() : sizeof to - 1;
-    std::memcpy(to, from.data(), n);
-    to[n] = '\0';
+std::string Buffer::config_file;
+const char* Buffer::GetConfigFile() {
+    LoadLibrarySettings();
+    return config_file.c_str();
 }
-}  // namespace
+
+#ifndef _WIN32
+void LoadLibrarySettings() {}
+#endif
 
 std::string FontFolderFromModule(const std::string& modulePath) {
     const size_t slash = modulePath.find_last_of('\\');
@@ -31,18 +27,18 @@ std::string FontFolderFromModule(const std::string& modulePath) {
 }
 
 void ApplyLibrarySettings(ProfileReader& reader, const std::string& modulePath) {
-    CopyText(Buffer::config_file, reader.String(std::string(), "RQT", "config", 259));
+    Buffer::config_file = reader.String(std::string(), "RQT", "config");
     const std::string file = Buffer::config_file;
     if (!file.empty()) {
-        std::string setup = reader.String(file, "config", "setup", 127);
+        std::string setup = reader.String(file, "config", "setup");
         if (!setup.empty()) {
             setup += ".setup";
             Buffer::default_x = reader.Integer(file, setup.c_str(), "width", Buffer::default_x);
             Buffer::default_y = reader.Integer(file, setup.c_str(), "height", Buffer::default_y);
         }
-        std::string fonts = reader.String(file, "dirs", "fonts", 259);
+        std::string fonts = reader.String(file, "dirs", "fonts");
         if (!fonts.empty() && fonts.back() != '\\') fonts += '\\';
-        CopyText(RFont::path, fonts);
+        RFont::path = fonts;
     }
-    if (RFont::path[0] == '\0') CopyText(RFont::path, FontFolderFromModule(modulePath));
+    if (RFont::path.empty()) RFont::path = FontFolderFromModule(modulePath);
 }

@@ -75,7 +75,7 @@ public:
     int32_t user = 0;
     RFontFace* face = nullptr;
 
-    static char path[260];  // the font folder, ending in a separator; empty: no fonts
+    static std::string path;  // the font folder, ending in a separator; empty: no fonts
     static const char* GetPath();
     static void InitReg();
     static RFontFace* GetReg();

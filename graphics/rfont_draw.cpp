@@ -10,12 +10,13 @@
 #include <iterator>
 
 #include "buffer.h"
+#include "libsettings.h"
 #include "rfont.h"
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-char RFont::path[260] = {};
+std::string RFont::path;
 
 namespace {
 
@@ -98,8 +99,14 @@ int Walk(RFont& font, const std::string& text, Visit visit) {
 
 }  // namespace
 
-const char* RFont::GetPath() { return path; }
-void RFont::InitReg() { Registry().Build(path); }
+const char* RFont::GetPath() {
+    LoadLibrarySettings();
+    return path.c_str();
+}
+void RFont::InitReg() {
+    LoadLibrarySettings();
+    Registry().Build(path);
+}
 RFontFace* RFont::GetReg() { return Registry().faces.empty() ? nullptr : Registry().faces.data(); }
 int RFont::GetCount() { return int(Registry().faces.size()); }
 
@@ -167,7 +174,7 @@ void RFont::SetSize(int size) {
 
 void RFont::Prepare() {
     if (!face || face->bitmaps || !face->file) return;
-    std::string file = std::string(path) + face->file->name;
+    std::string file = path + face->file->name;
     std::ifstream in(std::filesystem::path(std::u8string(file.begin(), file.end())), std::ios::binary);
     if (!in) return;
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

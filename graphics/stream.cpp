@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fileops.h"
+#include "utf8.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -89,7 +90,7 @@ HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 TFileStream::TFileStream(const std::string& fileName, Mode mode) {
     name = fileName;
-    const std::wstring wide = WidePath(fileName);
+    const std::wstring wide = Utf8ToWide(fileName);
     HANDLE h;
     if (mode == OpenRead)
         h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

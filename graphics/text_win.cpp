@@ -11,6 +11,8 @@
 
 #include "buffer.h"
 #include "formats/gdi_surface_win.h"
+#include "stream.h"
+#include "utf8.h"
 
 namespace {
 
@@ -59,14 +61,6 @@ private:
     HGDIOBJ previous_;
 };
 
-std::wstring Wide(const std::string& text) {
-    // Texts are ANSI bytes, as the paint program's are.
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(std::max(n, 0)), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), n);
-    return wide;
-}
-
 struct Extent {
     int width = 0, height = 0, left = 0;
 };
@@ -107,7 +101,7 @@ Pair<int> Buffer::GetTextExtent(HFONT__* font, const std::string& text) {
     HardFont hard(font);
     std::lock_guard<std::mutex> guard(shared.lock);
     Selected selected(shared.dc, hard.handle);
-    const Extent e = Measure(shared.dc, Wide(text));
+    const Extent e = Measure(shared.dc, Utf8ToWide(text));
     return {e.width, e.height};
 }
 
@@ -120,7 +114,7 @@ void Buffer::OutText(HFONT__* font, Pair<int> at, const std::string& text, uint3
     {
         std::lock_guard<std::mutex> guard(shared.lock);
         Selected selected(shared.dc, hard.handle);
-        const std::wstring wide = Wide(text);
+        const std::wstring wide = Utf8ToWide(text);
         const Extent e = Measure(shared.dc, wide);
         const Rect area{std::max(at.x, bounds.left), std::max(at.y, bounds.top),
                         int(std::min(int64_t(at.x) + e.width - 1, int64_t(bounds.right))),
@@ -134,7 +128,7 @@ void Buffer::OutText(HFONT__* font, Pair<int> at, const std::string& text, uint3
         TextOutW(surface.Dc(), e.left - (area.left - at.x), -(area.top - at.y), wide.c_str(), int(wide.size()));
         GdiFlush();
         // GDI writes tag 0: the key keeps the colour's tag, glyphs get it below.
-        drawn.Alloc({w, h});
+        if (!drawn.Alloc({w, h})) throw EOutOfMemory();
         drawn.bounds = {area.left, area.top, area.right, area.bottom};
         for (int y = 0; y < h; ++y) {
             const uint32_t* from = surface.Row(y);

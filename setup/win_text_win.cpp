@@ -1,25 +1,14 @@
 #include "win_text.h"
 
-#include <windows.h>
+#include "../graphics/utf8.h"
 
+// The installer's names for the one conversion pair the whole program shares.
 namespace setup {
 
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
-    return out;
-}
+std::wstring Wide(const std::string& text) { return Utf8ToWide(text); }
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+std::string Utf8(const std::wstring& text) { return WideToUtf8(text); }
 
-std::string Utf8(const wchar_t* text) { return text ? Utf8(std::wstring(text)) : std::string(); }
+std::string Utf8(const wchar_t* text) { return text ? WideToUtf8(text) : std::string(); }
 
 } // namespace setup

@@ -121,7 +121,7 @@ std::wstring DisplayName(const UDBuffer& document) {
 bool TakeOverPreview(UDBuffer& target, GFXtra32& extra) {
     const bool take = PreviewResult == 0 || CurrentDocumentHost().ConfirmPartialPreview();
     if (take && &target != &PreviewImage) {
-        static_cast<Buffer&>(target) = static_cast<Buffer&>(PreviewImage);
+        static_cast<Buffer&>(target) = std::move(static_cast<Buffer&>(PreviewImage));
         target.noFile = PreviewImage.noFile;
         target.changes = PreviewImage.changes;
         target.startupBlank = PreviewImage.startupBlank;

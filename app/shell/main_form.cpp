@@ -268,7 +268,7 @@ void TMainForm::FormCreate(TObject*) {
     ParentFolderGlyph = new TBitmap;
     LoadGlyph(*ParentFolderGlyph, L"PARENTF");
     ActivityTicks = 0;
-    PaletteBuffer.Alloc({28, 64});
+    if (!PaletteBuffer.Alloc({28, 64})) throw EOutOfMemory();
     for (int y = PaletteBuffer.bounds.top; y <= PaletteBuffer.bounds.bottom; ++y)
         for (int x = PaletteBuffer.bounds.left; x <= PaletteBuffer.bounds.right; ++x) *PaletteBuffer.At(x, y) = 0;
     PaletteHolder->Invalidate();

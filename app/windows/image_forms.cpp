@@ -181,8 +181,7 @@ void NewImageWindow(int width, int height, const std::wstring& name) {
     form->Handle();
     UDBuffer* previousImage = ActiveImage;
     ActiveImage = &form->document;
-    form->document.Alloc({width, height});
-    if (form->document.Empty()) {
+    if (!form->document.Alloc({width, height}) || form->document.Empty()) {
         // The previous window and its document are untouched: it stays active.
         ActiveImage = previousImage;
         if (previousForm) previousForm->StatusBar->Panels[0]->SetText(currentHost->ColorModeLetter());

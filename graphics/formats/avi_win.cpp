@@ -7,24 +7,17 @@
 #include <string>
 
 #include "colconv.h"
+#include "utf8.h"
 #include "wmf.h"
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring wide(size_t(n > 0 ? n : 1), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), n);
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
-}
 
 // The library's init and exit, the file, its first video stream and its format.
 class AviVideo {
 public:
     explicit AviVideo(const std::string& fileName) {
         AVIFileInit();
-        if (AVIFileOpenW(&file_, Wide(fileName).c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0) file_ = nullptr;
+        if (AVIFileOpenW(&file_, Utf8ToWide(fileName).c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0) file_ = nullptr;
     }
     ~AviVideo() {
         if (stream_) AVIStreamRelease(stream_);
@@ -119,7 +112,7 @@ bool AVIFile::Load(Buffer& image, TStream* stream, int index, GFXtra32*, GFXFile
     const uint8_t* bits = reinterpret_cast<const uint8_t*>(frame) + frame->biSize;
     const size_t rowBytes = (size_t(w) * 3 + 3) & ~size_t(3);
 
-    if (image.Empty()) image.Alloc({w, h});
+    if (image.Empty() && !image.Alloc({w, h})) throw EOutOfMemory();
     image.Box({0, 0, w - 1, h - 1}, 0);
     const int vw = std::min(w, image.bounds.right + 1), vh = std::min(h, image.bounds.bottom + 1);
     const bool bottomUp = frame->biHeight > 0;

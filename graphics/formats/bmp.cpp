@@ -254,10 +254,7 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
         }
     }
 
-    if (image.Empty()) {
-        image.Alloc({w, h});
-        if (image.Empty()) throw std::bad_alloc();
-    }
+    if (image.Empty() && !image.Alloc({w, h})) throw EOutOfMemory();
     image.Box(Rect{0, 0, w - 1, h - 1}, 0);
     const Placement place = Place(image, w, h);
     if (place.vw == 0 || place.vh == 0) return true;

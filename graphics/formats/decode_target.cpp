@@ -1,5 +1,7 @@
 #include "decode_target.h"
 
+#include "stream.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -7,10 +9,7 @@
 
 DecodeTarget::DecodeTarget(Buffer& image, int width, int height)
     : image_(image), width_(width > 0 ? width : 0), height_(height > 0 ? height : 0) {
-    if (width_ > 0 && height_ > 0 && image_.Empty()) {
-        image_.Alloc({width_, height_});
-        if (image_.Empty()) throw std::bad_alloc();
-    }
+    if (width_ > 0 && height_ > 0 && image_.Empty() && !image_.Alloc({width_, height_})) throw EOutOfMemory();
     if (image_.Empty()) return;
     const Rect area = Rect{0, 0, width_ - 1, height_ - 1}.Intersect(image_.bounds);
     if (area.IsEmpty()) return;

@@ -126,8 +126,7 @@ public:
         if (source.Empty()) return;
         const int w = source.Width(), h = source.Height();
         const int stride = (w + 3) / 4;
-        block_.Alloc({stride, h});
-        if (block_.Empty()) throw std::bad_alloc();
+        if (!block_.Alloc({stride, h})) throw EOutOfMemory();
         image.Alloc({w, h}, block_.pixels, stride);
         Quantize(source, p.palette, p.colours, key, p.dither, reinterpret_cast<unsigned char*>(block_.pixels),
                  stride * 4);

@@ -115,8 +115,7 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
 
     if (image.Empty()) {
         if (screenW < 1 || screenH < 1) throw EInvalidImage();
-        image.Alloc({screenW, screenH});
-        if (image.Empty()) throw EOutOfMemory();
+        if (!image.Alloc({screenW, screenH})) throw EOutOfMemory();
     }
     const int64_t streamSize = stream->Size();
 

@@ -173,10 +173,7 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
     hmax_ = frame_.comp[0].sampling >> 4;
     vmax_ = frame_.comp[0].sampling & 15;
 
-    if (target_.Empty()) {
-        target_.Alloc({frame_.width, frame_.height});
-        if (target_.Empty()) throw EOutOfMemory();
-    }
+    if (target_.Empty() && !target_.Alloc({frame_.width, frame_.height})) throw EOutOfMemory();
     const Rect& b = target_.bounds;
     clipLeft_ = b.left > 0 ? b.left : 0;
     clipTop_ = b.top > 0 ? b.top : 0;

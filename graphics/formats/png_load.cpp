@@ -298,10 +298,7 @@ bool PNGFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     if (!ReadHeader(stream, h, fileSize) || !h.Loadable()) throw EInvalidImage();
     const int width = int(h.width), height = int(h.height);
 
-    if (image.Empty()) {
-        image.Alloc({width, height});
-        if (image.Empty()) throw std::bad_alloc();
-    }
+    if (image.Empty() && !image.Alloc({width, height})) throw EOutOfMemory();
     image.Box(Rect{0, 0, width - 1, height - 1}, 0);
 
     uint32_t table[256] = {};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -14,7 +15,7 @@ namespace {
 
 struct Image {
     Image(int width, int height, uint32_t seed) {
-        buffer.Alloc(Pair<int>{width, height});
+        if (!buffer.Alloc(Pair<int>{width, height})) throw std::bad_alloc();
         std::mt19937 rng(seed);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) *buffer.At(x, y) = uint32_t(rng()) & 0x00FFFFFFu;

@@ -41,7 +41,7 @@ TEST(BMPWithImageMagick, WrittenFilesAccepted) {
             for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint8_t((i % 5 < 3 ? i / 5 : random()) % (1u << (c.bpp < 24 ? c.bpp : 8)));
             IndexImage index(w, h, idx);
             Buffer colour;
-            colour.Alloc({w, h});
+            ASSERT_TRUE(colour.Alloc({w, h}));
             for (int i = 0; i < w * h; ++i) colour.pixels[i] = random() & 0xFFFFFF;
             GFXSaveParams p;
             p.bpp = int8_t(c.bpp);

@@ -152,7 +152,7 @@ TEST(BMP, IntoASmallerExistingBuffer) {
         }
     const auto file = MakeBmp(w, h, 24, 0, 0, data);
     Buffer image;
-    image.Alloc({100, 50});
+    ASSERT_TRUE(image.Alloc({100, 50}));
     const uint32_t* before = image.pixels;
     const auto px = Decode(file, image);
     EXPECT_EQ(image.pixels, before);
@@ -162,7 +162,7 @@ TEST(BMP, IntoASmallerExistingBuffer) {
 
     // A view that starts inside the picture gets only its own part.
     Buffer big;
-    big.Alloc({20, 20});
+    ASSERT_TRUE(big.Alloc({20, 20}));
     Buffer view(big, Rect{5, 6, 14, 15}, true);
     Decode(file, view);
     EXPECT_EQ(*big.At(5, 6), uint32_t(5 + 6000));
@@ -393,7 +393,7 @@ TEST(BMP, TrueColourSavesReadBackAndResaveAt24) {
     TempFolder folder;
     for (int w : {1, 2, 3, 4, 5, 13}) {
         Buffer image;
-        image.Alloc({w, 3});
+        ASSERT_TRUE(image.Alloc({w, 3}));
         for (int i = 0; i < w * 3; ++i) image.pixels[i] = uint32_t(i * 0x10305) & 0xFFFFFF;
         const std::string file = folder.File("t" + std::to_string(w) + ".bmp");
         ASSERT_TRUE(GFXFile::Save(image, file, nullptr, nullptr));
@@ -475,7 +475,7 @@ std::vector<uint8_t> SaveThroughRegistry(Buffer& image, GFXSaveParams& p, GFXtra
 
 Buffer ColourImage(int w, int h, int colours) {
     Buffer b;
-    b.Alloc({w, h});
+    EXPECT_TRUE(b.Alloc({w, h}));
     for (int i = 0; i < w * h; ++i) b.pixels[i] = (uint32_t(i % colours) * 0x3A1F5B) & 0xFFFFFF;
     return b;
 }

@@ -35,12 +35,12 @@ TEST(BufferCopy, CopyPlacesAndClips) {
     };
     for (const auto& c : cases) {
         Buffer big;
-        big.Alloc({20, 20});
+        ASSERT_TRUE(big.Alloc({20, 20}));
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x) *big.At(x, y) = Code(x, y);
         Buffer src(big, c.sourceBounds, true);
         Buffer dst;
-        dst.Alloc({10, 10});
+        ASSERT_TRUE(dst.Alloc({10, 10}));
         Fill(dst, 0);
         dst.Copy(src, c.at, c.key);
         Points expect;
@@ -70,9 +70,9 @@ TEST(BufferCopy, KeyedCopySkipsKeyPixels) {
     const uint32_t src[7] = {1, 0x01000000, 0x00FF00FF, 0x01000000, 0x01FFFFFF, 6, 0x01000000};
     for (const auto& c : cases) {
         Buffer s, d;
-        s.Alloc({7, 1});
+        ASSERT_TRUE(s.Alloc({7, 1}));
         for (int i = 0; i < 7; ++i) s.pixels[i] = src[i];
-        d.Alloc({7, 1});
+        ASSERT_TRUE(d.Alloc({7, 1}));
         Fill(d, 0xAA);
         d.Copy(s, {0, 0}, c.key);
         for (int i = 0; i < 7; ++i) EXPECT_EQ(d.pixels[i], c.expect[i]) << c.name << " pixel " << i;
@@ -87,14 +87,14 @@ TEST(BufferCopy, OverlappingViewsCopyAsIfThroughACopy) {
     for (uint32_t key : {0xFFFFFFFFu, 0x00000003u}) {
         for (auto s : shifts) {
             Buffer a;
-            a.Alloc({16, 12});
+            ASSERT_TRUE(a.Alloc({16, 12}));
             for (int i = 0; i < 16 * 12; ++i) a.pixels[i] = rng() % 5;  // many key pixels
             Buffer copy;
-            copy.Alloc({16, 12});
+            ASSERT_TRUE(copy.Alloc({16, 12}));
             copy.Copy(a, {0, 0}, 0xFFFFFFFF);
 
             Buffer expect;
-            expect.Alloc({16, 12});
+            ASSERT_TRUE(expect.Alloc({16, 12}));
             expect.Copy(a, {0, 0}, 0xFFFFFFFF);
             Buffer srcCopy(copy, Rect{2, 2, 12, 9}, true);
             expect.Copy(srcCopy, s, key);
@@ -109,8 +109,8 @@ TEST(BufferCopy, OverlappingViewsCopyAsIfThroughACopy) {
 
 TEST(BufferCopy, SwapExchangesTheCommonPart) {
     Buffer a, b;
-    a.Alloc({4, 4});
-    b.Alloc({6, 2});
+    ASSERT_TRUE(a.Alloc({4, 4}));
+    ASSERT_TRUE(b.Alloc({6, 2}));
     Fill(a, 1);
     Fill(b, 2);
     Buffer bv(b, Rect{-2, 1, 3, 2}, false);  // bounds (2, 0, 5, 1) after the move... see below
@@ -151,11 +151,11 @@ TEST(BufferCopy, CopyLine) {
     };
     for (const auto& c : cases) {
         Buffer src;
-        src.Alloc({8, 8});
+        ASSERT_TRUE(src.Alloc({8, 8}));
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) *src.At(x, y) = Code(x, y);
         Buffer dst;
-        dst.Alloc({8, 8});
+        ASSERT_TRUE(dst.Alloc({8, 8}));
         Fill(dst, 0);
         dst.CopyLine(src, c.from, c.to, c.offset);
         EXPECT_EQ(Changed(dst, 0), c.expect) << c.name;

@@ -89,7 +89,7 @@ TEST(BufferDraw, FiguresSetExactlyTheirPixels) {
     };
     for (const auto& c : cases) {
         Buffer b;
-        b.Alloc({10, 10});
+        ASSERT_TRUE(b.Alloc({10, 10}));
         Fill(b, 0x00102030);
         const uint32_t colour = 0x00FFEEDD;
         switch (c.op) {
@@ -125,7 +125,7 @@ TEST(BufferDraw, FiguresSetExactlyTheirPixels) {
 
 TEST(BufferDraw, XorKeepsTagByte) {
     Buffer b;
-    b.Alloc({2, 2});
+    ASSERT_TRUE(b.Alloc({2, 2}));
     Fill(b, 0x05123456);
     b.PutPixel({1, 1}, 0x80FFFFFF);
     EXPECT_EQ(*b.At(1, 1), 0x05EDCBA9u);
@@ -150,7 +150,7 @@ TEST(BufferDraw, DrawingOnEmptyBufferDoesNothing) {
 TEST(BufferDraw, FiguresUseBufferCoordinates) {
     // A view that keeps its source's coordinates draws at the same places.
     Buffer src;
-    src.Alloc({20, 20});
+    ASSERT_TRUE(src.Alloc({20, 20}));
     Fill(src, 0);
     Buffer view(src, Rect{5, 5, 14, 14}, true);
     view.Line({0, 0}, {19, 19}, 7);
@@ -166,7 +166,7 @@ TEST(BufferDraw, ClippedLinesMatchPlainLines) {
     std::mt19937 rng(1234);
     std::uniform_int_distribution<int> coord(-60, 80);
     Buffer b;
-    b.Alloc({23, 17});
+    ASSERT_TRUE(b.Alloc({23, 17}));
     const Rect areas[] = {Rect{0, 0, 22, 16}, Rect{3, 2, 9, 14}, Rect{10, 10, 10, 10}};
     for (int i = 0; i < 3000; ++i) {
         const Pair<int> a{coord(rng), coord(rng)}, e{coord(rng), coord(rng)};
@@ -194,7 +194,7 @@ TEST(BufferDraw, LinesWithExtremeEnds) {
     };
     for (const auto& c : cases) {
         Buffer b;
-        b.Alloc({5, 5});
+        ASSERT_TRUE(b.Alloc({5, 5}));
         Fill(b, 0);
         b.Line(c.from, c.to, 1);
         EXPECT_EQ(Changed(b, 0), c.expect) << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
@@ -234,7 +234,7 @@ TEST(BufferDraw, ColourOperations) {
     };
     for (const auto& c : cases) {
         Buffer b;
-        b.Alloc({3, 2});
+        ASSERT_TRUE(b.Alloc({3, 2}));
         for (int i = 0; i < 6; ++i) b.pixels[i] = start[i];
         switch (c.op) {
             case ChColor: b.ChColor(c.a, c.b); break;
@@ -254,7 +254,7 @@ TEST(BufferDraw, ColourOperations) {
 
 TEST(BufferDraw, CheckMask) {
     Buffer b;
-    b.Alloc({4, 3});
+    ASSERT_TRUE(b.Alloc({4, 3}));
     Fill(b, 0x00FFFFFF);
     EXPECT_FALSE(b.CheckMask(0x04000000));
     b.PutPixel({3, 2}, 0x04000000);
@@ -269,7 +269,7 @@ TEST(BufferDraw, CheckMask) {
 Buffer FromText(std::initializer_list<const char*> rows) {
     Buffer b;
     const int h = int(rows.size()), w = int(strlen(*rows.begin()));
-    b.Alloc({w, h});
+    EXPECT_TRUE(b.Alloc({w, h}));
     int y = 0;
     for (const char* r : rows) {
         for (int x = 0; x < w; ++x) *b.At(x, y) = uint32_t(r[x]);
@@ -311,7 +311,7 @@ TEST(BufferDraw, Outlines) {
     };
     for (const auto& c : cases) {
         Buffer b;
-        b.Alloc({int(c.in[0].size()), int(c.in.size())});
+        ASSERT_TRUE(b.Alloc({int(c.in[0].size()), int(c.in.size())}));
         for (int y = 0; y < int(c.in.size()); ++y)
             for (int x = 0; x < int(c.in[0].size()); ++x) *b.At(x, y) = uint32_t(c.in[y][x]);
         if (c.eq)
@@ -332,7 +332,7 @@ TEST(BufferDraw, OutlineOfAView) {
 
 TEST(BufferDraw, TestPattern) {
     Buffer b;
-    b.Alloc({3, 300});
+    ASSERT_TRUE(b.Alloc({3, 300}));
     Fill(b, 0xFF0000FF);
     b.VClr(0x13);
     struct Case {

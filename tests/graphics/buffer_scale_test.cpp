@@ -71,12 +71,12 @@ TEST(BufferScale, Cases) {
     };
     for (const auto& c : cases) {
         Buffer src;
-        src.Alloc(c.srcSize);
+        ASSERT_TRUE(src.Alloc(c.srcSize));
         // A checkerboard: averaging blends its colours, nearest sampling never does.
         for (int y = 0; y < c.srcSize.y; ++y)
             for (int x = 0; x < c.srcSize.x; ++x) *src.At(x, y) = ((x + y) & 1) ? 0x00FFFFFF : 0x01000000;
         Buffer dst;
-        dst.Alloc({160, 160});
+        ASSERT_TRUE(dst.Alloc({160, 160}));
         Fill(dst, 0x00404040);
         dst.Scale(src, c.size, c.at, 0xFFFFFFFF, c.mode);
         bool blended = false;
@@ -84,7 +84,7 @@ TEST(BufferScale, Cases) {
             if (p != 0x00404040 && p != 0x00FFFFFF && p != 0x01000000) blended = true;
         EXPECT_EQ(blended, c.expectAveraging) << c.name;
         Buffer ref;
-        ref.Alloc({160, 160});
+        ASSERT_TRUE(ref.Alloc({160, 160}));
         Fill(ref, 0x00404040);
         ReferenceScale(ref, src, c.size, c.at, 0xFFFFFFFF, c.mode);
         EXPECT_EQ(Pixels(dst), Pixels(ref)) << c.name;
@@ -93,7 +93,7 @@ TEST(BufferScale, Cases) {
 
 TEST(BufferScale, SmallExamples) {
     Buffer src;
-    src.Alloc({3, 1});
+    ASSERT_TRUE(src.Alloc({3, 1}));
     src.pixels[0] = 10;
     src.pixels[1] = 11;
     src.pixels[2] = 12;
@@ -111,7 +111,7 @@ TEST(BufferScale, SmallExamples) {
     };
     for (const auto& c : cases) {
         Buffer dst;
-        dst.Alloc({8, 1});
+        ASSERT_TRUE(dst.Alloc({8, 1}));
         Fill(dst, 0);
         dst.Scale(src, c.size, c.at, 0xFFFFFFFF, 0);
         EXPECT_EQ(Pixels(dst), c.expect) << c.name;
@@ -121,9 +121,9 @@ TEST(BufferScale, SmallExamples) {
 TEST(BufferScale, MirrorOfWholeImage) {
     std::mt19937 rng(3);
     Buffer src, dst;
-    src.Alloc({100, 100});
+    ASSERT_TRUE(src.Alloc({100, 100}));
     FillRandom(src, rng);
-    dst.Alloc({100, 100});
+    ASSERT_TRUE(dst.Alloc({100, 100}));
     dst.Scale(src, {-100, 100}, {0, 0}, 0xFFFFFFFF, -1);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) ASSERT_EQ(*dst.At(x, y), *src.At(99 - x, y));
@@ -131,12 +131,12 @@ TEST(BufferScale, MirrorOfWholeImage) {
 
 TEST(BufferScale, KeyShowsTheTarget) {
     Buffer src, dst;
-    src.Alloc({2, 2});
+    ASSERT_TRUE(src.Alloc({2, 2}));
     src.pixels[0] = 0x00FF00FF;  // key
     src.pixels[1] = 0x00000010;
     src.pixels[2] = 0x00000020;
     src.pixels[3] = 0x00000030;
-    dst.Alloc({2, 2});
+    ASSERT_TRUE(dst.Alloc({2, 2}));
     Fill(dst, 0x00000004);
     dst.Scale(src, {2, 2}, {0, 0}, 0x00FF00FF, 0);
     EXPECT_EQ(Pixels(dst), (std::vector<uint32_t>{4, 0x10, 0x20, 0x30}));
@@ -151,7 +151,7 @@ TEST(BufferScale, RandomAgainstReference) {
     std::uniform_int_distribution<int> side(1, 40), pos(-20, 30), mode(-1, 1), neg(0, 3);
     for (int iter = 0; iter < 400; ++iter) {
         Buffer big;
-        big.Alloc({45, 45});
+        ASSERT_TRUE(big.Alloc({45, 45}));
         FillRandom(big, rng);
         for (int i = 0; i < 45 * 45; i += 7) big.pixels[i] = 0x00ABCDEF;  // some key pixels
         // A source with coordinates of its own.
@@ -162,9 +162,9 @@ TEST(BufferScale, RandomAgainstReference) {
         const uint32_t key = iter % 2 ? 0x00ABCDEF : 0xFFFFFFFF;
         const int m = mode(rng);
         Buffer dst, ref;
-        dst.Alloc({30, 25});
+        ASSERT_TRUE(dst.Alloc({30, 25}));
         FillRandom(dst, rng);
-        ref.Alloc({30, 25});
+        ASSERT_TRUE(ref.Alloc({30, 25}));
         ref.Copy(dst, {0, 0}, 0xFFFFFFFF);
         Buffer dstView(dst, Rect{-3, -2, 26, 22}, false);  // bounds (3, 2, 29, 24)
         Buffer refView(ref, Rect{-3, -2, 26, 22}, false);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "buffer.h"
@@ -10,14 +12,16 @@ namespace {
 Rect R(int l, int t, int r, int b) { return Rect{l, t, r, b}; }
 
 TEST(Buffer, EmptyAndRefusedSizes) {
+    // A side below 1 is no failure; a block too large is.
     struct Case {
         Pair<int> size;
-    } cases[] = {{{0, 5}}, {{5, 0}}, {{-1, 10}}, {{10, -3}}, {{0, 0}},
+        bool allocated;
+    } cases[] = {{{0, 5}, true}, {{5, 0}, true}, {{-1, 10}, true}, {{10, -3}, true}, {{0, 0}, true},
                  // byte count beyond 32 bits
-                 {{65536, 65536}}, {{2147483647, 2}}};
+                 {{65536, 65536}, false}, {{2147483647, 2}, false}};
     for (const auto& c : cases) {
         Buffer b;
-        b.Alloc(c.size);
+        EXPECT_EQ(b.Alloc(c.size), c.allocated) << c.size.x << "x" << c.size.y;
         EXPECT_EQ(b.pixels, nullptr) << c.size.x << "x" << c.size.y;
         EXPECT_EQ(b.bounds, Rect::Empty());
         EXPECT_EQ(b.own, 0);
@@ -27,7 +31,7 @@ TEST(Buffer, EmptyAndRefusedSizes) {
 
 TEST(Buffer, AllocBySize) {
     Buffer b;
-    b.Alloc({7, 3});
+    ASSERT_TRUE(b.Alloc({7, 3}));
     ASSERT_NE(b.pixels, nullptr);
     EXPECT_EQ(b.bounds, R(0, 0, 6, 2));
     EXPECT_EQ(b.stride, 7);
@@ -40,7 +44,7 @@ TEST(Buffer, AllocBySize) {
 
 TEST(Buffer, Views) {
     Buffer src;
-    src.Alloc({100, 100});
+    ASSERT_TRUE(src.Alloc({100, 100}));
     for (int i = 0; i < 100 * 100; ++i) src.pixels[i] = uint32_t(i);
 
     struct Case {
@@ -76,26 +80,6 @@ TEST(Buffer, Views) {
     Buffer sub(inner, R(12, 12, 13, 13), false);
     EXPECT_EQ(sub.bounds, R(0, 0, 1, 1));
     EXPECT_EQ(*sub.pixels, uint32_t(12 * 100 + 12));
-}
-
-TEST(Buffer, TakeOverHandsPixelsToTarget) {
-    Buffer b;
-    b.Alloc({4, 4});
-    b.pixels[5] = 42;
-    uint32_t* p = b.pixels;
-    {
-        Buffer a;
-        a = b;
-        EXPECT_EQ(a.own, 0);
-        EXPECT_EQ(b.own, 1);
-        EXPECT_EQ(a.pixels, p);
-        EXPECT_EQ(b.pixels, p);  // the source stays a view
-        b.Free();                // frees nothing
-        EXPECT_EQ(a.pixels[5], 42u);
-        Buffer c(a);  // copy constructor takes over too
-        EXPECT_EQ(c.own, 0);
-        EXPECT_EQ(a.own, 1);
-    }
 }
 
 TEST(Buffer, ForeignMemory) {
@@ -150,7 +134,7 @@ TEST(Buffer, ShiftedBlockAndFailedHeap) {
     for (bool misalign : {false, true}) {
         TestHeap::misalign = misalign;
         Buffer b;
-        b.Alloc({3, 3});
+        ASSERT_TRUE(b.Alloc({3, 3}));
         ASSERT_NE(b.pixels, nullptr);
         EXPECT_EQ(b.own, misalign ? -1 : 0);
         EXPECT_EQ(reinterpret_cast<char*>(b.pixels), static_cast<char*>(TestHeap::lastBlock) + (misalign ? 4 : 0));
@@ -161,10 +145,66 @@ TEST(Buffer, ShiftedBlockAndFailedHeap) {
     }
     TestHeap::fail = true;
     Buffer f;
-    f.Alloc({10, 10});
+    EXPECT_FALSE(f.Alloc({10, 10}));
     EXPECT_EQ(f.pixels, nullptr);
     EXPECT_EQ(f.bounds, Rect::Empty());
     TestHeap::fail = false;
+    Buffer::SetPixelHeap(old);
+    EXPECT_TRUE(TestHeap::raws().empty());
+}
+
+static_assert(!std::is_copy_constructible_v<Buffer> && !std::is_copy_assignable_v<Buffer>);
+static_assert(std::is_nothrow_move_constructible_v<Buffer> && std::is_nothrow_move_assignable_v<Buffer>);
+
+void ExpectEmpty(const Buffer& b) {
+    EXPECT_EQ(b.pixels, nullptr);
+    EXPECT_EQ(b.own, 0);
+    EXPECT_EQ(b.stride, 0);
+    EXPECT_EQ(b.bounds, Rect::Empty());
+}
+
+// Moving hands the pixels over and leaves the source empty; the test heap
+// reports a block released twice, and a leak shows in its list at the end.
+TEST(Buffer, MoveHandsPixelsOverAndEmptiesTheSource) {
+    PixelHeap old = Buffer::SetPixelHeap({&TestHeap::Get, &TestHeap::Release});
+    struct Case {
+        const char* what;
+        bool misalign, view;
+    } cases[] = {{"owned block", false, false}, {"shifted block", true, false}, {"view", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHeap::misalign = c.misalign;
+        Buffer block;
+        ASSERT_TRUE(block.Alloc({4, 3}));
+        *block.At(1, 1) = 42;
+        Buffer source = c.view ? Buffer(block, R(1, 1, 3, 2), true) : std::move(block);
+        const uint32_t* pixels = source.pixels;
+        const int32_t own = source.own, stride = source.stride;
+        const Rect bounds = source.bounds;
+
+        Buffer constructed(std::move(source));
+        ExpectEmpty(source);
+        EXPECT_EQ(constructed.pixels, pixels);
+        EXPECT_EQ(constructed.own, own);
+
+        TestHeap::misalign = false;
+        Buffer assigned;
+        ASSERT_TRUE(assigned.Alloc({2, 2}));
+        void* replaced = TestHeap::lastBlock;
+        assigned = std::move(constructed);
+        EXPECT_EQ(TestHeap::lastReleased, replaced);
+        ExpectEmpty(constructed);
+        Buffer& same = assigned;
+        assigned = std::move(same);
+        EXPECT_EQ(assigned.pixels, pixels);
+        EXPECT_EQ(assigned.own, own);
+        EXPECT_EQ(assigned.stride, stride);
+        EXPECT_EQ(assigned.bounds, bounds);
+        EXPECT_EQ(*assigned.At(1, 1), 42u);
+        source.Free();  // the emptied sources release nothing
+        constructed.Free();
+    }
+    TestHeap::misalign = false;
     Buffer::SetPixelHeap(old);
     EXPECT_TRUE(TestHeap::raws().empty());
 }

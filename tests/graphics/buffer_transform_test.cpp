@@ -23,7 +23,7 @@ TEST(Matrix2D, UnitIsIdentity) {
 
 TEST(BufferRender, Spans) {
     Buffer b;
-    b.Alloc({10, 8});
+    ASSERT_TRUE(b.Alloc({10, 8}));
     struct Case {
         const char* name;
         Pair<double> c[4];
@@ -59,7 +59,7 @@ TEST(BufferRender, Spans) {
 
 TEST(BufferTransform, Cases) {
     Buffer src;
-    src.Alloc({2, 3});
+    ASSERT_TRUE(src.Alloc({2, 3}));
     for (int i = 0; i < 6; ++i) src.pixels[i] = uint32_t(0x00100000 + i);
     struct Case {
         const char* name;
@@ -77,7 +77,7 @@ TEST(BufferTransform, Cases) {
     };
     for (const auto& c : cases) {
         Buffer dst;
-        dst.Alloc({8, 8});
+        ASSERT_TRUE(dst.Alloc({8, 8}));
         Fill(dst, 0);
         dst.XFormLin(src, c.m, c.offset, 0xFFFFFFFF, c.mode);
         Points expect;
@@ -87,7 +87,7 @@ TEST(BufferTransform, Cases) {
     }
     // The exact pixels of the two named ones.
     Buffer dst;
-    dst.Alloc({3, 3});
+    ASSERT_TRUE(dst.Alloc({3, 3}));
     Fill(dst, 0);
     dst.XFormLin(src, Matrix2D::Unit, {0, 0}, 0xFFFFFFFF, 0);
     for (int y = 0; y < 3; ++y)
@@ -102,10 +102,10 @@ TEST(BufferTransform, Cases) {
 
 TEST(BufferTransform, KeyShowsTheTarget) {
     Buffer src, dst;
-    src.Alloc({2, 1});
+    ASSERT_TRUE(src.Alloc({2, 1}));
     src.pixels[0] = 0x01000000;  // transparent black
     src.pixels[1] = 0x00000040;
-    dst.Alloc({2, 1});
+    ASSERT_TRUE(dst.Alloc({2, 1}));
     for (int mode : {0, 1}) {
         Fill(dst, 0x00000008);
         dst.XFormLin(src, Matrix2D::Unit, {0, 0}, 0x01000000, mode);
@@ -173,7 +173,7 @@ TEST(BufferTransform, RandomAgainstReference) {
         // A source with coordinates of its own, as callers centre brushes on (0, 0).
         Buffer srcStore;
         const int sw = side(rng), sh = side(rng);
-        srcStore.Alloc({sw, sh});
+        ASSERT_TRUE(srcStore.Alloc({sw, sh}));
         FillRandom(srcStore, rng);
         for (int i = 0; i < sw * sh; i += 5) srcStore.pixels[i] = 0x00777777;
         Buffer src(srcStore, Rect::Unbounded(), false);
@@ -181,9 +181,9 @@ TEST(BufferTransform, RandomAgainstReference) {
         const Pair<int> off{pos(rng), pos(rng)};
 
         Buffer dst, before;
-        dst.Alloc({40, 36});
+        ASSERT_TRUE(dst.Alloc({40, 36}));
         FillRandom(dst, rng);
-        before.Alloc({40, 36});
+        ASSERT_TRUE(before.Alloc({40, 36}));
         before.Copy(dst, {0, 0}, 0xFFFFFFFF);
         dst.XFormLin(src, m, off, key, mode);
 
@@ -235,7 +235,7 @@ TEST(BufferTransform, NeverSamplesOutsideTheSource) {
 
     // Unit matrix far beyond 32767: the right end copies the source's right end.
     Buffer dst;
-    dst.Alloc({w, 2});
+    ASSERT_TRUE(dst.Alloc({w, 2}));
     Fill(dst, 0);
     Buffer tail(dst, Rect{w - 10, 0, w - 1, 1}, true);
     tail.XFormLin(src, Matrix2D::Unit, {0, 0}, 0xFFFFFFFF, 0);
@@ -250,7 +250,7 @@ TEST(BufferTransform, NeverSamplesOutsideTheSource) {
     for (const auto& m : shrink)
         for (int mode : {0, 1}) {
             Buffer out;
-            out.Alloc({w / 2, 4});
+            ASSERT_TRUE(out.Alloc({w / 2, 4}));
             Fill(out, 0xFFFFFFFF);
             out.XFormLin(src, m, {m.m[0][0] < 0 ? w / 7 + 1 : 0, 0}, 0xFFFFFFFF, mode);
             EXPECT_TRUE(Changed(out, 0xFFFFFFFF).size() > 0);
@@ -259,7 +259,7 @@ TEST(BufferTransform, NeverSamplesOutsideTheSource) {
 
 TEST(BufferTransform, AutomaticModeFiltersScaledMatrices) {
     Buffer src;
-    src.Alloc({4, 4});
+    ASSERT_TRUE(src.Alloc({4, 4}));
     for (int i = 0; i < 16; ++i) src.pixels[i] = (i & 1) ? 0x00FFFFFF : 0;
     struct Case {
         Matrix2D m;
@@ -272,8 +272,8 @@ TEST(BufferTransform, AutomaticModeFiltersScaledMatrices) {
     };
     for (const auto& c : cases) {
         Buffer a, b;
-        a.Alloc({10, 10});
-        b.Alloc({10, 10});
+        ASSERT_TRUE(a.Alloc({10, 10}));
+        ASSERT_TRUE(b.Alloc({10, 10}));
         Fill(a, 0x00123456);
         Fill(b, 0x00123456);
         a.XFormLin(src, c.m, {1, 1}, 0xFFFFFFFF, -1);

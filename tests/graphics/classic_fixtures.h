@@ -118,7 +118,7 @@ private:
 
 // A picture of the given size whose pixels all differ in colour.
 inline void FillPattern(Buffer& image, int width, int height, uint32_t tag = 0) {
-    image.Alloc({width, height});
+    ASSERT_TRUE(image.Alloc({width, height}));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             *image.At(x, y) = ((uint32_t(x) * 0x1F3 + uint32_t(y) * 0x7A1 + 0x123456u) & 0xFFFFFF) | tag;

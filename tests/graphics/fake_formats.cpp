@@ -55,10 +55,7 @@ bool FakeFormat::Load(Buffer& image, TStream* stream, int, GFXtra32*, GFXFileDes
     if (std::memcmp(header, magic_, 4) != 0) throw EInvalidImage();
     const int32_t w = int32_t(Get32(header + 4)), h = int32_t(Get32(header + 8));
     if (w < 1 || h < 1 || w > 4096 || h > 4096) throw EInvalidImage();
-    if (image.Empty()) {
-        image.Alloc({w, h});
-        if (image.Empty()) throw std::bad_alloc();
-    }
+    if (image.Empty() && !image.Alloc({w, h})) throw std::bad_alloc();
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             uint8_t px[4];

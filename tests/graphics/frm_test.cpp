@@ -112,7 +112,7 @@ TEST(FrmFormat, SmallerBufferGetsTheTopLeftAndStillTheExtraData) {
     const std::vector<uint8_t> file = SaveBytes(Frm(), big, params, &extra);
 
     Buffer small;
-    small.Alloc({50, 50});
+    ASSERT_TRUE(small.Alloc({50, 50}));
     for (int i = 0; i < 50 * 50; ++i) small.pixels[i] = 0xFFFFFFFF;
     GFXtra32 loaded{};
     ASSERT_TRUE(LoadBytes(small, file, Frm(), &loaded));
@@ -128,7 +128,7 @@ TEST(FrmFormat, LargerBufferIsClearedOverTheImageOnly) {
     std::vector<uint8_t> file = FrmHeader(3, 2, 2);
     Append(file, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4});
     Buffer image;
-    image.Alloc({3, 3});
+    ASSERT_TRUE(image.Alloc({3, 3}));
     for (int i = 0; i < 9; ++i) image.pixels[i] = 0xAAAAAA;
     ASSERT_TRUE(LoadBytes(image, file, Frm()));
     EXPECT_EQ(PictureOf(image),
@@ -185,7 +185,7 @@ TEST(FrmFormat, DamagedFilesAreInvalid) {
 
 TEST(FrmFormat, TooLargeForItsSizeFieldsIsRefusedBeforeWriting) {
     Buffer wide;
-    wide.Alloc({65536, 1});
+    ASSERT_TRUE(wide.Alloc({65536, 1}));
     TMemoryStream stream;
     stream.name = "wide.frm";
     GFXSaveParams params;

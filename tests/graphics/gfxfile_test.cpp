@@ -29,7 +29,7 @@ protected:
 
     static Buffer Image(int w, int h, uint32_t seed) {
         Buffer b;
-        b.Alloc({w, h});
+        EXPECT_TRUE(b.Alloc({w, h}));
         for (int i = 0; i < w * h; ++i) b.pixels[i] = (seed + uint32_t(i) * 40503u) & 0xFFFFFF;
         return b;
     }

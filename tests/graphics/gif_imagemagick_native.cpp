@@ -35,7 +35,7 @@ TEST(GifInterop, ImageMagickReadsOurFiles) {
         for (bool interlaced : {false, true}) {
             const int w = 123, h = 77;
             Buffer memory, image;
-            memory.Alloc({(w + 3) / 4, h});
+            ASSERT_TRUE(memory.Alloc({(w + 3) / 4, h}));
             image.Alloc({w, h}, memory.pixels, (w + 3) / 4);
             uint8_t* bytes = reinterpret_cast<uint8_t*>(image.pixels);
             for (int y = 0; y < h; ++y)

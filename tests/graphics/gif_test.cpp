@@ -162,7 +162,7 @@ TEST(Gif, TestAnswers) {
 struct IndexImage {
     Buffer memory, image;
     IndexImage(int w, int h) {
-        memory.Alloc({(w + 3) / 4, h});
+        if (!memory.Alloc({(w + 3) / 4, h})) throw std::bad_alloc();
         image.Alloc({w, h}, memory.pixels, (w + 3) / 4);
     }
     uint8_t& At(int x, int y) { return reinterpret_cast<uint8_t*>(image.pixels)[size_t(y) * image.stride * 4 + x]; }

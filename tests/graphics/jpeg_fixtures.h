@@ -70,7 +70,7 @@ inline Picture FromBuffer(const Buffer& b) {
 }
 
 inline void ToBuffer(const Picture& p, Buffer& b) {
-    b.Alloc({p.width, p.height});
+    ASSERT_TRUE(b.Alloc({p.width, p.height}));
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) *b.At(x, y) = p.At(x, y);
 }

@@ -90,7 +90,7 @@ TEST(JpegFormat, RegisteredWithItsExtensionsAndDefaults) {
     EXPECT_EQ(f->lossy, 1);
     // Quality 0 is the lossy default of 75: the quantisation tables at half the Annex K values.
     Buffer b;
-    b.Alloc({8, 8});
+    ASSERT_TRUE(b.Alloc({8, 8}));
     for (int i = 0; i < 64; ++i) b.pixels[i] = 0x808080;
     TMemoryStream s;
     GFXSaveParams params;
@@ -232,14 +232,14 @@ TEST(JpegLoad, StoresOnlyInsideTheTargetAndTheImage) {
         const Picture reference = Load(file);
         // A smaller target takes the top left part.
         Buffer small;
-        small.Alloc({30, 20});
+        ASSERT_TRUE(small.Alloc({30, 20}));
         TMemoryStream s1(file.data(), file.size());
         ASSERT_TRUE(Jpeg()->Load(small, &s1, 0, nullptr, nullptr));
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 30; ++x) ASSERT_EQ(*small.At(x, y), reference.At(x, y));
         // A larger one keeps everything outside the image's area.
         Buffer large;
-        large.Alloc({100, 60});
+        ASSERT_TRUE(large.Alloc({100, 60}));
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 100; ++x) *large.At(x, y) = 0x01ABCDEF;
         TMemoryStream s2(file.data(), file.size());
@@ -396,7 +396,7 @@ TEST(JpegLoad, WhatALoadDoesNotStoreIsCleared) {
         const Picture reference = Load(whole);
         const Bytes bytes(whole.begin(), c.cut ? whole.begin() + c.cut : whole.end());
         Buffer target;
-        target.Alloc({70, 46});
+        ASSERT_TRUE(target.Alloc({70, 46}));
         for (int i = 0; i < 70 * 46; ++i) target.pixels[i] = 0x01ABCDEF;
         g_stopAfter = c.stopAfterRows;
         g_stopSteps = 0;
@@ -559,7 +559,7 @@ TEST(JpegSave, SizesAndEdges) {
     }
     // Too wide for the frame header: refused before anything is written.
     Buffer wide;
-    wide.Alloc({65536, 1});
+    ASSERT_TRUE(wide.Alloc({65536, 1}));
     ASSERT_FALSE(wide.Empty());
     TMemoryStream s;
     GFXSaveParams params;

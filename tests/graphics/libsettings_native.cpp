@@ -16,10 +16,9 @@ class FakeProfile : public ProfileReader {
 public:
     std::map<std::string, std::string> values;  // "file|section|key" -> text; file "" = WIN.INI
 
-    std::string String(const std::string& file, const char* section, const char* key, size_t maxLength) override {
+    std::string String(const std::string& file, const char* section, const char* key) override {
         const auto it = values.find(file + "|" + section + "|" + key);
-        if (it == values.end()) return std::string();
-        return it->second.substr(0, maxLength);
+        return it == values.end() ? std::string() : it->second;
     }
     int Integer(const std::string& file, const char* section, const char* key, int fallback) override {
         const auto it = values.find(file + "|" + section + "|" + key);
@@ -34,14 +33,14 @@ protected:
         y_ = Buffer::default_y;
         Buffer::default_x = 256;
         Buffer::default_y = 192;
-        Buffer::config_file[0] = '\0';
-        RFont::path[0] = '\0';
+        Buffer::config_file.clear();
+        RFont::path.clear();
     }
     void TearDown() override {
         Buffer::default_x = x_;
         Buffer::default_y = y_;
-        Buffer::config_file[0] = '\0';
-        RFont::path[0] = '\0';
+        Buffer::config_file.clear();
+        RFont::path.clear();
     }
 
 private:
@@ -93,14 +92,14 @@ TEST_F(LibrarySettings, Cases) {
     }
 }
 
-TEST_F(LibrarySettings, LongValuesAreCut) {
+TEST_F(LibrarySettings, LongValuesAreKeptWhole) {
     FakeProfile profile;
-    const std::string ini = std::string(400, 'a');
+    const std::string ini = "C:\\" + std::string(400, 'a') + ".ini";
     profile.values["|RQT|config"] = ini;
-    profile.values[ini.substr(0, 259) + "|dirs|fonts"] = std::string(400, 'f');
+    profile.values[ini + "|dirs|fonts"] = "D:\\" + std::string(400, 'f');
     ApplyLibrarySettings(profile, "C:\\Prog\\QGFX.dll");
-    EXPECT_EQ(std::strlen(Buffer::config_file), 259u);
-    EXPECT_EQ(std::strlen(RFont::path), 259u);
+    EXPECT_EQ(std::string(Buffer::GetConfigFile()), ini);
+    EXPECT_EQ(std::string(RFont::GetPath()), "D:\\" + std::string(400, 'f') + "\\");
 }
 
 }  // namespace

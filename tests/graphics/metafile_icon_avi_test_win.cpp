@@ -11,6 +11,7 @@
 #include "buffer.h"
 #include "gfxfile.h"
 #include "tempfolder.h"
+#include "utf8.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST(MetafileFormat, DamagedOrForeignDataIsNoMetafile) {
 
 TEST(MetafileFormat, SavedMetafilesReadBackAndTheExtensionChoosesTheKind) {
     Buffer source;
-    source.Alloc({40, 30});
+    ASSERT_TRUE(source.Alloc({40, 30}));
     source.Box({0, 0, 19, 29}, kRed | PixelTag::Selected);
     source.Box({20, 0, 39, 29}, kBlue);
     struct Case {
@@ -263,10 +264,7 @@ uint32_t FramePixel(int frame, int x, int y) { return uint32_t(frame * 80) << 16
 void WriteAvi(const std::string& fileName) {
     AVIFileInit();
     PAVIFILE file = nullptr;
-    const int n = MultiByteToWideChar(CP_UTF8, 0, fileName.c_str(), -1, nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, fileName.c_str(), -1, wide.data(), n);
-    ASSERT_EQ(AVIFileOpenW(&file, wide.c_str(), OF_CREATE | OF_WRITE, nullptr), 0);
+    ASSERT_EQ(AVIFileOpenW(&file, Utf8ToWide(fileName).c_str(), OF_CREATE | OF_WRITE, nullptr), 0);
     AVISTREAMINFOW info{};
     info.fccType = streamtypeVIDEO;
     info.dwScale = 1;
@@ -302,6 +300,7 @@ void WriteAvi(const std::string& fileName) {
 
 TEST(AviFormat, FramesOfAnUncompressedVideoLoad) {
     TempFolder folder;
+    // An ASCII name: Wine's video library opens no other.
     const std::string name = folder.File("clip.avi");
     WriteAvi(name);
     GFXFileDesc desc;
@@ -350,9 +349,62 @@ TEST(AviFormat, NotAVideoIsRefused) {
     EXPECT_THROW(Named("AVI")->Load(image, &stream, 0, nullptr, nullptr), EInvalidImage);
 }
 
+// A pixel heap that gives nothing while it is installed.
+class NoPixelMemory {
+public:
+    NoPixelMemory() { previous_ = Buffer::SetPixelHeap({&Refuse, &Release}); }
+    ~NoPixelMemory() { Buffer::SetPixelHeap(previous_); }
+    NoPixelMemory(const NoPixelMemory&) = delete;
+    NoPixelMemory& operator=(const NoPixelMemory&) = delete;
+
+private:
+    static void* Refuse(size_t) { return nullptr; }
+    static void Release(void* block) { previous_.release(block); }
+    static inline PixelHeap previous_{};
+};
+
+// The formats the system draws take the out-of-memory path when the image
+// cannot be had, rather than reporting success with no pixels; a buffer
+// given to them needs no new pixels and still loads.
+TEST(SystemDrawnFormats, PixelsThatCannotBeHadAreOutOfMemory) {
+    TempFolder folder;
+    const std::string avi = folder.File("clip.avi");
+    WriteAvi(avi);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;  // empty: the video file
+        const char* format;
+        int width, height;
+    } cases[] = {
+        {"enhanced metafile", MakeEmf(), "Enhanced Metafile", 40, 30},
+        {"placeable metafile", Placeable(MakeWmf(true), 80, 60, 192), "Windows Metafile", 40, 30},
+        {"icon", MakeIcon({{16, 16, Halves}}), "Icon", 16, 16},
+        {"video frame", {}, "AVI", 8, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto load = [&](Buffer& image) {
+            if (c.bytes.empty()) {
+                TFileStream stream(avi, TFileStream::OpenRead);
+                return Named(c.format)->Load(image, &stream, 0, nullptr, nullptr);
+            }
+            TMemoryStream stream(c.bytes.data(), c.bytes.size());
+            return Named(c.format)->Load(image, &stream, 0, nullptr, nullptr);
+        };
+        Buffer given;
+        ASSERT_TRUE(given.Alloc({c.width, c.height}));
+        NoPixelMemory refuse;
+        Buffer image;
+        EXPECT_THROW(load(image), EOutOfMemory);
+        EXPECT_TRUE(image.Empty());
+        EXPECT_TRUE(load(given));
+        EXPECT_NE(*given.At(1, 1), 0u);  // drawn: no picture here is black
+    }
+}
+
 TEST(ReadOnlyFormats, SavingAsIconOrVideoIsRefused) {
     Buffer source;
-    source.Alloc({4, 4});
+    ASSERT_TRUE(source.Alloc({4, 4}));
     for (const char* name : {"x.ico", "x.avi"}) {
         TMemoryStream stream;
         stream.name = name;

@@ -70,7 +70,7 @@ TEST(CreatePalette, Cases) {
     };
     for (const auto& c : cases) {
         Buffer img;
-        img.Alloc({int(c.pixels.size()), 1});
+        ASSERT_TRUE(img.Alloc({int(c.pixels.size()), 1}));
         std::copy(c.pixels.begin(), c.pixels.end(), img.pixels);
         // Guard bytes after the count entries show what was written.
         const size_t bytes = size_t(std::max(c.count, 0)) * 3;
@@ -101,7 +101,7 @@ TEST(CreatePalette, SeparatesDistinctColours) {
         while (int(colours.size()) < k) colours.insert(rng() & 0xFFFFFF);
         std::vector<uint32_t> list(colours.begin(), colours.end());
         Buffer img;
-        img.Alloc({97, 41});
+        ASSERT_TRUE(img.Alloc({97, 41}));
         for (int i = 0; i < 97 * 41; ++i) img.pixels[i] = list[size_t(i) % list.size()] | (rng() & 0x07000000);
         std::vector<unsigned char> pal(size_t(k) * 3);
         ASSERT_EQ(CreatePalette(img, pal.data(), k, 0xFFFFFFFF, nullptr), k);
@@ -114,19 +114,19 @@ TEST(CreatePalette, SeparatesDistinctColours) {
 TEST(CreatePalette, ScratchBufferGivesTheSameResult) {
     std::mt19937 rng(11);
     Buffer img;
-    img.Alloc({50, 30});
+    ASSERT_TRUE(img.Alloc({50, 30}));
     FillRandom(img, rng);
     std::vector<unsigned char> a(64 * 3), b(64 * 3), c(64 * 3);
     EXPECT_EQ(CreatePalette(img, a.data(), 64, 0xFFFFFFFF, nullptr), 64);
     Buffer scratch;
-    scratch.Alloc({60, 30});
+    ASSERT_TRUE(scratch.Alloc({60, 30}));
     EXPECT_EQ(CreatePalette(img, b.data(), 64, 0xFFFFFFFF, &scratch), 64);
     EXPECT_EQ(a, b);
     // Too small, or a view whose rows are not contiguous: not used, same result.
     Buffer small;
-    small.Alloc({10, 10});
+    ASSERT_TRUE(small.Alloc({10, 10}));
     Buffer big;
-    big.Alloc({200, 200});
+    ASSERT_TRUE(big.Alloc({200, 200}));
     Fill(big, 0x12345678);
     Buffer view(big, Rect{0, 0, 99, 99}, true);
     EXPECT_EQ(CreatePalette(img, c.data(), 64, 0xFFFFFFFF, &small), 64);
@@ -156,7 +156,7 @@ TEST(Quantize, CellSearchIsExact) {
     // A colour near a cell's centre whose nearest entry lies far from that centre.
     const std::vector<unsigned char> pal = {25, 25, 25, 11, 11, 11};
     Buffer img;
-    img.Alloc({1, 1});
+    ASSERT_TRUE(img.Alloc({1, 1}));
     img.pixels[0] = 0x00101010;
     unsigned char index = 99;
     Quantize(img, pal.data(), 2, 0xFFFFFFFF, false, &index, 1);
@@ -175,7 +175,7 @@ TEST(Quantize, CellSearchIsExact) {
         const uint32_t key = iter % 2 ? 0x00000000 : 0xFFFFFFFF;
         const int first = key == 0 ? 1 : 0;
         Buffer im;
-        im.Alloc({64, 64});
+        ASSERT_TRUE(im.Alloc({64, 64}));
         FillRandom(im, rng);
         std::vector<unsigned char> out(64 * 64);
         Quantize(im, p.data(), count, key, false, out.data(), 64);
@@ -230,7 +230,7 @@ TEST(Quantize, DitherAgainstReference) {
         const uint32_t key = keys[iter % 3];
         const int w = 37, h = 23;
         Buffer im;
-        im.Alloc({w, h});
+        ASSERT_TRUE(im.Alloc({w, h}));
         // A smooth gradient with a few key pixels, so errors travel far.
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -256,7 +256,7 @@ TEST(Quantize, DitherInPlaceMatchesIndexOutput) {
     std::vector<unsigned char> p(16 * 3);
     for (auto& v : p) v = uint8_t(rng());
     Buffer im;
-    im.Alloc({19, 11});
+    ASSERT_TRUE(im.Alloc({19, 11}));
     FillRandom(im, rng);
     std::vector<uint32_t> before(im.pixels, im.pixels + 19 * 11);
     std::vector<unsigned char> idx(19 * 11);
@@ -286,7 +286,7 @@ TEST(Quantize, InPlace) {
     };
     for (const auto& c : cases) {
         Buffer im;
-        im.Alloc({2, 2});
+        ASSERT_TRUE(im.Alloc({2, 2}));
         std::copy(c.in, c.in + 4, im.pixels);
         Quantize(im, pal.data(), 3, c.key, false, nullptr, 0);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(im.pixels[i], c.expect[i]) << c.name << " pixel " << i;
@@ -296,7 +296,7 @@ TEST(Quantize, InPlace) {
 TEST(Quantize, RefusedCounts) {
     std::vector<unsigned char> pal(257 * 3, 0);
     Buffer im;
-    im.Alloc({2, 1});
+    ASSERT_TRUE(im.Alloc({2, 1}));
     im.pixels[0] = im.pixels[1] = 0x00123456;
     struct Case {
         int count;

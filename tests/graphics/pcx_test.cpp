@@ -74,7 +74,7 @@ TEST(PcxFormat, IndexedDepthsRoundTrip) {
 
 TEST(PcxFormat, TrueColourIsThreePlanesRedGreenBlue) {
     Buffer image;
-    image.Alloc({1, 1});
+    ASSERT_TRUE(image.Alloc({1, 1}));
     *image.pixels = 0x07112233;
     TMemoryStream stream;
     stream.name = "one.pcx";

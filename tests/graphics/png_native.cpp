@@ -157,7 +157,7 @@ TEST(PngWithLibpng, LibpngFilesDecodeToTheirPixels) {
 
 Buffer Picture(int w, int h, uint32_t seed) {
     Buffer image;
-    image.Alloc({w, h});
+    EXPECT_TRUE(image.Alloc({w, h}));
     Bytes noise = RandomBytes(size_t(w) * h, seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -189,7 +189,7 @@ TEST(PngWithLibpng, LibpngReadsOurFilesWithoutAWarning) {
         for (int interlace : {0, 1}) {
             const int w = 45, h = 23;
             Buffer index;
-            index.Alloc({(w + 3) / 4, h});
+            ASSERT_TRUE(index.Alloc({(w + 3) / 4, h}));
             Bytes v = RandomBytes(size_t(w) * h, uint32_t(depth), 1 << depth);
             for (int y = 0; y < h; ++y) std::memcpy(index.At(0, y), &v[size_t(y) * w], size_t(w));
             index.bounds.right = w - 1;

@@ -177,7 +177,7 @@ TEST(PngLoad, IntoASmallerBufferStoresOnlyItsPart) {
         PngBuilder b;
         b.Header(16, 12, 8, 2, interlace).Chunk("IDAT", Zlib(raw.Scanlines(interlace))).End();
         Buffer image;
-        image.Alloc({5, 4});
+        ASSERT_TRUE(image.Alloc({5, 4}));
         image.Box(Rect{0, 0, 4, 3}, 0x7777777);
         ASSERT_TRUE(LoadPngBytes(b.bytes, image));
         for (int y = 0; y < 4; ++y)
@@ -352,7 +352,7 @@ TEST(PngLoad, SixteenBitSamplesUseTheHighByte) {
 
 Buffer RgbImage(int w, int h, uint32_t seed) {
     Buffer image;
-    image.Alloc({w, h});
+    EXPECT_TRUE(image.Alloc({w, h}));
     Bytes noise = RandomBytes(size_t(w) * h * 3, seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -368,7 +368,7 @@ Buffer RgbImage(int w, int h, uint32_t seed) {
 // An index image as the registry hands it over: one byte per pixel, rows stride * 4 bytes apart.
 Buffer IndexImage(int w, int h, int depth, uint32_t seed) {
     Buffer image;
-    image.Alloc({(w + 3) / 4, h});
+    EXPECT_TRUE(image.Alloc({(w + 3) / 4, h}));
     Bytes v = RandomBytes(size_t(w) * h, seed, 1 << depth);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = reinterpret_cast<uint8_t*>(image.At(0, y));
@@ -538,7 +538,7 @@ namespace {
 Buffer FewColours(int w, int h) {
     static const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xFFFFFF, 0x123456};
     Buffer image;
-    image.Alloc({w, h});
+    EXPECT_TRUE(image.Alloc({w, h}));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) *image.At(x, y) = colours[(x / 3 + y / 2) % 6];
     return image;

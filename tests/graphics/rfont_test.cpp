@@ -245,10 +245,11 @@ TEST(RFontGlyphs, CodeTablesWithLengthsAndDamagedStreams) {
 
 // Everything that needs the process-wide registry, in one folder.
 // The font folder is the library's; a test that points it elsewhere puts it back.
+// GetPath reads the library's settings first, so they cannot replace the
+// folder a test sets.
 struct FontFolderRestore {
-    char saved[sizeof RFont::path];
-    FontFolderRestore() { std::memcpy(saved, RFont::path, sizeof saved); }
-    ~FontFolderRestore() { std::memcpy(RFont::path, saved, sizeof saved); }
+    std::string saved = RFont::GetPath();
+    ~FontFolderRestore() { RFont::path = saved; }
 };
 
 TEST(RFont, SelectsMeasuresAndDraws) {
@@ -258,9 +259,7 @@ TEST(RFont, SelectsMeasuresAndDraws) {
     // 'A' width 5 and 'B' width 6, full rows of ink; 'C' width 4.
     Write(folder.File("d.rfn"), FontFile("Draw", {Plain(3, 'A', {5, 6, 4}, {0x1F, 0x3F, 0x0F})}));
     const std::string path = Folder(folder);
-    ASSERT_LT(path.size(), sizeof RFont::path);
-    std::copy(path.begin(), path.end(), RFont::path);
-    RFont::path[path.size()] = '\0';  // another test may have left a longer folder
+    RFont::path = path;
     RFont::InitReg();
     EXPECT_EQ(RFont::GetCount(), 5);
 
@@ -301,7 +300,7 @@ TEST(RFont, SelectsMeasuresAndDraws) {
     EXPECT_EQ(Buffer::GetTextExtent(draw, ""), (Pair<int>{0, 3}));
 
     Buffer b;
-    b.Alloc({20, 4});
+    ASSERT_TRUE(b.Alloc({20, 4}));
     b.Box({0, 0, 19, 3}, 0);
     b.OutText(draw, {1, 0}, "AB", PixelTag::Transparent | 0xFF);
     for (int x = 0; x < 20; ++x) {

@@ -36,7 +36,7 @@ TEST(SavePathsNative, FullDiskDuringSaveKeepsTheOldFile) {
     const auto old = FakeFile("QXA1", 3, 3, 77);
     TempFolder::Write(target, old);
     Buffer image;
-    image.Alloc({300, 200});
+    ASSERT_TRUE(image.Alloc({300, 200}));
     for (int i = 0; i < 300 * 200; ++i) image.pixels[i] = uint32_t(i);
     {
         FileSizeLimit limit(10000);

@@ -40,7 +40,7 @@ protected:
         target_ = folder_.File("picture.qxa");
         old_ = FakeFile("QXA1", 2, 2, 1234);
         TempFolder::Write(target_, old_);
-        image_.Alloc({40, 30});
+        ASSERT_TRUE(image_.Alloc({40, 30}));
         for (int i = 0; i < 40 * 30; ++i) image_.pixels[i] = uint32_t(i);
     }
     void TearDown() override {
@@ -87,7 +87,7 @@ TEST_F(SavePaths, CancelledSaveKeepsTheOldFile) {
 
 TEST_F(SavePaths, CodecFailureKeepsTheOldFile) {
     Buffer odd;
-    odd.Alloc({FakeFormat::FailingWidth, 2});
+    ASSERT_TRUE(odd.Alloc({FakeFormat::FailingWidth, 2}));
     EXPECT_THROW(GFXFile::Save(odd, target_, nullptr, nullptr), EInvalidImage);
     ExpectOldFileOnly();
     EXPECT_EQ(g_ends, 1) << "PrEnd after an exception";

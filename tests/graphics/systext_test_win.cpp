@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "stream.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ public:
 
 std::vector<uint32_t> Draw(HFONT font, Pair<int> at, const std::string& text, uint32_t colour, int w = 80, int h = 40) {
     Buffer b;
-    b.Alloc({w, h});
+    EXPECT_TRUE(b.Alloc({w, h}));
     b.Box({0, 0, w - 1, h - 1}, kBack);
     b.OutText(font, at, text, colour);
     std::vector<uint32_t> pixels;
@@ -67,6 +68,45 @@ TEST(SystemText, MeasuresAsGdiSays) {
     EXPECT_EQ(size.y, expected.cy);
     EXPECT_GT(size.x, 0);
     EXPECT_EQ(Buffer::GetTextExtent(font.handle, ""), (Pair<int>{0, 0}));
+}
+
+// Texts are UTF-8: each character measures as GDI measures it in UTF-16.
+TEST(SystemText, TextIsUtf8) {
+    Font font(16, false);
+    struct Case {
+        const char* utf8;
+        const wchar_t* wide;
+    } cases[] = {
+        {"Gr\xC3\xBC\xC3\x9F" "e", L"Gr\u00FC\u00DFe"},
+        {"\xE2\x82\xAC 5", L"\u20AC 5"},
+        {"\xCE\xA9\xCE\xB2", L"\u03A9\u03B2"},
+    };
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font.handle);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        SIZE expected{};
+        GetTextExtentPoint32W(dc, c.wide, int(wcslen(c.wide)), &expected);
+        const Pair<int> size = Buffer::GetTextExtent(font.handle, c.utf8);
+        EXPECT_EQ(size.x, expected.cx);
+        EXPECT_EQ(size.y, expected.cy);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+}
+
+// Drawing needs a scratch image; when none can be had the target stays as it was.
+TEST(SystemText, NoMemoryForTheScratchImageLeavesTheTargetAlone) {
+    Font font(16, false);
+    Buffer target;
+    ASSERT_TRUE(target.Alloc({80, 40}));
+    target.Box({0, 0, 79, 39}, kBack);
+    static PixelHeap previous;
+    previous = Buffer::SetPixelHeap({[](size_t) -> void* { return nullptr; }, [](void* b) { previous.release(b); }});
+    EXPECT_THROW(target.OutText(font.handle, {3, 4}, "HxgH", 0xFF), EOutOfMemory);
+    Buffer::SetPixelHeap(previous);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) ASSERT_EQ(*target.At(x, y), kBack) << x << "," << y;
 }
 
 TEST(SystemText, TextIsCutAtTheBufferEdge) {

@@ -24,9 +24,10 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    // UTF-8 name of a file in the folder.
+    // UTF-8 name of a file in the folder; leaf is UTF-8 too (a plain string
+    // would be read in the system's code page on Windows).
     std::string File(const std::string& leaf) const {
-        const std::u8string s = (path_ / leaf).u8string();
+        const std::u8string s = (path_ / std::u8string(leaf.begin(), leaf.end())).u8string();
         return std::string(s.begin(), s.end());
     }
     // Names of everything in the folder.

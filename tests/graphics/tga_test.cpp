@@ -221,13 +221,13 @@ TEST(TgaFormat, BottomUpFileIntoASmallerBufferShowsTheTopRows) {
     // 2 x 3 raw grey, bottom row first: rows 3, 2, 1 from the top are 30, 20, 10.
     const std::vector<uint8_t> file = TgaFile(0, 3, 0, 0, 0, 2, 3, 8, 0x00, {}, {30, 31, 20, 21, 10, 11});
     Buffer image;
-    image.Alloc({2, 2});
+    ASSERT_TRUE(image.Alloc({2, 2}));
     ASSERT_TRUE(LoadBytes(image, file, Tga()));
     EXPECT_EQ(PictureOf(image), (Picture{2, 2, {10 * 0x010101u, 11 * 0x010101u, 20 * 0x010101u, 21 * 0x010101u}}));
     // The same coded: the skipped rows' packets are moved past.
     const std::vector<uint8_t> coded = TgaFile(0, 11, 0, 0, 0, 2, 3, 8, 0x00, {}, {0x81, 30, 0x03, 20, 21, 10, 11});
     Buffer small;
-    small.Alloc({2, 2});
+    ASSERT_TRUE(small.Alloc({2, 2}));
     ASSERT_TRUE(LoadBytes(small, coded, Tga()));
     EXPECT_EQ(PictureOf(small), (Picture{2, 2, {10 * 0x010101u, 11 * 0x010101u, 20 * 0x010101u, 21 * 0x010101u}}));
 }

@@ -43,7 +43,7 @@ void Select(Selection& s, int x, int y) {
 }
 
 void MakeImage(Selection& s, int w, int h) {
-    s.image.Alloc(Pair<int>{w, h});
+    ASSERT_TRUE(s.image.Alloc(Pair<int>{w, h}));
     ASSERT_FALSE(s.image.Empty());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) *s.image.At(x, y) = kColour + uint32_t(x * 7 + y * 13);
@@ -479,7 +479,7 @@ TEST(GuideDrawing, DottedLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Buffer b;
-        b.Alloc(Pair<int>{8, 8});
+        ASSERT_TRUE(b.Alloc(Pair<int>{8, 8}));
         b.Bool(1, 0);
         b.Bool(2, fill);
         const float r = DottedLine(b, c.x1, c.y1, c.x2, c.y2, c.spacing, c.phase);
@@ -496,7 +496,7 @@ TEST(GuideDrawing, DottedCurveWithArrowHeads) {
     // A straight "curve" along row 10 from (2, 10) to (34, 10): its 16 segments
     // are 2 pixels long and share their ends, so spacing 1 draws every pixel.
     Buffer b;
-    b.Alloc(Pair<int>{40, 24});
+    ASSERT_TRUE(b.Alloc(Pair<int>{40, 24}));
     b.Bool(1, 0);
     std::vector<std::tuple<int, int, int, int>> invalidated;
     DottedCurve(b, 2, 10, 18, 10, 34, 10, 1.0f, 0, [&](int l, int t, int r, int bo) {
@@ -534,7 +534,7 @@ TEST(GuideDrawing, FillCircle) {
     for (const Case& c : cases) {
         SCOPED_TRACE("radius " + std::to_string(c.radius));
         Buffer b;
-        b.Alloc(Pair<int>{11, 11});
+        ASSERT_TRUE(b.Alloc(Pair<int>{11, 11}));
         b.Bool(1, 0);
         FillCircle(b, 5, 5, c.radius, 0x00FF0000);
         std::set<std::pair<int, int>> expected;

@@ -46,7 +46,7 @@ private:
 };
 
 void MakeDocument(UDBuffer& d, int w, int h) {
-    d.Alloc(Pair<int>{w, h});
+    ASSERT_TRUE(d.Alloc(Pair<int>{w, h}));
     ASSERT_FALSE(d.Empty());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) *d.At(x, y) = 0x00203040u + uint32_t(x + y * w);
@@ -396,7 +396,7 @@ TEST_F(DocumentTest, MarchingAntsOnACanvas) {
 
 TEST_F(DocumentTest, DottedCurveInvalidatesItsArrowHeadsOnTheActiveView) {
     Buffer b;
-    b.Alloc(Pair<int>{40, 24});
+    ASSERT_TRUE(b.Alloc(Pair<int>{40, 24}));
     b.Bool(1, 0);
     DottedCurve(b, 2, 10, 18, 10, 34, 10, 1.0f, 1);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"rect 29 10 35 14", "rect 29 7 35 11"}));
@@ -415,7 +415,7 @@ TEST(DocumentPlainHost, PartlyReadPreviewAsksThroughTheLanguageMessageBox) {
         flags = f;
         return IDNO;
     });
-    PreviewImage.Alloc(Pair<int>{2, 2});
+    ASSERT_TRUE(PreviewImage.Alloc(Pair<int>{2, 2}));
     PreviewResult = 1;
     PreviewReady = 1;
     UDBuffer target;

@@ -284,7 +284,7 @@ TEST_F(ProgressFixture, AStoppedOperationStopsEndsItsProgressAndEnablesTheWindow
 
 Buffer Picture(int w, int h) {
     Buffer b;
-    b.Alloc({w, h});
+    EXPECT_TRUE(b.Alloc({w, h}));
     for (int i = 0; i < w * h; ++i) b.pixels[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
     return b;
 }

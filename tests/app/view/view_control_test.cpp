@@ -131,8 +131,8 @@ TEST(ViewControl, ClassWideSettingsAtLoad) {
 TEST(ViewControl, ZoomAndBufferInvalidateOnlyWhenTheyChange) {
     ViewHost host(40, 30);
     Buffer a, b;
-    a.Alloc(Pair<int>{40, 30});
-    b.Alloc(Pair<int>{40, 30});
+    ASSERT_TRUE(a.Alloc(Pair<int>{40, 30}));
+    ASSERT_TRUE(b.Alloc(Pair<int>{40, 30}));
     struct Step {
         int zoom;  // 0: attach a buffer instead
         Buffer* buffer;
@@ -182,12 +182,12 @@ TEST(ViewControl, PaintsTheBufferAtItsZoomThenFiresOnPaint) {
     for (const Case& c : cases) {
         TBuffer::StretchPatch = c.patch;
         Buffer source;
-        source.Alloc(Pair<int>{24 * c.d, 18 * c.d});
+        ASSERT_TRUE(source.Alloc(Pair<int>{24 * c.d, 18 * c.d}));
         FillTiles(source, c.d, 77);
         const int w = source.Width() * c.n / c.d, h = source.Height() * c.n / c.d;
         ViewHost host(w, h);
         Buffer ref;
-        ref.Alloc(Pair<int>{w, h});
+        ASSERT_TRUE(ref.Alloc(Pair<int>{w, h}));
         ref.Scale(source, Pair<int>{w, h}, Pair<int>{0, 0}, 0xFFFFFFFFu, 0);
         // OnPaint runs after the image is on the screen: it sees its pixels.
         uint32_t seenInOnPaint = 0;
@@ -211,7 +211,7 @@ TEST(ViewControl, PaintsTheBufferAtItsZoomThenFiresOnPaint) {
 
 TEST(ViewControl, RefreshOffOnlyValidates) {
     Buffer source;
-    source.Alloc(Pair<int>{20, 20});
+    ASSERT_TRUE(source.Alloc(Pair<int>{20, 20}));
     ViewHost host(20, 20);
     host.view->SetBuffer(&source);
     host.Update();
@@ -243,7 +243,7 @@ TEST(ViewControl, ColourManagementHeader) {
         {false, false, true, true, false, false, 40, 0},
     };
     Buffer source;
-    source.Alloc(Pair<int>{16, 16});
+    ASSERT_TRUE(source.Alloc(Pair<int>{16, 16}));
     FillTiles(source, 1, 3);
     int i = 0;
     for (const Case& c : cases) {
@@ -277,7 +277,7 @@ TEST(ViewControl, ColourManagementHeader) {
 // are painted as their bounding box.
 TEST(ViewControl, UpdateRegionOfElevenRectanglesIsPaintedAsItsBoundingBox) {
     Buffer source;
-    source.Alloc(Pair<int>{120, 80});
+    ASSERT_TRUE(source.Alloc(Pair<int>{120, 80}));
     FillTiles(source, 1, 8);
     for (int pieces : {3, 10, 11}) {
         ViewHost host(120, 80);

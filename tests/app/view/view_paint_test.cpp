@@ -19,7 +19,7 @@ std::string Name(ZoomRatio z) { return std::to_string(z.n) + "/" + std::to_strin
 // The view as Scale draws it: the whole source resized to the zoomed size.
 void Reference(Buffer& source, ZoomRatio z, Buffer& out) {
     const int w = int(int64_t(source.Width()) * z.n / z.d), h = int(int64_t(source.Height()) * z.n / z.d);
-    out.Alloc(Pair<int>{w, h});
+    ASSERT_TRUE(out.Alloc(Pair<int>{w, h}));
     out.Scale(source, Pair<int>{w, h}, Pair<int>{0, 0}, 0xFFFFFFFFu, 0);
 }
 
@@ -99,7 +99,7 @@ TEST(ViewPaint, EveryZoomMatchesScale) {
     for (bool patch : {false, true}) {
         for (ZoomRatio z : kZooms) {
             Buffer source;
-            source.Alloc(Pair<int>{z.d * std::max(5, 96 / z.n), z.d * std::max(4, 64 / z.n)});
+            ASSERT_TRUE(source.Alloc(Pair<int>{z.d * std::max(5, 96 / z.n), z.d * std::max(4, 64 / z.n)}));
             FillTiles(source, z.d, 0x1234u + uint32_t(z.n * 31 + z.d));
             Buffer ref;
             Reference(source, z, ref);
@@ -120,7 +120,7 @@ TEST(ViewPaint, PiecewiseRectanglesMakeTheWholeView) {
     for (bool patch : {false, true}) {
         for (ZoomRatio z : kZooms) {
             Buffer source;
-            source.Alloc(Pair<int>{z.d * std::max(5, 96 / z.n), z.d * std::max(4, 64 / z.n)});
+            ASSERT_TRUE(source.Alloc(Pair<int>{z.d * std::max(5, 96 / z.n), z.d * std::max(4, 64 / z.n)}));
             FillTiles(source, z.d, 0x777u + uint32_t(z.d));
             Buffer ref;
             Reference(source, z, ref);
@@ -142,7 +142,7 @@ TEST(ViewPaint, PreScaledViewIsScaleOfTheWholeSource) {
     std::vector<uint32_t> scratch;
     for (ZoomRatio z : zooms) {
         Buffer source;
-        source.Alloc(Pair<int>{101, 67});
+        ASSERT_TRUE(source.Alloc(Pair<int>{101, 67}));
         FillTiles(source, 1, 0xBEEFu);
         Buffer ref;
         Reference(source, z, ref);
@@ -174,7 +174,7 @@ TEST(ViewPaint, PreScalingFollowsTheSwitchAndLimits) {
 
         // Pre-scaled views are copied one to one; the others stretched by Windows.
         Buffer source;
-        source.Alloc(Pair<int>{40, 40});
+        ASSERT_TRUE(source.Alloc(Pair<int>{40, 40}));
         FillTiles(source, 1, 5);
         OffscreenDc dc(200, 200, kFill);
         RecordingBlitter blitter;
@@ -189,7 +189,7 @@ TEST(ViewPaint, PreScalingFollowsTheSwitchAndLimits) {
 
 TEST(ViewPaint, EqualTermsPaintOneToOne) {
     Buffer source;
-    source.Alloc(Pair<int>{30, 20});
+    ASSERT_TRUE(source.Alloc(Pair<int>{30, 20}));
     FillTiles(source, 1, 9);
     for (int code : {2 + 65536 * 2, 7 + 65536 * 7, 1, 0}) {
         OffscreenDc dc(30, 20, kFill);
@@ -213,7 +213,7 @@ TEST(ViewPaint, EqualTermsPaintOneToOne) {
 TEST(ViewPaint, AreaBeyondTheZoomedBufferIsLeftAlone) {
     for (ZoomRatio z : {ZoomRatio{1, 1}, ZoomRatio{2, 1}, ZoomRatio{1, 2}, ZoomRatio{3, 2}}) {
         Buffer source;
-        source.Alloc(Pair<int>{z.d * 10, z.d * 6});
+        ASSERT_TRUE(source.Alloc(Pair<int>{z.d * 10, z.d * 6}));
         FillTiles(source, z.d, 11);
         Buffer ref;
         Reference(source, z, ref);
@@ -289,7 +289,7 @@ TEST(ViewPaint, DriverRefusingSegmentCrossingBlitsGetsPieces) {
 TEST(ViewPaint, DriverLimitingRowsGetsSmallerBands) {
     for (ZoomRatio z : {ZoomRatio{1, 1}, ZoomRatio{2, 1}, ZoomRatio{1, 2}, ZoomRatio{3, 2}}) {
         Buffer source;
-        source.Alloc(Pair<int>{z.d * 20, z.d * 23});
+        ASSERT_TRUE(source.Alloc(Pair<int>{z.d * 20, z.d * 23}));
         FillTiles(source, z.d, 33);
         Buffer ref;
         Reference(source, z, ref);
@@ -309,7 +309,7 @@ TEST(ViewPaint, DriverLimitingRowsGetsSmallerBands) {
 TEST(ViewPaint, DriverRefusingEverythingEndsWithoutDrawing) {
     for (ZoomRatio z : {ZoomRatio{1, 1}, ZoomRatio{2, 1}, ZoomRatio{1, 2}}) {
         Buffer source;
-        source.Alloc(Pair<int>{16, 12});
+        ASSERT_TRUE(source.Alloc(Pair<int>{16, 12}));
         FillTiles(source, 1, 1);
         OffscreenDc dc(32, 24, kFill);
         RecordingBlitter blitter;

@@ -6,6 +6,7 @@
 #include "setup_data.h"
 #include "setup_script.h"
 #include "setup_stream.h"
+#include "test_data.h"
 
 using namespace setup;
 
@@ -152,14 +153,7 @@ TEST(SetupScript, MistakesNameTheirLine) {
 }
 
 TEST(SetupScript, TheProgramsOwnDescriptionIsValid) {
-    const char* root = std::getenv("QX_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
-#ifdef _WIN32
-    std::string path = std::string("Z:") + root + "/setup/quillx.setup";
-#else
-    std::string path = std::string(root) + "/setup/quillx.setup";
-#endif
-    StdFileStream file(path);
+    StdFileStream file(SourcePath("setup/quillx.setup"));
     std::string text(size_t(file.Size()), '\0');
     file.Read(text.data(), text.size());
     SetupWriter w;

@@ -445,7 +445,7 @@ std::string ReadText(const std::string& path) {
 
 // The English file ships beside the program and unpacks to its source text.
 TEST(EnglishLanguage, ShippedFileMatchesItsSource) {
-    const std::string source = ReadText(TestDataPath("../../app/lang/English.txt"));
+    const std::string source = ReadText(SourcePath("app/lang/English.txt"));
     ASSERT_FALSE(source.empty());
     std::ifstream in(std::filesystem::path(ExecutableFolder() + L"English.lng"), std::ios::binary);
     ASSERT_TRUE(in.good());
@@ -466,7 +466,7 @@ TMainForm* TheMainForm() {
 // Every text of the main window comes from English.txt: marking each value of
 // its "[Translations]" entries must mark every caption and hint shown.
 TEST_F(LangFixture, EveryMainWindowTextComesFromTheEnglishFile) {
-    const std::string source = ReadText(TestDataPath("../../app/lang/English.txt"));
+    const std::string source = ReadText(SourcePath("app/lang/English.txt"));
     ASSERT_FALSE(source.empty());
     std::string marked;
     bool inTranslations = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_form_fixture.h"
 #include "application.h"
 #include "combo_box.h"
 #include "form.h"
@@ -453,16 +454,6 @@ TEST(EnglishLanguage, ShippedFileMatchesItsSource) {
     EXPECT_EQ(LangCodec::Unpack(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()), source);
 }
 
-TMainForm* TheMainForm() {
-    if (!MainForm) {
-        Application->CreateForm(MainForm);
-        startup::ReadWorkArea();
-        startup::SetStripWidth(MainForm);
-        startup::ComputeCaptionHeight();
-    }
-    return MainForm;
-}
-
 // Every text of the main window comes from English.txt: marking each value of
 // its "[Translations]" entries must mark every caption and hint shown.
 TEST_F(LangFixture, EveryMainWindowTextComesFromTheEnglishFile) {
@@ -483,7 +474,7 @@ TEST_F(LangFixture, EveryMainWindowTextComesFromTheEnglishFile) {
         start = end + 1;
     }
     WriteLanguage(L"Marked", marked);
-    TMainForm* form = TheMainForm();
+    ScopedMainForm form;
     Language = L"Marked";
     LoadLanguage();
     EXPECT_TRUE(shown.empty());
@@ -505,7 +496,7 @@ TEST_F(LangFixture, EveryMainWindowTextComesFromTheEnglishFile) {
     }
     EXPECT_GT(texts, 100);
 
-    // Put the real texts back for whoever uses the main window next.
+    // The real texts come back with the real file.
     WriteBytes(folder + L"English.lng", LangCodec::Pack(source));
     Language = L"English";
     LoadLanguage();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_form_fixture.h"
 #include "application.h"
 #include "buffer.h"
 #include "shell/debug_log.h"
@@ -25,16 +26,6 @@
 #include "ui/pump.h"
 
 namespace {
-
-TMainForm* Form() {
-    if (!MainForm) {
-        Application->CreateForm(MainForm);
-        startup::ReadWorkArea();
-        startup::SetStripWidth(MainForm);
-        startup::ComputeCaptionHeight();
-    }
-    return MainForm;
-}
 
 // An image window's status bar as the image windows lay it out: four panels,
 // a hidden Cancel button and a hidden progress bar over the bar.
@@ -72,25 +63,26 @@ ImageWindowParts& SharedParts() {
     return *parts;
 }
 
-struct ProgressFixture : ::testing::Test {
+struct ProgressFixture : MainFormTest {
     ImageWindowParts& parts = SharedParts();
     uint32_t now = 100000;
 
-    ProgressFixture() {
-        Form();
+    void SetUp() override {
+        MainFormTest::SetUp();
         SetProgressSources({[this] { return now; }, [this] { return parts.Target(); }});
         startup::InstallProgressCallbacks();
         BarTick = 0;
         RepaintTick = 0;
         ProgressName.clear();
     }
-    ~ProgressFixture() override {
+    void TearDown() override {
         if (LongOperationRunning()) ProgressEnd();
         SetProgressSources({});
         Application->OnMessage = nullptr;
         parts.cancel->SetVisible(false);
         parts.form->OnKeyDown = nullptr;
         parts.form->KeyPreview = false;
+        MainFormTest::TearDown();
     }
     static bool WindowsEnabled() {
         return MainForm->Enabled() && MainForm->ToolPanel->Enabled() && MainForm->PalettePanel->Enabled() &&
@@ -414,15 +406,13 @@ TEST_F(ProgressFixture, StartUpHandsTheThreeRoutinesToTheLibrary) {
 }
 
 // The main window's routing of its private messages.
-struct PrivateMessageFixture : ::testing::Test {
+struct PrivateMessageFixture : MainFormTest {
     std::vector<std::string> calls;
     TMenuItem* browsed = reinterpret_cast<TMenuItem*>(1);
     bool mainShownAtTip = false;
-    PrivateMessageActions saved;
 
-    PrivateMessageFixture() {
-        Form();
-        saved = MainForm->PrivateActions;
+    void SetUp() override {
+        MainFormTest::SetUp();
         auto& a = MainForm->PrivateActions;
         a.ShowTipOfTheDay = [this] {
             calls.push_back("tip");
@@ -437,10 +427,6 @@ struct PrivateMessageFixture : ::testing::Test {
         a.CloseUntouchedStartupWindows = [this] { calls.push_back("close"); };
         a.ReshowBrowserForm = [this] { calls.push_back("reshow"); };
         a.ComponentMessage = [this](TMessage& m) { calls.push_back("comp" + std::to_string(m.Msg)); };
-    }
-    ~PrivateMessageFixture() override {
-        MainForm->PrivateActions = saved;
-        MainForm->ShuttingDown = false;
     }
     std::vector<std::string> Route(UINT number, WPARAM w = 0, LPARAM l = 0) {
         calls.clear();

@@ -151,7 +151,7 @@ TEST_F(ProgressFixture, TickDifferencesWrapAroundLikeTheTickCount) {
     SetProgressName("Procin");
     ProgressEnd();
     // 0x40 ms before the wrap, 0x30 after it, then 1.5 s.
-    EXPECT_EQ(parts.statusBar->Panels[3]->Text(), ProgressReportText(LangText("Procin"), 1.612, LangText("Sec")));
+    EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText("Procin") + L"   1.61 " + LangText("Sec"));
 }
 
 TEST_F(ProgressFixture, TheViewIsRepaintedAtMostEveryTwoSeconds) {
@@ -176,22 +176,19 @@ TEST_F(ProgressFixture, TheEndReportsNameSecondsAndUnitInPanelThree) {
         const char* key;
         uint32_t firstStep;  // ms from the start to the first step
         uint32_t end;        // ms from the first step to the end
-        double seconds;
+        const wchar_t* seconds;
     };
-    for (const Case& c : {Case{"ImgLoaded", 40, 1500, 1.5}, Case{"ImgSaved", 0, 0, 0.0},
-                          Case{"Procin", 300, 123456, 123.456}}) {
+    for (const Case& c : {Case{"ImgLoaded", 40, 1500, L"   1.50 "}, Case{"ImgSaved", 0, 0, L"   0.00 "},
+                          Case{"Procin", 300, 123456, L" 123.46 "}}) {
         ProgressStart(100);
         now += c.firstStep;
         ProgressStep(50);
         now += c.end;
         SetProgressName(c.key);
         ProgressEnd();
-        EXPECT_EQ(parts.statusBar->Panels[3]->Text(), ProgressReportText(LangText(c.key), c.seconds, LangText("Sec")))
-            << c.key;
+        EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText(c.key) + c.seconds + LangText("Sec")) << c.key;
         EXPECT_EQ(parts.statusBar->ShownText(3), parts.statusBar->Panels[3]->Text());
     }
-    EXPECT_EQ(parts.statusBar->Panels[3]->Text(),
-              LangText("Procin") + L" 123.46 " + LangText("Sec"));
 }
 
 TEST_F(ProgressFixture, ALoadOfOneAndAHalfSecondsReadsAsTheTextsWithTwoLeadingBlanks) {

@@ -427,14 +427,17 @@ TEST_F(ImageWindows, ApplyZoomShowsTheViewAtTheZoomedSize) {
         int w, h;
         int position;
         int expectedPosition;
+        double factor;
+        const wchar_t* label;
+        int code;  // numerator + 65536 * denominator
         LONG viewW, viewH;
     } cases[] = {
-        {"416 x 312 at 1", 416, 312, 1, 1, 416, 312},
-        {"416 x 312 at 2", 416, 312, 2, 2, 832, 624},
-        {"416 x 312 at 1/2", 416, 312, -2, -2, 208, 156},
-        {"417 x 313 at 3/4", 417, 313, 0, 0, 312, 234},
-        {"20000 x 100 at 2 is shown at 1", 20000, 100, 2, 1, 20000, 100},
-        {"2 x 2 at 1/2 is shown at 1", 2, 2, -2, 1, 2, 2},
+        {"416 x 312 at 1", 416, 312, 1, 1, 1.0, L"1", 1 + 65536, 416, 312},
+        {"416 x 312 at 2", 416, 312, 2, 2, 2.0, L"2", 2 + 65536, 832, 624},
+        {"416 x 312 at 1/2", 416, 312, -2, -2, 0.5, L"1/2", 1 + 2 * 65536, 208, 156},
+        {"417 x 313 at 3/4", 417, 313, 0, 0, 0.75, L"3/4", 3 + 4 * 65536, 312, 234},
+        {"20000 x 100 at 2 is shown at 1", 20000, 100, 2, 1, 1.0, L"1", 1 + 65536, 20000, 100},
+        {"2 x 2 at 1/2 is shown at 1", 2, 2, -2, 1, 1.0, L"1", 1 + 65536, 2, 2},
     };
     for (const Case& c : cases) {
         CloseEverything();
@@ -445,12 +448,11 @@ TEST_F(ImageWindows, ApplyZoomShowsTheViewAtTheZoomedSize) {
         TImageForm* f = ActiveImageForm;
         EXPECT_EQ(MainForm->Zoom->Position(), c.expectedPosition) << c.what;
         EXPECT_EQ(f->zoomPos, c.expectedPosition) << c.what;
-        EXPECT_DOUBLE_EQ(f->zoomValue, ZoomFactorAt(c.expectedPosition)) << c.what;
+        EXPECT_DOUBLE_EQ(f->zoomValue, c.factor) << c.what;
         EXPECT_EQ(f->ShowBuf->Width(), c.viewW) << c.what;
         EXPECT_EQ(f->ShowBuf->Height(), c.viewH) << c.what;
-        EXPECT_EQ(MainForm->ZoomLab->Caption(), ZoomLabelAt(c.expectedPosition)) << c.what;
-        int code = ZoomCodeFor(ZoomFactorAt(c.expectedPosition));
-        EXPECT_EQ(f->ShowBuf->Zoom() & 0xFFFF, code & 0xFFFF) << c.what;
+        EXPECT_EQ(MainForm->ZoomLab->Caption(), c.label) << c.what;
+        EXPECT_EQ(f->ShowBuf->Zoom(), c.code) << c.what;
         // A view smaller than the box is centred; a larger one scrolls.
         int cw = f->MaxSize->ClientWidth(), ch = f->MaxSize->ClientHeight();
         if (c.viewW <= cw) {

@@ -429,15 +429,15 @@ TEST_F(ImageWindows, ApplyZoomShowsTheViewAtTheZoomedSize) {
         int expectedPosition;
         double factor;
         const wchar_t* label;
-        int code;  // numerator + 65536 * denominator
+        int viewZoom;  // numerator + 65536 * denominator; a whole factor is just its numerator
         LONG viewW, viewH;
     } cases[] = {
-        {"416 x 312 at 1", 416, 312, 1, 1, 1.0, L"1", 1 + 65536, 416, 312},
-        {"416 x 312 at 2", 416, 312, 2, 2, 2.0, L"2", 2 + 65536, 832, 624},
+        {"416 x 312 at 1", 416, 312, 1, 1, 1.0, L"1", 1, 416, 312},
+        {"416 x 312 at 2", 416, 312, 2, 2, 2.0, L"2", 2, 832, 624},
         {"416 x 312 at 1/2", 416, 312, -2, -2, 0.5, L"1/2", 1 + 2 * 65536, 208, 156},
         {"417 x 313 at 3/4", 417, 313, 0, 0, 0.75, L"3/4", 3 + 4 * 65536, 312, 234},
-        {"20000 x 100 at 2 is shown at 1", 20000, 100, 2, 1, 1.0, L"1", 1 + 65536, 20000, 100},
-        {"2 x 2 at 1/2 is shown at 1", 2, 2, -2, 1, 1.0, L"1", 1 + 65536, 2, 2},
+        {"20000 x 100 at 2 is shown at 1", 20000, 100, 2, 1, 1.0, L"1", 1, 20000, 100},
+        {"2 x 2 at 1/2 is shown at 1", 2, 2, -2, 1, 1.0, L"1", 1, 2, 2},
     };
     for (const Case& c : cases) {
         CloseEverything();
@@ -452,7 +452,7 @@ TEST_F(ImageWindows, ApplyZoomShowsTheViewAtTheZoomedSize) {
         EXPECT_EQ(f->ShowBuf->Width(), c.viewW) << c.what;
         EXPECT_EQ(f->ShowBuf->Height(), c.viewH) << c.what;
         EXPECT_EQ(MainForm->ZoomLab->Caption(), c.label) << c.what;
-        EXPECT_EQ(f->ShowBuf->Zoom(), c.code) << c.what;
+        EXPECT_EQ(f->ShowBuf->Zoom(), c.viewZoom) << c.what;
         // A view smaller than the box is centred; a larger one scrolls.
         int cw = f->MaxSize->ClientWidth(), ch = f->MaxSize->ClientHeight();
         if (c.viewW <= cw) {

@@ -94,15 +94,13 @@ bool DockedIn(HWND image, const wchar_t* bar) { return Children(image, L"TToolba
 
 // Start-up is over when the untouched image window is shown with the Tools
 // and Palette bars docked in it and the program's message loop answers.
-HWND WaitForStartUp(HWND main) {
-    HWND image = nullptr;
-    WaitUntil([&] {
-        image = FindWindowW(L"TImageForm", nullptr);
+bool WaitForStartUp(HWND main) {
+    const bool shown = WaitUntil([] {
+        HWND image = FindWindowW(L"TImageForm", nullptr);
         return image && IsWindowVisible(image) && DockedIn(image, L"Tools") && DockedIn(image, L"Palette");
     }, 20000);
     DWORD_PTR answer = 0;
-    SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer);
-    return image;
+    return SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer) != 0 && shown;
 }
 
 // The strip rule measured on a window of our own with the same style and the
@@ -135,7 +133,8 @@ int ProbeStrip() {
     HWND main = WaitForWindow(L"TMainForm", nullptr, 60);
     Check(main != nullptr, "the main window is shown");
     if (!main) return 1;
-    HWND image = WaitForStartUp(main);
+    WaitForStartUp(main);  // what it waits for is checked one by one below
+    HWND image = FindWindowW(L"TImageForm", nullptr);
     RECT cr;
     GetClientRect(main, &cr);
     int tag = ExpectedStripWidth();
@@ -184,7 +183,7 @@ int ProbePlace(int x, int y) {
     Check(main != nullptr, "the main window is shown");
     if (!main) return 1;
     // Moved only after start-up, which places the window itself.
-    Check(WaitForStartUp(main) != nullptr, "start-up ends with the image window shown");
+    Check(WaitForStartUp(main), "start-up ends with the bars docked in the image window");
     SetWindowPos(main, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Check(WaitUntil([&] { return At(main, x, y); }, 5000), "the main window moves");
     PostMessageW(main, WM_CLOSE, 0, 0);
@@ -195,7 +194,7 @@ int ProbePlaced(int x, int y) {
     HWND main = WaitForWindow(L"TMainForm", nullptr, 60);
     Check(main != nullptr, "the main window is shown");
     if (!main) return 1;
-    Check(WaitForStartUp(main) != nullptr, "start-up ends with the image window shown");
+    Check(WaitForStartUp(main), "start-up ends with the bars docked in the image window");
     RECT r;
     GetWindowRect(main, &r);
     std::printf("main window at (%ld, %ld)\n", r.left, r.top);

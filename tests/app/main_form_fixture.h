@@ -104,11 +104,11 @@ private:
 };
 
 // Each test gets its own main window and finds the globals as they were.
+// The window is made in the constructor, so that members of a derived fixture
+// are made after it (forms are owned by the main window and go with it).
 class MainFormTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        form = MakeStartUpMainForm();
-    }
+    MainFormTest() : globals_(ProgramGlobals::Take()), form(MakeStartUpMainForm()) {}
     void TearDown() override {
         CloseAllImageWindows();
         delete MainForm;
@@ -116,8 +116,9 @@ protected:
         globals_.Put();
     }
 
-    TMainForm* form = nullptr;
-
 private:
-    ProgramGlobals globals_ = ProgramGlobals::Take();
+    ProgramGlobals globals_;
+
+protected:
+    TMainForm* form;
 };

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,18 +58,13 @@ struct ImageWindowParts {
     ProgressTarget Target() const { return {statusBar, bar, cancel, view}; }
 };
 
-// Made and shown once: showing a window is slow here.
-ImageWindowParts& SharedParts() {
-    static ImageWindowParts* parts = new ImageWindowParts;
-    return *parts;
-}
-
 struct ProgressFixture : MainFormTest {
-    ImageWindowParts& parts = SharedParts();
+    // Made after the main window, which owns it, and freed before it.
+    std::unique_ptr<ImageWindowParts> ownParts = std::make_unique<ImageWindowParts>();
+    ImageWindowParts& parts = *ownParts;
     uint32_t now = 100000;
 
     void SetUp() override {
-        MainFormTest::SetUp();
         SetProgressSources({[this] { return now; }, [this] { return parts.Target(); }});
         startup::InstallProgressCallbacks();
         BarTick = 0;
@@ -79,9 +75,7 @@ struct ProgressFixture : MainFormTest {
         if (LongOperationRunning()) ProgressEnd();
         SetProgressSources({});
         Application->OnMessage = nullptr;
-        parts.cancel->SetVisible(false);
-        parts.form->OnKeyDown = nullptr;
-        parts.form->KeyPreview = false;
+        ownParts.reset();
         MainFormTest::TearDown();
     }
     static bool WindowsEnabled() {
@@ -409,7 +403,6 @@ struct PrivateMessageFixture : MainFormTest {
     bool mainShownAtTip = false;
 
     void SetUp() override {
-        MainFormTest::SetUp();
         auto& a = MainForm->PrivateActions;
         a.ShowTipOfTheDay = [this] {
             calls.push_back("tip");

@@ -62,7 +62,6 @@ bool Posted(UINT message) {
 class ImageWindows : public MainFormTest {
 protected:
     void SetUp() override {
-        MainFormTest::SetUp();
         previousHost_ = SetImageWindowHost(&host);
         UntitledCount = 1;
         AlwaysDock = false;

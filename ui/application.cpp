@@ -78,6 +78,7 @@ void TApplication::ReleaseForm(TForm* form) {
 
 void TApplication::ForgetRelease(TForm* form) {
     releasing_.erase(std::remove(releasing_.begin(), releasing_.end(), form), releasing_.end());
+    if (mainForm_ == form) mainForm_ = nullptr;  // a form being destroyed; the next one made is the main form
 }
 
 void TApplication::FreeReleasedForms() {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,17 @@ void Check(bool ok, const char* what) {
 
 bool levelAsked = false;
 
+// Looks again every 20 ms until done() holds or the time is up; the limit
+// only bounds a program that never gets there.
+bool WaitUntil(const std::function<bool()>& done, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 // Clicks the level question's Expert button when the question is shown.
 void AnswerLevelQuestion() {
     HWND form = FindWindowW(L"TAskLevelForm", nullptr);
@@ -42,17 +54,19 @@ void AnswerLevelQuestion() {
     if (!expert) return;
     PostMessageW(expert, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     PostMessageW(expert, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-    Sleep(200);
+    // Clicked once: the question goes before anything else is looked at.
+    WaitUntil([form] { return !IsWindow(form) || !IsWindowVisible(form); }, 5000);
 }
 
 HWND WaitForWindow(const wchar_t* cls, const wchar_t* title, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
+    HWND found = nullptr;
+    WaitUntil([&] {
         HWND h = FindWindowW(cls, title);
-        if (h && IsWindowVisible(h)) return h;
-        AnswerLevelQuestion();
-        Sleep(100);
-    }
-    return nullptr;
+        if (h && IsWindowVisible(h)) found = h;
+        else AnswerLevelQuestion();
+        return found != nullptr;
+    }, DWORD(seconds) * 1000);
+    return found;
 }
 
 struct ChildSearch {
@@ -74,6 +88,19 @@ std::vector<HWND> Children(HWND parent, const wchar_t* cls, const wchar_t* title
     ChildSearch s{cls, title, {}};
     EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&s));
     return s.found;
+}
+
+bool DockedIn(HWND image, const wchar_t* bar) { return Children(image, L"TToolbar97", bar).size() == 1; }
+
+// Start-up is over when the untouched image window is shown with the Tools
+// and Palette bars docked in it and the program's message loop answers.
+bool WaitForStartUp(HWND main) {
+    const bool shown = WaitUntil([] {
+        HWND image = FindWindowW(L"TImageForm", nullptr);
+        return image && IsWindowVisible(image) && DockedIn(image, L"Tools") && DockedIn(image, L"Palette");
+    }, 20000);
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer) != 0 && shown;
 }
 
 // The strip rule measured on a window of our own with the same style and the
@@ -106,7 +133,8 @@ int ProbeStrip() {
     HWND main = WaitForWindow(L"TMainForm", nullptr, 60);
     Check(main != nullptr, "the main window is shown");
     if (!main) return 1;
-    Sleep(1000);  // let start-up finish
+    WaitForStartUp(main);  // what it waits for is checked one by one below
+    HWND image = FindWindowW(L"TImageForm", nullptr);
     RECT cr;
     GetClientRect(main, &cr);
     int tag = ExpectedStripWidth();
@@ -133,27 +161,31 @@ int ProbeStrip() {
     Check(GetMenu(main) != nullptr, "the strip has its menu");
     // With no file named, the untouched image window comes, and the Tools and
     // Palette bars dock into it.
-    HWND image = WaitForWindow(L"TImageForm", nullptr, 10);
-    Check(image != nullptr, "the untouched image window is shown");
+    Check(image != nullptr && IsWindowVisible(image), "the untouched image window is shown");
     if (image) {
         wchar_t title[256] = {};
         GetWindowTextW(image, title, 256);
         Check(std::wstring(title).find(L"Untitled 1") != std::wstring::npos, "the image window is Untitled 1");
-        Check(Children(image, L"TToolbar97", L"Tools").size() == 1, "the Tools bar is docked in the image window");
-        Check(Children(image, L"TToolbar97", L"Palette").size() == 1,
-              "the Palette bar is docked in the image window");
+        Check(DockedIn(image, L"Tools"), "the Tools bar is docked in the image window");
+        Check(DockedIn(image, L"Palette"), "the Palette bar is docked in the image window");
     }
     PostMessageW(main, WM_CLOSE, 0, 0);
     return failures ? 1 : 0;
+}
+
+bool At(HWND window, int x, int y) {
+    RECT r;
+    return GetWindowRect(window, &r) && r.left == x && r.top == y;
 }
 
 int ProbePlace(int x, int y) {
     HWND main = WaitForWindow(L"TMainForm", nullptr, 60);
     Check(main != nullptr, "the main window is shown");
     if (!main) return 1;
-    Sleep(1000);  // let start-up finish
+    // Moved only after start-up, which places the window itself.
+    Check(WaitForStartUp(main), "start-up ends with the bars docked in the image window");
     SetWindowPos(main, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Sleep(300);
+    Check(WaitUntil([&] { return At(main, x, y); }, 5000), "the main window moves");
     PostMessageW(main, WM_CLOSE, 0, 0);
     return failures ? 1 : 0;
 }
@@ -162,11 +194,11 @@ int ProbePlaced(int x, int y) {
     HWND main = WaitForWindow(L"TMainForm", nullptr, 60);
     Check(main != nullptr, "the main window is shown");
     if (!main) return 1;
-    Sleep(1000);
+    Check(WaitForStartUp(main), "start-up ends with the bars docked in the image window");
     RECT r;
     GetWindowRect(main, &r);
     std::printf("main window at (%ld, %ld)\n", r.left, r.top);
-    Check(r.left == x && r.top == y, "the main window starts where it was closed");
+    Check(At(main, x, y), "the main window starts where it was closed");
     Check(!levelAsked, "the level question is asked only on the first start");
     PostMessageW(main, WM_CLOSE, 0, 0);
     return failures ? 1 : 0;

@@ -108,9 +108,9 @@ TEST(BMP, FixturesDecodeToTheirPixels) {
         {"32bit-rgbx.bmp", "c12.ppm", 32},
     };
     for (const auto& c : cases) {
-        const Pixels want = ReadPlainPPM(DataFile(std::string("bmp/") + c.expected));
+        const Pixels want = ReadPlainPPM(TestDataPath(std::string("bmp/") + c.expected));
         ASSERT_GT(want.width, 0) << c.expected;
-        const std::string file = DataFile(std::string("bmp/") + c.file);
+        const std::string file = TestDataPath(std::string("bmp/") + c.file);
         GFXFileDesc desc;
         ASSERT_TRUE(GFXFile::Test(file, &desc)) << c.file;
         EXPECT_EQ(desc.format, Bmp()) << c.file;
@@ -133,7 +133,7 @@ TEST(BMP, PaletteHandedToTheCaller) {
     GFXFileDesc desc;
     desc.paletteData = palette;
     Buffer image;
-    ASSERT_TRUE(GFXFile::Load(image, DataFile("bmp/4bit.bmp"), nullptr, 0, &desc));
+    ASSERT_TRUE(GFXFile::Load(image, TestDataPath("bmp/4bit.bmp"), nullptr, 0, &desc));
     const uint32_t first = image.pixels[0];
     bool found = false;
     for (int i = 0; i < 16; ++i)
@@ -404,7 +404,7 @@ TEST(BMP, TrueColourSavesReadBackAndResaveAt24) {
         for (int i = 0; i < w * 3; ++i) ASSERT_EQ(back.pixels[i], image.pixels[i]) << w;
     }
     // A 32-bit bitmap saved again with the parameters its load gave.
-    const std::string file = DataFile("bmp/32bit.bmp");
+    const std::string file = TestDataPath("bmp/32bit.bmp");
     GFXFileDesc desc;
     ASSERT_TRUE(GFXFile::Test(file, &desc));
     Buffer image;
@@ -434,11 +434,11 @@ TEST(BMP, LoadStoppedKeepsRowsSoFar) {
     g_stopLoad = true;
     g_rows = 0;
     Buffer image;
-    const bool loaded = GFXFile::Load(image, DataFile("bmp/24bit.bmp"), nullptr, 0, nullptr);
+    const bool loaded = GFXFile::Load(image, TestDataPath("bmp/24bit.bmp"), nullptr, 0, nullptr);
     GFXFile::PrStep = saved;
     EXPECT_FALSE(loaded);
     EXPECT_EQ(image.Height(), 5);
-    const Pixels want = ReadPlainPPM(DataFile("bmp/c12.ppm"));
+    const Pixels want = ReadPlainPPM(TestDataPath("bmp/c12.ppm"));
     EXPECT_EQ(image.pixels[4 * 7], want.values[4 * 7]) << "bottom row decoded";
     EXPECT_EQ(image.pixels[0], 0u) << "top row not reached";
 }

@@ -13,19 +13,15 @@
 
 #include "buffer.h"
 #include "gfxfile.h"
+#include "test_data.h"
 
 namespace classic {
 
 // A fixture of tests/data/classic, read whole.
 inline std::vector<uint8_t> Fixture(const std::string& name) {
-    const char* root = std::getenv("QX_SOURCE_DIR");
-    std::string path = std::string(root ? root : ".") + "/tests/data/classic/" + name;
-#ifdef _WIN32
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-#endif
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "missing fixture " << path;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes = ReadTestFile("classic/" + name);
+    EXPECT_FALSE(bytes.empty()) << "missing fixture " << name;
+    return bytes;
 }
 
 // Pixels as a plain list, row after row.

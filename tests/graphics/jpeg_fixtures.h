@@ -12,22 +12,12 @@
 #include <vector>
 
 #include "buffer.h"
+#include "test_data.h"
 
 namespace jpegtest {
 
-// Full name of a fixture; under Wine the Unix source folder is reached through Z:.
-inline std::string FixturePath(const std::string& leaf) {
-    const char* root = std::getenv("QX_SOURCE_DIR");
-    std::string path = std::string(root ? root : ".") + "/tests/data/jpeg/" + leaf;
-#ifdef _WIN32
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-#endif
-    return path;
-}
-
 inline std::vector<uint8_t> ReadFixture(const std::string& leaf) {
-    std::ifstream in(FixturePath(leaf), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes = ReadTestFile("jpeg/" + leaf);
     EXPECT_FALSE(bytes.empty()) << "missing fixture " << leaf;
     return bytes;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "png_support.h"
+#include "test_data.h"
 
 namespace {
 
@@ -214,10 +215,8 @@ TEST(PngWithLibpng, LibpngReadsOurFilesWithoutAWarning) {
 }
 
 TEST(PngWithLibpng, ImageMagickFilesDecodeAsLibpngDecodesThem) {
-    const char* root = std::getenv("QX_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(root) + "/tests/data/png")) {
+    for (const auto& entry : std::filesystem::directory_iterator(TestDataPath("png"))) {
         std::ifstream in(entry.path(), std::ios::binary);
         Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Decoded d = LibpngRead(file);

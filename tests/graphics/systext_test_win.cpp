@@ -130,6 +130,11 @@ TEST(SystemText, FontSmoothingSettingIsLeftAlone) {
     EXPECT_EQ(before, after);
 }
 
+// Left out of the build: the tests run under Wine, whose default GUI font has
+// an italic f without a left overhang, so there is nothing to keep there and
+// the test could only skip itself. Define QX_ITALIC_OVERHANG_FONT to build it
+// on a system whose default font has one.
+#ifdef QX_ITALIC_OVERHANG_FONT
 TEST(SystemText, ItalicOverhangIsKept) {
     Font font(24, true);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -140,7 +145,7 @@ TEST(SystemText, ItalicOverhangIsKept) {
     GetTextExtentPoint32W(dc, L"f", 1, &plain);
     SelectObject(dc, old);
     DeleteDC(dc);
-    if (!hasAbc || abc.abcA >= 0) GTEST_SKIP() << "this font's italic f has no left overhang";
+    ASSERT_TRUE(hasAbc && abc.abcA < 0) << "this font's italic f has no left overhang";
     const Pair<int> size = Buffer::GetTextExtent(font.handle, "f");
     EXPECT_GE(size.x, plain.cx - abc.abcA);
     // Nothing is cut: the leftmost ink lies at or right of the cell's start.
@@ -149,5 +154,6 @@ TEST(SystemText, ItalicOverhangIsKept) {
     for (uint32_t p : pixels) ink |= p == 0xFF;
     EXPECT_TRUE(ink);
 }
+#endif
 
 }  // namespace

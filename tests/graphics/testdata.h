@@ -1,21 +1,11 @@
 #pragma once
-// Test data files under tests/data, found through QX_SOURCE_DIR (a Unix path;
-// under Wine through the Z: drive), and plain PPM files of expected pixels.
+// Plain PPM files of expected pixels; the data files are found by test_data.h.
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-inline std::string DataFile(const std::string& relative) {
-    const char* root = std::getenv("QX_SOURCE_DIR");
-    std::string path = std::string(root ? root : ".") + "/tests/data/" + relative;
-#ifdef _WIN32
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-#endif
-    return path;
-}
+#include "test_data.h"
 
 struct Pixels {
     int width = 0, height = 0;
@@ -36,12 +26,4 @@ inline Pixels ReadPlainPPM(const std::string& file) {
     }
     if (magic != "P3" || !in) p = Pixels{};
     return p;
-}
-
-inline std::vector<uint8_t> ReadBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
-    return std::vector<uint8_t>(text.begin(), text.end());
 }

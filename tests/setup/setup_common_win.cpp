@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "common_win.h"
@@ -179,22 +180,28 @@ TEST(CommonWin, MessageBoxDisablesTheProgramsWindowsWhileItShows) {
     HWND window = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
                                   nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
-    std::atomic<bool> sawDisabled{false}, sawNotTopmost{false}, answered{false};
-    DWORD process = GetCurrentProcessId();
+    std::atomic<bool> sawDisabled{false}, sawNotTopmost{false}, boxDone{false};
+    const DWORD process = GetCurrentProcessId();
+    // Another thread answers the box, as a user would, once it has looked at
+    // the owner window while the box shows.
     std::thread answer([&] {
-        for (int i = 0; i < 500 && !answered; ++i) {
-            Sleep(20);
+        const DWORD start = GetTickCount();
+        while (!boxDone && GetTickCount() - start < 10000) {
             HWND box = FindWindowW(L"#32770", L"Confirm");
             DWORD owner = 0;
-            if (!box || (GetWindowThreadProcessId(box, &owner), owner != process)) continue;
-            sawDisabled = !IsWindowEnabled(window);
-            sawNotTopmost = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0;
-            PostMessageW(box, WM_COMMAND, IDYES, 0);
-            answered = true;
+            if (box && GetWindowThreadProcessId(box, &owner) && owner == process && IsWindowVisible(box)) {
+                sawDisabled = !IsWindowEnabled(window);
+                sawNotTopmost = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0;
+                PostMessageW(box, WM_COMMAND, IDYES, 0);
+                return;
+            }
+            Sleep(10);  // between looks for the box
         }
+        // Not found in time: close whatever box came, so the test fails instead of hanging.
+        if (HWND box = FindWindowW(L"#32770", L"Confirm")) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
     });
     int button = SetupMessageBox("Continue?", "", mbConfirmation, MB_YESNO);
-    answered = true;
+    boxDone = true;
     answer.join();
     EXPECT_EQ(button, IDYES);
     EXPECT_TRUE(sawDisabled);
@@ -210,8 +217,9 @@ namespace {
 class TestDdeServer {
 public:
     TestDdeServer() {
+        std::future<void> ready = ready_.get_future();
         thread_ = std::thread([this] { Run(); });
-        while (!ready_) Sleep(5);
+        ready.wait();  // set once the service is named; nothing before it waits
     }
     ~TestDdeServer() {
         PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
@@ -233,14 +241,14 @@ private:
         return nullptr;
     }
     void Run() {
-        threadId_ = GetCurrentThreadId();
         DWORD instance = 0;
         DdeInitializeW(&instance, Callback, APPCLASS_STANDARD, 0);
         HSZ service = DdeCreateStringHandleW(instance, L"QXSETUPTEST", CP_WINUNICODE);
         DdeNameService(instance, service, nullptr, DNS_REGISTER);
         MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        ready_ = true;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before WM_QUIT can be posted
+        threadId_ = GetCurrentThreadId();
+        ready_.set_value();
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
         DdeNameService(instance, service, nullptr, DNS_UNREGISTER);
         DdeFreeStringHandle(instance, service);
@@ -248,8 +256,8 @@ private:
     }
 
     std::thread thread_;
-    std::atomic<DWORD> threadId_{0};
-    std::atomic<bool> ready_{false};
+    DWORD threadId_ = 0;  // written before ready_ is set, read after
+    std::promise<void> ready_;
 };
 
 } // namespace

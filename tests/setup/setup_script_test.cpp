@@ -6,6 +6,7 @@
 #include "setup_data.h"
 #include "setup_script.h"
 #include "setup_stream.h"
+#include "test_data.h"
 
 using namespace setup;
 

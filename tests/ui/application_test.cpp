@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "application.h"
@@ -12,7 +13,8 @@ namespace {
 
 TEST(Synchronize, OtherThreadsRunCodeOnTheUserInterfaceThread) {
     DWORD ui = GetCurrentThreadId(), ranOn = 0, workerSaw = 0;
-    bool errorCame = false, finished = false;
+    bool errorCame = false;          // read after the join
+    std::atomic<bool> finished{false};  // polled while the worker runs
     std::thread worker([&] {
         Application->Synchronize([&] { ranOn = GetCurrentThreadId(); });
         workerSaw = ranOn;  // the call has run before Synchronize returns
@@ -23,7 +25,7 @@ TEST(Synchronize, OtherThreadsRunCodeOnTheUserInterfaceThread) {
         }
         finished = true;
     });
-    bool done = PumpUntil([&] { return finished; });
+    bool done = PumpUntil([&] { return finished.load(); });
     worker.join();
     ASSERT_TRUE(done);
     EXPECT_EQ(ranOn, ui);
@@ -129,6 +131,30 @@ TEST_F(FormFixture, EscapingExceptionIsRaisedByTheLoop) {
     // The loop goes on afterwards.
     PostMessageW(form->Handle(), WM_NULL, 0, 0);
     EXPECT_NO_THROW(PumpUntil([] { return false; }, 50));
+}
+
+}  // namespace
+
+namespace {
+
+// A test program makes and frees several main forms in one run; a freed one
+// must not stay the application's main form.
+TEST(ApplicationForms, AFreedMainFormIsForgottenAndTheNextOneTakesItsPlace) {
+    ASSERT_EQ(Application->MainForm(), nullptr) << "a main form left from elsewhere";
+    TForm* first = nullptr;
+    Application->CreateForm(first);
+    EXPECT_EQ(Application->MainForm(), first);
+    TForm* second = nullptr;
+    Application->CreateForm(second);
+    EXPECT_EQ(Application->MainForm(), first) << "only the first made is the main form";
+    delete second;
+    EXPECT_EQ(Application->MainForm(), first) << "freeing another form keeps the main form";
+    delete first;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    TForm* third = nullptr;
+    Application->CreateForm(third);
+    EXPECT_EQ(Application->MainForm(), third);
+    delete third;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_form_fixture.h"
 #include "application.h"
 #include "combo_box.h"
 #include "form.h"
@@ -445,7 +446,7 @@ std::string ReadText(const std::string& path) {
 
 // The English file ships beside the program and unpacks to its source text.
 TEST(EnglishLanguage, ShippedFileMatchesItsSource) {
-    const std::string source = ReadText(TestDataPath("../../app/lang/English.txt"));
+    const std::string source = ReadText(SourcePath("app/lang/English.txt"));
     ASSERT_FALSE(source.empty());
     std::ifstream in(std::filesystem::path(ExecutableFolder() + L"English.lng"), std::ios::binary);
     ASSERT_TRUE(in.good());
@@ -453,20 +454,10 @@ TEST(EnglishLanguage, ShippedFileMatchesItsSource) {
     EXPECT_EQ(LangCodec::Unpack(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()), source);
 }
 
-TMainForm* TheMainForm() {
-    if (!MainForm) {
-        Application->CreateForm(MainForm);
-        startup::ReadWorkArea();
-        startup::SetStripWidth(MainForm);
-        startup::ComputeCaptionHeight();
-    }
-    return MainForm;
-}
-
 // Every text of the main window comes from English.txt: marking each value of
 // its "[Translations]" entries must mark every caption and hint shown.
 TEST_F(LangFixture, EveryMainWindowTextComesFromTheEnglishFile) {
-    const std::string source = ReadText(TestDataPath("../../app/lang/English.txt"));
+    const std::string source = ReadText(SourcePath("app/lang/English.txt"));
     ASSERT_FALSE(source.empty());
     std::string marked;
     bool inTranslations = false;
@@ -483,7 +474,7 @@ TEST_F(LangFixture, EveryMainWindowTextComesFromTheEnglishFile) {
         start = end + 1;
     }
     WriteLanguage(L"Marked", marked);
-    TMainForm* form = TheMainForm();
+    ScopedMainForm form;
     Language = L"Marked";
     LoadLanguage();
     EXPECT_TRUE(shown.empty());
@@ -505,7 +496,7 @@ TEST_F(LangFixture, EveryMainWindowTextComesFromTheEnglishFile) {
     }
     EXPECT_GT(texts, 100);
 
-    // Put the real texts back for whoever uses the main window next.
+    // The real texts come back with the real file.
     WriteBytes(folder + L"English.lng", LangCodec::Pack(source));
     Language = L"English";
     LoadLanguage();

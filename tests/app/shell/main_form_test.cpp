@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "application.h"
+#include "app/main_form_fixture.h"
 #include "shell/main_form.h"
 #include "shell/program_folder.h"
 #include "registry.h"
@@ -11,21 +12,10 @@
 
 namespace {
 
-// One main window for the whole program, as in the real program.
-TMainForm* Form() {
-    // As the program does first: start-up reads its language file from there.
-    if (ProgramFolder().empty()) SetProgramFolder(CutToProgramFolder(ModuleFileName()));
-    if (!MainForm) {
-        Application->CreateForm(MainForm);
-        startup::ReadWorkArea();
-        startup::SetStripWidth(MainForm);
-        startup::ComputeCaptionHeight();
-    }
-    return MainForm;
-}
+using MainWindow = MainFormTest;
 
-TEST(MainForm, FormCreateLoadsCursorsGlyphsAndPalette) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, FormCreateLoadsCursorsGlyphsAndPalette) {
+    TMainForm* f = form;
     for (int index = -59; index <= -44; ++index) EXPECT_TRUE(Screen->HasCursor(index)) << index;
     ASSERT_NE(FolderGlyph, nullptr);
     ASSERT_NE(ParentFolderGlyph, nullptr);
@@ -42,8 +32,8 @@ TEST(MainForm, FormCreateLoadsCursorsGlyphsAndPalette) {
     EXPECT_TRUE(Application->OnActivate && Application->OnDeactivate && Application->OnMinimize);
 }
 
-TEST(MainForm, FourTimersAsTheFormDefinesThem) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, FourTimersAsTheFormDefinesThem) {
+    TMainForm* f = form;
     struct Case {
         const wchar_t* name;
         unsigned interval;
@@ -64,8 +54,8 @@ TEST(MainForm, FourTimersAsTheFormDefinesThem) {
     EXPECT_TRUE(f->RxTimerList->Active());
 }
 
-TEST(MainForm, ControlsAreFoundByName) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, ControlsAreFoundByName) {
+    TMainForm* f = form;
     for (const wchar_t* name : {L"MainMenu", L"P", L"FuncDock", L"Funcbar", L"Dock", L"Toolbar", L"ToolPanel",
                                 L"UndoBtn", L"RedoBtn", L"Zoom", L"ZoomLab", L"Palettebar", L"PalettePanel",
                                 L"PaletteHolder", L"DrawCol", L"BackCol", L"Cap", L"Contents", L"File1", L"Exit1",
@@ -77,8 +67,8 @@ TEST(MainForm, ControlsAreFoundByName) {
     EXPECT_TRUE(f->Toolbar->CanDockTo(dpLeft) && f->Palettebar->CanDockTo(dpRight));
 }
 
-TEST(MainForm, MaximisedSizeKeepsHeightAndMovingSnaps) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, MaximisedSizeKeepsHeightAndMovingSnaps) {
+    TMainForm* f = form;
     MINMAXINFO info{};
     SendMessageW(f->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(info.ptMaxPosition.x, WorkArea.left - 4);
@@ -95,8 +85,8 @@ TEST(MainForm, MaximisedSizeKeepsHeightAndMovingSnaps) {
     EXPECT_EQ(away.left, WorkArea.left + 4);
 }
 
-TEST(MainForm, MovingAFloatingBarSnapsIt) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, MovingAFloatingBarSnapsIt) {
+    TMainForm* f = form;
     TToolbar97* bar = f->Palettebar;
     bar->Float(400, 400);
     bar->SetLeft(WorkArea.left + 6);  // its OnMove snaps it
@@ -108,8 +98,8 @@ TEST(MainForm, MovingAFloatingBarSnapsIt) {
     EXPECT_EQ(bar->Top(), stripBottom);
 }
 
-TEST(MainForm, BarsFloatAboveAllFormsOrOnlyTheirOwn) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, BarsFloatAboveAllFormsOrOnlyTheirOwn) {
+    TMainForm* f = form;
     f->Toolbar->Float(200, 300);
     f->Palettebar->Float(300, 300);
     auto topmost = [](TToolbar97* b) { return (GetWindowLongPtrW(b->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
@@ -121,9 +111,8 @@ TEST(MainForm, BarsFloatAboveAllFormsOrOnlyTheirOwn) {
     EXPECT_TRUE(topmost(f->Palettebar));
 }
 
-TEST(MainForm, ToolPanelLayoutFollowsTheRowCount) {
-    TMainForm* f = Form();
-    bool saved = UseQXC;
+TEST_F(MainWindow, ToolPanelLayoutFollowsTheRowCount) {
+    TMainForm* f = form;
     struct Case {
         bool useQXC;
         int y;  // no tool groups registered: last index -1
@@ -138,11 +127,10 @@ TEST(MainForm, ToolPanelLayoutFollowsTheRowCount) {
         EXPECT_EQ(f->Zoom->Top(), c.y + 30);
         EXPECT_EQ(f->ToolPanel->Height(), c.y + f->Zoom->Height() + 30);
     }
-    UseQXC = saved;
 }
 
-TEST(MainForm, FitToToolbarsCountsBarsDockedAtTheBottom) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, FitToToolbarsCountsBarsDockedAtTheBottom) {
+    TMainForm* f = form;
     f->FuncDock->Show();
     f->FitToToolbars();
     EXPECT_EQ(f->ClientHeight(), f->FuncDock->Height());
@@ -163,8 +151,8 @@ TEST(MainForm, FitToToolbarsCountsBarsDockedAtTheBottom) {
     EXPECT_EQ(f->ClientHeight(), f->FuncDock->Height());
 }
 
-TEST(MainForm, StartUpStepsOnMenusAndBars) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, StartUpStepsOnMenusAndBars) {
+    TMainForm* f = form;
     startup::DisableScanWithoutTwain(f);  // no scanner library here
     EXPECT_FALSE(f->Find<TMenuItem>(L"SelectSource1")->Enabled());
     EXPECT_FALSE(f->Find<TMenuItem>(L"Acquire1")->Enabled());
@@ -183,8 +171,8 @@ TEST(MainForm, StartUpStepsOnMenusAndBars) {
     EXPECT_FALSE(f->MainMenu->IsShortCut(TextToShortCut(L"Shift+Ctrl+F12")));
 }
 
-TEST(MainForm, StripIsAsWideAsItsTag) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, StripIsAsWideAsItsTag) {
+    TMainForm* f = form;
     EXPECT_GT(f->Tag, 32);
     RECT r;
     GetWindowRect(f->Handle(), &r);
@@ -198,8 +186,8 @@ namespace {
 // With no image window after the images are opened, only the steps that need
 // one are left out: the proposed new size, the scan items, the bars and the
 // strip are still set up.
-TEST(MainForm, StartUpWithoutImageWindowRunsTheOtherSteps) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, StartUpWithoutImageWindowRunsTheOtherSteps) {
+    TMainForm* f = form;
     f->NewWidth = f->NewHeight = 0;
     f->Find<TMenuItem>(L"Acquire1")->SetEnabled(true);
     f->Toolbar->Hide();
@@ -226,8 +214,8 @@ TEST(MainForm, StartUpWithoutImageWindowRunsTheOtherSteps) {
                 Application->HelpFile.compare(Application->HelpFile.size() - 4, 4, L".HLP") == 0);
 }
 
-TEST(MainForm, ActivationColoursTheStripCaption) {
-    TMainForm* f = Form();
+TEST_F(MainWindow, ActivationColoursTheStripCaption) {
+    TMainForm* f = form;
     ActiveCaptionColor = 0x123456;
     InactiveCaptionColor = 0x654321;
     f->AppActivate(Application);

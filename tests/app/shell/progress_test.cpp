@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/main_form_fixture.h"
 #include "application.h"
 #include "buffer.h"
 #include "shell/debug_log.h"
@@ -25,16 +27,6 @@
 #include "ui/pump.h"
 
 namespace {
-
-TMainForm* Form() {
-    if (!MainForm) {
-        Application->CreateForm(MainForm);
-        startup::ReadWorkArea();
-        startup::SetStripWidth(MainForm);
-        startup::ComputeCaptionHeight();
-    }
-    return MainForm;
-}
 
 // An image window's status bar as the image windows lay it out: four panels,
 // a hidden Cancel button and a hidden progress bar over the bar.
@@ -66,31 +58,25 @@ struct ImageWindowParts {
     ProgressTarget Target() const { return {statusBar, bar, cancel, view}; }
 };
 
-// Made and shown once: showing a window is slow here.
-ImageWindowParts& SharedParts() {
-    static ImageWindowParts* parts = new ImageWindowParts;
-    return *parts;
-}
-
-struct ProgressFixture : ::testing::Test {
-    ImageWindowParts& parts = SharedParts();
+struct ProgressFixture : MainFormTest {
+    // Made after the main window, which owns it, and freed before it.
+    std::unique_ptr<ImageWindowParts> ownParts = std::make_unique<ImageWindowParts>();
+    ImageWindowParts& parts = *ownParts;
     uint32_t now = 100000;
 
-    ProgressFixture() {
-        Form();
+    void SetUp() override {
         SetProgressSources({[this] { return now; }, [this] { return parts.Target(); }});
         startup::InstallProgressCallbacks();
         BarTick = 0;
         RepaintTick = 0;
         ProgressName.clear();
     }
-    ~ProgressFixture() override {
+    void TearDown() override {
         if (LongOperationRunning()) ProgressEnd();
         SetProgressSources({});
         Application->OnMessage = nullptr;
-        parts.cancel->SetVisible(false);
-        parts.form->OnKeyDown = nullptr;
-        parts.form->KeyPreview = false;
+        ownParts.reset();
+        MainFormTest::TearDown();
     }
     static bool WindowsEnabled() {
         return MainForm->Enabled() && MainForm->ToolPanel->Enabled() && MainForm->PalettePanel->Enabled() &&
@@ -159,7 +145,7 @@ TEST_F(ProgressFixture, TickDifferencesWrapAroundLikeTheTickCount) {
     SetProgressName("Procin");
     ProgressEnd();
     // 0x40 ms before the wrap, 0x30 after it, then 1.5 s.
-    EXPECT_EQ(parts.statusBar->Panels[3]->Text(), ProgressReportText(LangText("Procin"), 1.612, LangText("Sec")));
+    EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText("Procin") + L"   1.61 " + LangText("Sec"));
 }
 
 TEST_F(ProgressFixture, TheViewIsRepaintedAtMostEveryTwoSeconds) {
@@ -184,22 +170,19 @@ TEST_F(ProgressFixture, TheEndReportsNameSecondsAndUnitInPanelThree) {
         const char* key;
         uint32_t firstStep;  // ms from the start to the first step
         uint32_t end;        // ms from the first step to the end
-        double seconds;
+        const wchar_t* seconds;
     };
-    for (const Case& c : {Case{"ImgLoaded", 40, 1500, 1.5}, Case{"ImgSaved", 0, 0, 0.0},
-                          Case{"Procin", 300, 123456, 123.456}}) {
+    for (const Case& c : {Case{"ImgLoaded", 40, 1500, L"   1.50 "}, Case{"ImgSaved", 0, 0, L"   0.00 "},
+                          Case{"Procin", 300, 123456, L" 123.46 "}}) {
         ProgressStart(100);
         now += c.firstStep;
         ProgressStep(50);
         now += c.end;
         SetProgressName(c.key);
         ProgressEnd();
-        EXPECT_EQ(parts.statusBar->Panels[3]->Text(), ProgressReportText(LangText(c.key), c.seconds, LangText("Sec")))
-            << c.key;
+        EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText(c.key) + c.seconds + LangText("Sec")) << c.key;
         EXPECT_EQ(parts.statusBar->ShownText(3), parts.statusBar->Panels[3]->Text());
     }
-    EXPECT_EQ(parts.statusBar->Panels[3]->Text(),
-              LangText("Procin") + L" 123.46 " + LangText("Sec"));
 }
 
 TEST_F(ProgressFixture, ALoadOfOneAndAHalfSecondsReadsAsTheTextsWithTwoLeadingBlanks) {
@@ -414,15 +397,12 @@ TEST_F(ProgressFixture, StartUpHandsTheThreeRoutinesToTheLibrary) {
 }
 
 // The main window's routing of its private messages.
-struct PrivateMessageFixture : ::testing::Test {
+struct PrivateMessageFixture : MainFormTest {
     std::vector<std::string> calls;
     TMenuItem* browsed = reinterpret_cast<TMenuItem*>(1);
     bool mainShownAtTip = false;
-    PrivateMessageActions saved;
 
-    PrivateMessageFixture() {
-        Form();
-        saved = MainForm->PrivateActions;
+    void SetUp() override {
         auto& a = MainForm->PrivateActions;
         a.ShowTipOfTheDay = [this] {
             calls.push_back("tip");
@@ -437,10 +417,6 @@ struct PrivateMessageFixture : ::testing::Test {
         a.CloseUntouchedStartupWindows = [this] { calls.push_back("close"); };
         a.ReshowBrowserForm = [this] { calls.push_back("reshow"); };
         a.ComponentMessage = [this](TMessage& m) { calls.push_back("comp" + std::to_string(m.Msg)); };
-    }
-    ~PrivateMessageFixture() override {
-        MainForm->PrivateActions = saved;
-        MainForm->ShuttingDown = false;
     }
     std::vector<std::string> Route(UINT number, WPARAM w = 0, LPARAM l = 0) {
         calls.clear();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_form_fixture.h"
 #include "application.h"
 #include "windows/image_caption.h"
 #include "windows/image_form.h"
@@ -15,16 +16,6 @@
 #include "windows/zoom.h"
 
 namespace {
-
-TMainForm* Form() {
-    if (!MainForm) {
-        Application->CreateForm(MainForm);
-        startup::ReadWorkArea();
-        startup::SetStripWidth(MainForm);
-        startup::ComputeCaptionHeight();
-    }
-    return MainForm;
-}
 
 // Stands in for the units the windows call out to: records what they were
 // asked and answers message boxes without showing any.
@@ -63,41 +54,26 @@ public:
 bool Posted(UINT message) {
     MSG msg;
     bool found = false;
-    while (PeekMessageW(&msg, Form()->Handle(), message, message, PM_REMOVE)) found = true;
+    while (PeekMessageW(&msg, MainForm->Handle(), message, message, PM_REMOVE)) found = true;
     return found;
 }
 
 // Every test starts and ends without image windows and with its own host.
-class ImageWindows : public ::testing::Test {
+class ImageWindows : public MainFormTest {
 protected:
     void SetUp() override {
-        Form();
         previousHost_ = SetImageWindowHost(&host);
-        CloseEverything();
         UntitledCount = 1;
-        Form()->Zoom->SetPosition(1);
         AlwaysDock = false;
         MaxQX = false;
         Level = 1;
     }
     void TearDown() override {
-        CloseEverything();
+        CloseAllImageWindows();
         SetImageWindowHost(previousHost_);
-        AlwaysDock = true;
-        Level = 0;
+        MainFormTest::TearDown();
     }
-    static void CloseEverything() {
-        MainForm->ShuttingDown = true;  // no replacement window meanwhile
-        for (int i = ImageFormCount - 1; i >= 0; --i) {
-            ImageForms[i]->document.changes = 0;
-            ImageForms[i]->Close();
-        }
-        PumpUntil([] { return ImageFormCount == 0; });
-        Application->ProcessMessages();
-        Posted(privmsg::NewStartupImage);
-        Posted(privmsg::CloseStartupImages);
-        MainForm->ShuttingDown = false;
-    }
+    static void CloseEverything() { CloseAllImageWindows(); }
     static void New(int w = 416, int h = 312) { NewImageWindow(w, h, L""); }
     static void CloseAndWait(TImageForm* form) {
         int before = ImageFormCount;
@@ -110,7 +86,7 @@ protected:
 };
 
 TEST_F(ImageWindows, NewWindowHoldsABlankUntitledDocument) {
-    Form()->BackCol->SetColor(RGB(0x12, 0x34, 0x56));
+    MainForm->BackCol->SetColor(RGB(0x12, 0x34, 0x56));
     New(40, 30);
     ASSERT_EQ(ImageFormCount, 1);
     TImageForm* f = ImageForms[0];
@@ -131,7 +107,7 @@ TEST_F(ImageWindows, NewWindowHoldsABlankUntitledDocument) {
     EXPECT_EQ(f->ShowBuf->buffer, static_cast<Buffer*>(&f->document));
     EXPECT_EQ(f->StatusBar->Panels[0]->Text(), L"P");
     EXPECT_TRUE(Posted(privmsg::CloseStartupImages));
-    Form()->BackCol->SetColor(clBlack);
+    MainForm->BackCol->SetColor(clBlack);
 }
 
 TEST_F(ImageWindows, UntitledNumbersCountUpAndNamedDocumentsTakeNone) {
@@ -165,7 +141,7 @@ TEST_F(ImageWindows, ThirtyTwoWindowsAndTheThirtyThirdIsRefused) {
     EXPECT_EQ(host.boxes[0].captionKey, "Err");
     EXPECT_EQ(host.boxes[0].flags, unsigned(MB_ICONEXCLAMATION));
     for (int i = 0; i < 32; ++i) EXPECT_EQ(ImageForms[i]->windowIndex, i);
-    auto* menu = Form()->Find<TMenuItem>(L"Window1");
+    auto* menu = MainForm->Find<TMenuItem>(L"Window1");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->Items(32)->Name, L"PrevImage1");
 }
@@ -215,9 +191,9 @@ TEST_F(ImageWindows, ActivationSwitchesDocumentZoomAndStatusLetter) {
     EXPECT_EQ(ImageForms[2]->StatusBar->Panels[0]->Text(), L"");
     EXPECT_EQ(host.suspends, 1);
     EXPECT_EQ(host.resumes, 1);
-    EXPECT_TRUE(Form()->ActivityTimer->Enabled());
+    EXPECT_TRUE(MainForm->ActivityTimer->Enabled());
     ActivateImage(2);
-    EXPECT_EQ(Form()->Zoom->Position(), 3);
+    EXPECT_EQ(MainForm->Zoom->Position(), 3);
     EXPECT_DOUBLE_EQ(ImageForms[2]->zoomValue, 3.0);
     // Activating the active window again does nothing.
     ActivateImage(2);
@@ -245,7 +221,7 @@ TEST_F(ImageWindows, ClosingTheActiveWindowActivatesTheOneInItsSlot) {
         EXPECT_EQ(ActiveImageForm, forms[c.expectedActive]) << c.close;
         EXPECT_EQ(ActiveImage, &forms[c.expectedActive]->document) << c.close;
         for (int i = 0; i < ImageFormCount; ++i) EXPECT_EQ(ImageForms[i]->windowIndex, i);
-        auto* menu = Form()->Find<TMenuItem>(L"Window1");
+        auto* menu = MainForm->Find<TMenuItem>(L"Window1");
         EXPECT_EQ(menu->Items(2)->Name, L"PrevImage1");
         EXPECT_FALSE(Posted(privmsg::NewStartupImage));
     }
@@ -279,9 +255,9 @@ TEST_F(ImageWindows, ClosingTheLastWindowLeavesNoActiveDocumentAndAsksForANewOne
     EXPECT_TRUE(ActiveImageForm->Visible());
     // Not while shutting down.
     CloseEverything();
-    Form()->ShuttingDown = true;
+    MainForm->ShuttingDown = true;
     MakeStartupBlankWindow();
-    Form()->ShuttingDown = false;
+    MainForm->ShuttingDown = false;
     EXPECT_EQ(ImageFormCount, 0);
 }
 
@@ -355,10 +331,10 @@ TEST_F(ImageWindows, CloseAllStopsAtTheFirstRefusal) {
     EXPECT_EQ(ImageForms[1]->document.changes, 1);
     // As at shutdown: no replacement window once the last one has gone.
     host.answer = IDNO;
-    Form()->ShuttingDown = true;
+    MainForm->ShuttingDown = true;
     EXPECT_TRUE(CloseAllImages());
     EXPECT_TRUE(PumpUntil([] { return ImageFormCount == 0; }));
-    Form()->ShuttingDown = false;
+    MainForm->ShuttingDown = false;
 }
 
 TEST_F(ImageWindows, CaptionsShowNameAndZoom) {
@@ -382,7 +358,7 @@ TEST_F(ImageWindows, CaptionsShowNameAndZoom) {
     };
     for (const Case& c : cases) {
         f->document.fileName = c.fileName;
-        Form()->Zoom->SetPosition(c.position);
+        MainForm->Zoom->SetPosition(c.position);
         UpdateCaption(f, c.mode);
         EXPECT_EQ(f->Caption(), c.window) << c.what;
         EXPECT_EQ(f->Cap->Caption, c.gradient) << c.what;
@@ -390,7 +366,7 @@ TEST_F(ImageWindows, CaptionsShowNameAndZoom) {
     }
     // Mode 0 asks the window: a hidden, not minimised window counts as shown.
     f->document.fileName = "C:\\pics\\sea.png";
-    Form()->Zoom->SetPosition(1);
+    MainForm->Zoom->SetPosition(1);
     UpdateCaption(f, 0);
     EXPECT_EQ(f->Cap->Caption, L"C:\\pics\\sea.png [100%]");
 }
@@ -398,8 +374,8 @@ TEST_F(ImageWindows, CaptionsShowNameAndZoom) {
 TEST_F(ImageWindows, NewWindowsCascadeExceptBelowAnUntouchedStartupImage) {
     New();
     TImageForm* first = ActiveImageForm;
-    EXPECT_EQ(first->Left(), std::max(0, Form()->Left()));
-    EXPECT_EQ(first->Top(), Form()->Top() + Form()->Height() - 1);
+    EXPECT_EQ(first->Left(), std::max(0, MainForm->Left()));
+    EXPECT_EQ(first->Top(), MainForm->Top() + MainForm->Height() - 1);
     New();
     EXPECT_EQ(ActiveImageForm->Left(), first->Left() + CaptionHeight);
     EXPECT_EQ(ActiveImageForm->Top(), first->Top() + CaptionHeight);
@@ -408,8 +384,8 @@ TEST_F(ImageWindows, NewWindowsCascadeExceptBelowAnUntouchedStartupImage) {
     New();
     ActiveImage->startupBlank = 1;
     New();
-    EXPECT_EQ(ActiveImageForm->Left(), std::max(0, Form()->Left()));
-    EXPECT_EQ(ActiveImageForm->Top(), Form()->Top() + Form()->Height() - 1);
+    EXPECT_EQ(ActiveImageForm->Left(), std::max(0, MainForm->Left()));
+    EXPECT_EQ(ActiveImageForm->Top(), MainForm->Top() + MainForm->Height() - 1);
     // A changed start-up image is cascaded from like any other.
     ActiveImage->startupBlank = 1;
     ActiveImage->changes = 1;
@@ -450,30 +426,32 @@ TEST_F(ImageWindows, ApplyZoomShowsTheViewAtTheZoomedSize) {
         int w, h;
         int position;
         int expectedPosition;
+        double factor;
+        const wchar_t* label;
+        int viewZoom;  // numerator + 65536 * denominator; a whole factor is just its numerator
         LONG viewW, viewH;
     } cases[] = {
-        {"416 x 312 at 1", 416, 312, 1, 1, 416, 312},
-        {"416 x 312 at 2", 416, 312, 2, 2, 832, 624},
-        {"416 x 312 at 1/2", 416, 312, -2, -2, 208, 156},
-        {"417 x 313 at 3/4", 417, 313, 0, 0, 312, 234},
-        {"20000 x 100 at 2 is shown at 1", 20000, 100, 2, 1, 20000, 100},
-        {"2 x 2 at 1/2 is shown at 1", 2, 2, -2, 1, 2, 2},
+        {"416 x 312 at 1", 416, 312, 1, 1, 1.0, L"1", 1, 416, 312},
+        {"416 x 312 at 2", 416, 312, 2, 2, 2.0, L"2", 2, 832, 624},
+        {"416 x 312 at 1/2", 416, 312, -2, -2, 0.5, L"1/2", 1 + 2 * 65536, 208, 156},
+        {"417 x 313 at 3/4", 417, 313, 0, 0, 0.75, L"3/4", 3 + 4 * 65536, 312, 234},
+        {"20000 x 100 at 2 is shown at 1", 20000, 100, 2, 1, 1.0, L"1", 1, 20000, 100},
+        {"2 x 2 at 1/2 is shown at 1", 2, 2, -2, 1, 1.0, L"1", 1, 2, 2},
     };
     for (const Case& c : cases) {
         CloseEverything();
         New(c.w, c.h);
-        Form()->Zoom->SetPosition(c.position);
+        MainForm->Zoom->SetPosition(c.position);
         ViewMouseX = -1;
         ApplyZoom();
         TImageForm* f = ActiveImageForm;
-        EXPECT_EQ(Form()->Zoom->Position(), c.expectedPosition) << c.what;
+        EXPECT_EQ(MainForm->Zoom->Position(), c.expectedPosition) << c.what;
         EXPECT_EQ(f->zoomPos, c.expectedPosition) << c.what;
-        EXPECT_DOUBLE_EQ(f->zoomValue, ZoomFactorAt(c.expectedPosition)) << c.what;
+        EXPECT_DOUBLE_EQ(f->zoomValue, c.factor) << c.what;
         EXPECT_EQ(f->ShowBuf->Width(), c.viewW) << c.what;
         EXPECT_EQ(f->ShowBuf->Height(), c.viewH) << c.what;
-        EXPECT_EQ(Form()->ZoomLab->Caption(), ZoomLabelAt(c.expectedPosition)) << c.what;
-        int code = ZoomCodeFor(ZoomFactorAt(c.expectedPosition));
-        EXPECT_EQ(f->ShowBuf->Zoom() & 0xFFFF, code & 0xFFFF) << c.what;
+        EXPECT_EQ(MainForm->ZoomLab->Caption(), c.label) << c.what;
+        EXPECT_EQ(f->ShowBuf->Zoom(), c.viewZoom) << c.what;
         // A view smaller than the box is centred; a larger one scrolls.
         int cw = f->MaxSize->ClientWidth(), ch = f->MaxSize->ClientHeight();
         if (c.viewW <= cw) {
@@ -492,14 +470,14 @@ TEST_F(ImageWindows, ApplyZoomShowsTheViewAtTheZoomedSize) {
 TEST_F(ImageWindows, ZoomingKeepsThePointUnderTheCentre) {
     New(2000, 2000);
     TImageForm* f = ActiveImageForm;
-    Form()->Zoom->SetPosition(1);
+    MainForm->Zoom->SetPosition(1);
     ViewMouseX = -1;
     ApplyZoom();
     f->MaxSize->HorzScrollBar.SetPosition(600);
     f->MaxSize->VertScrollBar.SetPosition(400);
     int cw = f->MaxSize->ClientWidth(), ch = f->MaxSize->ClientHeight();
     int imageX = 600 + cw / 2, imageY = 400 + ch / 2;  // under the centre at zoom 1
-    Form()->Zoom->SetPosition(2);
+    MainForm->Zoom->SetPosition(2);
     ViewMouseX = -1;
     ApplyZoom();
     EXPECT_EQ(f->MaxSize->HorzScrollBar.Position(), imageX * 2 - cw / 2);
@@ -512,16 +490,16 @@ TEST_F(ImageWindows, ZoomingKeepsThePointUnderTheCentre) {
 TEST_F(ImageWindows, SizeWindowFitsTheWindowToTheImage) {
     New(416, 312);
     TImageForm* f = ActiveImageForm;
-    EXPECT_EQ(Form()->Zoom->Position(), 1);
+    EXPECT_EQ(MainForm->Zoom->Position(), 1);
     EXPECT_EQ(f->MaxSize->ClientWidth(), 416 + 2);
     EXPECT_EQ(f->MaxSize->ClientHeight(), 312 + 2);
     // A tiny image is enlarged to fill the smallest window.
     New(20, 10);
-    EXPECT_GT(Form()->Zoom->Position(), 1);
+    EXPECT_GT(MainForm->Zoom->Position(), 1);
     EXPECT_LE(ActiveImageForm->ShowBuf->Height(), ActiveImageForm->MaxSize->ClientHeight());
     // One larger than the screen is reduced to fit it.
     New(6000, 300);
-    EXPECT_LE(Form()->Zoom->Position(), 0);
+    EXPECT_LE(MainForm->Zoom->Position(), 0);
     EXPECT_LT(ActiveImageForm->Left() + ActiveImageForm->Width(), GetSystemMetrics(SM_CXSCREEN));
     EXPECT_LE(ActiveImageForm->ShowBuf->Width(), ActiveImageForm->MaxSize->ClientWidth());
 }
@@ -540,9 +518,9 @@ TEST_F(ImageWindows, ZoomClickWithAndWithoutShift) {
         keys[VK_SHIFT] = c.shift ? 0x80 : 0;
         SetKeyboardState(keys);
         // The up-down has already moved by one when its click event comes.
-        Form()->Zoom->SetPosition(c.start + (c.button == btNext ? 1 : -1));
-        Form()->ZoomClick(Form()->Zoom, c.button);
-        EXPECT_EQ(Form()->Zoom->Position(), c.expected) << c.start;
+        MainForm->Zoom->SetPosition(c.start + (c.button == btNext ? 1 : -1));
+        MainForm->ZoomClick(MainForm->Zoom, c.button);
+        EXPECT_EQ(MainForm->Zoom->Position(), c.expected) << c.start;
         EXPECT_EQ(ActiveImageForm->zoomPos, c.expected) << c.start;
         keys[VK_SHIFT] = 0;
         SetKeyboardState(keys);
@@ -594,9 +572,9 @@ TEST_F(ImageWindows, MaximisedPlacementFillsTheWorkAreaBelowTheStrip) {
     MINMAXINFO info{};
     SendMessageW(ActiveImageForm->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(info.ptMaxPosition.x, WorkArea.left - 4);
-    EXPECT_EQ(info.ptMaxPosition.y, Form()->Top() + Form()->Height() - 1);
+    EXPECT_EQ(info.ptMaxPosition.y, MainForm->Top() + MainForm->Height() - 1);
     EXPECT_EQ(info.ptMaxSize.x, WorkArea.right - WorkArea.left + 10);
-    EXPECT_EQ(info.ptMaxSize.y, WorkArea.bottom - WorkArea.top - Form()->Height() + 7);
+    EXPECT_EQ(info.ptMaxSize.y, WorkArea.bottom - WorkArea.top - MainForm->Height() + 7);
 }
 
 TEST_F(ImageWindows, NoviceLevelHidesTheSettingButtons) {
@@ -619,9 +597,9 @@ TEST_F(ImageWindows, NoviceLevelHidesTheSettingButtons) {
 }
 
 TEST_F(ImageWindows, ASelectionShowsMarchingAntsOnTheView) {
-    Form()->BackCol->SetColor(RGB(0x80, 0x80, 0x80));
+    MainForm->BackCol->SetColor(RGB(0x80, 0x80, 0x80));
     New(416, 312);
-    Form()->BackCol->SetColor(clBlack);
+    MainForm->BackCol->SetColor(clBlack);
     TImageForm* f = ActiveImageForm;
     UDBuffer& doc = f->document;
     f->Show();

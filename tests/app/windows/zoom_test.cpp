@@ -48,18 +48,22 @@ TEST(Zoom, PositionForAFactor) {
 }
 
 TEST(Zoom, EveryLevelMapsBackToItsOwnPositionAndCode) {
-    for (int p = -8; p <= 32; ++p) {
-        double z = ZoomFactorAt(p);
-        EXPECT_EQ(ZoomPositionFor(z), p) << p;
-        int code = ZoomCodeFor(z);
-        if (p > 0) {
-            EXPECT_EQ(ZoomCodeNumerator(code), p);
-            EXPECT_EQ(ZoomCodeDenominator(code), 1);
-        } else {
-            EXPECT_EQ(ZoomCodeNumerator(code), ZoomLevels[-p].numerator) << p;
-            EXPECT_EQ(ZoomCodeDenominator(code), ZoomLevels[-p].denominator) << p;
-            EXPECT_NEAR(double(ZoomCodeNumerator(code)) / ZoomCodeDenominator(code), z, 1e-12) << p;
-        }
+    // The reductions as fractions; from 1 up the factor is the position.
+    struct Level {
+        int position, numerator, denominator;
+    } reductions[] = {{0, 3, 4},  {-1, 2, 3}, {-2, 1, 2}, {-3, 1, 3}, {-4, 1, 4},
+                      {-5, 1, 5}, {-6, 1, 6}, {-7, 1, 8}, {-8, 1, 10}};
+    for (const Level& l : reductions) {
+        const double z = ZoomFactorAt(l.position);
+        EXPECT_DOUBLE_EQ(z, double(l.numerator) / l.denominator) << l.position;
+        EXPECT_EQ(ZoomPositionFor(z), l.position) << l.position;
+        EXPECT_EQ(ZoomCodeFor(z), l.numerator + 65536 * l.denominator) << l.position;
+        EXPECT_EQ(ZoomCodeNumerator(ZoomCodeFor(z)), l.numerator) << l.position;
+        EXPECT_EQ(ZoomCodeDenominator(ZoomCodeFor(z)), l.denominator) << l.position;
+    }
+    for (int p = 1; p <= 32; ++p) {
+        EXPECT_EQ(ZoomPositionFor(double(p)), p);
+        EXPECT_EQ(ZoomCodeFor(double(p)), p + 65536) << p;
     }
 }
 
@@ -96,25 +100,26 @@ TEST(Zoom, LimitsForHugeAndTinyImages) {
         int w, h;
         bool limited;
         double factor;
+        int position;  // of the zoom control, when limited
     } cases[] = {
-        {"20000 wide at 2 goes to 1", 2.0, 20000, 100, true, 1.0},
-        {"20000 high at 2 goes to 1", 2.0, 100, 20000, true, 1.0},
-        {"16000 wide at 2 stays", 2.0, 16000, 100, false, 2.0},
-        {"16001 wide at 2 goes to 1", 2.0, 16001, 100, true, 1.0},
-        {"40000 wide at 1 goes to 3/4", 1.0, 40000, 10, true, 0.75},
-        {"100000 wide at 1 goes to 1/4", 1.0, 100000, 10, true, 0.25},
-        {"400000 wide at 1/2 goes to the smallest level", 0.5, 400000, 10, true, 0.1},
-        {"2 x 2 at 1/2 goes to 1", 0.5, 2, 2, true, 1.0},
-        {"3 wide at 1/10 goes to 1", 0.1, 3, 500, true, 1.0},
-        {"4 x 4 at 1/2 stays", 0.5, 4, 4, false, 0.5},
-        {"2 x 2 at 8 stays", 8.0, 2, 2, false, 8.0},
+        {"20000 wide at 2 goes to 1", 2.0, 20000, 100, true, 1.0, 1},
+        {"20000 high at 2 goes to 1", 2.0, 100, 20000, true, 1.0, 1},
+        {"16000 wide at 2 stays", 2.0, 16000, 100, false, 2.0, 0},
+        {"16001 wide at 2 goes to 1", 2.0, 16001, 100, true, 1.0, 1},
+        {"40000 wide at 1 goes to 3/4", 1.0, 40000, 10, true, 0.75, 0},
+        {"100000 wide at 1 goes to 1/4", 1.0, 100000, 10, true, 0.25, -4},
+        {"400000 wide at 1/2 goes to the smallest level", 0.5, 400000, 10, true, 0.1, -8},
+        {"2 x 2 at 1/2 goes to 1", 0.5, 2, 2, true, 1.0, 1},
+        {"3 wide at 1/10 goes to 1", 0.1, 3, 500, true, 1.0, 1},
+        {"4 x 4 at 1/2 stays", 0.5, 4, 4, false, 0.5, 0},
+        {"2 x 2 at 8 stays", 8.0, 2, 2, false, 8.0, 0},
     };
     for (const Case& c : cases) {
         ZoomLimit l = LimitZoom(c.z, c.w, c.h);
         EXPECT_EQ(l.limited, c.limited) << c.what;
         EXPECT_DOUBLE_EQ(l.factor, c.factor) << c.what;
-        if (l.limited) {
-            EXPECT_EQ(l.position, ZoomPositionFor(c.factor)) << c.what;
+        if (c.limited) {
+            EXPECT_EQ(l.position, c.position) << c.what;
         }
     }
 }

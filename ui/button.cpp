@@ -2,6 +2,20 @@
 
 #include "form.h"
 
+namespace {
+template <typename F>
+void ForEachButton(TControl* parent, F f) {
+    for (TControl* c : parent->Controls()) {
+        if (auto* b = dynamic_cast<TButton*>(c)) f(b);
+        ForEachButton(c, f);
+    }
+}
+
+void ShowAsDefault(TButton* b, bool bold) {
+    if (b->HandleAllocated()) SendMessageW(b->Handle(), BM_SETSTYLE, bold ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+}  // namespace
+
 TButton::TButton(TComponent* owner) : TSystemControl(owner) { SetBounds(0, 0, 75, 25); }
 
 void TButton::CreateParams(CreateParamsRec& p) {
@@ -11,7 +25,7 @@ void TButton::CreateParams(CreateParamsRec& p) {
 
 void TButton::SetDefault(bool v) {
     default_ = v;
-    if (HandleAllocated()) SendMessageW(Handle(), BM_SETSTYLE, v ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    ShowAsDefault(this, v);
 }
 
 void TButton::Click() {
@@ -27,4 +41,17 @@ bool TButton::Reflected(TMessage& msg) {
     Click();
     msg.Result = 0;
     return true;
+}
+
+// The button with the focus is the one Enter presses, so it wears the
+// default border; leaving it gives the border back to the Default button.
+void TButton::ShowFocus(bool focused) {
+    TControl* top = this;
+    while (top->Parent()) top = top->Parent();
+    ForEachButton(top, [&](TButton* b) { ShowAsDefault(b, focused ? b == this : b->default_); });
+}
+
+void TButton::WndProc(TMessage& msg) {
+    if (msg.Msg == WM_SETFOCUS || msg.Msg == WM_KILLFOCUS) ShowFocus(msg.Msg == WM_SETFOCUS);
+    TSystemControl::WndProc(msg);
 }

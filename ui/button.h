@@ -22,7 +22,9 @@ protected:
     const wchar_t* SystemClassName() const override { return L"BUTTON"; }
     void CreateParams(CreateParamsRec& params) override;
     bool Reflected(TMessage& msg) override;
+    void WndProc(TMessage& msg) override;
 
 private:
+    void ShowFocus(bool focused);
     bool default_ = false;
 };

@@ -186,14 +186,15 @@ TEST_F(DialogKeys, KeysPressTheirButtonsAndEndTheModalRun) {
         {"Alt+mnemonic presses its button", L"NameEdit", AltKey, L'n', mrNo},
         {"Space presses the focused button", L"NoBtn", Key, VK_SPACE, mrNo},
     };
+    // One dialog for every case (a window made and destroyed costs Wine
+    // seconds); each case puts the focus where it wants it.
     for (const Case& c : cases) {
-        TestDialog form(Application);
-        HWND focus = form.Find<TControl>(c.focus)->Handle();
-        PostMessageW(form.Handle(), WM_NEXTDLGCTL, WPARAM(focus), TRUE);
+        HWND focus = dialog.Find<TControl>(c.focus)->Handle();
+        PostMessageW(dialog.Handle(), WM_NEXTDLGCTL, WPARAM(focus), TRUE);
         if (c.press == Key) PostKey(focus, c.key);
         else PostAltKey(focus, wchar_t(c.key));
-        EXPECT_EQ(form.ShowModal(), c.result) << c.what;
-        EXPECT_FALSE(form.Visible()) << c.what;
+        EXPECT_EQ(dialog.ShowModal(), c.result) << c.what;
+        EXPECT_FALSE(dialog.Visible()) << c.what;
     }
 }
 
@@ -229,6 +230,22 @@ TEST_F(DialogKeys, TheDefaultButtonMovesWithTheDialogManagersRequest) {
     EXPECT_NE(GetWindowLongW(dialog.HelpBtn->Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
     dialog.HelpBtn->SetDefault(false);
     EXPECT_EQ(defId(), 0) << "no default button left";
+}
+
+TEST_F(DialogKeys, TheFocusedButtonWearsTheDefaultBorder) {
+    dialog.ShowActive();
+    auto bold = [](TButton* b) { return (GetWindowLongW(b->Handle(), GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON; };
+    struct Step {
+        const wchar_t* focus;
+        const wchar_t* bold;
+    } steps[] = {{L"NoBtn", L"NoBtn"}, {L"HelpBtn", L"HelpBtn"}, {L"NameEdit", L"OkBtn"}, {L"CancelBtn", L"CancelBtn"}};
+    for (const Step& s : steps) {
+        HWND focus = dialog.Find<TControl>(s.focus)->Handle();
+        PostMessageW(dialog.Handle(), WM_NEXTDLGCTL, WPARAM(focus), TRUE);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == focus; }));
+        for (TButton* b : {dialog.OkBtn, dialog.NoBtn, dialog.CancelBtn, dialog.HelpBtn})
+            EXPECT_EQ(bold(b), b->Name == s.bold) << Narrow(b->Name) << " with the focus on " << Narrow(s.focus);
+    }
 }
 
 TEST_F(DialogKeys, TypingIntoATextBoxRaisesOnChange) {

@@ -303,11 +303,13 @@ void TForm::RestoreFocus() {
                           IsWindowEnabled(lastFocus_)
                       ? lastFocus_
                       : nullptr;
-    if (!target) {
-        HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
-        if (first && IsChild(h, first) && (GetWindowLongW(first, GWL_STYLE) & WS_TABSTOP)) target = first;
+    if (target) {
+        ::SetFocus(target);
+        return;
     }
-    if (target) ::SetFocus(target);
+    HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
+    if (first && IsChild(h, first) && (GetWindowLongW(first, GWL_STYLE) & WS_TABSTOP))
+        NextControl(reinterpret_cast<WPARAM>(first), true);
 }
 
 // Tab and Shift+Tab as the dialog manager asks for them: the next or previous

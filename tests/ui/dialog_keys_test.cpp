@@ -115,9 +115,18 @@ struct DialogKeys : ::testing::Test {
     TestDialog dialog{Application};
 };
 
+void ExpectAllSelected(TEdit* edit) {
+    DWORD from = 1, to = 0;
+    SendMessageW(edit->Handle(), EM_GETSEL, WPARAM(&from), LPARAM(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, edit->Text().size());
+}
+
 TEST_F(DialogKeys, ActivationFocusesTheFirstControlTabStopsAt) {
+    dialog.NameEdit->SetText(L"Untitled");
     dialog.ShowActive();
     EXPECT_TRUE(PumpUntil([&] { return GetFocus() == dialog.NameEdit->Handle(); })) << NameOf(GetFocus());
+    ExpectAllSelected(dialog.NameEdit);
     EXPECT_NE(GetWindowLongW(dialog.Handle(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT, 0);
 }
 
@@ -162,10 +171,7 @@ TEST_F(DialogKeys, TabIntoATextBoxSelectsItsText) {
     SendMessageW(edit, EM_SETSEL, 2, 2);
     PostKey(GetFocus(), VK_TAB);
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
-    DWORD from = 0, to = 0;
-    SendMessageW(edit, EM_GETSEL, WPARAM(&from), LPARAM(&to));
-    EXPECT_EQ(from, 0u);
-    EXPECT_EQ(to, 8u);
+    ExpectAllSelected(dialog.NameEdit);
 }
 
 // Keys that end the modal run, each as the user presses it with the focus

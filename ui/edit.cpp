@@ -2,10 +2,7 @@
 
 #include <vector>
 
-TEdit::TEdit(TComponent* owner) : TSystemControl(owner) {
-    SetBounds(0, 0, 121, 21);
-    SetColor(clSystemColor | COLOR_WINDOW);
-}
+TEdit::TEdit(TComponent* owner) : TSystemControl(owner) { SetBounds(0, 0, 121, 21); }
 
 void TEdit::CreateParams(CreateParamsRec& p) {
     TSystemControl::CreateParams(p);

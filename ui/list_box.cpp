@@ -1,9 +1,6 @@
 #include "list_box.h"
 
-TListBox::TListBox(TComponent* owner) : TSystemControl(owner) {
-    SetBounds(0, 0, 121, 97);
-    SetColor(clSystemColor | COLOR_WINDOW);
-}
+TListBox::TListBox(TComponent* owner) : TSystemControl(owner) { SetBounds(0, 0, 121, 97); }
 
 void TListBox::CreateParams(CreateParamsRec& p) {
     TSystemControl::CreateParams(p);

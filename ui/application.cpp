@@ -141,7 +141,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
             return true;
         }
     }
-    if (!PreviewKey(msg)) {
+    if (!PreviewKey(msg) && !DialogKey(msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -181,6 +181,26 @@ bool TApplication::PreviewKey(MSG& msg) {
         return true;
     }
     return false;
+}
+
+// The dialog manager's keys for forms: Tab and Shift+Tab, Enter for the
+// default button, Esc for the cancel button, Alt+letter for mnemonics. It
+// translates and dispatches whatever it does not use itself.
+bool TApplication::DialogKey(MSG& msg) {
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    auto* form = dynamic_cast<TForm*>(TControl::FromHandle(root));
+    if (!form) return false;
+    // Tab is the form's own: the dialog manager moves the focus of a window
+    // that is not one of its dialogs and then lets the key through as well.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !(GetKeyState(VK_CONTROL) & 0x8000)) {
+        LRESULT wants = SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
+        if (!(wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+            form->Perform(WM_NEXTDLGCTL, (GetKeyState(VK_SHIFT) & 0x8000) != 0, 0);
+            return true;
+        }
+    }
+    return IsDialogMessageW(root, &msg) != FALSE;
 }
 
 void TApplication::Terminate() {

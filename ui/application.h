@@ -75,6 +75,7 @@ private:
     void EnsureWindow();
     bool ProcessMessage(MSG& msg);
     bool PreviewKey(MSG& msg);
+    bool DialogKey(MSG& msg);
     void RaisePending();
 
     std::wstring title_;

@@ -23,6 +23,7 @@ public:
 
 protected:
     std::wstring WindowClassName() const override { return L"TComboBox"; }
+    void CreateParams(CreateParamsRec& params) override;
     void CreateHandle() override;
     void Resized() override;
     void WndProc(TMessage& msg) override;

@@ -289,6 +289,7 @@ void TControl::WndProc(TMessage& msg) {
             return;
         }
     }
+    if (ReflectToChild(msg)) return;
     switch (msg.Msg) {
     case WM_ERASEBKGND:
         PaintBackground(reinterpret_cast<HDC>(msg.WParam));
@@ -331,11 +332,12 @@ void TControl::WndProc(TMessage& msg) {
         }
         break;
     case WM_LBUTTONDBLCLK:
-        if (OnDblClick) OnDblClick(this);
+        if (OnDblClick && !systemProc_) OnDblClick(this);
         break;
     case WM_LBUTTONUP:
         if (OnMouseUp) OnMouseUp(this, 0, KeyboardShiftState(), GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
-        if (OnClick) {
+        // A system control reports its own clicks, by notification.
+        if (OnClick && !systemProc_) {
             POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
             RECT r;
             GetClientRect(hwnd_, &r);
@@ -346,6 +348,33 @@ void TControl::WndProc(TMessage& msg) {
         break;
     }
     Dispatch(msg);
+}
+
+// Notifications name their sender's window: the control object behind it
+// handles them, whichever window it sits in.
+bool TControl::ReflectToChild(TMessage& msg) {
+    HWND from = nullptr;
+    switch (msg.Msg) {
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        from = reinterpret_cast<HWND>(msg.LParam);
+        break;
+    case WM_NOTIFY:
+        if (msg.LParam) from = reinterpret_cast<const NMHDR*>(msg.LParam)->hwndFrom;
+        break;
+    default:
+        return false;
+    }
+    TControl* child = FromHandle(from);
+    return child && child != this && child->Reflected(msg);
 }
 
 LRESULT CALLBACK TControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {

@@ -98,6 +98,10 @@ protected:
     void DestroyHandle();
     virtual void Paint(HDC dc) {}
     virtual void WndProc(TMessage& msg);
+    // A notification this control's window sent its parent (WM_COMMAND,
+    // WM_NOTIFY, WM_HSCROLL, WM_VSCROLL, WM_CTLCOLOR...), passed back so the
+    // control raises its own events; true when it answered (msg.Result).
+    virtual bool Reflected(TMessage& msg) { return false; }
     virtual void Resized();
     virtual void Moved();
     // A top-level control positions itself on the screen; its owner window.
@@ -109,6 +113,7 @@ private:
     static LRESULT CALLBACK StaticWndProc(HWND, UINT, WPARAM, LPARAM);
     static void RegisterClassOnce(const std::wstring& name, const wchar_t* systemClass);
     void PaintBackground(HDC dc);
+    bool ReflectToChild(TMessage& msg);
 
     HWND hwnd_ = nullptr;
     WNDPROC systemProc_ = nullptr;

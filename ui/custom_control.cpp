@@ -76,6 +76,11 @@ void TCustomControl::WndProc(TMessage& msg) {
             }
         }
         break;
+    case WM_GETDLGCODE:
+        // Every key reaches a control of our own: the dialog manager moves
+        // no focus away from it.
+        msg.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
+        return;
     case WM_SETFOCUS:
         if (OnEnter) OnEnter(this);
         break;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "application.h"
+#include "button.h"
 #include "exception.h"
 #include "menu.h"
 
@@ -38,6 +39,8 @@ void TForm::CreateParams(CreateParamsRec& p) {
         break;
     }
     p.style |= WS_CLIPCHILDREN;
+    // Tab and Shift+Tab walk into panels and other containers.
+    p.exStyle |= WS_EX_CONTROLPARENT;
     if (formStyle_ == fsStayOnTop) p.exStyle |= WS_EX_TOPMOST;
     if (menu_) p.menu = menu_->Handle();
 }
@@ -195,11 +198,35 @@ void TForm::WndProc(TMessage& msg) {
         return;
     case WM_ACTIVATE:
         if (LOWORD(msg.WParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            lastFocus_ = focus && IsChild(Handle(), focus) ? focus : nullptr;
             if (OnDeactivate) OnDeactivate(this);
         } else if (OnActivate) {
             OnActivate(this);
         }
-        break;
+        TControl::WndProc(msg);
+        if (LOWORD(msg.WParam) != WA_INACTIVE && !HIWORD(msg.WParam)) RestoreFocus();
+        return;
+    case WM_GETDLGCODE:
+        // Arrows and letters pressed on the form itself stay the form's.
+        msg.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return;
+    case WM_NEXTDLGCTL:
+        NextControl(msg.WParam, LOWORD(msg.LParam) != 0);
+        msg.Result = 0;
+        return;
+    case DM_GETDEFID:
+        if (TButton* b = DefaultButton()) msg.Result = MAKELRESULT(b->ControlId(), DC_HASDEFID);
+        else msg.Result = 0;
+        return;
+    case DM_SETDEFID:
+        for (TButton* b = ButtonWithId(int(msg.WParam)); b; b = nullptr) {
+            // Only one button is the default.
+            if (TButton* old = DefaultButton(); old && old != b) old->SetDefault(false);
+            b->SetDefault(true);
+        }
+        msg.Result = TRUE;
+        return;
     case WM_ACTIVATEAPP:
         Application->ActivateApp(msg.WParam != 0);
         break;
@@ -211,6 +238,7 @@ void TForm::WndProc(TMessage& msg) {
             msg.Result = 0;
             return;
         }
+        if (DialogCommand(msg)) return;
         break;
     case WM_INITMENUPOPUP:
         if (menu_) menu_->PopupOpening(reinterpret_cast<HMENU>(msg.WParam));
@@ -219,4 +247,82 @@ void TForm::WndProc(TMessage& msg) {
         break;
     }
     TControl::WndProc(msg);
+}
+
+namespace {
+template <typename T, typename Pred>
+T* FindControl(const TControl* parent, Pred pred) {
+    for (TControl* c : parent->Controls()) {
+        if (auto* t = dynamic_cast<T*>(c); t && pred(t)) return t;
+        if (T* found = FindControl<T>(c, pred)) return found;
+    }
+    return nullptr;
+}
+
+bool Pressable(TControl* c) {
+    for (TControl* p = c; p; p = p->Parent())
+        if (!p->Enabled() || (p != c && !p->Visible() && p->Parent())) return false;
+    return c->Visible();
+}
+}  // namespace
+
+TButton* TForm::DefaultButton() {
+    if (HandleAllocated()) {
+        HWND focus = GetFocus();
+        if (auto* b = dynamic_cast<TButton*>(FromHandle(focus)); b && IsChild(Handle(), focus)) return b;
+    }
+    return FindControl<TButton>(this, [](TButton* b) { return b->Default() && Pressable(b); });
+}
+
+TButton* TForm::CancelButton() {
+    return FindControl<TButton>(this, [](TButton* b) { return b->Cancel && Pressable(b); });
+}
+
+TButton* TForm::ButtonWithId(int id) {
+    return FindControl<TButton>(this, [id](TButton* b) { return b->ControlId() == id; });
+}
+
+// What the dialog manager sends for Enter and Esc: IDOK or IDCANCEL without
+// a window, or the default button's identifier when it could not find its
+// window.
+bool TForm::DialogCommand(TMessage& msg) {
+    if (msg.LParam != 0 || HIWORD(msg.WParam) != BN_CLICKED) return false;
+    int id = LOWORD(msg.WParam);
+    TButton* b = id == IDOK ? DefaultButton() : id == IDCANCEL ? CancelButton() : ButtonWithId(id);
+    if (!b) return id == IDOK || id == IDCANCEL;
+    if (Pressable(b)) b->Click();
+    msg.Result = 0;
+    return true;
+}
+
+// Coming back to the form puts the focus where it was, or on the first
+// control Tab stops at.
+void TForm::RestoreFocus() {
+    HWND h = Handle();
+    HWND target = lastFocus_ && IsWindow(lastFocus_) && IsChild(h, lastFocus_) && IsWindowVisible(lastFocus_) &&
+                          IsWindowEnabled(lastFocus_)
+                      ? lastFocus_
+                      : nullptr;
+    if (target) {
+        ::SetFocus(target);
+        return;
+    }
+    HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
+    if (first && IsChild(h, first) && (GetWindowLongW(first, GWL_STYLE) & WS_TABSTOP))
+        NextControl(reinterpret_cast<WPARAM>(first), true);
+}
+
+// Tab and Shift+Tab as the dialog manager asks for them: the next or previous
+// control Tab stops at, or (named) a given one. A text box entered this way
+// has its text selected, ready to be typed over.
+void TForm::NextControl(WPARAM which, bool named) {
+    HWND h = Handle();
+    HWND target = named ? reinterpret_cast<HWND>(which) : nullptr;
+    if (!named) {
+        HWND focus = GetFocus();
+        target = GetNextDlgTabItem(h, focus && IsChild(h, focus) ? focus : nullptr, which != 0);
+    }
+    if (!target || !IsChild(h, target)) return;
+    if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(target, EM_SETSEL, 0, -1);
+    ::SetFocus(target);
 }

@@ -3,6 +3,7 @@
 
 #include "control.h"
 
+class TButton;
 class TMainMenu;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -68,6 +69,15 @@ protected:
     HWND OwnerWindow() override;
 
 private:
+    // The button Enter presses: the focused one, else the Default one.
+    TButton* DefaultButton();
+    TButton* CancelButton();
+    TButton* ButtonWithId(int id);
+    bool DialogCommand(TMessage& msg);
+    void RestoreFocus();
+    void NextControl(WPARAM which, bool named);
+
+    HWND lastFocus_ = nullptr;  // the control that had the focus when the form was left
     TFormBorderStyle borderStyle_ = bsSizeable;
     TFormStyle formStyle_ = fsNormal;
     TWindowState pendingState_ = wsNormal;

@@ -1,6 +1,7 @@
 #include "dialogs/level_form.h"
 
 #include "application.h"
+#include "make.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 
@@ -18,28 +19,19 @@ TAskLevelForm::TAskLevelForm(TComponent* owner) : TForm(owner) {
     SetLeft((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2);
     SetTop((GetSystemMetrics(SM_CYSCREEN) - Height()) / 2);
 
-    InfoLab = new TLabel(this);
-    InfoLab->Name = L"InfoLab";
+    InfoLab = Make<TLabel>(this, this, L"InfoLab", 12, 10, 276, 48);
     InfoLab->SetCaption(L"Choose the level of the menus and options you want to see.");
-    InfoLab->SetBounds(12, 10, 276, 48);
     InfoLab->WordWrap = true;
-    InfoLab->SetParent(this);
 
-    NoviceBtn = new TButton(this);
-    NoviceBtn->Name = L"NoviceBtn";
+    NoviceBtn = Make<TButton>(this, this, L"NoviceBtn", 60, 70, 80, 25);
     NoviceBtn->SetCaption(L"Novice");
-    NoviceBtn->SetBounds(60, 70, 80, 25);
     NoviceBtn->ModalResult = mrOk;
     NoviceBtn->OnClick = [this](TObject* s) { NoviceBtnClick(s); };
-    NoviceBtn->SetParent(this);
 
-    ExpertBtn = new TButton(this);
-    ExpertBtn->Name = L"ExpertBtn";
+    ExpertBtn = Make<TButton>(this, this, L"ExpertBtn", 160, 70, 80, 25);
     ExpertBtn->SetCaption(L"Expert");
-    ExpertBtn->SetBounds(160, 70, 80, 25);
     ExpertBtn->ModalResult = mrOk;
     ExpertBtn->OnClick = [this](TObject* s) { ExpertBtnClick(s); };
-    ExpertBtn->SetParent(this);
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }

@@ -1,0 +1,22 @@
+#pragma once
+#include "system_control.h"
+
+// A box that is ticked or not (the system's BUTTON with BS_AUTOCHECKBOX).
+// A click or Space toggles it and runs OnClick.
+class TCheckBox : public TSystemControl {
+public:
+    explicit TCheckBox(TComponent* owner);
+
+    bool Checked() const { return checked_; }
+    void SetChecked(bool v);
+
+protected:
+    std::wstring WindowClassName() const override { return L"TCheckBox"; }
+    const wchar_t* SystemClassName() const override { return L"BUTTON"; }
+    void CreateParams(CreateParamsRec& params) override;
+    void CreateHandle() override;
+    bool Reflected(TMessage& msg) override;
+
+private:
+    bool checked_ = false;
+};

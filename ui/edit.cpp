@@ -1,0 +1,53 @@
+#include "edit.h"
+
+#include <vector>
+
+TEdit::TEdit(TComponent* owner) : TSystemControl(owner) { SetBounds(0, 0, 121, 21); }
+
+void TEdit::CreateParams(CreateParamsRec& p) {
+    TSystemControl::CreateParams(p);
+    p.style |= ES_AUTOHSCROLL | (readOnly_ ? ES_READONLY : 0);
+    p.exStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TEdit::CreateHandle() {
+    if (HandleAllocated()) return;
+    TSystemControl::CreateHandle();
+    // A window made again shows what was typed into the one before.
+    SendMessageW(Handle(), EM_SETLIMITTEXT, WPARAM(maxLength_), 0);
+    SetWindowTextW(Handle(), text_.c_str());
+}
+
+void TEdit::SetText(const std::wstring& text) {
+    if (!HandleAllocated()) {
+        bool changed = text != text_;
+        text_ = text;
+        SetCaption(text);
+        if (changed && OnChange) OnChange(this);
+        return;
+    }
+    SetCaption(text);  // the window reports the change
+}
+
+void TEdit::SetMaxLength(int n) {
+    maxLength_ = n < 0 ? 0 : n;
+    if (HandleAllocated()) SendMessageW(Handle(), EM_SETLIMITTEXT, WPARAM(maxLength_), 0);
+}
+
+void TEdit::SetReadOnly(bool v) {
+    readOnly_ = v;
+    if (HandleAllocated()) SendMessageW(Handle(), EM_SETREADONLY, v, 0);
+}
+
+bool TEdit::Reflected(TMessage& msg) {
+    if (msg.Msg != WM_COMMAND || HIWORD(msg.WParam) != EN_CHANGE) return false;
+    int length = GetWindowTextLengthW(Handle());
+    std::vector<wchar_t> buffer(size_t(length) + 1);
+    GetWindowTextW(Handle(), buffer.data(), length + 1);
+    std::wstring now(buffer.data());
+    msg.Result = 0;
+    if (now == text_) return true;
+    text_ = std::move(now);
+    if (OnChange) OnChange(this);
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include "system_control.h"
+
+// One choice of several (the system's BUTTON with BS_AUTORADIOBUTTON): the
+// radio buttons with the same parent form a group, and checking one clears
+// the others.
+class TRadioButton : public TSystemControl {
+public:
+    explicit TRadioButton(TComponent* owner);
+
+    bool Checked() const { return checked_; }
+    void SetChecked(bool v);
+
+protected:
+    std::wstring WindowClassName() const override { return L"TRadioButton"; }
+    const wchar_t* SystemClassName() const override { return L"BUTTON"; }
+    void CreateParams(CreateParamsRec& params) override;
+    void CreateHandle() override;
+    bool Reflected(TMessage& msg) override;
+
+private:
+    void Store(bool v);
+    bool checked_ = false;
+};

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "buffer.h"
+#include "application.h"
 #include "form.h"
 #include "view/view_control.h"
 
@@ -90,6 +91,7 @@ int main() {
                               (seed >> 24);
         }
 
+    TApplication application;
     auto form = std::make_unique<TForm>(nullptr);
     form->SetBorderStyle(bsNone);
     form->SetBounds(0, 0, kViewWidth, kViewHeight);

@@ -12,7 +12,7 @@ TForm::TForm(TComponent* owner) : TControl(owner) {
 }
 
 TForm::~TForm() {
-    Application->ForgetRelease(this);
+    if (Application) Application->ForgetRelease(this);
     if (menu_ && HandleAllocated()) ::SetMenu(Handle(), nullptr);  // the menu has an owner of its own
 }
 
@@ -43,7 +43,7 @@ void TForm::CreateParams(CreateParamsRec& p) {
 }
 
 HWND TForm::OwnerWindow() {
-    TForm* main = Application->MainForm();
+    TForm* main = Application ? Application->MainForm() : nullptr;
     if (main && main != this && main->HandleAllocated()) return main->Handle();
     return nullptr;
 }
@@ -201,10 +201,11 @@ void TForm::WndProc(TMessage& msg) {
         }
         break;
     case WM_ACTIVATEAPP:
-        Application->ActivateApp(msg.WParam != 0);
+        if (Application) Application->ActivateApp(msg.WParam != 0);
         break;
     case WM_SYSCOMMAND:
-        if ((msg.WParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == this) Application->Minimized();
+        if ((msg.WParam & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this)
+            Application->Minimized();
         break;
     case WM_COMMAND:
         if (HIWORD(msg.WParam) == 0 && msg.LParam == 0 && menu_ && menu_->DispatchCommand(LOWORD(msg.WParam))) {

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Start-up and exit times of QUILLX.exe beside a trivial windowed program,
-# under the current Wine environment. Builds nothing: run it after a build of
-# the windows preset. Needs DISPLAY (e.g. Xvfb) and uses the project's prefix
-# unless WINEPREFIX is set; the prefix is warmed by a first, unmeasured run.
+# under Wine. Builds nothing: run it after a build of the windows preset.
+# Needs DISPLAY (e.g. Xvfb). It uses a prefix of its own (QX_BENCH_PREFIX,
+# default build/bench-prefix, made on first use) whose program settings are
+# those of a second start (the user level chosen), and warms it with a first,
+# unmeasured run of each program.
 # Usage: bench/startup_exit.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/windows/bin
 runs=${1:-3}
+export WINEPREFIX=${QX_BENCH_PREFIX:-$root/build/bench-prefix}
 source "$root/scripts/wine-env"
 : "${DISPLAY:?needs a display (Xvfb)}"
 for f in QUILLX.exe bench_startup_probe_win.exe bench_trivial_window_win.exe; do
@@ -15,6 +18,9 @@ for f in QUILLX.exe bench_startup_probe_win.exe bench_trivial_window_win.exe; do
 done
 wine_prefix_ready
 "$wineserver_bin" -p >/dev/null 2>&1 </dev/null || true
+trap '"$wineserver_bin" -k >/dev/null 2>&1 || true' EXIT
+# The first start ever asks for the user level; later starts do not.
+"$root/scripts/wine-run" reg add 'HKCU\Software\Brenmor\QX\Preferences' /v Level /t REG_DWORD /d 1 /f >/dev/null 2>&1 </dev/null
 
 # One run of the probe; prints "<launch ms> <exit ms>".
 measure() {

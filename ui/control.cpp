@@ -97,7 +97,8 @@ void TControl::DestroyHandle() {
     // Wine waits up to two seconds for a window manager to withdraw a visible
     // framed top-level window that is hidden. Clearing the visible flag
     // without hiding (WM_SETREDRAW) lets the window go at once.
-    if (IsTopLevel() && IsWindowVisible(h)) DefWindowProcW(h, WM_SETREDRAW, FALSE, 0);
+    // (Asked of the window: a control being re-parented has its new parent already.)
+    if (!(GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD) && IsWindowVisible(h)) DefWindowProcW(h, WM_SETREDRAW, FALSE, 0);
     DestroyWindow(h);
 }
 

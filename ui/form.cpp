@@ -100,7 +100,10 @@ void TForm::BringToFront() {
     SetActiveWindow(Handle());
 }
 
-void TForm::Release() { Application->ReleaseForm(this); }
+void TForm::Release() {
+    released_ = true;
+    Application->ReleaseForm(this);
+}
 
 bool TForm::CloseQuery() {
     bool canClose = true;
@@ -123,7 +126,11 @@ void TForm::Close() {
     }
     switch (action) {
     case caMinimize: SetWindowState(wsMinimized); break;
-    default: Hide(); break;  // a form is freed by its owner
+    default:
+        // A form on its way out is not hidden first: its window goes with it
+        // at once, where hiding costs seconds under Wine.
+        if (!released_) Hide();  // a form is freed by its owner
+        break;
     }
 }
 

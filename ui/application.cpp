@@ -80,8 +80,10 @@ void TApplication::ReleaseForm(TForm* form) {
     PostMessageW(window_, WM_QX_RELEASE, 0, 0);
 }
 
+// A form that goes is no longer to be freed, nor the main form.
 void TApplication::ForgetRelease(TForm* form) {
     releasing_.erase(std::remove(releasing_.begin(), releasing_.end(), form), releasing_.end());
+    if (mainForm_ == form) mainForm_ = nullptr;
 }
 
 void TApplication::FreeReleasedForms() {

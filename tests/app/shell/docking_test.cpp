@@ -44,8 +44,11 @@ void CloseImageWindows() {
 class DockedBars : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!MainForm) Application->CreateForm(MainForm);
-        CloseImageWindows();
+        // A main form of its own: start-up changes much that other tests
+        // expect untouched.
+        if (MainForm) CloseImageWindows();
+        delete MainForm;
+        Application->CreateForm(MainForm);
         const std::wstring key = L"Software\\QuillixDockingTest" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         SettingsEnvironment env = SettingsEnvironment::System();
         env.askLevel = [] { return 1; };
@@ -59,7 +62,10 @@ protected:
         if (ImageFormCount == 0 && startup::OpenStartupImages(MainForm, 0)) startup::ApplyZoomAndDock(MainForm);
         Application->ProcessMessages();
     }
-    void TearDown() override { CloseImageWindows(); }
+    void TearDown() override {
+        CloseImageWindows();
+        delete MainForm;
+    }
 
     // Each bar's window holds a window for every control in it, at any depth,
     // and the named ones live inside the image window when docked.

@@ -12,6 +12,7 @@
 
 #include "bench_data.h"
 #include "buffer.h"
+#include "application.h"
 #include "form.h"
 #include "view/view_control.h"
 
@@ -91,6 +92,7 @@ int main() {
                               (seed >> 24);
         }
 
+    TApplication application;
     auto form = std::make_unique<TForm>(nullptr);
     form->SetBorderStyle(bsNone);
     form->SetBounds(0, 0, kViewWidth, kViewHeight);

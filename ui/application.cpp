@@ -12,19 +12,19 @@ constexpr UINT WM_QX_RELEASE = WM_APP + 2;
 
 LRESULT CALLBACK AppWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_QX_RELEASE) {
-        Application->FreeReleasedForms();
+        if (Application) Application->FreeReleasedForms();
         return 0;
     }
     return DefWindowProcW(h, msg, w, l);
 }
-
-TApplication applicationObject;
 }  // namespace
 
-TApplication* Application = &applicationObject;
+TApplication* Application = nullptr;
 std::exception_ptr TApplication::pending_;
 
 TApplication::TApplication() : TComponent(nullptr), uiThread_(std::this_thread::get_id()) {
+    if (Application) throw EInvalidOperation("There is an application object already");
+    Application = this;
     queue_ = std::make_unique<TSyncQueue>([this] {
         if (window_) PostMessageW(window_, WM_QX_SYNCHRONIZE, 0, 0);
         else PostThreadMessageW(uiThreadId_, WM_QX_SYNCHRONIZE, 0, 0);
@@ -33,9 +33,13 @@ TApplication::TApplication() : TComponent(nullptr), uiThread_(std::this_thread::
 }
 
 TApplication::~TApplication() {
-    // The forms go first (last made first), while the window classes exist.
+    // The forms go first (last made first), while the window classes exist
+    // and their destructors can still reach the application.
+    releasing_.clear();
     while (!Components().empty()) delete Components().back();
+    mainForm_ = nullptr;
     if (window_) DestroyWindow(window_);
+    Application = nullptr;
 }
 
 void TApplication::EnsureWindow() {
@@ -76,9 +80,10 @@ void TApplication::ReleaseForm(TForm* form) {
     PostMessageW(window_, WM_QX_RELEASE, 0, 0);
 }
 
+// A form that goes is no longer to be freed, nor the main form.
 void TApplication::ForgetRelease(TForm* form) {
     releasing_.erase(std::remove(releasing_.begin(), releasing_.end(), form), releasing_.end());
-    if (mainForm_ == form) mainForm_ = nullptr;  // a form being destroyed; the next one made is the main form
+    if (mainForm_ == form) mainForm_ = nullptr;
 }
 
 void TApplication::FreeReleasedForms() {

@@ -90,4 +90,6 @@ private:
     std::vector<TForm*> releasing_;
 };
 
+// The one application object while it exists: the program's entry point
+// makes it and tears it down, with its forms, before returning.
 extern TApplication* Application;

@@ -21,8 +21,9 @@ std::map<std::wstring, WNDPROC>& SystemProcs() {
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
 TControl::~TControl() {
-    // Children may be owned elsewhere: detach them before the window goes.
-    for (TControl* c : std::vector<TControl*>(children_)) c->parent_ = nullptr, c->hwnd_ = nullptr;
+    // Children may be owned elsewhere: detach them; their windows go with ours
+    // and each forgets its own handle as it is destroyed.
+    for (TControl* c : std::vector<TControl*>(children_)) c->parent_ = nullptr;
     children_.clear();
     if (parent_) {
         auto& list = parent_->children_;
@@ -84,22 +85,25 @@ void TControl::CreateHandle() {
     Realign();
 }
 
+// The windows of the children go with ours; every control forgets its own
+// handle when its window is destroyed (WM_NCDESTROY), at any depth.
 void TControl::DestroyHandle() {
     if (!hwnd_) return;
     HWND h = hwnd_;
-    for (TControl* c : children_) c->hwnd_ = nullptr;  // destroyed with the parent window
+    // Our own object may be half destroyed: its window's last messages go to
+    // the default procedure, and we forget the handle here.
     RemovePropW(h, kSelfProp);
     hwnd_ = nullptr;
+    // Wine waits up to two seconds for a window manager to withdraw a visible
+    // framed top-level window that is hidden. Clearing the visible flag
+    // without hiding (WM_SETREDRAW) lets the window go at once.
+    // (Asked of the window: a control being re-parented has its new parent already.)
+    if (!(GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD) && IsWindowVisible(h)) DefWindowProcW(h, WM_SETREDRAW, FALSE, 0);
     DestroyWindow(h);
 }
 
 void TControl::RecreateHandle() {
     if (!hwnd_) return;
-    // Children's windows go with ours; they are made again below.
-    std::vector<TControl*> made;
-    for (TControl* c : children_)
-        if (c->hwnd_) made.push_back(c);
-    for (TControl* c : made) c->DestroyHandle();
     DestroyHandle();
     CreateHandle();
 }
@@ -393,7 +397,15 @@ LRESULT CALLBACK TControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l
         self->WndProc(m);
     } catch (...) {
         TApplication::KeepEscapingException(std::current_exception());
-        return 0;
+        m.Result = 0;
     }
+    if (msg == WM_NCDESTROY) self->WindowDestroyed(hwnd);
     return m.Result;
+}
+
+// The last message of a window: the control forgets it, so the next use
+// makes a new one.
+void TControl::WindowDestroyed(HWND hwnd) {
+    RemovePropW(hwnd, kSelfProp);
+    if (hwnd_ == hwnd) hwnd_ = nullptr;
 }

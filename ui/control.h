@@ -111,6 +111,7 @@ protected:
 
 private:
     static LRESULT CALLBACK StaticWndProc(HWND, UINT, WPARAM, LPARAM);
+    void WindowDestroyed(HWND hwnd);
     static void RegisterClassOnce(const std::wstring& name, const wchar_t* systemClass);
     void PaintBackground(HDC dc);
     bool ReflectToChild(TMessage& msg);

@@ -13,7 +13,7 @@ TForm::TForm(TComponent* owner) : TControl(owner) {
 }
 
 TForm::~TForm() {
-    Application->ForgetRelease(this);
+    if (Application) Application->ForgetRelease(this);
     if (menu_ && HandleAllocated()) ::SetMenu(Handle(), nullptr);  // the menu has an owner of its own
 }
 
@@ -46,7 +46,7 @@ void TForm::CreateParams(CreateParamsRec& p) {
 }
 
 HWND TForm::OwnerWindow() {
-    TForm* main = Application->MainForm();
+    TForm* main = Application ? Application->MainForm() : nullptr;
     if (main && main != this && main->HandleAllocated()) return main->Handle();
     return nullptr;
 }
@@ -103,7 +103,10 @@ void TForm::BringToFront() {
     SetActiveWindow(Handle());
 }
 
-void TForm::Release() { Application->ReleaseForm(this); }
+void TForm::Release() {
+    released_ = true;
+    Application->ReleaseForm(this);
+}
 
 bool TForm::CloseQuery() {
     bool canClose = true;
@@ -126,7 +129,11 @@ void TForm::Close() {
     }
     switch (action) {
     case caMinimize: SetWindowState(wsMinimized); break;
-    default: Hide(); break;  // a form is freed by its owner
+    default:
+        // A form on its way out is not hidden first: its window goes with it
+        // at once, where hiding costs seconds under Wine.
+        if (!released_) Hide();  // a form is freed by its owner
+        break;
     }
 }
 
@@ -228,10 +235,11 @@ void TForm::WndProc(TMessage& msg) {
         msg.Result = TRUE;
         return;
     case WM_ACTIVATEAPP:
-        Application->ActivateApp(msg.WParam != 0);
+        if (Application) Application->ActivateApp(msg.WParam != 0);
         break;
     case WM_SYSCOMMAND:
-        if ((msg.WParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == this) Application->Minimized();
+        if ((msg.WParam & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this)
+            Application->Minimized();
         break;
     case WM_COMMAND:
         if (HIWORD(msg.WParam) == 0 && msg.LParam == 0 && menu_ && menu_->DispatchCommand(LOWORD(msg.WParam))) {

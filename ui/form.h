@@ -83,4 +83,5 @@ private:
     TWindowState pendingState_ = wsNormal;
     TMainMenu* menu_ = nullptr;
     bool modal_ = false;
+    bool released_ = false;
 };

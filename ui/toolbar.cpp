@@ -38,6 +38,10 @@ void TToolbar97::SetFloatingMode(TToolWindowFloatingMode m) {
 }
 
 void TToolbar97::SetVisible(bool v) {
+    // Hiding a floating window costs seconds under Wine (it waits for a
+    // window manager), destroying it does not: a hidden floating bar gives up
+    // its window and makes it again, with all its controls, when shown.
+    if (!v && Floating() && HandleAllocated()) DestroyHandle();
     TControl::SetVisible(v);
     if (v && Floating() && HandleAllocated()) ShowWindow(Handle(), SW_SHOWNOACTIVATE);
     if (dock_) dock_->ArrangeToolbars();

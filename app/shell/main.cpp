@@ -17,16 +17,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return 0;
     }
     SetProgramFolder(CutToProgramFolder(ModuleFileName()));
-    try {
-        Application->SetTitle(L"Quillix");
-        Application->CreateForm(MainForm);
-        Application->CreateForm(ColorSel);
-        Application->CreateForm(OpenPlus);
-        Application->CreateForm(SavePlus);
-        StartUp(MainForm);
-        Application->Run();
-    } catch (const std::exception& e) {
-        Application->ShowException(e);
+    {
+        // The forms are torn down with the application object, last made
+        // first, before this function returns.
+        TApplication application;
+        try {
+            Application->SetTitle(L"Quillix");
+            Application->CreateForm(MainForm);
+            Application->CreateForm(ColorSel);
+            Application->CreateForm(OpenPlus);
+            Application->CreateForm(SavePlus);
+            StartUp(MainForm);
+            Application->Run();
+        } catch (const std::exception& e) {
+            Application->ShowException(e);
+        }
     }
     return 0;
 }

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "application.h"
+#include "registry.h"
+#include "settings/settings.h"
+#include "shell/main_form.h"
+#include "shell/startup.h"
+#include "ui/pump.h"
+#include "windows/image_form.h"
+#include "windows/image_forms.h"
+
+namespace {
+
+int CountChildWindows(HWND parent) {
+    int n = 0;
+    EnumChildWindows(
+        parent, [](HWND, LPARAM count) { return ++*reinterpret_cast<int*>(count), TRUE; },
+        reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
+int CountControls(TControl* root) {
+    int n = 0;
+    for (TControl* c : root->Controls()) n += 1 + CountControls(c);
+    return n;
+}
+
+void CloseImageWindows() {
+    MainForm->ShuttingDown = true;  // no replacement window meanwhile
+    for (int i = ImageFormCount - 1; i >= 0; --i) {
+        ImageForms[i]->document.changes = 0;
+        ImageForms[i]->Close();
+    }
+    PumpUntil([] { return ImageFormCount == 0; });
+    Application->ProcessMessages();
+    MainForm->ShuttingDown = false;
+}
+
+// The main form as the program's start-up leaves it with default settings
+// (the bars docked into the untouched image window), from a settings key of
+// the test's own; the image windows go afterwards.
+class DockedBars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A main form of its own: start-up changes much that other tests
+        // expect untouched.
+        if (MainForm) CloseImageWindows();
+        delete MainForm;
+        Application->CreateForm(MainForm);
+        const std::wstring key = L"Software\\QuillixDockingTest" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        SettingsEnvironment env = SettingsEnvironment::System();
+        env.askLevel = [] { return 1; };
+        {
+            SettingsRedirect redirect(key, env);
+            StartUp(MainForm);
+        }
+        TRegistry().DeleteKey(L"\\" + key);
+        // The test program's own arguments are no images: make the untouched
+        // window as a start-up without arguments does.
+        if (ImageFormCount == 0 && startup::OpenStartupImages(MainForm, 0)) startup::ApplyZoomAndDock(MainForm);
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        CloseImageWindows();
+        delete MainForm;
+    }
+
+    // Each bar's window holds a window for every control in it, at any depth,
+    // and the named ones live inside the image window when docked.
+    void ExpectAllButtons(const char* where) {
+        SCOPED_TRACE(where);
+        for (TToolbar97* bar : {MainForm->Toolbar, MainForm->Palettebar}) {
+            SCOPED_TRACE(std::string(bar->Name.begin(), bar->Name.end()));
+            ASSERT_TRUE(bar->HandleAllocated());
+            EXPECT_EQ(CountChildWindows(bar->Handle()), CountControls(bar));
+        }
+        for (const wchar_t* name : {L"UndoBtn", L"RedoBtn", L"Zoom", L"ZoomLab", L"PaletteHolder"}) {
+            auto* c = MainForm->Find<TControl>(name);
+            ASSERT_NE(c, nullptr);
+            ASSERT_TRUE(c->HandleAllocated());
+            EXPECT_TRUE(IsWindow(c->Handle()));
+            EXPECT_TRUE(GetWindowLongPtrW(c->Handle(), GWL_STYLE) & WS_VISIBLE) << std::string(name, name + wcslen(name));
+        }
+    }
+};
+
+TEST_F(DockedBars, DefaultStartUpDocksFullBarsAndDockingKeepsThem) {
+    ASSERT_TRUE(AlwaysDock) << "default settings dock the bars";
+    ASSERT_NE(ActiveImageForm, nullptr);
+    // Bars with at least their undo, zoom and palette controls.
+    EXPECT_GE(CountControls(MainForm->Toolbar), 6);
+    EXPECT_GE(CountControls(MainForm->Palettebar), 2);
+    EXPECT_EQ(MainForm->Toolbar->DockedTo(), ActiveImageForm->LeftDock);
+    EXPECT_EQ(MainForm->Palettebar->DockedTo(), ActiveImageForm->RightDock);
+    EXPECT_TRUE(IsChild(ActiveImageForm->Handle(), MainForm->Find<TControl>(L"UndoBtn")->Handle()));
+    ExpectAllButtons("after start-up");
+
+    MainForm->Toolbar->Float(300, 200);
+    MainForm->Palettebar->Float(400, 200);
+    EXPECT_TRUE(MainForm->Toolbar->Floating() && MainForm->Palettebar->Floating());
+    EXPECT_FALSE(IsChild(ActiveImageForm->Handle(), MainForm->Find<TControl>(L"UndoBtn")->Handle()));
+    ExpectAllButtons("floating");
+
+    DockToolbars(ActiveImageForm, true);
+    EXPECT_EQ(MainForm->Toolbar->DockedTo(), ActiveImageForm->LeftDock);
+    ExpectAllButtons("docked again");
+
+    // A second window takes the bars over from the first.
+    TImageForm* first = ActiveImageForm;
+    NewImageWindow(100, 80, L"");
+    ASSERT_NE(ActiveImageForm, first);
+    DockToolbars(ActiveImageForm, true);
+    EXPECT_EQ(MainForm->Palettebar->DockedTo(), ActiveImageForm->RightDock);
+    EXPECT_TRUE(IsChild(ActiveImageForm->Handle(), MainForm->Find<TControl>(L"PaletteHolder")->Handle()));
+    ExpectAllButtons("moved to another window");
+}
+
+}  // namespace

@@ -18,6 +18,7 @@ public:
     // Pixels as 0x00RRGGBB, top row first.
     void SetSize(int width, int height);
     uint32_t* ScanLine(int y) { return bits_ + size_t(y) * size_t(width_); }
+    const uint32_t* ScanLine(int y) const { return bits_ + size_t(y) * size_t(width_); }
     void LoadFromPixels(int width, int height, const uint32_t* pixels);
     // Draws the picture at (x, y) on a device context.
     void Draw(HDC dc, int x, int y) const;

@@ -203,7 +203,10 @@ void TControl::SetVisible(bool v) {
 
 void TControl::SetEnabled(bool v) {
     enabled_ = v;
-    if (hwnd_) EnableWindow(hwnd_, v);
+    if (hwnd_) {
+        EnableWindow(hwnd_, v);
+        InvalidateRect(hwnd_, nullptr, TRUE);  // our own painted controls draw the state
+    }
 }
 
 void TControl::SetCaption(const std::wstring& text) {

@@ -2,6 +2,38 @@
 
 #include "bitmap.h"
 
+namespace {
+
+uint32_t PixelOf(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
+
+// A greyed button shows its glyph's shape engraved, so it cannot be taken for
+// one that works: the glyph's own background (its corner pixel) stays, every
+// darker pixel becomes shadow over a highlight one pixel down and right.
+void DrawDisabledGlyph(HDC dc, const TBitmap& glyph, int x, int y) {
+    const int w = glyph.Width(), h = glyph.Height();
+    const uint32_t background = glyph.ScanLine(0)[0];
+    const uint32_t face = PixelOf(GetSysColor(COLOR_BTNFACE));
+    const uint32_t shadow = PixelOf(GetSysColor(COLOR_BTNSHADOW));
+    const uint32_t light = PixelOf(GetSysColor(COLOR_BTNHIGHLIGHT));
+    auto dark = [&](int px, int py) {
+        if (px < 0 || py < 0 || px >= w || py >= h) return false;
+        uint32_t c = glyph.ScanLine(py)[px];
+        if (c == background) return false;
+        unsigned lum = (((c >> 16) & 0xFF) * 30 + ((c >> 8) & 0xFF) * 59 + (c & 0xFF) * 11) / 100;
+        return lum < 192;
+    };
+    TBitmap out;
+    out.SetSize(w, h);
+    for (int py = 0; py < h; ++py) {
+        uint32_t* line = out.ScanLine(py);
+        for (int px = 0; px < w; ++px)
+            line[px] = dark(px, py) ? shadow : dark(px - 1, py - 1) ? light : face;
+    }
+    out.Draw(dc, x, y);
+}
+
+}  // namespace
+
 TToolbarButton97::TToolbarButton97(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 23, 22); }
 
 void TToolbarButton97::SetDown(bool d) {
@@ -23,7 +55,9 @@ void TToolbarButton97::Paint(HDC dc) {
     else if (!flat_ || hot_) DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
     int shift = sunken ? 1 : 0;
     if (Glyph && !Glyph->Empty()) {
-        Glyph->Draw(dc, (r.right - Glyph->Width()) / 2 + shift, (r.bottom - Glyph->Height()) / 2 + shift);
+        const int x = (r.right - Glyph->Width()) / 2 + shift, y = (r.bottom - Glyph->Height()) / 2 + shift;
+        if (Enabled()) Glyph->Draw(dc, x, y);
+        else DrawDisabledGlyph(dc, *Glyph, x, y);
         return;
     }
     OffsetRect(&r, shift, shift);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/main_form_fixture.h"
+#include "buffer.h"
+#include "gfxfile.h"
 #include "application.h"
 #include "windows/image_caption.h"
 #include "windows/image_form.h"
@@ -369,6 +371,63 @@ TEST_F(ImageWindows, CaptionsShowNameAndZoom) {
     MainForm->Zoom->SetPosition(1);
     UpdateCaption(f, 0);
     EXPECT_EQ(f->Cap->Caption, "C:\\pics\\sea.png [100%]");
+}
+
+// A name beyond ASCII, in a folder of the test's own: the picture opens into
+// an image window under that name, the captions show it exactly, and saving
+// the document writes that very file and no other.
+TEST_F(ImageWindows, AFileNameBeyondAsciiOpensShowsAndSavesUnderItsName) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::string folder = WideToUtf8(temp) + "qx_namen_" + std::to_string(GetCurrentProcessId()) + "\\";
+    const std::string shortName = "Grüße_画像.bmp";
+    const std::string path = folder + shortName;
+    ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr));
+    auto folderEntries = [&] {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE) return names;
+        do
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+        while (FindNextFileW(h, &found));
+        FindClose(h);
+        return names;
+    };
+    GFXSaveParams params;
+    params.bpp = 24;
+    {
+        Buffer picture;
+        ASSERT_TRUE(picture.Alloc({12, 9}));
+        for (int i = 0; i < 12 * 9; ++i) picture.pixels[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
+        ASSERT_TRUE(GFXFile::Save(picture, path, nullptr, &params));
+    }
+    ASSERT_EQ(folderEntries(), std::vector<std::wstring>{Utf8ToWide(shortName)});
+
+    NewImageWindow(12, 9, path);
+    TImageForm* f = ActiveImageForm;
+    f->document.fileName = path;  // what loading a file records
+    ASSERT_TRUE(GFXFile::Load(f->document, f->document.fileName, nullptr, 0, nullptr));
+    EXPECT_EQ(f->document.Width(), 12);
+    EXPECT_EQ(*f->document.At(3, 2) & 0xFFFFFF, uint32_t((2 * 12 + 3) * 2654435761u) & 0xFFFFFF);
+    MainForm->Zoom->SetPosition(1);
+    UpdateCaption(f, 2);
+    wchar_t title[MAX_PATH] = {};
+    GetWindowTextW(f->Handle(), title, MAX_PATH);
+    EXPECT_EQ(std::wstring(title), Utf8ToWide(shortName));
+    EXPECT_EQ(f->Caption(), shortName);
+    EXPECT_EQ(f->Cap->Caption, path + " [100%]");
+    EXPECT_EQ(f->windowMenuItem->Caption(), shortName);
+
+    *f->document.At(3, 2) = 0x00FF00;
+    ASSERT_TRUE(GFXFile::Save(f->document, f->document.fileName, nullptr, &params));
+    EXPECT_EQ(folderEntries(), std::vector<std::wstring>{Utf8ToWide(shortName)}) << "saved under its own name";
+    Buffer back;
+    ASSERT_TRUE(GFXFile::Load(back, path, nullptr, 0, nullptr));
+    EXPECT_EQ(*back.At(3, 2) & 0xFFFFFF, 0x00FF00u);
+
+    DeleteFileW(Utf8ToWide(path).c_str());
+    RemoveDirectoryW(Utf8ToWide(folder).c_str());
 }
 
 TEST_F(ImageWindows, NewWindowsCascadeExceptBelowAnUntouchedStartupImage) {

@@ -131,6 +131,21 @@ TEST_F(LangFixture, MessagesAreReadAsTheFileSays) {
     EXPECT_EQ(LangText(std::string("Open")), "Open an image");
 }
 
+// Lines in UTF-8 are taken as they are, others are read in the ANSI code
+// page; both come out as UTF-8, and characters beyond ASCII are never blanks.
+TEST_F(LangFixture, MessagesBeyondAsciiComeOutAsUtf8) {
+    WriteLanguage("Test", WithPadding(
+        "[Messages]\n"
+        "Größe=Größe ändern…\n"
+        "Kanji=画像を開く\n"
+        "\xE9t\xE9=\xC9t\xE9 \xE0 la plage\n"));
+    LoadLanguageFile(Lang, "Test");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(LangText("Größe"), "Größe ändern…");
+    EXPECT_EQ(LangText("Kanji"), "画像を開く");
+    if (GetACP() == 1252) EXPECT_EQ(LangText("été"), "Été à la plage");
+}
+
 TEST_F(LangFixture, FileWithoutMessagesEmptiesTheTable) {
     WriteLanguage("Full", WithPadding("[Messages]\nOpen=Open it\n"));
     WriteLanguage("Bare", WithPadding("[Translations]\n>Form=MainForm\n"));

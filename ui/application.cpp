@@ -49,8 +49,8 @@ void TApplication::EnsureWindow() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"TApplication";
     RegisterClassW(&wc);
-    window_ = CreateWindowExW(0, L"TApplication", Utf8ToWide(title_).c_str(), WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    window_ = CreateWindowExW(0, L"TApplication", Utf8ToWide(title_).c_str(), WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 void TApplication::SetTitle(const std::string& title) {

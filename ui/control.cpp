@@ -42,7 +42,8 @@ void TControl::RegisterClassOnce(const std::string& name, const char* systemClas
     if (registered.count(name)) return;
     WNDCLASSEXW wc{sizeof(wc)};
     if (systemClass) {
-        if (!GetClassInfoExW(nullptr, Utf8ToWide(systemClass).c_str(), &wc)) throw EWin32Error::FromLastError("GetClassInfoEx");
+        if (!GetClassInfoExW(nullptr, Utf8ToWide(systemClass).c_str(), &wc))
+            throw EWin32Error::FromLastError("GetClassInfoEx");
         wc.cbSize = sizeof(wc);
         SystemProcs()[name] = wc.lpfnWndProc;
     } else {
@@ -77,8 +78,8 @@ void TControl::CreateHandle() {
     if (IsTopLevel()) p.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     CreateParams(p);
     if (IsTopLevel()) p.parentWindow = OwnerWindow();
-    HWND h = CreateWindowExW(p.exStyle, Utf8ToWide(cls).c_str(), Utf8ToWide(caption_).c_str(), p.style, left_, top_, width_, height_,
-                             p.parentWindow, p.menu, GetModuleHandleW(nullptr), this);
+    HWND h = CreateWindowExW(p.exStyle, Utf8ToWide(cls).c_str(), Utf8ToWide(caption_).c_str(), p.style, left_, top_,
+                             width_, height_, p.parentWindow, p.menu, GetModuleHandleW(nullptr), this);
     if (!h) throw EWin32Error::FromLastError("CreateWindowEx");
     hwnd_ = h;
     UpdateBoundsFromWindow();

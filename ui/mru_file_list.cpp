@@ -7,7 +7,10 @@
 #include "registry.h"
 
 namespace {
-bool SameEntry(const std::string& a, const std::string& b) { return lstrcmpiW(Utf8ToWide(a).c_str(), Utf8ToWide(b).c_str()) == 0; }
+// File names compare as the system does, also beyond ASCII.
+bool SameEntry(const std::string& a, const std::string& b) {
+    return lstrcmpiW(Utf8ToWide(a).c_str(), Utf8ToWide(b).c_str()) == 0;
+}
 
 std::string ValueName(int index) { return "Item" + std::to_string(index); }
 

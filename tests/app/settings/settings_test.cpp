@@ -102,7 +102,8 @@ struct SettingsTest : ::testing::Test {
     }
     void SetRaw(const char* name, DWORD type, const void* data, DWORD size) {
         TRegistry reg;
-        ASSERT_EQ(RegSetValueExW(Prefs(reg).CurrentKey(), Utf8ToWide(name).c_str(), 0, type, static_cast<const BYTE*>(data), size),
+        ASSERT_EQ(RegSetValueExW(Prefs(reg).CurrentKey(), Utf8ToWide(name).c_str(), 0, type,
+                                 static_cast<const BYTE*>(data), size),
                   ERROR_SUCCESS);
     }
     void SetString(const char* name, const char* text) {

@@ -49,13 +49,13 @@ void TApplication::EnsureWindow() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"TApplication";
     RegisterClassW(&wc);
-    window_ = CreateWindowExW(0, L"TApplication", title_.c_str(), WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    window_ = CreateWindowExW(0, L"TApplication", Utf8ToWide(title_).c_str(), WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-void TApplication::SetTitle(const std::wstring& title) {
+void TApplication::SetTitle(const std::string& title) {
     title_ = title;
-    if (window_) SetWindowTextW(window_, title.c_str());
+    if (window_) SetWindowTextW(window_, Utf8ToWide(title).c_str());
 }
 
 void TApplication::FormCreated(TForm* form) {
@@ -222,21 +222,21 @@ void TApplication::Synchronize(std::function<void()> call) {
     queue_->Synchronize(std::move(call));
 }
 
-int TApplication::MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
+int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
     HWND owner = GetActiveWindow();
     if (!owner && mainForm_ && mainForm_->HandleAllocated()) owner = mainForm_->Handle();
-    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+    return ::MessageBoxW(owner, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), flags);
 }
 
 void TApplication::ShowException(const std::exception& e) {
-    std::wstring text = Widen(e.what());
-    if (!text.empty() && text.back() != L'.') text += L'.';
+    std::string text = e.what();
+    if (!text.empty() && text.back() != '.') text += '.';
     MessageBox(text, title_, MB_OK | MB_ICONSTOP);
 }
 
 bool TApplication::HelpCommand(UINT command, ULONG_PTR data) {
     if (HelpFile.empty() || !mainForm_ || !mainForm_->HandleAllocated()) return false;
-    return WinHelpW(mainForm_->Handle(), HelpFile.c_str(), command, data) != FALSE;
+    return WinHelpW(mainForm_->Handle(), Utf8ToWide(HelpFile).c_str(), command, data) != FALSE;
 }
 
 void TApplication::ActivateApp(bool active) {

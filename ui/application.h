@@ -19,9 +19,9 @@ public:
     TApplication();
     ~TApplication() override;
 
-    const std::wstring& Title() const { return title_; }
-    void SetTitle(const std::wstring& title);
-    std::wstring HelpFile;
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title);
+    std::string HelpFile;
 
     TForm* MainForm() const { return mainForm_; }
 
@@ -46,7 +46,7 @@ public:
     // Runs call on the user-interface thread; from that thread it runs at once.
     void Synchronize(std::function<void()> call);
 
-    int MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
+    int MessageBox(const std::string& text, const std::string& caption, UINT flags);
     // The exception box.
     void ShowException(const std::exception& e);
     bool HelpCommand(UINT command, ULONG_PTR data);
@@ -78,7 +78,7 @@ private:
     bool DialogKey(MSG& msg);
     void RaisePending();
 
-    std::wstring title_;
+    std::string title_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     bool active_ = false;

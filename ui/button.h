@@ -18,8 +18,8 @@ public:
     void Click();
 
 protected:
-    std::wstring WindowClassName() const override { return L"TButton"; }
-    const wchar_t* SystemClassName() const override { return L"BUTTON"; }
+    std::string WindowClassName() const override { return "TButton"; }
+    const char* SystemClassName() const override { return "BUTTON"; }
     void CreateParams(CreateParamsRec& params) override;
     bool Reflected(TMessage& msg) override;
     void WndProc(TMessage& msg) override;

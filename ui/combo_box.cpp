@@ -8,7 +8,7 @@ constexpr int kDropDownHeight = 200;
 
 TComboBox::TComboBox(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 145, 24); }
 
-void TComboBox::SetItems(const std::vector<std::wstring>& items) {
+void TComboBox::SetItems(const std::vector<std::string>& items) {
     items_ = items;
     itemIndex_ = -1;
     FillListWindow();
@@ -19,7 +19,7 @@ void TComboBox::SetItemIndex(int index) {
     if (HWND list = ListWindow()) SendMessageW(list, CB_SETCURSEL, WPARAM(itemIndex_), 0);
 }
 
-std::wstring TComboBox::Text() const { return itemIndex_ >= 0 ? items_[size_t(itemIndex_)] : std::wstring(); }
+std::string TComboBox::Text() const { return itemIndex_ >= 0 ? items_[size_t(itemIndex_)] : std::string(); }
 
 HWND TComboBox::ListWindow() const { return list_ && IsWindow(list_) ? list_ : nullptr; }
 
@@ -43,7 +43,7 @@ void TComboBox::FillListWindow() {
     HWND list = ListWindow();
     if (!list) return;
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    for (const std::wstring& item : items_) SendMessageW(list, CB_ADDSTRING, 0, LPARAM(item.c_str()));
+    for (const std::string& item : items_) SendMessageW(list, CB_ADDSTRING, 0, LPARAM(Utf8ToWide(item).c_str()));
     SendMessageW(list, CB_SETCURSEL, WPARAM(itemIndex_), 0);
 }
 

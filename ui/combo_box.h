@@ -10,19 +10,19 @@ class TComboBox : public TControl {
 public:
     explicit TComboBox(TComponent* owner);
 
-    const std::vector<std::wstring>& Items() const { return items_; }
+    const std::vector<std::string>& Items() const { return items_; }
     // Replaces the list; nothing is selected afterwards.
-    void SetItems(const std::vector<std::wstring>& items);
+    void SetItems(const std::vector<std::string>& items);
     int ItemIndex() const { return itemIndex_; }
     // An index outside the list selects nothing (-1).
     void SetItemIndex(int index);
     // The selected item's text, empty when nothing is selected.
-    std::wstring Text() const;
+    std::string Text() const;
 
     TNotifyEvent OnChange;
 
 protected:
-    std::wstring WindowClassName() const override { return L"TComboBox"; }
+    std::string WindowClassName() const override { return "TComboBox"; }
     void CreateParams(CreateParamsRec& params) override;
     void CreateHandle() override;
     void Resized() override;
@@ -32,7 +32,7 @@ private:
     HWND ListWindow() const;
     void FillListWindow();
 
-    std::vector<std::wstring> items_;
+    std::vector<std::string> items_;
     int itemIndex_ = -1;
     HWND list_ = nullptr;  // the system combo box inside our window
 };

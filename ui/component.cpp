@@ -14,9 +14,9 @@ TComponent::~TComponent() {
     }
 }
 
-TComponent* TComponent::FindComponent(const std::wstring& name) const {
+TComponent* TComponent::FindComponent(const std::string& name) const {
     if (name.empty()) return nullptr;
     for (TComponent* c : owned_)
-        if (_wcsicmp(c->Name.c_str(), name.c_str()) == 0) return c;
+        if (SameText(c->Name, name)) return c;
     return nullptr;
 }

@@ -14,7 +14,7 @@ public:
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
 
-    std::wstring Name;
+    std::string Name;
     int Tag = 0;
 
     TComponent* Owner() const { return owner_; }
@@ -22,9 +22,9 @@ public:
     int ComponentCount() const { return int(owned_.size()); }
 
     // A component owned directly by this one, or null.
-    TComponent* FindComponent(const std::wstring& name) const;
+    TComponent* FindComponent(const std::string& name) const;
     template <typename T>
-    T* Find(const std::wstring& name) const { return dynamic_cast<T*>(FindComponent(name)); }
+    T* Find(const std::string& name) const { return dynamic_cast<T*>(FindComponent(name)); }
 
 private:
     TComponent* owner_;

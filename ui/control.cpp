@@ -12,8 +12,8 @@
 
 namespace {
 constexpr wchar_t kSelfProp[] = L"QxControl";
-std::map<std::wstring, WNDPROC>& SystemProcs() {
-    static std::map<std::wstring, WNDPROC> procs;
+std::map<std::string, WNDPROC>& SystemProcs() {
+    static std::map<std::string, WNDPROC> procs;
     return procs;
 }
 }
@@ -36,12 +36,14 @@ TControl* TControl::FromHandle(HWND hwnd) {
     return hwnd ? static_cast<TControl*>(GetPropW(hwnd, kSelfProp)) : nullptr;
 }
 
-void TControl::RegisterClassOnce(const std::wstring& name, const wchar_t* systemClass) {
-    static std::set<std::wstring> registered;
+void TControl::RegisterClassOnce(const std::string& name, const char* systemClass) {
+    const std::wstring wideName = Utf8ToWide(name);
+    static std::set<std::string> registered;
     if (registered.count(name)) return;
     WNDCLASSEXW wc{sizeof(wc)};
     if (systemClass) {
-        if (!GetClassInfoExW(nullptr, systemClass, &wc)) throw EWin32Error::FromLastError("GetClassInfoEx");
+        if (!GetClassInfoExW(nullptr, Utf8ToWide(systemClass).c_str(), &wc))
+            throw EWin32Error::FromLastError("GetClassInfoEx");
         wc.cbSize = sizeof(wc);
         SystemProcs()[name] = wc.lpfnWndProc;
     } else {
@@ -50,7 +52,7 @@ void TControl::RegisterClassOnce(const std::wstring& name, const wchar_t* system
     }
     wc.lpfnWndProc = StaticWndProc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = name.c_str();
+    wc.lpszClassName = wideName.c_str();
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw EWin32Error::FromLastError("RegisterClassEx");
     registered.insert(name);
@@ -69,15 +71,15 @@ HWND TControl::Handle() {
 
 void TControl::CreateHandle() {
     if (hwnd_) return;
-    std::wstring cls = WindowClassName();
+    std::string cls = WindowClassName();
     RegisterClassOnce(cls, SystemClassName());
     if (SystemClassName()) systemProc_ = SystemProcs()[cls];
     CreateParamsRec p;
     if (IsTopLevel()) p.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     CreateParams(p);
     if (IsTopLevel()) p.parentWindow = OwnerWindow();
-    HWND h = CreateWindowExW(p.exStyle, cls.c_str(), caption_.c_str(), p.style, left_, top_, width_, height_,
-                             p.parentWindow, p.menu, GetModuleHandleW(nullptr), this);
+    HWND h = CreateWindowExW(p.exStyle, Utf8ToWide(cls).c_str(), Utf8ToWide(caption_).c_str(), p.style, left_, top_,
+                             width_, height_, p.parentWindow, p.menu, GetModuleHandleW(nullptr), this);
     if (!h) throw EWin32Error::FromLastError("CreateWindowEx");
     hwnd_ = h;
     UpdateBoundsFromWindow();
@@ -209,10 +211,10 @@ void TControl::SetEnabled(bool v) {
     }
 }
 
-void TControl::SetCaption(const std::wstring& text) {
+void TControl::SetCaption(const std::string& text) {
     caption_ = text;
     if (hwnd_) {
-        SetWindowTextW(hwnd_, text.c_str());
+        SetWindowTextW(hwnd_, Utf8ToWide(text).c_str());
         Invalidate();
     }
 }

@@ -50,13 +50,13 @@ public:
     void Hide() { SetVisible(false); }
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool v);
-    const std::wstring& Caption() const { return caption_; }
-    virtual void SetCaption(const std::wstring& text);
+    const std::string& Caption() const { return caption_; }
+    virtual void SetCaption(const std::string& text);
     TAlign Align() const { return align_; }
     void SetAlign(TAlign a);
     TColor Color() const { return color_; }
     void SetColor(TColor c);
-    std::wstring Hint;
+    std::string Hint;
     int Cursor = 0;  // screen cursor table index; 0 = the class's own
 
     void Invalidate();
@@ -87,11 +87,11 @@ protected:
         HWND parentWindow = nullptr;
         HMENU menu = nullptr;
     };
-    virtual std::wstring WindowClassName() const { return L"QxControl"; }
+    virtual std::string WindowClassName() const { return "QxControl"; }
     // A control over a system window class (common controls) names that class
     // here; its window class is then a copy of it whose unhandled messages go
     // to the system's window procedure.
-    virtual const wchar_t* SystemClassName() const { return nullptr; }
+    virtual const char* SystemClassName() const { return nullptr; }
     virtual void CreateParams(CreateParamsRec& params);
     virtual void CreateHandle();
     void RecreateHandle();
@@ -112,7 +112,7 @@ protected:
 private:
     static LRESULT CALLBACK StaticWndProc(HWND, UINT, WPARAM, LPARAM);
     void WindowDestroyed(HWND hwnd);
-    static void RegisterClassOnce(const std::wstring& name, const wchar_t* systemClass);
+    static void RegisterClassOnce(const std::string& name, const char* systemClass);
     void PaintBackground(HDC dc);
     bool ReflectToChild(TMessage& msg);
 
@@ -124,7 +124,7 @@ private:
     bool visible_ = true;
     bool enabled_ = true;
     bool aligning_ = false;
-    std::wstring caption_;
+    std::string caption_;
     TAlign align_ = alNone;
     TColor color_ = clBtnFace;
     std::map<UINT, TMessageHandler> messageHandlers_;

@@ -25,7 +25,7 @@ public:
 
 protected:
     using TControl::Paint;
-    std::wstring WindowClassName() const override { return L"TCustomControl"; }
+    std::string WindowClassName() const override { return "TCustomControl"; }
     // Draws the control on Canvas, whose handle is the paint context.
     virtual void Paint() {}
     // The class library's painting: begin, Paint on the context, end.

@@ -26,7 +26,7 @@ public:
     static const std::vector<TDock97*>& AllDocks();
 
 protected:
-    std::wstring WindowClassName() const override { return L"TDock97"; }
+    std::string WindowClassName() const override { return "TDock97"; }
 
 private:
     TDockPosition position_;

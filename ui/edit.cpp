@@ -15,10 +15,10 @@ void TEdit::CreateHandle() {
     TSystemControl::CreateHandle();
     // A window made again shows what was typed into the one before.
     SendMessageW(Handle(), EM_SETLIMITTEXT, WPARAM(maxLength_), 0);
-    SetWindowTextW(Handle(), text_.c_str());
+    SetWindowTextW(Handle(), Utf8ToWide(text_).c_str());
 }
 
-void TEdit::SetText(const std::wstring& text) {
+void TEdit::SetText(const std::string& text) {
     if (!HandleAllocated()) {
         bool changed = text != text_;
         text_ = text;
@@ -44,7 +44,7 @@ bool TEdit::Reflected(TMessage& msg) {
     int length = GetWindowTextLengthW(Handle());
     std::vector<wchar_t> buffer(size_t(length) + 1);
     GetWindowTextW(Handle(), buffer.data(), length + 1);
-    std::wstring now(buffer.data());
+    std::string now = WideToUtf8(buffer.data());
     msg.Result = 0;
     if (now == text_) return true;
     text_ = std::move(now);

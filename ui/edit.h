@@ -9,8 +9,8 @@ class TEdit : public TSystemControl {
 public:
     explicit TEdit(TComponent* owner);
 
-    const std::wstring& Text() const { return text_; }
-    void SetText(const std::wstring& text);
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text);
     // The most characters the box takes; 0 for the system's limit.
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int n);
@@ -20,14 +20,14 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    std::wstring WindowClassName() const override { return L"TEdit"; }
-    const wchar_t* SystemClassName() const override { return L"EDIT"; }
+    std::string WindowClassName() const override { return "TEdit"; }
+    const char* SystemClassName() const override { return "EDIT"; }
     void CreateParams(CreateParamsRec& params) override;
     void CreateHandle() override;
     bool Reflected(TMessage& msg) override;
 
 private:
-    std::wstring text_;
+    std::string text_;
     int maxLength_ = 0;
     bool readOnly_ = false;
 };

@@ -11,8 +11,8 @@ public:
     TFont(const TFont&) = delete;
     TFont& operator=(const TFont&) = delete;
 
-    const std::wstring& Name() const { return name_; }
-    void SetName(const std::wstring& n) { name_ = n; Changed(); }
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& n) { name_ = n; Changed(); }
     int Size() const { return size_; }  // points
     void SetSize(int s) { size_ = s; Changed(); }
     bool Bold() const { return bold_; }
@@ -24,7 +24,7 @@ public:
 
 private:
     void Changed();
-    std::wstring name_ = L"MS Sans Serif";
+    std::string name_ = "MS Sans Serif";
     int size_ = 8;
     bool bold_ = false, italic_ = false;
     HFONT handle_ = nullptr;

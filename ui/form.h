@@ -63,7 +63,7 @@ public:
     virtual void DoCreate() { if (OnCreate) OnCreate(this); }
 
 protected:
-    std::wstring WindowClassName() const override { return L"TForm"; }
+    std::string WindowClassName() const override { return "TForm"; }
     void CreateParams(CreateParamsRec& params) override;
     void WndProc(TMessage& msg) override;
     HWND OwnerWindow() override;

@@ -61,8 +61,8 @@ void TMarsCaption::PaintCaption(bool active) {
     SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     RECT text = cap;
     text.left += tool ? 3 : GetSystemMetrics(SM_CXSMICON) + 4;
-    const std::wstring& shown = Caption.empty() ? form_->Caption() : Caption;
-    DrawTextW(dc, shown.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    const std::string& shown = Caption.empty() ? form_->Caption() : Caption;
+    DrawTextW(dc, Utf8ToWide(shown).c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     SelectObject(dc, old);
     DeleteObject(font);
     ReleaseDC(h, dc);

@@ -17,7 +17,7 @@ public:
     TColor InactiveEndColor = clBlack;
     int NumColors = 128;
     // Shown instead of the form's caption when not empty.
-    std::wstring Caption;
+    std::string Caption;
     // Repaints the caption after a colour change.
     void Update();
 

@@ -9,6 +9,6 @@ public:
     TBitmap Picture;
 
 protected:
-    std::wstring WindowClassName() const override { return L"TImage"; }
+    std::string WindowClassName() const override { return "TImage"; }
     void Paint(HDC dc) override { Picture.Draw(dc, 0, 0); }
 };

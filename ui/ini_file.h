@@ -5,19 +5,19 @@
 // Reads give the default when the section or key is missing.
 class TIniFile {
 public:
-    explicit TIniFile(std::wstring fileName) : fileName_(std::move(fileName)) {}
+    explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-    const std::wstring& FileName() const { return fileName_; }
-    std::wstring ReadString(const std::wstring& section, const std::wstring& key, const std::wstring& def) const;
-    int ReadInteger(const std::wstring& section, const std::wstring& key, int def) const;
-    bool ReadBool(const std::wstring& section, const std::wstring& key, bool def) const;
-    void WriteString(const std::wstring& section, const std::wstring& key, const std::wstring& value);
-    void WriteInteger(const std::wstring& section, const std::wstring& key, int value);
-    void WriteBool(const std::wstring& section, const std::wstring& key, bool value);
-    void EraseSection(const std::wstring& section);
-    void DeleteKey(const std::wstring& section, const std::wstring& key);
-    bool SectionExists(const std::wstring& section) const;
+    const std::string& FileName() const { return fileName_; }
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+    int ReadInteger(const std::string& section, const std::string& key, int def) const;
+    bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, int value);
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+    void EraseSection(const std::string& section);
+    void DeleteKey(const std::string& section, const std::string& key);
+    bool SectionExists(const std::string& section) const;
 
 private:
-    std::wstring fileName_;
+    std::string fileName_;
 };

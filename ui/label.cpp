@@ -8,6 +8,6 @@ void TLabel::Paint(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    DrawTextW(dc, Caption().c_str(), -1, &r, Alignment | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER));
+    DrawTextW(dc, Utf8ToWide(Caption()).c_str(), -1, &r, Alignment | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER));
     SelectObject(dc, old);
 }

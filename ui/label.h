@@ -9,6 +9,6 @@ public:
     bool WordWrap = false;     // lines broken at words, from the top
 
 protected:
-    std::wstring WindowClassName() const override { return L"TLabel"; }
+    std::string WindowClassName() const override { return "TLabel"; }
     void Paint(HDC dc) override;
 };

@@ -17,11 +17,11 @@ void TListBox::CreateHandle() {
 void TListBox::FillWindow() {
     if (!HandleAllocated()) return;
     SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
-    for (const std::wstring& item : items_) SendMessageW(Handle(), LB_ADDSTRING, 0, LPARAM(item.c_str()));
+    for (const std::string& item : items_) SendMessageW(Handle(), LB_ADDSTRING, 0, LPARAM(Utf8ToWide(item).c_str()));
     SendMessageW(Handle(), LB_SETCURSEL, WPARAM(itemIndex_), 0);
 }
 
-void TListBox::SetItems(const std::vector<std::wstring>& items) {
+void TListBox::SetItems(const std::vector<std::string>& items) {
     items_ = items;
     itemIndex_ = -1;
     FillWindow();

@@ -10,22 +10,22 @@ class TListBox : public TSystemControl {
 public:
     explicit TListBox(TComponent* owner);
 
-    const std::vector<std::wstring>& Items() const { return items_; }
+    const std::vector<std::string>& Items() const { return items_; }
     // Replaces the list; nothing is selected afterwards.
-    void SetItems(const std::vector<std::wstring>& items);
+    void SetItems(const std::vector<std::string>& items);
     int ItemIndex() const { return itemIndex_; }
     // An index outside the list selects nothing (-1).
     void SetItemIndex(int index);
 
 protected:
-    std::wstring WindowClassName() const override { return L"TListBox"; }
-    const wchar_t* SystemClassName() const override { return L"LISTBOX"; }
+    std::string WindowClassName() const override { return "TListBox"; }
+    const char* SystemClassName() const override { return "LISTBOX"; }
     void CreateParams(CreateParamsRec& params) override;
     void CreateHandle() override;
     bool Reflected(TMessage& msg) override;
 
 private:
     void FillWindow();
-    std::vector<std::wstring> items_;
+    std::vector<std::string> items_;
     int itemIndex_ = -1;
 };

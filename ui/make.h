@@ -7,7 +7,7 @@
 // Makes a control for a form built in code: owned by owner (which frees it
 // and finds it by name), placed on parent at the given bounds.
 template <class T>
-T* Make(TComponent* owner, TControl* parent, std::wstring name, int left, int top, int width, int height) {
+T* Make(TComponent* owner, TControl* parent, std::string name, int left, int top, int width, int height) {
     auto* control = new T(owner);
     control->Name = std::move(name);
     control->SetBounds(left, top, width, height);
@@ -16,7 +16,7 @@ T* Make(TComponent* owner, TControl* parent, std::wstring name, int left, int to
 }
 
 template <class T>
-T* Make(TComponent* owner, TControl* parent, std::wstring name, const RECT& bounds) {
+T* Make(TComponent* owner, TControl* parent, std::string name, const RECT& bounds) {
     return Make<T>(owner, parent, std::move(name), bounds.left, bounds.top, bounds.right - bounds.left,
                    bounds.bottom - bounds.top);
 }

@@ -24,7 +24,7 @@ TMenuItem::~TMenuItem() {
     }
 }
 
-void TMenuItem::SetCaption(const std::wstring& c) {
+void TMenuItem::SetCaption(const std::string& c) {
     caption_ = c;
     UpdateEntry();
 }
@@ -103,9 +103,10 @@ static MENUITEMINFOW EntryInfo(TMenuItem* item, std::wstring& text) {
         mii.fType = MFT_SEPARATOR;
         mii.fMask &= ~MIIM_STRING;
     } else {
-        text = item->Caption();
-        std::wstring key = ShortCutToText(item->ShortCut());
-        if (!key.empty()) text += L"\t" + key;
+        std::string shown = item->Caption();
+        std::string key = ShortCutToText(item->ShortCut());
+        if (!key.empty()) shown += "\t" + key;
+        text = Utf8ToWide(shown);
         mii.fType = MFT_STRING | (item->RadioItem ? MFT_RADIOCHECK : 0);
         mii.dwTypeData = text.data();
     }
@@ -182,8 +183,8 @@ void TMainMenu::Build(const std::vector<TMenuSpec>& table) {
         if (row.level < 0 || size_t(row.level) + 1 > chain.size()) continue;  // a level with no parent
         chain.resize(size_t(row.level) + 1);
         auto* item = new TMenuItem(Owner());
-        item->Name = row.name ? row.name : L"";
-        item->caption_ = row.caption ? row.caption : L"";
+        item->Name = row.name ? row.name : "";
+        item->caption_ = row.caption ? row.caption : "";
         item->shortcut_ = row.shortcut ? TextToShortCut(row.shortcut) : 0;
         item->checked_ = row.checked;
         item->enabled_ = row.enabled;

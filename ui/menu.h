@@ -16,8 +16,8 @@ public:
     explicit TMenuItem(TComponent* owner);
     ~TMenuItem() override;
 
-    const std::wstring& Caption() const { return caption_; }
-    void SetCaption(const std::wstring& c);
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& c);
     bool Checked() const { return checked_; }
     void SetChecked(bool c);
     bool Enabled() const { return enabled_; }
@@ -41,7 +41,7 @@ public:
     void Add(TMenuItem* item);
     void Insert(int index, TMenuItem* item);
     void Remove(TMenuItem* item);
-    bool IsSeparator() const { return caption_ == L"-"; }
+    bool IsSeparator() const { return caption_ == "-"; }
 
     // Runs OnClick (a click on the item, or its sub-menu opening).
     void Click();
@@ -57,7 +57,7 @@ private:
     TMenuItem* FindPopup(HMENU h);
     TMenuItem* FindShortCut(TShortCut s);
 
-    std::wstring caption_;
+    std::string caption_;
     bool checked_ = false, enabled_ = true, visible_ = true;
     TShortCut shortcut_ = 0;
     UINT command_;
@@ -72,9 +72,9 @@ private:
 // items; each deeper level belongs to the entry above it with one level less.
 struct TMenuSpec {
     int level;
-    const wchar_t* name;
-    const wchar_t* caption;
-    const wchar_t* shortcut = L"";  // "Ctrl+N", "F5", ...
+    const char* name;
+    const char* caption;
+    const char* shortcut = "";  // "Ctrl+N", "F5", ...
     bool checked = false;
     bool enabled = true;
     int radioGroup = 0;             // not 0: a radio item of that group

@@ -7,19 +7,22 @@
 #include "registry.h"
 
 namespace {
-bool SameEntry(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+// File names compare as the system does, also beyond ASCII.
+bool SameEntry(const std::string& a, const std::string& b) {
+    return lstrcmpiW(Utf8ToWide(a).c_str(), Utf8ToWide(b).c_str()) == 0;
+}
 
-std::wstring ValueName(int index) { return L"Item" + std::to_wstring(index); }
+std::string ValueName(int index) { return "Item" + std::to_string(index); }
 
 // "&1 C:\a.bmp": a menu caption shows '&' only when doubled.
-std::wstring EntryCaption(int index, const std::wstring& entry) {
-    std::wstring text;
-    for (wchar_t c : entry) {
-        if (c == L'&') text += L'&';
+std::string EntryCaption(int index, const std::string& entry) {
+    std::string text;
+    for (char c : entry) {
+        if (c == '&') text += '&';
         text += c;
     }
-    std::wstring number = std::to_wstring(index + 1);
-    return (index < 9 ? L"&" + number : number) + L" " + text;
+    std::string number = std::to_string(index + 1);
+    return (index < 9 ? "&" + number : number) + " " + text;
 }
 }  // namespace
 
@@ -36,21 +39,21 @@ void TMRUFileList::SetMaxItems(int count) {
 void TMRUFileList::AttachTo(TMenuItem* menu, int index) {
     subMenu_ = new TMenuItem(menu->Owner());
     subMenu_->Name = SubMenuName;
-    subMenu_->SetCaption(L"&" + SubMenuName);
+    subMenu_->SetCaption("&" + SubMenuName);
     menu->Insert(index, subMenu_);
     RebuildMenu();
 }
 
-void TMRUFileList::AddItem(const std::wstring& entry) {
+void TMRUFileList::AddItem(const std::string& entry) {
     if (entry.empty()) return;
-    std::erase_if(items_, [&](const std::wstring& e) { return SameEntry(e, entry); });
+    std::erase_if(items_, [&](const std::string& e) { return SameEntry(e, entry); });
     items_.insert(items_.begin(), entry);
     if (int(items_.size()) > maxItems_) items_.resize(size_t(maxItems_));
     Changed();
 }
 
-void TMRUFileList::RemoveItem(const std::wstring& entry) {
-    if (std::erase_if(items_, [&](const std::wstring& e) { return SameEntry(e, entry); }) > 0) Changed();
+void TMRUFileList::RemoveItem(const std::string& entry) {
+    if (std::erase_if(items_, [&](const std::string& e) { return SameEntry(e, entry); }) > 0) Changed();
 }
 
 void TMRUFileList::Delete(int index) {
@@ -66,7 +69,7 @@ void TMRUFileList::Clear() {
 
 void TMRUFileList::ClickItem(int index) {
     if (index < 0 || index >= int(items_.size())) return;
-    std::wstring entry = items_[size_t(index)];  // the handler may change the list
+    std::string entry = items_[size_t(index)];  // the handler may change the list
     if (RemoveOnClick) Delete(index);
     if (OnMRUItemClick) OnMRUItemClick(this, entry);
 }
@@ -75,12 +78,12 @@ void TMRUFileList::LoadFromRegistry() {
     if (RegistryKey.empty() || KeyName.empty()) return;
     items_.clear();
     TRegistry reg;
-    if (reg.OpenKeyReadOnly(RegistryKey + L"\\" + KeyName)) {
+    if (reg.OpenKeyReadOnly(RegistryKey + "\\" + KeyName)) {
         for (int i = 0; i < StoreLimit; ++i) {
             try {
-                std::wstring entry = reg.ReadString(ValueName(i));
+                std::string entry = reg.ReadString(ValueName(i));
                 if (entry.empty()) break;
-                if (std::none_of(items_.begin(), items_.end(), [&](const std::wstring& e) { return SameEntry(e, entry); }))
+                if (std::none_of(items_.begin(), items_.end(), [&](const std::string& e) { return SameEntry(e, entry); }))
                     items_.push_back(entry);
             } catch (const ERegistryException&) {
                 // an entry of another type is skipped
@@ -94,8 +97,8 @@ void TMRUFileList::SaveToRegistry() const {
     if (RegistryKey.empty() || KeyName.empty()) return;
     try {
         TRegistry reg;
-        if (!reg.OpenKey(RegistryKey + L"\\" + KeyName, true)) return;
-        for (const std::wstring& name : reg.GetValueNames()) reg.DeleteValue(name);
+        if (!reg.OpenKey(RegistryKey + "\\" + KeyName, true)) return;
+        for (const std::string& name : reg.GetValueNames()) reg.DeleteValue(name);
         for (size_t i = 0; i < items_.size(); ++i) reg.WriteString(ValueName(int(i)), items_[i]);
     } catch (const Exception&) {
         // the list stays usable for the run

@@ -7,7 +7,7 @@
 
 class TMenuItem;
 
-using TMRUItemClickEvent = std::function<void(TObject* sender, const std::wstring& fileName)>;
+using TMRUItemClickEvent = std::function<void(TObject* sender, const std::string& fileName)>;
 
 // The recent-files list: at most MaxItems entries, newest first, shown as a
 // sub-menu of their own and stored under RegistryKey\KeyName of
@@ -24,9 +24,9 @@ public:
     // Cuts the list when it is longer than the new maximum.
     void SetMaxItems(int count);
     bool RemoveOnClick = false;
-    std::wstring SubMenuName = L"Reopen";
-    std::wstring RegistryKey;  // from HKEY_CURRENT_USER, e.g. "\Software\Brenmor\QX"
-    std::wstring KeyName;      // e.g. "MRU Items"
+    std::string SubMenuName = "Reopen";
+    std::string RegistryKey;  // from HKEY_CURRENT_USER, e.g. "\Software\Brenmor\QX"
+    std::string KeyName;      // e.g. "MRU Items"
     TMRUItemClickEvent OnMRUItemClick;
 
     // Makes the sub-menu item (named SubMenuName, owned by the menu's owner
@@ -34,11 +34,11 @@ public:
     void AttachTo(TMenuItem* menu, int index);
     TMenuItem* SubMenu() const { return subMenu_; }
 
-    const std::vector<std::wstring>& Items() const { return items_; }
+    const std::vector<std::string>& Items() const { return items_; }
     // Puts the entry on top; an entry already listed (compared without
     // regard to case) moves there. The last drops off a full list.
-    void AddItem(const std::wstring& entry);
-    void RemoveItem(const std::wstring& entry);
+    void AddItem(const std::string& entry);
+    void RemoveItem(const std::string& entry);
     void Delete(int index);
     void Clear();
     // What choosing an entry of the sub-menu does.
@@ -53,7 +53,7 @@ private:
     void Changed();
     void RebuildMenu();
     int maxItems_ = 8;
-    std::vector<std::wstring> items_;
+    std::vector<std::string> items_;
     TMenuItem* subMenu_ = nullptr;
     std::vector<TMenuItem*> entries_;
 };

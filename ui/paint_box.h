@@ -10,6 +10,6 @@ public:
     std::function<void(TObject* sender, HDC dc)> OnPaint;
 
 protected:
-    std::wstring WindowClassName() const override { return L"TPaintBox"; }
+    std::string WindowClassName() const override { return "TPaintBox"; }
     void Paint(HDC dc) override { if (OnPaint) OnPaint(this, dc); }
 };

@@ -13,6 +13,6 @@ public:
     bool ShowCaption = true;
 
 protected:
-    std::wstring WindowClassName() const override { return L"TPanel"; }
+    std::string WindowClassName() const override { return "TPanel"; }
     void Paint(HDC dc) override;
 };

@@ -6,13 +6,13 @@
 
 TDSProgress::TDSProgress(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 150, 16); }
 
-const wchar_t* TDSProgress::SystemClassName() const {
+const char* TDSProgress::SystemClassName() const {
     static const bool ready = [] {
         INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
         return InitCommonControlsEx(&icc) != FALSE;
     }();
     (void)ready;
-    return PROGRESS_CLASSW;
+    return PROGRESS_CLASSA;
 }
 
 void TDSProgress::CreateHandle() {

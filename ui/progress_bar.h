@@ -19,8 +19,8 @@ public:
     int ShownMax();
 
 protected:
-    std::wstring WindowClassName() const override { return L"TDSProgress"; }
-    const wchar_t* SystemClassName() const override;
+    std::string WindowClassName() const override { return "TDSProgress"; }
+    const char* SystemClassName() const override;
     void CreateHandle() override;
 
 private:

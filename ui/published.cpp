@@ -24,74 +24,74 @@ const T* As(const TComponent* object) {
     return static_cast<const T*>(object);
 }
 
-TPublishedProperty Text(const wchar_t* name, bool (*belongs)(const TComponent*),
-                        void (*set)(TComponent*, const std::wstring&)) {
+TPublishedProperty Text(const char* name, bool (*belongs)(const TComponent*),
+                        void (*set)(TComponent*, const std::string&)) {
     return {name, TPropertyKind::String, belongs, set, nullptr, nullptr, nullptr};
 }
-TPublishedProperty Integer(const wchar_t* name, bool (*belongs)(const TComponent*), int (*get)(const TComponent*),
+TPublishedProperty Integer(const char* name, bool (*belongs)(const TComponent*), int (*get)(const TComponent*),
                            void (*set)(TComponent*, int)) {
     return {name, TPropertyKind::Integer, belongs, nullptr, get, set, nullptr};
 }
-TPublishedProperty Lines(const wchar_t* name, bool (*belongs)(const TComponent*),
-                         void (*set)(TComponent*, const std::vector<std::wstring>&)) {
+TPublishedProperty Lines(const char* name, bool (*belongs)(const TComponent*),
+                         void (*set)(TComponent*, const std::vector<std::string>&)) {
     return {name, TPropertyKind::StringList, belongs, nullptr, nullptr, nullptr, set};
 }
 
 // One table for all classes; a row applies to objects of its class.
 const std::vector<TPublishedProperty>& Table() {
     static const std::vector<TPublishedProperty> table = {
-        Integer(L"Tag", Is<TComponent>, [](const TComponent* o) { return o->Tag; },
+        Integer("Tag", Is<TComponent>, [](const TComponent* o) { return o->Tag; },
                 [](TComponent* o, int v) { o->Tag = v; }),
 
-        Text(L"Caption", Is<TControl>, [](TComponent* o, const std::wstring& v) { As<TControl>(o)->SetCaption(v); }),
-        Text(L"Hint", Is<TControl>, [](TComponent* o, const std::wstring& v) { As<TControl>(o)->Hint = v; }),
-        Integer(L"Left", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Left(); },
+        Text("Caption", Is<TControl>, [](TComponent* o, const std::string& v) { As<TControl>(o)->SetCaption(v); }),
+        Text("Hint", Is<TControl>, [](TComponent* o, const std::string& v) { As<TControl>(o)->Hint = v; }),
+        Integer("Left", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Left(); },
                 [](TComponent* o, int v) { As<TControl>(o)->SetLeft(v); }),
-        Integer(L"Top", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Top(); },
+        Integer("Top", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Top(); },
                 [](TComponent* o, int v) { As<TControl>(o)->SetTop(v); }),
-        Integer(L"Width", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Width(); },
+        Integer("Width", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Width(); },
                 [](TComponent* o, int v) { As<TControl>(o)->SetWidth(v); }),
-        Integer(L"Height", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Height(); },
+        Integer("Height", Is<TControl>, [](const TComponent* o) { return As<TControl>(o)->Height(); },
                 [](TComponent* o, int v) { As<TControl>(o)->SetHeight(v); }),
 
-        Integer(L"HelpContext", Is<TForm>, [](const TComponent* o) { return As<TForm>(o)->HelpContext; },
+        Integer("HelpContext", Is<TForm>, [](const TComponent* o) { return As<TForm>(o)->HelpContext; },
                 [](TComponent* o, int v) { As<TForm>(o)->HelpContext = v; }),
 
-        Text(L"Caption", Is<TMenuItem>, [](TComponent* o, const std::wstring& v) { As<TMenuItem>(o)->SetCaption(v); }),
-        Integer(L"HelpContext", Is<TMenuItem>, [](const TComponent* o) { return As<TMenuItem>(o)->HelpContext; },
+        Text("Caption", Is<TMenuItem>, [](TComponent* o, const std::string& v) { As<TMenuItem>(o)->SetCaption(v); }),
+        Integer("HelpContext", Is<TMenuItem>, [](const TComponent* o) { return As<TMenuItem>(o)->HelpContext; },
                 [](TComponent* o, int v) { As<TMenuItem>(o)->HelpContext = v; }),
 
-        Lines(L"Items", Is<TComboBox>,
-              [](TComponent* o, const std::vector<std::wstring>& v) { As<TComboBox>(o)->SetItems(v); }),
-        Integer(L"ItemIndex", Is<TComboBox>, [](const TComponent* o) { return As<TComboBox>(o)->ItemIndex(); },
+        Lines("Items", Is<TComboBox>,
+              [](TComponent* o, const std::vector<std::string>& v) { As<TComboBox>(o)->SetItems(v); }),
+        Integer("ItemIndex", Is<TComboBox>, [](const TComponent* o) { return As<TComboBox>(o)->ItemIndex(); },
                 [](TComponent* o, int v) { As<TComboBox>(o)->SetItemIndex(v); }),
     };
     return table;
 }
 
-bool ReadDecimal(const std::wstring& text, int& value) {
+bool ReadDecimal(const std::string& text, int& value) {
     if (text.empty()) return false;
-    wchar_t* end = nullptr;
+    char* end = nullptr;
     errno = 0;
-    long long v = std::wcstoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != L'\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
     value = int(v);
     return true;
 }
 
 }  // namespace
 
-const TPublishedProperty* FindPublishedProperty(const TComponent* object, const std::wstring& name) {
+const TPublishedProperty* FindPublishedProperty(const TComponent* object, const std::string& name) {
     if (!object) return nullptr;
     for (const TPublishedProperty& p : Table())
-        if (_wcsicmp(p.name, name.c_str()) == 0 && p.belongs(object)) return &p;
+        if (SameText(p.name, name) && p.belongs(object)) return &p;
     return nullptr;
 }
 
-std::vector<std::wstring> SplitListText(const std::wstring& value) {
-    std::vector<std::wstring> lines;
+std::vector<std::string> SplitListText(const std::string& value) {
+    std::vector<std::string> lines;
     size_t start = 0;
-    for (size_t bar = value.find(L'|'); bar != std::wstring::npos; bar = value.find(L'|', start)) {
+    for (size_t bar = value.find('|'); bar != std::string::npos; bar = value.find('|', start)) {
         lines.push_back(value.substr(start, bar - start));
         start = bar + 1;
     }
@@ -99,7 +99,7 @@ std::vector<std::wstring> SplitListText(const std::wstring& value) {
     return lines;
 }
 
-bool SetPublishedProperty(TComponent* object, const std::wstring& name, const std::wstring& value) {
+bool SetPublishedProperty(TComponent* object, const std::string& name, const std::string& value) {
     const TPublishedProperty* p = FindPublishedProperty(object, name);
     if (!p) return false;
     switch (p->kind) {
@@ -113,7 +113,7 @@ bool SetPublishedProperty(TComponent* object, const std::wstring& name, const st
         return true;
     }
     case TPropertyKind::StringList: {
-        const TPublishedProperty* index = FindPublishedProperty(object, L"ItemIndex");
+        const TPublishedProperty* index = FindPublishedProperty(object, "ItemIndex");
         const bool hasIndex = index && index->kind == TPropertyKind::Integer;
         const int kept = hasIndex ? index->getInteger(object) : -1;
         p->setStrings(object, SplitListText(value));

@@ -10,23 +10,23 @@
 enum class TPropertyKind { String, Integer, StringList };
 
 struct TPublishedProperty {
-    const wchar_t* name;
+    const char* name;
     TPropertyKind kind;
     bool (*belongs)(const TComponent* object);
-    void (*setString)(TComponent* object, const std::wstring& value);
+    void (*setString)(TComponent* object, const std::string& value);
     int (*getInteger)(const TComponent* object);
     void (*setInteger)(TComponent* object, int value);
-    void (*setStrings)(TComponent* object, const std::vector<std::wstring>& lines);
+    void (*setStrings)(TComponent* object, const std::vector<std::string>& lines);
 };
 
 // The property the object publishes under this name (any case), or null.
-const TPublishedProperty* FindPublishedProperty(const TComponent* object, const std::wstring& name);
+const TPublishedProperty* FindPublishedProperty(const TComponent* object, const std::string& name);
 
 // Sets a property from its text form: strings as they are, integers as
 // decimal numbers, string lists split at '|'. A list keeps the object's
 // ItemIndex; a combo box then shows its first item. False when the object
 // does not publish the property or an integer does not read as one.
-bool SetPublishedProperty(TComponent* object, const std::wstring& name, const std::wstring& value);
+bool SetPublishedProperty(TComponent* object, const std::string& name, const std::string& value);
 
 // "a|b|c" -> a, b, c. Empty parts between bars stay; an empty tail does not.
-std::vector<std::wstring> SplitListText(const std::wstring& value);
+std::vector<std::string> SplitListText(const std::string& value);

@@ -12,8 +12,8 @@ public:
     void SetChecked(bool v);
 
 protected:
-    std::wstring WindowClassName() const override { return L"TRadioButton"; }
-    const wchar_t* SystemClassName() const override { return L"BUTTON"; }
+    std::string WindowClassName() const override { return "TRadioButton"; }
+    const char* SystemClassName() const override { return "BUTTON"; }
     void CreateParams(CreateParamsRec& params) override;
     void CreateHandle() override;
     bool Reflected(TMessage& msg) override;

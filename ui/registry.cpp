@@ -6,18 +6,18 @@ TRegistry::TRegistry() = default;
 
 TRegistry::~TRegistry() { CloseKey(); }
 
-std::wstring TRegistry::FullPath(const std::wstring& key) const {
-    if (!key.empty() && key[0] == L'\\') return key.substr(1);
+std::string TRegistry::FullPath(const std::string& key) const {
+    if (!key.empty() && key[0] == '\\') return key.substr(1);
     if (path_.empty()) return key;
-    return key.empty() ? path_ : path_ + L"\\" + key;
+    return key.empty() ? path_ : path_ + "\\" + key;
 }
 
-bool TRegistry::OpenKey(const std::wstring& key, bool canCreate) {
-    std::wstring full = FullPath(key);
-    while (!full.empty() && full.back() == L'\\') full.pop_back();
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    std::string full = FullPath(key);
+    while (!full.empty() && full.back() == '\\') full.pop_back();
     HKEY h = nullptr;
-    LONG r = canCreate ? RegCreateKeyExW(RootKey, full.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr)
-                       : RegOpenKeyExW(RootKey, full.c_str(), 0, KEY_ALL_ACCESS, &h);
+    LONG r = canCreate ? RegCreateKeyExW(RootKey, Utf8ToWide(full).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr)
+                       : RegOpenKeyExW(RootKey, Utf8ToWide(full).c_str(), 0, KEY_ALL_ACCESS, &h);
     if (r != ERROR_SUCCESS) return false;
     CloseKey();
     current_ = h;
@@ -25,10 +25,10 @@ bool TRegistry::OpenKey(const std::wstring& key, bool canCreate) {
     return true;
 }
 
-bool TRegistry::OpenKeyReadOnly(const std::wstring& key) {
-    std::wstring full = FullPath(key);
+bool TRegistry::OpenKeyReadOnly(const std::string& key) {
+    std::string full = FullPath(key);
     HKEY h = nullptr;
-    if (RegOpenKeyExW(RootKey, full.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(RootKey, Utf8ToWide(full).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
     CloseKey();
     current_ = h;
     path_ = full;
@@ -41,89 +41,90 @@ void TRegistry::CloseKey() {
     path_.clear();
 }
 
-bool TRegistry::KeyExists(const std::wstring& key) {
+bool TRegistry::KeyExists(const std::string& key) {
     HKEY h = nullptr;
-    if (RegOpenKeyExW(RootKey, FullPath(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(RootKey, Utf8ToWide(FullPath(key)).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
     RegCloseKey(h);
     return true;
 }
 
-bool TRegistry::DeleteKey(const std::wstring& key) {
-    std::wstring full = FullPath(key);
+bool TRegistry::DeleteKey(const std::string& key) {
+    std::string full = FullPath(key);
     if (full.empty()) return false;
-    RegDeleteTreeW(RootKey, full.c_str());
-    if (KeyExists(key)) RegDeleteKeyW(RootKey, full.c_str());  // the tree call may leave the key itself
+    RegDeleteTreeW(RootKey, Utf8ToWide(full).c_str());
+    if (KeyExists(key)) RegDeleteKeyW(RootKey, Utf8ToWide(full).c_str());  // the tree call may leave the key itself
     return !KeyExists(key);
 }
 
-bool TRegistry::ValueExists(const std::wstring& name) const {
-    return current_ && RegQueryValueExW(current_, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+bool TRegistry::ValueExists(const std::string& name) const {
+    return current_ && RegQueryValueExW(current_, Utf8ToWide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-bool TRegistry::DeleteValue(const std::wstring& name) {
-    return current_ && RegDeleteValueW(current_, name.c_str()) == ERROR_SUCCESS;
+bool TRegistry::DeleteValue(const std::string& name) {
+    return current_ && RegDeleteValueW(current_, Utf8ToWide(name).c_str()) == ERROR_SUCCESS;
 }
 
-std::vector<std::wstring> TRegistry::GetValueNames() const {
-    std::vector<std::wstring> names;
+std::vector<std::string> TRegistry::GetValueNames() const {
+    std::vector<std::string> names;
     if (!current_) return names;
     for (DWORD i = 0;; ++i) {
         wchar_t buf[16384];
         DWORD len = DWORD(std::size(buf));
         if (RegEnumValueW(current_, i, buf, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(buf, len);
+        names.push_back(WideToUtf8(std::wstring_view(buf, len)));
     }
     return names;
 }
 
-std::vector<std::wstring> TRegistry::GetKeyNames() const {
-    std::vector<std::wstring> names;
+std::vector<std::string> TRegistry::GetKeyNames() const {
+    std::vector<std::string> names;
     if (!current_) return names;
     for (DWORD i = 0;; ++i) {
         wchar_t buf[256];
         DWORD len = DWORD(std::size(buf));
         if (RegEnumKeyExW(current_, i, buf, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(buf, len);
+        names.push_back(WideToUtf8(std::wstring_view(buf, len)));
     }
     return names;
 }
 
-int TRegistry::ReadInteger(const std::wstring& name) const {
+int TRegistry::ReadInteger(const std::string& name) const {
     DWORD type = 0, value = 0, size = sizeof(value);
-    LONG r = current_ ? RegQueryValueExW(current_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size)
+    LONG r = current_ ? RegQueryValueExW(current_, Utf8ToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size)
                       : ERROR_INVALID_HANDLE;
     if (r != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value))
-        throw ERegistryException("Invalid data type for '" + Narrow(name) + "'");
+        throw ERegistryException("Invalid data type for '" + name + "'");
     return int(value);
 }
 
-std::wstring TRegistry::ReadString(const std::wstring& name) const {
+std::string TRegistry::ReadString(const std::string& name) const {
     if (!current_) return {};
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(current_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
+    if (RegQueryValueExW(current_, Utf8ToWide(name).c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
     if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw ERegistryException("Invalid data type for '" + Narrow(name) + "'");
+        throw ERegistryException("Invalid data type for '" + name + "'");
     std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
     DWORD got = DWORD(text.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(current_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got) !=
+    if (RegQueryValueExW(current_, Utf8ToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got) !=
         ERROR_SUCCESS)
         return {};
     text.resize(got / sizeof(wchar_t));
     while (!text.empty() && text.back() == L'\0') text.pop_back();
-    return text;
+    return WideToUtf8(text);
 }
 
-void TRegistry::WriteInteger(const std::wstring& name, int value) {
+void TRegistry::WriteInteger(const std::string& name, int value) {
     DWORD v = DWORD(value);
     if (!current_ ||
-        RegSetValueExW(current_, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v)) != ERROR_SUCCESS)
-        throw ERegistryException("Failed to set data for '" + Narrow(name) + "'");
+        RegSetValueExW(current_, Utf8ToWide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v)) != ERROR_SUCCESS)
+        throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
-void TRegistry::WriteString(const std::wstring& name, const std::wstring& value) {
-    DWORD bytes = DWORD((value.size() + 1) * sizeof(wchar_t));
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+    const std::wstring wide = Utf8ToWide(value);
+    DWORD bytes = DWORD((wide.size() + 1) * sizeof(wchar_t));
     if (!current_ ||
-        RegSetValueExW(current_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes) !=
+        RegSetValueExW(current_, Utf8ToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()), bytes) !=
             ERROR_SUCCESS)
-        throw ERegistryException("Failed to set data for '" + Narrow(name) + "'");
+        throw ERegistryException("Failed to set data for '" + name + "'");
 }

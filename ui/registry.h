@@ -16,29 +16,29 @@ public:
 
     HKEY RootKey = HKEY_CURRENT_USER;
     HKEY CurrentKey() const { return current_; }
-    const std::wstring& CurrentPath() const { return path_; }
+    const std::string& CurrentPath() const { return path_; }
 
     // A key path starting with '\' is taken from the root; otherwise from the
     // open key. canCreate makes missing keys.
-    bool OpenKey(const std::wstring& key, bool canCreate);
-    bool OpenKeyReadOnly(const std::wstring& key);
+    bool OpenKey(const std::string& key, bool canCreate);
+    bool OpenKeyReadOnly(const std::string& key);
     void CloseKey();
-    bool KeyExists(const std::wstring& key);
-    bool DeleteKey(const std::wstring& key);  // with its sub-keys
-    bool ValueExists(const std::wstring& name) const;
-    bool DeleteValue(const std::wstring& name);
-    std::vector<std::wstring> GetValueNames() const;
-    std::vector<std::wstring> GetKeyNames() const;
+    bool KeyExists(const std::string& key);
+    bool DeleteKey(const std::string& key);  // with its sub-keys
+    bool ValueExists(const std::string& name) const;
+    bool DeleteValue(const std::string& name);
+    std::vector<std::string> GetValueNames() const;
+    std::vector<std::string> GetKeyNames() const;
 
-    int ReadInteger(const std::wstring& name) const;
-    bool ReadBool(const std::wstring& name) const { return ReadInteger(name) != 0; }
-    std::wstring ReadString(const std::wstring& name) const;  // empty when absent
-    void WriteInteger(const std::wstring& name, int value);
-    void WriteBool(const std::wstring& name, bool value) { WriteInteger(name, value ? 1 : 0); }
-    void WriteString(const std::wstring& name, const std::wstring& value);
+    int ReadInteger(const std::string& name) const;
+    bool ReadBool(const std::string& name) const { return ReadInteger(name) != 0; }
+    std::string ReadString(const std::string& name) const;  // empty when absent
+    void WriteInteger(const std::string& name, int value);
+    void WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+    void WriteString(const std::string& name, const std::string& value);
 
 private:
-    std::wstring FullPath(const std::wstring& key) const;
+    std::string FullPath(const std::string& key) const;
     HKEY current_ = nullptr;
-    std::wstring path_;
+    std::string path_;
 };

@@ -29,8 +29,8 @@ public:
     TScrollEvent OnScroll;
 
 protected:
-    std::wstring WindowClassName() const override { return L"TScrollBar"; }
-    const wchar_t* SystemClassName() const override { return L"SCROLLBAR"; }
+    std::string WindowClassName() const override { return "TScrollBar"; }
+    const char* SystemClassName() const override { return "SCROLLBAR"; }
     void CreateParams(CreateParamsRec& params) override;
     void CreateHandle() override;
     bool Reflected(TMessage& msg) override;

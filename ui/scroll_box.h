@@ -60,7 +60,7 @@ public:
     void UpdateScrollBars();
 
 protected:
-    std::wstring WindowClassName() const override { return L"TScrollBox"; }
+    std::string WindowClassName() const override { return "TScrollBox"; }
     void CreateParams(CreateParamsRec& params) override;
     void WndProc(TMessage& msg) override;
     void Resized() override;

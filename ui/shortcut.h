@@ -9,6 +9,6 @@ constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000;
 
 TShortCut ShortCut(WORD key, TShiftState shift);
 // "Ctrl+N", "Shift+Ctrl+O", "Alt+BkSp", "F5"; empty for 0.
-std::wstring ShortCutToText(TShortCut shortcut);
+std::string ShortCutToText(TShortCut shortcut);
 // The reverse; 0 for text it does not know.
-TShortCut TextToShortCut(const std::wstring& text);
+TShortCut TextToShortCut(const std::string& text);

@@ -8,5 +8,5 @@ public:
     explicit TSpeedButton(TComponent* owner);
 
 protected:
-    std::wstring WindowClassName() const override { return L"TSpeedButton"; }
+    std::string WindowClassName() const override { return "TSpeedButton"; }
 };

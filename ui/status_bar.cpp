@@ -9,7 +9,7 @@ void TStatusPanel::SetWidth(int w) {
     bar_->PanelsChanged();
 }
 
-void TStatusPanel::SetText(const std::wstring& text) {
+void TStatusPanel::SetText(const std::string& text) {
     text_ = text;
     bar_->PanelTextChanged(index_);
 }
@@ -35,13 +35,13 @@ TStatusBar::TStatusBar(TComponent* owner) : TControl(owner) {
     SetAlign(alBottom);
 }
 
-const wchar_t* TStatusBar::SystemClassName() const {
+const char* TStatusBar::SystemClassName() const {
     static const bool ready = [] {
         INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES};
         return InitCommonControlsEx(&icc) != FALSE;
     }();
     (void)ready;
-    return STATUSCLASSNAMEW;
+    return STATUSCLASSNAMEA;
 }
 
 // The class library places the bar; the window must not move itself.
@@ -72,17 +72,17 @@ void TStatusBar::PanelTextChanged(int index) {
     if (!HandleAllocated()) return;
     TStatusPanel* panel = Panels[index];
     // The system window centres text after one tab and right-aligns after two.
-    std::wstring shown = panel->Alignment() == taCenter         ? L"\t" + panel->Text()
-                         : panel->Alignment() == taRightJustify ? L"\t\t" + panel->Text()
+    std::string shown = panel->Alignment() == taCenter         ? "\t" + panel->Text()
+                         : panel->Alignment() == taRightJustify ? "\t\t" + panel->Text()
                                                                 : panel->Text();
-    SendMessageW(Handle(), SB_SETTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(shown.c_str()));
+    SendMessageW(Handle(), SB_SETTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(Utf8ToWide(shown).c_str()));
 }
 
-std::wstring TStatusBar::ShownText(int index) {
+std::string TStatusBar::ShownText(int index) {
     if (!HandleAllocated()) return {};
     LRESULT r = SendMessageW(Handle(), SB_GETTEXTLENGTHW, WPARAM(index), 0);
     std::wstring text(size_t(LOWORD(r)) + 1, L'\0');
     SendMessageW(Handle(), SB_GETTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(wcsnlen(text.c_str(), text.size()));
-    return text;
+    return WideToUtf8(text);
 }

@@ -16,8 +16,8 @@ public:
     TStatusPanel(TStatusBar* bar, int index) : bar_(bar), index_(index) {}
     int Width() const { return width_; }
     void SetWidth(int w);
-    const std::wstring& Text() const { return text_; }
-    void SetText(const std::wstring& text);
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment a);
     int Index() const { return index_; }
@@ -26,7 +26,7 @@ private:
     TStatusBar* bar_;
     int index_;
     int width_ = 50;
-    std::wstring text_;
+    std::string text_;
     TAlignment alignment_ = taLeftJustify;
 };
 
@@ -52,15 +52,15 @@ public:
     TStatusPanels Panels{this};
 
     // The text the window shows in a panel (what a user sees).
-    std::wstring ShownText(int index);
+    std::string ShownText(int index);
 
     // Called by the panels.
     void PanelsChanged();
     void PanelTextChanged(int index);
 
 protected:
-    std::wstring WindowClassName() const override { return L"TStatusBar"; }
-    const wchar_t* SystemClassName() const override;
+    std::string WindowClassName() const override { return "TStatusBar"; }
+    const char* SystemClassName() const override;
     void CreateParams(CreateParamsRec& params) override;
     void CreateHandle() override;
 };

@@ -54,7 +54,7 @@ void TRxTimerList::SetActive(bool on) {
     for (TRxTimerEvent* e : events_) Schedule(e);
 }
 
-TRxTimerEvent* TRxTimerList::Add(const std::wstring& name, unsigned interval, bool enabled, bool cycled,
+TRxTimerEvent* TRxTimerList::Add(const std::string& name, unsigned interval, bool enabled, bool cycled,
                                  TNotifyEvent onTimer) {
     auto* e = new TRxTimerEvent(Owner() ? Owner() : this, this);
     e->Name = name;

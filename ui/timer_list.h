@@ -41,7 +41,7 @@ public:
     bool Active() const { return active_; }
     void SetActive(bool on);
     // Makes a named event owned by this list's owner.
-    TRxTimerEvent* Add(const std::wstring& name, unsigned interval, bool enabled, bool cycled, TNotifyEvent onTimer);
+    TRxTimerEvent* Add(const std::string& name, unsigned interval, bool enabled, bool cycled, TNotifyEvent onTimer);
     const std::vector<TRxTimerEvent*>& Events() const { return events_; }
 
 private:

@@ -40,7 +40,7 @@ public:
     void AdjustSize();
 
 protected:
-    std::wstring WindowClassName() const override { return L"TToolbar97"; }
+    std::string WindowClassName() const override { return "TToolbar97"; }
     void CreateParams(CreateParamsRec& params) override;
     void WndProc(TMessage& msg) override;
     HWND OwnerWindow() override;

@@ -18,7 +18,7 @@ public:
     TBitmap* Glyph = nullptr;  // not owned
 
 protected:
-    std::wstring WindowClassName() const override { return L"TToolbarButton97"; }
+    std::string WindowClassName() const override { return "TToolbarButton97"; }
     void Paint(HDC dc) override;
     void WndProc(TMessage& msg) override;
 

@@ -6,42 +6,42 @@
 #include "toolbar.h"
 
 namespace {
-std::wstring KeyOf(const std::wstring& base, const TToolbar97* bar) {
-    std::wstring k = base;
-    if (!k.empty() && k.back() != L'\\') k += L'\\';
+std::string KeyOf(const std::string& base, const TToolbar97* bar) {
+    std::string k = base;
+    if (!k.empty() && k.back() != '\\') k += '\\';
     return k + bar->Name;
 }
 }  // namespace
 
-void RegSaveToolbarPositions(TForm* form, const std::wstring& baseKey) {
+void RegSaveToolbarPositions(TForm* form, const std::string& baseKey) {
     TRegistry reg;
     for (TComponent* c : form->Components()) {
         auto* bar = dynamic_cast<TToolbar97*>(c);
         if (!bar || bar->Name.empty()) continue;
         if (!reg.OpenKey(KeyOf(baseKey, bar), true)) continue;
-        reg.WriteInteger(L"Rev", ToolbarPositionsRev);
-        reg.WriteBool(L"Visible", bar->Visible());
-        reg.WriteString(L"DockedTo", bar->DockedTo() ? bar->DockedTo()->Name : L"");
-        reg.WriteInteger(L"DockRow", bar->DockRow);
-        reg.WriteInteger(L"DockPos", bar->DockPos);
-        reg.WriteInteger(L"FloatLeft", bar->FloatLeft);
-        reg.WriteInteger(L"FloatTop", bar->FloatTop);
+        reg.WriteInteger("Rev", ToolbarPositionsRev);
+        reg.WriteBool("Visible", bar->Visible());
+        reg.WriteString("DockedTo", bar->DockedTo() ? bar->DockedTo()->Name : "");
+        reg.WriteInteger("DockRow", bar->DockRow);
+        reg.WriteInteger("DockPos", bar->DockPos);
+        reg.WriteInteger("FloatLeft", bar->FloatLeft);
+        reg.WriteInteger("FloatTop", bar->FloatTop);
         reg.CloseKey();
     }
 }
 
-void RegLoadToolbarPositions(TForm* form, const std::wstring& baseKey) {
+void RegLoadToolbarPositions(TForm* form, const std::string& baseKey) {
     TRegistry reg;
     for (TComponent* c : form->Components()) {
         auto* bar = dynamic_cast<TToolbar97*>(c);
         if (!bar || bar->Name.empty()) continue;
         if (!reg.OpenKeyReadOnly(KeyOf(baseKey, bar))) continue;
         try {
-            if (reg.ReadInteger(L"Rev") != ToolbarPositionsRev) continue;
-            bool visible = reg.ReadBool(L"Visible");
-            std::wstring dockName = reg.ReadString(L"DockedTo");
-            int row = reg.ReadInteger(L"DockRow"), pos = reg.ReadInteger(L"DockPos");
-            int left = reg.ReadInteger(L"FloatLeft"), top = reg.ReadInteger(L"FloatTop");
+            if (reg.ReadInteger("Rev") != ToolbarPositionsRev) continue;
+            bool visible = reg.ReadBool("Visible");
+            std::string dockName = reg.ReadString("DockedTo");
+            int row = reg.ReadInteger("DockRow"), pos = reg.ReadInteger("DockPos");
+            int left = reg.ReadInteger("FloatLeft"), top = reg.ReadInteger("FloatTop");
             auto* dock = form->Find<TDock97>(dockName);
             if (!(dock && bar->DockTo(dock, row, pos))) bar->Float(left, top);
             bar->SetVisible(visible);

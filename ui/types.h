@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+
+// The library's texts are UTF-8; they become wide only at the system's calls.
+#include "../graphics/utf8.h"
 
 // Base of every class-library object: lets events carry their sender.
 class TObject {
@@ -44,6 +48,5 @@ constexpr TColor clInactiveCaptionText = clSystemColor | COLOR_INACTIVECAPTIONTE
 // Resolves system colours to plain 0x00BBGGRR.
 COLORREF ColorToRGB(TColor color);
 
-// UTF-8 <-> UTF-16 for the Windows calls; the library's strings are wide.
-std::wstring Widen(const std::string& text);
-std::string Narrow(const std::wstring& text);
+// Case-blind comparison of names and keys (ASCII letters only, the rest exact).
+bool SameText(std::string_view a, std::string_view b);

@@ -18,7 +18,7 @@ public:
     std::function<void(TObject* sender, TUDBtnType button)> OnClick;
 
 protected:
-    std::wstring WindowClassName() const override { return L"TUpDown"; }
+    std::string WindowClassName() const override { return "TUpDown"; }
     void Paint(HDC dc) override;
     void WndProc(TMessage& msg) override;
 

@@ -8,7 +8,7 @@ public:
     explicit TColorSel(TComponent* owner);
 
 protected:
-    std::wstring WindowClassName() const override { return L"TColorSel"; }
+    std::string WindowClassName() const override { return "TColorSel"; }
 };
 
 class TOpenPlus : public TForm {
@@ -16,7 +16,7 @@ public:
     explicit TOpenPlus(TComponent* owner);
 
 protected:
-    std::wstring WindowClassName() const override { return L"TOpenPlus"; }
+    std::string WindowClassName() const override { return "TOpenPlus"; }
 };
 
 class TSavePlus : public TForm {
@@ -24,5 +24,5 @@ public:
     explicit TSavePlus(TComponent* owner);
 
 protected:
-    std::wstring WindowClassName() const override { return L"TSavePlus"; }
+    std::string WindowClassName() const override { return "TSavePlus"; }
 };

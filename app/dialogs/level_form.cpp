@@ -8,8 +8,8 @@
 TAskLevelForm* AskLevelForm = nullptr;
 
 TAskLevelForm::TAskLevelForm(TComponent* owner) : TForm(owner) {
-    Name = L"AskLevelForm";
-    SetCaption(L"Set QX user level");
+    Name = "AskLevelForm";
+    SetCaption("Set QX user level");
     SetBorderStyle(bsToolWindow);
     MaximizeBox = false;
     MinimizeBox = false;
@@ -19,17 +19,17 @@ TAskLevelForm::TAskLevelForm(TComponent* owner) : TForm(owner) {
     SetLeft((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2);
     SetTop((GetSystemMetrics(SM_CYSCREEN) - Height()) / 2);
 
-    InfoLab = Make<TLabel>(this, this, L"InfoLab", 12, 10, 276, 48);
-    InfoLab->SetCaption(L"Choose the level of the menus and options you want to see.");
+    InfoLab = Make<TLabel>(this, this, "InfoLab", 12, 10, 276, 48);
+    InfoLab->SetCaption("Choose the level of the menus and options you want to see.");
     InfoLab->WordWrap = true;
 
-    NoviceBtn = Make<TButton>(this, this, L"NoviceBtn", 60, 70, 80, 25);
-    NoviceBtn->SetCaption(L"Novice");
+    NoviceBtn = Make<TButton>(this, this, "NoviceBtn", 60, 70, 80, 25);
+    NoviceBtn->SetCaption("Novice");
     NoviceBtn->ModalResult = mrOk;
     NoviceBtn->OnClick = [this](TObject* s) { NoviceBtnClick(s); };
 
-    ExpertBtn = Make<TButton>(this, this, L"ExpertBtn", 160, 70, 80, 25);
-    ExpertBtn->SetCaption(L"Expert");
+    ExpertBtn = Make<TButton>(this, this, "ExpertBtn", 160, 70, 80, 25);
+    ExpertBtn->SetCaption("Expert");
     ExpertBtn->ModalResult = mrOk;
     ExpertBtn->OnClick = [this](TObject* s) { ExpertBtnClick(s); };
 
@@ -37,7 +37,7 @@ TAskLevelForm::TAskLevelForm(TComponent* owner) : TForm(owner) {
 }
 
 void TAskLevelForm::FormCreate(TObject*) {
-    if (Lang) TranslateForm(Lang, L"[" + Name + L"]");
+    if (Lang) TranslateForm(Lang, "[" + Name + "]");
 }
 
 // A tool window without a system menu: no icons in its caption bar.

@@ -19,7 +19,7 @@ public:
     void ExpertBtnClick(TObject* sender);
 
 protected:
-    std::wstring WindowClassName() const override { return L"TAskLevelForm"; }
+    std::string WindowClassName() const override { return "TAskLevelForm"; }
     void CreateParams(CreateParamsRec& params) override;
 };
 

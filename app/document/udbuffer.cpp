@@ -50,14 +50,6 @@ void Clear(UDBuffer& document) {
     document.redoMemKB = document.redoDiskKB = 0;
 }
 
-std::wstring FromAnsi(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), n);
-    return wide;
-}
-
 }  // namespace
 
 UDBuffer::UDBuffer() { saveParams.bpp = 24; }
@@ -91,7 +83,7 @@ void DocumentHost::SetHourglass(bool on) {
 }
 
 bool DocumentHost::ConfirmPartialPreview() {
-    return LangMessageBox(L"ErrLoadImg", L"Err", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    return LangMessageBox("ErrLoadImg", "Err", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 DocumentHost* SetDocumentHost(DocumentHost* host) {
@@ -113,9 +105,9 @@ void CopyAttributes(UDBuffer& target, const UDBuffer& source) {
     target.selBottom = source.selBottom;
 }
 
-std::wstring DisplayName(const UDBuffer& document) {
-    if (!document.fileName.empty()) return FromAnsi(document.fileName);
-    return LangText("Untitled") + L" " + std::to_wstring(document.untitledNumber);
+std::string DisplayName(const UDBuffer& document) {
+    if (!document.fileName.empty()) return document.fileName;
+    return LangText("Untitled") + " " + std::to_string(document.untitledNumber);
 }
 
 bool TakeOverPreview(UDBuffer& target, GFXtra32& extra) {

@@ -100,7 +100,7 @@ extern uint8_t PreviewReady;   // 1 while PreviewImage may be taken over
 extern int MarchingAntsPhase;
 
 void CopyAttributes(UDBuffer& target, const UDBuffer& source);
-std::wstring DisplayName(const UDBuffer& document);
+std::string DisplayName(const UDBuffer& document);
 
 // Hands PreviewImage to target; false when the user refused a partly read
 // preview (target unchanged). PreviewImage is emptied in both cases.

@@ -3,8 +3,8 @@
 
 // The folder part of a file name with its trailing separator: "C:\a\" of
 // "C:\a\b.png", "C:" of "C:b.png", empty of "b.png".
-std::wstring ExtractFilePath(const std::wstring& fileName);
+std::string ExtractFilePath(const std::string& fileName);
 
 // The drive part of a path: "C:" of "C:\x", "\\server\share" of a UNC name,
 // empty otherwise.
-std::wstring ExtractFileDrive(const std::wstring& path);
+std::string ExtractFileDrive(const std::string& path);

@@ -11,15 +11,17 @@
 #include "settings/settings.h"
 
 TLang* Lang = nullptr;
-std::vector<std::wstring>* MessageKeys = nullptr;
-std::vector<std::wstring>* MessageTexts = nullptr;
-std::vector<std::wstring>* LanguageNames = nullptr;
+std::vector<std::string>* MessageKeys = nullptr;
+std::vector<std::string>* MessageTexts = nullptr;
+std::vector<std::string>* LanguageNames = nullptr;
 
 namespace {
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-File OpenFile(const std::wstring& path, const wchar_t* mode) { return File(_wfopen(path.c_str(), mode), fclose); }
+File OpenFile(const std::string& path, const char* mode) {
+    return File(_wfopen(Utf8ToWide(path).c_str(), Utf8ToWide(mode).c_str()), fclose);
+}
 
 // The unpacked text never outlives the process, also when the program ends
 // without its shutdown (an escaping exception, a test program).
@@ -53,36 +55,36 @@ std::vector<uint8_t> ReadPacked(FILE* f) {
 }
 
 // A new empty file in the user's temporary folder; empty when none can be made.
-std::wstring NewTempName() {
+std::string NewTempName() {
     wchar_t folder[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
     if (n == 0 || n > MAX_PATH) return {};
     wchar_t name[MAX_PATH];
     if (!GetTempFileNameW(folder, L"QXLNG", 0, name)) return {};
-    return name;
+    return WideToUtf8(name);
 }
 
-bool WriteWhole(const std::wstring& path, const std::string& text) {
-    File f = OpenFile(path, L"w+b");
+bool WriteWhole(const std::string& path, const std::string& text) {
+    File f = OpenFile(path, "w+b");
     if (!f) return false;
     if (!text.empty() && fwrite(text.data(), 1, text.size(), f.get()) != text.size()) return false;
     return fclose(f.release()) == 0;
 }
 
 // Keys and texts of the "[Messages]" section; empty lists without one.
-void ReadMessages(const std::string& text, std::vector<std::wstring>& keys, std::vector<std::wstring>& texts) {
+void ReadMessages(const std::string& text, std::vector<std::string>& keys, std::vector<std::string>& texts) {
     keys.clear();
     texts.clear();
-    const std::vector<std::wstring> lines = langlines::Split(text);
+    const std::vector<std::string> lines = langlines::Split(text);
     size_t i = 0;
-    while (i < lines.size() && _wcsicmp(langlines::Trim(lines[i]).c_str(), L"[Messages]") != 0) ++i;
+    while (i < lines.size() && !SameText(langlines::Trim(lines[i]), "[Messages]")) ++i;
     for (++i; i < lines.size(); ++i) {
-        const std::wstring line = langlines::Trim(lines[i]);
+        const std::string line = langlines::Trim(lines[i]);
         if (line.empty()) continue;
-        if (line[0] == L'[') break;
-        if (line[0] == L';') continue;
-        const size_t eq = line.find(L'=');
-        if (eq == std::wstring::npos) {
+        if (line[0] == '[') break;
+        if (line[0] == ';') continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
             keys.emplace_back();
             texts.push_back(langlines::AtToBlank(line));
         } else {
@@ -95,13 +97,13 @@ void ReadMessages(const std::string& text, std::vector<std::wstring>& keys, std:
 }  // namespace
 
 TLang::TLang() {
-    LanguageNames = new std::vector<std::wstring>;
-    MessageKeys = new std::vector<std::wstring>;
-    MessageTexts = new std::vector<std::wstring>;
+    LanguageNames = new std::vector<std::string>;
+    MessageKeys = new std::vector<std::string>;
+    MessageTexts = new std::vector<std::string>;
 }
 
 TLang::~TLang() {
-    if (!TempName.empty()) DeleteFileW(TempName.c_str());
+    if (!TempName.empty()) DeleteFileW(Utf8ToWide(TempName).c_str());
     delete LanguageNames;
     delete MessageKeys;
     delete MessageTexts;
@@ -111,62 +113,60 @@ TLang::~TLang() {
 void LoadLanguage() {
     if (Language.empty() || !Lang) return;
     LoadLanguageFile(Lang, Language);
-    TranslateForm(Lang, L"[Translations]");
+    TranslateForm(Lang, "[Translations]");
 }
 
 // The file is read and unpacked completely before anything is replaced, so a
 // missing or damaged file leaves the texts and form sections in force.
-void LoadLanguageFile(TLang* lang, const std::wstring& name) {
+void LoadLanguageFile(TLang* lang, const std::string& name) {
     std::string text;
     try {
-        File f = OpenFile(ProgramFolder() + name + L".lng", L"rb");
+        File f = OpenFile(ProgramFolder() + name + ".lng", "rb");
         if (!f) throw ELangFile("language file missing");
         const std::vector<uint8_t> packed = ReadPacked(f.get());
         text = LangCodec::Unpack(packed.data(), packed.size());
     } catch (const ELangFile&) {
-        LangMessageBox(L"Can't Load Language File", L"Error", MB_ICONEXCLAMATION);
+        LangMessageBox("Can't Load Language File", "Error", MB_ICONEXCLAMATION);
         return;
     } catch (const std::bad_alloc&) {
-        LangMessageBox(L"Can't Load Language File", L"Error", MB_ICONEXCLAMATION);
+        LangMessageBox("Can't Load Language File", "Error", MB_ICONEXCLAMATION);
         return;
     }
 
-    const std::wstring tempName = NewTempName();
+    const std::string tempName = NewTempName();
     if (tempName.empty() || !WriteWhole(tempName, text)) {
-        if (!tempName.empty()) DeleteFileW(tempName.c_str());
-        LangMessageBox(L"CantSaveLngFile", L"Err", MB_ICONEXCLAMATION);
+        if (!tempName.empty()) DeleteFileW(Utf8ToWide(tempName).c_str());
+        LangMessageBox("CantSaveLngFile", "Err", MB_ICONEXCLAMATION);
         return;
     }
-    if (!lang->TempName.empty()) DeleteFileW(lang->TempName.c_str());
+    if (!lang->TempName.empty()) DeleteFileW(Utf8ToWide(lang->TempName).c_str());
     lang->TempName = tempName;
     if (MessageKeys && MessageTexts) ReadMessages(text, *MessageKeys, *MessageTexts);
 }
 
-void LangText(const std::wstring& key, std::wstring* result) {
+void LangText(const std::string& key, std::string* result) {
     if (MessageKeys && MessageTexts)
         for (size_t i = 0; i < MessageKeys->size() && i < MessageTexts->size(); ++i)
             if ((*MessageKeys)[i] == key) {
-                const std::wstring& text = (*MessageTexts)[i];
+                const std::string& text = (*MessageTexts)[i];
                 *result = text.empty() ? key : text;
                 return;
             }
     *result = key;
 }
 
-std::wstring LangText(const std::wstring& key) {
-    std::wstring text;
+std::string LangText(const std::string& key) {
+    std::string text;
     LangText(key, &text);
     return text;
 }
 
-std::wstring LangText(const std::string& key) { return LangText(Widen(key)); }
-
-int LangMessageBox(const std::wstring& key, const std::wstring& captionKey, UINT flags) {
-    const std::wstring text = LangText(key);
-    const std::wstring caption = LangText(captionKey);
+int LangMessageBox(const std::string& key, const std::string& captionKey, UINT flags) {
+    const std::string text = LangText(key);
+    const std::string caption = LangText(captionKey);
     if (MessageBoxFunc()) return MessageBoxFunc()(text, caption, flags);
     if (Application) return Application->MessageBox(text, caption, flags);
-    return MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags);
+    return MessageBoxW(nullptr, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), flags);
 }
 
 LangMessageBoxFunc SetLangMessageBoxFunc(LangMessageBoxFunc func) {
@@ -175,13 +175,14 @@ LangMessageBoxFunc SetLangMessageBoxFunc(LangMessageBoxFunc func) {
     return before;
 }
 
-void AddLanguageName(const std::wstring& foundFile) {
+void AddLanguageName(const std::string& foundFile) {
     if (!LanguageNames) return;
-    std::wstring name = foundFile.substr(foundFile.find_last_of(L"\\/:") + 1);
-    const size_t dot = name.rfind(L'.');
-    if (dot != std::wstring::npos) name.erase(dot);
+    std::string name = foundFile.substr(foundFile.find_last_of("\\/:") + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
     if (name.empty()) return;
-    for (wchar_t& c : name) c = wchar_t(std::towlower(c));
-    name[0] = wchar_t(std::towupper(name[0]));
-    LanguageNames->push_back(name);
+    std::wstring wide = Utf8ToWide(name);
+    CharLowerBuffW(wide.data(), DWORD(wide.size()));
+    CharUpperBuffW(wide.data(), 1);
+    LanguageNames->push_back(WideToUtf8(wide));
 }

@@ -16,16 +16,16 @@ public:
     TLang(const TLang&) = delete;
     TLang& operator=(const TLang&) = delete;
 
-    std::wstring TempName;          // the unpacked text; empty before the first load
+    std::string TempName;          // the unpacked text; empty before the first load
     TComponent* Current = nullptr;  // what the entries being read apply to
 };
 
 extern TLang* Lang;
 
 // Made by TLang's constructor, freed by its destructor.
-extern std::vector<std::wstring>* MessageKeys;    // keys of "[Messages]", in file order
-extern std::vector<std::wstring>* MessageTexts;   // their texts, same index
-extern std::vector<std::wstring>* LanguageNames;  // the language files of the program folder
+extern std::vector<std::string>* MessageKeys;    // keys of "[Messages]", in file order
+extern std::vector<std::string>* MessageTexts;   // their texts, same index
+extern std::vector<std::string>* LanguageNames;  // the language files of the program folder
 
 // Loads the language named by the setting Language (nothing when it is
 // empty) and applies its "[Translations]" section.
@@ -33,26 +33,25 @@ void LoadLanguage();
 // Unpacks program folder + name + ".lng" and fills the message table. A file
 // that is missing or damaged, or a temporary file that cannot be written,
 // is reported and changes nothing.
-void LoadLanguageFile(TLang* lang, const std::wstring& name);
+void LoadLanguageFile(TLang* lang, const std::string& name);
 
 // Applies a section ("[FormName]") of the current language to the form of
 // that name and to whatever its ">" entries address.
-void TranslateForm(TLang* lang, const std::wstring& section);
+void TranslateForm(TLang* lang, const std::string& section);
 // One "name=value" entry of a section: '>' switches to the application's
 // component named by the value; "A.B.Prop" walks owned components by name.
-void ApplyEntry(TLang* lang, const std::wstring& name, const std::wstring& value);
+void ApplyEntry(TLang* lang, const std::string& name, const std::string& value);
 
 // The text of a message key; the key itself when it is missing or empty.
-void LangText(const std::wstring& key, std::wstring* result);
-std::wstring LangText(const std::wstring& key);
-std::wstring LangText(const std::string& key);
+void LangText(const std::string& key, std::string* result);
+std::string LangText(const std::string& key);
 
 // A message box with the texts of both keys; returns the button pressed.
-int LangMessageBox(const std::wstring& key, const std::wstring& captionKey, UINT flags);
+int LangMessageBox(const std::string& key, const std::string& captionKey, UINT flags);
 // Where LangMessageBox shows its box; tests put a recorder here. An empty
 // function restores the application's message box. Returns the one before.
-using LangMessageBoxFunc = std::function<int(const std::wstring& text, const std::wstring& caption, UINT flags)>;
+using LangMessageBoxFunc = std::function<int(const std::string& text, const std::string& caption, UINT flags)>;
 LangMessageBoxFunc SetLangMessageBoxFunc(LangMessageBoxFunc func);
 
 // A found "*.lng" file: "ENGLISH.LNG" adds "English" to LanguageNames.
-void AddLanguageName(const std::wstring& foundFile);
+void AddLanguageName(const std::string& foundFile);

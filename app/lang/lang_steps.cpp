@@ -15,10 +15,10 @@ void CreateLanguage() {
 
 void FillLanguageList(TMainForm*) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((ProgramFolder() + L"*.lng").c_str(), &found);
+    HANDLE search = FindFirstFileW(Utf8ToWide(ProgramFolder() + "*.lng").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) AddLanguageName(found.cFileName);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) AddLanguageName(WideToUtf8(found.cFileName));
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }

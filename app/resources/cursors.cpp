@@ -12,7 +12,7 @@ struct Layer {
 };
 
 struct CursorDef {
-    const wchar_t* name;
+    const char* name;
     int hotX, hotY;
     std::vector<Layer> layers;
 };
@@ -77,11 +77,11 @@ const Layer kWand{0, 0, {
 }};
 
 const CursorDef kCursors[] = {
-    {L"CROSS", 7, 6, {kCross}},
-    {L"CROSSPLU", 7, 6, {kCross, kPlus}},
-    {L"CROSSMIN", 7, 6, {kCross, kMinus}},
-    {L"CROSSOK", 7, 6, {kCross, kOk}},
-    {L"FILL", 2, 13, {{0, 0, {
+    {"CROSS", 7, 6, {kCross}},
+    {"CROSSPLU", 7, 6, {kCross, kPlus}},
+    {"CROSSMIN", 7, 6, {kCross, kMinus}},
+    {"CROSSOK", 7, 6, {kCross, kOk}},
+    {"FILL", 2, 13, {{0, 0, {
         "     ##         ",
         "    #--#        ",
         "    #--##       ",
@@ -98,7 +98,7 @@ const CursorDef kCursors[] = {
         "     #-#      # ",
         "      #         ",
     }}}},
-    {L"HAND", 5, 0, {{0, 0, {
+    {"HAND", 5, 0, {{0, 0, {
         "    ##          ",
         "   #--#         ",
         "   #--#         ",
@@ -116,7 +116,7 @@ const CursorDef kCursors[] = {
         "    #-------#   ",
         "    #########   ",
     }}}},
-    {L"MHAND", 7, 7, {{0, 0, {
+    {"MHAND", 7, 7, {{0, 0, {
         "       #        ",
         "      #-#       ",
         "     #---#      ",
@@ -133,7 +133,7 @@ const CursorDef kCursors[] = {
         "      #-#       ",
         "       #        ",
     }}}},
-    {L"ROTATE", 7, 7, {{0, 0, {
+    {"ROTATE", 7, 7, {{0, 0, {
         "     #####      ",
         "   ##-----##  # ",
         "  #--#####--##-#",
@@ -149,7 +149,7 @@ const CursorDef kCursors[] = {
         "   ##-------##  ",
         "     #######    ",
     }}}},
-    {L"SPRAY", 0, 0, {{0, 0, {
+    {"SPRAY", 0, 0, {{0, 0, {
         "# #             ",
         " # #            ",
         "# # ##          ",
@@ -165,7 +165,7 @@ const CursorDef kCursors[] = {
         "    #----#      ",
         "    ######      ",
     }}}},
-    {L"AIRBRUSH", 0, 0, {{0, 0, {
+    {"AIRBRUSH", 0, 0, {{0, 0, {
         "#               ",
         " ##             ",
         " #-##           ",
@@ -180,10 +180,10 @@ const CursorDef kCursors[] = {
         "         #---#  ",
         "          ###   ",
     }}}},
-    {L"WAND", 3, 3, {kWand}},
-    {L"WANDPLU", 3, 3, {kWand, kPlus}},
-    {L"WANDMIN", 3, 3, {kWand, kMinus}},
-    {L"PIPETTE", 0, 15, {{0, 0, {
+    {"WAND", 3, 3, {kWand}},
+    {"WANDPLU", 3, 3, {kWand, kPlus}},
+    {"WANDMIN", 3, 3, {kWand, kMinus}},
+    {"PIPETTE", 0, 15, {{0, 0, {
         "            ### ",
         "           #---#",
         "          #----#",
@@ -201,7 +201,7 @@ const CursorDef kCursors[] = {
         "#               ",
         "#               ",
     }}}},
-    {L"OPENHAND", 8, 8, {{0, 0, {
+    {"OPENHAND", 8, 8, {{0, 0, {
         "      ##        ",
         "   ## #-###     ",
         "  #--##-#--#    ",
@@ -218,7 +218,7 @@ const CursorDef kCursors[] = {
         "    #------#    ",
         "     ######     ",
     }}}},
-    {L"CLOSHAND", 8, 8, {{0, 0, {
+    {"CLOSHAND", 8, 8, {{0, 0, {
         "                ",
         "                ",
         "    ## ## ##    ",
@@ -235,7 +235,7 @@ const CursorDef kCursors[] = {
     }}}},
 };
 
-const CursorDef* Find(const std::wstring& name) {
+const CursorDef* Find(const std::string& name) {
     for (const CursorDef& c : kCursors)
         if (name == c.name) return &c;
     return nullptr;
@@ -243,21 +243,21 @@ const CursorDef* Find(const std::wstring& name) {
 }  // namespace
 
 const ProgramCursor ProgramCursors[16] = {
-    {-59, L"CROSS"}, {-58, L"CROSSPLU"}, {-57, L"CROSSMIN"}, {-56, L"CROSSOK"},
-    {-55, L"FILL"},  {-54, L"HAND"},     {-53, L"MHAND"},    {-52, L"ROTATE"},
-    {-51, L"SPRAY"}, {-50, L"AIRBRUSH"}, {-49, L"WAND"},     {-48, L"WANDPLU"},
-    {-47, L"WANDMIN"}, {-46, L"PIPETTE"}, {-45, L"OPENHAND"}, {-44, L"CLOSHAND"}};
+    {-59, "CROSS"}, {-58, "CROSSPLU"}, {-57, "CROSSMIN"}, {-56, "CROSSOK"},
+    {-55, "FILL"},  {-54, "HAND"},     {-53, "MHAND"},    {-52, "ROTATE"},
+    {-51, "SPRAY"}, {-50, "AIRBRUSH"}, {-49, "WAND"},     {-48, "WANDPLU"},
+    {-47, "WANDMIN"}, {-46, "PIPETTE"}, {-45, "OPENHAND"}, {-44, "CLOSHAND"}};
 
-std::wstring CursorPicture(const std::wstring& name, int* hotX, int* hotY) {
+std::string CursorPicture(const std::string& name, int* hotX, int* hotY) {
     const CursorDef* def = Find(name);
     if (!def) return {};
-    std::wstring pic(32 * 32, L' ');
+    std::string pic(32 * 32, ' ');
     for (const Layer& layer : def->layers)
         for (size_t row = 0; row < layer.rows.size(); ++row) {
             const char* line = layer.rows[row];
             for (size_t col = 0; line[col]; ++col) {
                 int x = layer.x + int(col), y = layer.y + int(row);
-                if (x < 32 && y < 32 && line[col] != ' ') pic[size_t(y) * 32 + size_t(x)] = wchar_t(line[col]);
+                if (x < 32 && y < 32 && line[col] != ' ') pic[size_t(y) * 32 + size_t(x)] = line[col];
             }
         }
     if (hotX) *hotX = def->hotX;
@@ -265,9 +265,9 @@ std::wstring CursorPicture(const std::wstring& name, int* hotX, int* hotY) {
     return pic;
 }
 
-HCURSOR LoadProgramCursor(const std::wstring& name) {
+HCURSOR LoadProgramCursor(const std::string& name) {
     int hx = 0, hy = 0;
-    std::wstring pic = CursorPicture(name, &hx, &hy);
+    std::string pic = CursorPicture(name, &hx, &hy);
     if (pic.empty()) return nullptr;
     int cw = GetSystemMetrics(SM_CXCURSOR), ch = GetSystemMetrics(SM_CYCURSOR);
     if (cw < 32 || ch < 32) cw = ch = 32;
@@ -275,12 +275,12 @@ HCURSOR LoadProgramCursor(const std::wstring& name) {
     std::vector<BYTE> andMask(size_t(rowBytes) * size_t(ch), 0xFF), xorMask(size_t(rowBytes) * size_t(ch), 0);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            wchar_t c = pic[size_t(y) * 32 + size_t(x)];
-            if (c == L' ') continue;
+            char c = pic[size_t(y) * 32 + size_t(x)];
+            if (c == ' ') continue;
             BYTE bit = BYTE(0x80 >> (x & 7));
             size_t at = size_t(y) * size_t(rowBytes) + size_t(x / 8);
             andMask[at] &= BYTE(~bit);
-            if (c == L'-') xorMask[at] |= bit;
+            if (c == '-') xorMask[at] |= bit;
         }
     return CreateCursor(GetModuleHandleW(nullptr), hx, hy, cw, ch, andMask.data(), xorMask.data());
 }

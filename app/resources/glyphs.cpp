@@ -9,12 +9,12 @@ namespace {
 // '.' background, '#' black outline, 'y' folder yellow, 'd' its shade, 'g' green,
 // 'w' white, 'k' grey, 'b' dark blue, 'r' red, 'c' light blue glass.
 struct Glyph {
-    const wchar_t* name;
+    const char* name;
     std::vector<const char*> rows;
 };
 
 const Glyph kGlyphs[] = {
-    {L"FOLDER", {
+    {"FOLDER", {
         "................",
         "................",
         "..#####.........",
@@ -32,7 +32,7 @@ const Glyph kGlyphs[] = {
         "................",
         "................",
     }},
-    {L"PARENTF", {
+    {"PARENTF", {
         "................",
         "................",
         "..#####.........",
@@ -51,7 +51,7 @@ const Glyph kGlyphs[] = {
         "................",
     }},
     // The Standard bar's commands.
-    {L"NEW", {
+    {"NEW", {
         "................",
         "...#######......",
         "...#wwwww##.....",
@@ -69,7 +69,7 @@ const Glyph kGlyphs[] = {
         "...##########...",
         "................",
     }},
-    {L"OPEN", {
+    {"OPEN", {
         "................",
         "................",
         "..........###...",
@@ -87,7 +87,7 @@ const Glyph kGlyphs[] = {
         "................",
         "................",
     }},
-    {L"SAVE", {
+    {"SAVE", {
         "................",
         ".##############.",
         ".#b#wwwwwwww#b#.",
@@ -105,7 +105,7 @@ const Glyph kGlyphs[] = {
         "................",
         "................",
     }},
-    {L"CLOSEALL", {
+    {"CLOSEALL", {
         "................",
         ".#############..",
         ".#bbbbbbbbbbb#..",
@@ -123,7 +123,7 @@ const Glyph kGlyphs[] = {
         "................",
         "................",
     }},
-    {L"CUT", {
+    {"CUT", {
         "................",
         "....#.....#.....",
         "....#.....#.....",
@@ -141,7 +141,7 @@ const Glyph kGlyphs[] = {
         "...rrr...rrr....",
         "................",
     }},
-    {L"COPY", {
+    {"COPY", {
         "................",
         ".########.......",
         ".#wwwwww#.......",
@@ -159,7 +159,7 @@ const Glyph kGlyphs[] = {
         "......########..",
         "................",
     }},
-    {L"PASTE", {
+    {"PASTE", {
         "......####......",
         "..####kkkk####..",
         "..#dd#kkkk#dd#..",
@@ -177,7 +177,7 @@ const Glyph kGlyphs[] = {
         "......#########.",
         "................",
     }},
-    {L"PASTEASNEW", {
+    {"PASTEASNEW", {
         "......####......",
         "..####kkkk####..",
         "..#dd#kkkk#dd#..",
@@ -195,7 +195,7 @@ const Glyph kGlyphs[] = {
         "......#########.",
         "................",
     }},
-    {L"DELETE", {
+    {"DELETE", {
         "................",
         "................",
         "..rr.......rr...",
@@ -213,7 +213,7 @@ const Glyph kGlyphs[] = {
         "................",
         "................",
     }},
-    {L"ACQUIRE", {
+    {"ACQUIRE", {
         "................",
         "................",
         "................",
@@ -231,7 +231,7 @@ const Glyph kGlyphs[] = {
         "................",
         "................",
     }},
-    {L"PRINT", {
+    {"PRINT", {
         "................",
         "....########....",
         "....#wwwwww#....",
@@ -249,7 +249,7 @@ const Glyph kGlyphs[] = {
         "...##########...",
         "................",
     }},
-    {L"HELP", {
+    {"HELP", {
         "................",
         "#...............",
         "##......bbbb....",
@@ -267,7 +267,7 @@ const Glyph kGlyphs[] = {
         "................",
         "................",
     }},
-    {L"CONTENTS", {
+    {"CONTENTS", {
         "................",
         "...###########..",
         "..#bbbbbbbbb##..",
@@ -303,7 +303,7 @@ uint32_t ColorOf(char c, uint32_t background) {
 }
 }  // namespace
 
-bool LoadGlyph(TBitmap& bitmap, const std::wstring& name, uint32_t background) {
+bool LoadGlyph(TBitmap& bitmap, const std::string& name, uint32_t background) {
     for (const Glyph& g : kGlyphs) {
         if (name != g.name) continue;
         int h = int(g.rows.size()), w = 16;

@@ -8,4 +8,4 @@ class TBitmap;
 // bar's "NEW", "OPEN", ...), drawn from the pixel tables in glyphs.cpp, with
 // `background` (0x00RRGGBB) where the picture shows nothing; false for an
 // unknown name.
-bool LoadGlyph(TBitmap& bitmap, const std::wstring& name, uint32_t background = 0xC0C0C0);
+bool LoadGlyph(TBitmap& bitmap, const std::string& name, uint32_t background = 0xC0C0C0);

@@ -7,12 +7,12 @@
 #include "registry.h"
 
 namespace {
-std::wstring ValueName(int index) { return L"F" + std::to_wstring(index); }
+std::string ValueName(int index) { return "F" + std::to_string(index); }
 }  // namespace
 
-TRecentFolders::TRecentFolders(std::wstring baseKey, std::wstring keyName) {
-    if (!baseKey.empty() && baseKey.back() != L'\\') baseKey += L'\\';
-    key_ = L"\\" + baseKey + keyName;
+TRecentFolders::TRecentFolders(std::string baseKey, std::string keyName) {
+    if (!baseKey.empty() && baseKey.back() != '\\') baseKey += '\\';
+    key_ = "\\" + baseKey + keyName;
 }
 
 void TRecentFolders::Load() {
@@ -21,7 +21,7 @@ void TRecentFolders::Load() {
         TRegistry reg;
         if (!reg.OpenKey(key_, true)) return;
         for (int i = 0; i < MaxFolders; ++i) {
-            std::wstring name = ValueName(i);
+            std::string name = ValueName(i);
             if (!reg.ValueExists(name)) continue;
             try {
                 items_.push_back(reg.ReadString(name));
@@ -43,8 +43,8 @@ void TRecentFolders::Save() const {
     }
 }
 
-void TRecentFolders::AddFolderOf(const std::wstring& fileName) {
-    std::wstring folder = ExtractFilePath(fileName);
+void TRecentFolders::AddFolderOf(const std::string& fileName) {
+    std::string folder = ExtractFilePath(fileName);
     std::erase(items_, folder);
     if (int(items_.size()) >= MaxFolders) items_.resize(MaxFolders - 1);
     items_.insert(items_.begin(), folder);

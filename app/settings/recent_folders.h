@@ -9,9 +9,9 @@ class TRecentFolders {
 public:
     static constexpr int MaxFolders = 8;
 
-    TRecentFolders(std::wstring baseKey, std::wstring keyName);
+    TRecentFolders(std::string baseKey, std::string keyName);
 
-    const std::vector<std::wstring>& Items() const { return items_; }
+    const std::vector<std::string>& Items() const { return items_; }
 
     // Reads the values "F0" … "F7" that exist (others are skipped).
     void Load();
@@ -21,9 +21,9 @@ public:
     // The drive and folder of fileName (up to its last '\' or ':'; empty when
     // it has none) go to the top; equal items (exact text) are removed first,
     // and a full list loses its last item.
-    void AddFolderOf(const std::wstring& fileName);
+    void AddFolderOf(const std::string& fileName);
 
 private:
-    std::wstring key_;
-    std::vector<std::wstring> items_;
+    std::string key_;
+    std::vector<std::string> items_;
 };

@@ -23,29 +23,29 @@ int Palette = 8;
 bool BackupFiles = true;
 bool ColorInHex = false;
 bool AutoLoadPalette = false;
-std::wstring DefPal;
+std::string DefPal;
 bool AutoReload = false;
 bool CacheThumbs = false;
-std::wstring Language = L"English";
+std::string Language = "English";
 int Level = 0;
 int MRUFiles = 6;
-std::wstring UndoDir;
+std::string UndoDir;
 int UndoMem = 0;
 int UndoDisk = 0;
 bool UseQXC = true;
 bool UseAdobe = true;
-std::wstring AdobeLoc;
+std::string AdobeLoc;
 bool ShowTOD = true;
 int TODIndex = 0;
 int DefFileExt = 0;
-std::wstring ImageDir;
-std::wstring BrushDir;
+std::string ImageDir;
+std::string BrushDir;
 
-const wchar_t* const SettingsKey = L"Software\\Brenmor\\QX\\";
+const char* const SettingsKey = "Software\\Brenmor\\QX\\";
 
 namespace {
 
-bool ReadIntIfPresent(TRegistry& reg, const std::wstring& name, int* target) {
+bool ReadIntIfPresent(TRegistry& reg, const std::string& name, int* target) {
     if (!reg.ValueExists(name)) return false;
     try {
         *target = reg.ReadInteger(name);
@@ -60,12 +60,12 @@ bool ReadIntIfPresent(TRegistry& reg, const std::wstring& name, int* target) {
 TColor SwatchColorOf(int stored) { return TColor(Colconv::BSwap(uint32_t(stored)) >> 8); }
 int StoredValueOf(TColor swatch) { return int(Colconv::BSwap(uint32_t(swatch)) >> 8); }
 
-std::wstring RootedKey(const std::wstring& baseKey, const wchar_t* sub) { return L"\\" + baseKey + sub; }
+std::string RootedKey(const std::string& baseKey, const char* sub) { return "\\" + baseKey + sub; }
 
 // A value of the wrong type counts as absent.
 std::optional<SettingValue> ReadValue(TRegistry& reg, const Setting& s) {
     if (s.Type() == SettingType::String) {
-        std::wstring text;
+        std::string text;
         if (ReadStringIfPresent(reg, s.key, &text)) return text;
         return std::nullopt;
     }
@@ -83,31 +83,31 @@ void CreateLanguage(const SettingsEnvironment& env) {
     if (env.createLanguage) env.createLanguage();
 }
 int AskLevel(const SettingsEnvironment& env) { return env.askLevel ? env.askLevel() : 0; }
-std::wstring TempFolder(const SettingsEnvironment& env) { return env.tempFolder ? env.tempFolder() : L""; }
+std::string TempFolder(const SettingsEnvironment& env) { return env.tempFolder ? env.tempFolder() : ""; }
 int MemoryThird(const SettingsEnvironment& env) {
     return UndoMemDefault(env.totalPhysicalMemory ? env.totalPhysicalMemory() : 0);
 }
 // Measured on the undo folder's drive, which is loaded before.
 int UndoFolderDiskThird(const SettingsEnvironment& env) { return UndoDiskDefault(UndoDir, env); }
 
-void LoadPlacement(TMainForm* form, const std::wstring& baseKey) {
+void LoadPlacement(TMainForm* form, const std::string& baseKey) {
     TRegistry reg;
-    reg.OpenKey(RootedKey(baseKey, L"MainForm"), true);
+    reg.OpenKey(RootedKey(baseKey, "MainForm"), true);
     // Left is read first: when it is missing neither the position nor the
     // maximised state is taken.
     try {
-        form->SetLeft(reg.ReadInteger(L"Left"));
-        form->SetTop(reg.ReadInteger(L"Top"));
-        if (reg.ReadBool(L"Maximized")) form->SetWindowState(wsMaximized);
+        form->SetLeft(reg.ReadInteger("Left"));
+        form->SetTop(reg.ReadInteger("Top"));
+        if (reg.ReadBool("Maximized")) form->SetWindowState(wsMaximized);
     } catch (const Exception&) {
         form->SetLeft(0);
         form->SetTop(0);
     }
 }
 
-void LoadPreferences(TMainForm* form, const std::wstring& baseKey, const SettingsEnvironment& env) {
+void LoadPreferences(TMainForm* form, const std::string& baseKey, const SettingsEnvironment& env) {
     TRegistry reg;
-    reg.OpenKey(RootedKey(baseKey, L"Preferences"), true);
+    reg.OpenKey(RootedKey(baseKey, "Preferences"), true);
     for (const Setting& s : SettingsTable()) {
         std::optional<SettingValue> value = ReadValue(reg, s);
         if (!value) value = DefaultValue(s, env);
@@ -116,27 +116,27 @@ void LoadPreferences(TMainForm* form, const std::wstring& baseKey, const Setting
     }
 }
 
-void SavePlacement(TMainForm* form, const std::wstring& baseKey) {
+void SavePlacement(TMainForm* form, const std::string& baseKey) {
     try {
         TRegistry reg;
-        if (!reg.OpenKey(RootedKey(baseKey, L"MainForm"), true)) return;
-        reg.WriteInteger(L"Left", form->Left());
-        reg.WriteInteger(L"Top", form->Top());
-        reg.WriteBool(L"Maximized", form->WindowState() == wsMaximized);
+        if (!reg.OpenKey(RootedKey(baseKey, "MainForm"), true)) return;
+        reg.WriteInteger("Left", form->Left());
+        reg.WriteInteger("Top", form->Top());
+        reg.WriteBool("Maximized", form->WindowState() == wsMaximized);
     } catch (const Exception&) {
     }
 }
 
-void SavePreferences(TMainForm* form, const std::wstring& baseKey) {
+void SavePreferences(TMainForm* form, const std::string& baseKey) {
     try {
         TRegistry reg;
-        if (!reg.OpenKey(RootedKey(baseKey, L"Preferences"), true)) return;
+        if (!reg.OpenKey(RootedKey(baseKey, "Preferences"), true)) return;
         for (const Setting& s : SettingsTable()) {
             if (!s.saved) continue;
             SettingValue value = CurrentValue(s, form);
             if (auto* b = std::get_if<bool>(&value)) reg.WriteBool(s.key, *b);
             else if (auto* i = std::get_if<int>(&value)) reg.WriteInteger(s.key, *i);
-            else reg.WriteString(s.key, std::get<std::wstring>(value));
+            else reg.WriteString(s.key, std::get<std::string>(value));
         }
     } catch (const Exception&) {
     }
@@ -146,40 +146,40 @@ void SavePreferences(TMainForm* form, const std::wstring& baseKey) {
 
 const std::vector<Setting>& SettingsTable() {
     static const std::vector<Setting> table = {
-        {"Clipping", L"Clipping", &Clipping, {.number = false}},
-        {"OptimBrush", L"OptimBrush", &OptimBrush, {.number = false}},
-        {"InstBrush", L"InstBrush", &InstBrush, {.number = false}},
-        {"AntiAlias", L"AntiAlias", &AntiAlias, {.number = false}},
-        {"StretchPatch", L"FixRefresh", &TBuffer::StretchPatch, {.number = false}},
-        {"ResizeNeigh", L"ResizeNeigh", &ResizeNeigh, {.number = true}},
-        {"AlwaysDock", L"AlwaysDock", &AlwaysDock, {.number = true}},
-        {"FlatIcons", L"FlatIcons", &FlatIcons, {.number = true}},
-        {"MaxQX", L"MaxQX", &MaxQX, {.number = false}},
-        {"MinToTaskbarNext", L"MinToTaskbar", &MinToTaskbarNext, {.number = false}, FixTaskbarChoiceForTheRun},
-        {"Palette", L"Palette", &Palette, {.number = 8}},
-        {"BackupFiles", L"BackupFiles", &BackupFiles, {.number = true}},
-        {"ColorInHex", L"ColorInHex", &ColorInHex, {.number = false}},
-        {"AutoLoadPalette", L"AutoLoadPalette", &AutoLoadPalette, {.number = false}},
-        {"DefPal", L"DefPal", &DefPal, {.text = nullptr}},
-        {"DrawCol", L"DrawCol", &TMainForm::DrawCol, {.number = 0xFFFFFF}},
-        {"BackCol", L"BgndCol", &TMainForm::BackCol, {.number = 0}},
-        {"AutoReload", L"AutoReload", &AutoReload, {.number = false}},
-        {"CacheThumbs", L"CacheThumbs", &CacheThumbs, {.number = false}},
+        {"Clipping", "Clipping", &Clipping, {.number = false}},
+        {"OptimBrush", "OptimBrush", &OptimBrush, {.number = false}},
+        {"InstBrush", "InstBrush", &InstBrush, {.number = false}},
+        {"AntiAlias", "AntiAlias", &AntiAlias, {.number = false}},
+        {"StretchPatch", "FixRefresh", &TBuffer::StretchPatch, {.number = false}},
+        {"ResizeNeigh", "ResizeNeigh", &ResizeNeigh, {.number = true}},
+        {"AlwaysDock", "AlwaysDock", &AlwaysDock, {.number = true}},
+        {"FlatIcons", "FlatIcons", &FlatIcons, {.number = true}},
+        {"MaxQX", "MaxQX", &MaxQX, {.number = false}},
+        {"MinToTaskbarNext", "MinToTaskbar", &MinToTaskbarNext, {.number = false}, FixTaskbarChoiceForTheRun},
+        {"Palette", "Palette", &Palette, {.number = 8}},
+        {"BackupFiles", "BackupFiles", &BackupFiles, {.number = true}},
+        {"ColorInHex", "ColorInHex", &ColorInHex, {.number = false}},
+        {"AutoLoadPalette", "AutoLoadPalette", &AutoLoadPalette, {.number = false}},
+        {"DefPal", "DefPal", &DefPal, {.text = nullptr}},
+        {"DrawCol", "DrawCol", &TMainForm::DrawCol, {.number = 0xFFFFFF}},
+        {"BackCol", "BgndCol", &TMainForm::BackCol, {.number = 0}},
+        {"AutoReload", "AutoReload", &AutoReload, {.number = false}},
+        {"CacheThumbs", "CacheThumbs", &CacheThumbs, {.number = false}},
         // Written by the Preferences dialog when the user picks a language.
-        {"Language", L"Language", &Language, {.text = L"English"}, CreateLanguage, false},
-        {"Level", L"Level", &Level, {.measureNumber = AskLevel}},
-        {"MRUFiles", L"MRUFiles", &MRUFiles, {.number = 6}},
-        {"UndoDir", L"UndoDir", &UndoDir, {.measureText = TempFolder}},
-        {"UndoMem", L"UndoMem", &UndoMem, {.measureNumber = MemoryThird}},
-        {"UndoDisk", L"UndoDisk", &UndoDisk, {.measureNumber = UndoFolderDiskThird}},
-        {"UseQXC", L"UseQXC", &UseQXC, {.number = true}},
-        {"UseAdobe", L"UseAdobe", &UseAdobe, {.number = true}},
-        {"AdobeLoc", L"AdobeLoc", &AdobeLoc, {.text = nullptr}},
-        {"ShowTOD", L"ShowTOD", &ShowTOD, {.number = true}},
-        {"TODIndex", L"TODIndex", &TODIndex, {.number = 0}},
-        {"DefFileExt", L"DefFileExt", &DefFileExt, {.number = 0}},
-        {"ImageDir", L"ImageDir", &ImageDir, {.text = L""}},
-        {"BrushDir", L"BrushDir", &BrushDir, {.text = L""}},
+        {"Language", "Language", &Language, {.text = "English"}, CreateLanguage, false},
+        {"Level", "Level", &Level, {.measureNumber = AskLevel}},
+        {"MRUFiles", "MRUFiles", &MRUFiles, {.number = 6}},
+        {"UndoDir", "UndoDir", &UndoDir, {.measureText = TempFolder}},
+        {"UndoMem", "UndoMem", &UndoMem, {.measureNumber = MemoryThird}},
+        {"UndoDisk", "UndoDisk", &UndoDisk, {.measureNumber = UndoFolderDiskThird}},
+        {"UseQXC", "UseQXC", &UseQXC, {.number = true}},
+        {"UseAdobe", "UseAdobe", &UseAdobe, {.number = true}},
+        {"AdobeLoc", "AdobeLoc", &AdobeLoc, {.text = nullptr}},
+        {"ShowTOD", "ShowTOD", &ShowTOD, {.number = true}},
+        {"TODIndex", "TODIndex", &TODIndex, {.number = 0}},
+        {"DefFileExt", "DefFileExt", &DefFileExt, {.number = 0}},
+        {"ImageDir", "ImageDir", &ImageDir, {.text = ""}},
+        {"BrushDir", "BrushDir", &BrushDir, {.text = ""}},
     };
     return table;
 }
@@ -188,7 +188,7 @@ SettingValue CurrentValue(const Setting& s, TMainForm* form) {
     switch (s.Type()) {
     case SettingType::Bool: return *std::get<bool*>(s.variable);
     case SettingType::Int: return *std::get<int*>(s.variable);
-    case SettingType::String: return *std::get<std::wstring*>(s.variable);
+    case SettingType::String: return *std::get<std::string*>(s.variable);
     case SettingType::Swatch: return StoredValueOf((form->*std::get<TPanel* TMainForm::*>(s.variable))->Color());
     }
     return 0;
@@ -198,7 +198,7 @@ void AssignValue(const Setting& s, TMainForm* form, const SettingValue& value) {
     switch (s.Type()) {
     case SettingType::Bool: *std::get<bool*>(s.variable) = std::get<bool>(value); break;
     case SettingType::Int: *std::get<int*>(s.variable) = std::get<int>(value); break;
-    case SettingType::String: *std::get<std::wstring*>(s.variable) = std::get<std::wstring>(value); break;
+    case SettingType::String: *std::get<std::string*>(s.variable) = std::get<std::string>(value); break;
     case SettingType::Swatch:
         (form->*std::get<TPanel* TMainForm::*>(s.variable))->SetColor(SwatchColorOf(std::get<int>(value)));
         break;
@@ -213,21 +213,21 @@ std::optional<SettingValue> DefaultValue(const Setting& s, const SettingsEnviron
     case SettingType::String:
         if (s.def.measureText) return s.def.measureText(env);
         if (!s.def.text) return std::nullopt;
-        return std::wstring(s.def.text);
+        return std::string(s.def.text);
     }
     return std::nullopt;
 }
 
-void ReadBoolDefault(TRegistry& reg, const std::wstring& name, bool* target, bool def) {
+void ReadBoolDefault(TRegistry& reg, const std::string& name, bool* target, bool def) {
     int value = 0;
     *target = ReadIntIfPresent(reg, name, &value) ? value != 0 : def;
 }
 
-void ReadIntDefault(TRegistry& reg, const std::wstring& name, int* target, int def) {
+void ReadIntDefault(TRegistry& reg, const std::string& name, int* target, int def) {
     if (!ReadIntIfPresent(reg, name, target)) *target = def;
 }
 
-bool ReadStringIfPresent(TRegistry& reg, const std::wstring& name, std::wstring* target) {
+bool ReadStringIfPresent(TRegistry& reg, const std::string& name, std::string* target) {
     if (!reg.ValueExists(name)) return false;
     try {
         *target = reg.ReadString(name);
@@ -237,19 +237,19 @@ bool ReadStringIfPresent(TRegistry& reg, const std::wstring& name, std::wstring*
     }
 }
 
-void LoadSettingsFrom(TMainForm* form, const std::wstring& baseKey, const SettingsEnvironment& env) {
+void LoadSettingsFrom(TMainForm* form, const std::string& baseKey, const SettingsEnvironment& env) {
     LoadPlacement(form, baseKey);
     LoadPreferences(form, baseKey, env);
 }
 
-void SaveSettingsTo(TMainForm* form, const std::wstring& baseKey) {
+void SaveSettingsTo(TMainForm* form, const std::string& baseKey) {
     SavePlacement(form, baseKey);
     SavePreferences(form, baseKey);
     // Floating first, so that no stored position refers to an image
     // window's dock.
     if (!form->Palettebar->Floating()) form->Palettebar->Float();
     if (!form->Toolbar->Floating()) form->Toolbar->Float();
-    RegSaveToolbarPositions(form, baseKey + L"Toolbars");
+    RegSaveToolbarPositions(form, baseKey + "Toolbars");
     form->Palettebar->Hide();
     form->Toolbar->Hide();
 }
@@ -258,7 +258,7 @@ namespace {
 SettingsRedirect* redirect = nullptr;
 }  // namespace
 
-SettingsRedirect::SettingsRedirect(std::wstring key, SettingsEnvironment environment)
+SettingsRedirect::SettingsRedirect(std::string key, SettingsEnvironment environment)
     : baseKey(std::move(key)), env(std::move(environment)), previous_(redirect) {
     redirect = this;
 }

@@ -27,35 +27,35 @@ extern int Palette;
 extern bool BackupFiles;
 extern bool ColorInHex;
 extern bool AutoLoadPalette;
-extern std::wstring DefPal;
+extern std::string DefPal;
 extern bool AutoReload;
 extern bool CacheThumbs;
-extern std::wstring Language;
+extern std::string Language;
 extern int Level;  // 0 novice, 1 expert
 extern int MRUFiles;
-extern std::wstring UndoDir;
+extern std::string UndoDir;
 extern int UndoMem;   // KB
 extern int UndoDisk;  // KB
 extern bool UseQXC;
 extern bool UseAdobe;
-extern std::wstring AdobeLoc;
+extern std::string AdobeLoc;
 extern bool ShowTOD;
 extern int TODIndex;
 extern int DefFileExt;
-extern std::wstring ImageDir;
-extern std::wstring BrushDir;
+extern std::string ImageDir;
+extern std::string BrushDir;
 
 // The registry key under HKEY_CURRENT_USER that holds all settings.
-extern const wchar_t* const SettingsKey;  // "Software\Brenmor\QX\"
+extern const char* const SettingsKey;  // "Software\Brenmor\QX\"
 
 // When the value exists (and has the right type) it is read into the target,
 // otherwise the target takes the default. A value of the wrong type counts as
 // absent, so one bad value never stops the program from starting.
-void ReadBoolDefault(TRegistry& reg, const std::wstring& name, bool* target, bool def);
-void ReadIntDefault(TRegistry& reg, const std::wstring& name, int* target, int def);
+void ReadBoolDefault(TRegistry& reg, const std::string& name, bool* target, bool def);
+void ReadIntDefault(TRegistry& reg, const std::string& name, int* target, int def);
 // Strings likewise; false when the value is absent or of the wrong type
 // (the target is then left alone).
-bool ReadStringIfPresent(TRegistry& reg, const std::wstring& name, std::wstring* target);
+bool ReadStringIfPresent(TRegistry& reg, const std::string& name, std::string* target);
 
 // What the loader asks of the machine and the user, so that it can be run
 // without either.
@@ -65,11 +65,11 @@ struct SettingsEnvironment {
     // Asks the user level (0 novice, 1 expert) when "Level" is absent.
     std::function<int()> askLevel;
     // The system's temporary folder, the default of "UndoDir".
-    std::function<std::wstring()> tempFolder;
+    std::function<std::string()> tempFolder;
     // Total physical memory in bytes.
     std::function<uint64_t()> totalPhysicalMemory;
     // GetDiskFreeSpace of a root folder; false when it cannot be asked.
-    std::function<bool(const std::wstring& root, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector,
+    std::function<bool(const std::string& root, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector,
                        uint32_t& freeClusters)>
         diskFreeSpace;
 
@@ -82,21 +82,21 @@ class TPanel;
 // One value under "Preferences": the variable it lives in (whose kind is the
 // value's type), its default and what loading it sets off. The table of them
 // drives loading, saving and the tests, so a setting is written down once.
-using SettingVariable = std::variant<bool*, int*, std::wstring*, TPanel* TMainForm::*>;
+using SettingVariable = std::variant<bool*, int*, std::string*, TPanel* TMainForm::*>;
 enum class SettingType { Bool, Int, String, Swatch };  // in the order of SettingVariable
-using SettingValue = std::variant<bool, int, std::wstring>;  // as stored: a swatch as a pixel value
+using SettingValue = std::variant<bool, int, std::string>;  // as stored: a swatch as a pixel value
 
 struct SettingDefault {
     int number = 0;                  // Bool (0 or 1), Int, Swatch (a pixel value 0x00RRGGBB)
-    const wchar_t* text = L"";       // String; nullptr: an absent value leaves the variable alone
+    const char* text = "";       // String; nullptr: an absent value leaves the variable alone
     // When set, the default is measured on the machine or asked of the user.
     int (*measureNumber)(const SettingsEnvironment&) = nullptr;
-    std::wstring (*measureText)(const SettingsEnvironment&) = nullptr;
+    std::string (*measureText)(const SettingsEnvironment&) = nullptr;
 };
 
 struct Setting {
     const char* name;    // the variable, as the program calls it
-    const wchar_t* key;  // the value's name under "Preferences"
+    const char* key;  // the value's name under "Preferences"
     SettingVariable variable;
     SettingDefault def;
     void (*afterLoad)(const SettingsEnvironment&) = nullptr;
@@ -125,12 +125,12 @@ void SaveSettings(TMainForm* form);
 // to keep away from the user's settings and the level question.
 class SettingsRedirect {
 public:
-    SettingsRedirect(std::wstring baseKey, SettingsEnvironment env);
+    SettingsRedirect(std::string baseKey, SettingsEnvironment env);
     ~SettingsRedirect();
     SettingsRedirect(const SettingsRedirect&) = delete;
     SettingsRedirect& operator=(const SettingsRedirect&) = delete;
 
-    const std::wstring baseKey;
+    const std::string baseKey;
     const SettingsEnvironment env;
 
 private:
@@ -138,13 +138,13 @@ private:
 };
 
 // The same under another base key (ending in '\'), as tests need.
-void LoadSettingsFrom(TMainForm* form, const std::wstring& baseKey, const SettingsEnvironment& env);
-void SaveSettingsTo(TMainForm* form, const std::wstring& baseKey);
+void LoadSettingsFrom(TMainForm* form, const std::string& baseKey, const SettingsEnvironment& env);
+void SaveSettingsTo(TMainForm* form, const std::string& baseKey);
 
 // Budgets measured on the machine when the registry has none, in KB, capped
 // at what the integer setting can hold.
 int UndoMemDefault(uint64_t totalPhysicalBytes);
 // Free space of the drive of undoDir (its drive part + "\"), divided by 1024
 // and by 3; 0 when the space cannot be asked.
-int UndoDiskDefault(const std::wstring& undoDir, const SettingsEnvironment& env);
+int UndoDiskDefault(const std::string& undoDir, const SettingsEnvironment& env);
 

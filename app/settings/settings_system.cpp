@@ -17,11 +17,11 @@ int KilobyteThird(unsigned __int128 bytes) {
     return kb > INT_MAX ? INT_MAX : int(kb);
 }
 
-std::wstring SystemTempFolder() {
+std::string SystemTempFolder() {
     wchar_t buf[MAX_PATH + 1];
     DWORD n = GetTempPathW(DWORD(std::size(buf)), buf);
     if (n == 0 || n > std::size(buf)) return {};
-    return std::wstring(buf, n);
+    return WideToUtf8(std::wstring_view(buf, n));
 }
 
 uint64_t SystemPhysicalMemory() {
@@ -30,10 +30,10 @@ uint64_t SystemPhysicalMemory() {
     return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
 }
 
-bool SystemDiskFreeSpace(const std::wstring& root, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector,
+bool SystemDiskFreeSpace(const std::string& root, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector,
                          uint32_t& freeClusters) {
     DWORD spc = 0, bps = 0, free = 0, total = 0;
-    if (!GetDiskFreeSpaceW(root.c_str(), &spc, &bps, &free, &total)) return false;
+    if (!GetDiskFreeSpaceW(Utf8ToWide(root).c_str(), &spc, &bps, &free, &total)) return false;
     sectorsPerCluster = spc;
     bytesPerSector = bps;
     freeClusters = free;
@@ -54,10 +54,10 @@ SettingsEnvironment SettingsEnvironment::System() {
 
 int UndoMemDefault(uint64_t totalPhysicalBytes) { return KilobyteThird(totalPhysicalBytes); }
 
-int UndoDiskDefault(const std::wstring& undoDir, const SettingsEnvironment& env) {
+int UndoDiskDefault(const std::string& undoDir, const SettingsEnvironment& env) {
     uint32_t sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0;
     if (!env.diskFreeSpace ||
-        !env.diskFreeSpace(ExtractFileDrive(undoDir) + L"\\", sectorsPerCluster, bytesPerSector, freeClusters))
+        !env.diskFreeSpace(ExtractFileDrive(undoDir) + "\\", sectorsPerCluster, bytesPerSector, freeClusters))
         return 0;
     // Three 32-bit factors: the product is taken in 128 bits.
     unsigned __int128 bytes = (unsigned __int128)freeClusters * bytesPerSector * sectorsPerCluster;

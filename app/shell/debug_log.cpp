@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "shell/program_folder.h"
+#include "utf8.h"
 
 std::string FormatLogLine(uint32_t tickMs, const char* text) {
     const char* body = text ? text : "";
@@ -15,8 +16,8 @@ std::string FormatLogLine(uint32_t tickMs, const char* text) {
     return line;
 }
 
-bool AppendLogLine(const std::wstring& path, uint32_t tickMs, const char* text) {
-    FILE* f = _wfopen(path.c_str(), L"a");
+bool AppendLogLine(const std::string& path, uint32_t tickMs, const char* text) {
+    FILE* f = _wfopen(Utf8ToWide(path).c_str(), L"a");
     if (!f) return false;
     std::string line = FormatLogLine(tickMs, text);
     std::fwrite(line.data(), 1, line.size(), f);
@@ -25,5 +26,5 @@ bool AppendLogLine(const std::wstring& path, uint32_t tickMs, const char* text) 
 }
 
 void WriteLog(const char* text) {
-    if constexpr (LogEnabled) AppendLogLine(ProgramFolder() + L"QX.LOG", GetTickCount(), text);
+    if constexpr (LogEnabled) AppendLogLine(ProgramFolder() + "QX.LOG", GetTickCount(), text);
 }

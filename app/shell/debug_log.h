@@ -13,4 +13,4 @@ void WriteLog(const char* text);
 // One line of the log: "[%06.2f] %s\n" of the tick count in seconds and the text.
 std::string FormatLogLine(uint32_t tickMs, const char* text);
 // Appends one formatted line to a file; false when the file cannot be opened.
-bool AppendLogLine(const std::wstring& path, uint32_t tickMs, const char* text);
+bool AppendLogLine(const std::string& path, uint32_t tickMs, const char* text);

@@ -22,7 +22,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // first, before this function returns.
         TApplication application;
         try {
-            Application->SetTitle(L"Quillix");
+            Application->SetTitle("Quillix");
             Application->CreateForm(MainForm);
             Application->CreateForm(ColorSel);
             Application->CreateForm(OpenPlus);

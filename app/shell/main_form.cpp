@@ -27,29 +27,29 @@ namespace {
 // command it gives; the last is "Contents". A button shows its glyph; its
 // caption stays for the language file and is drawn only when the glyph is missing.
 struct ButtonSpec {
-    const wchar_t* name;
-    const wchar_t* caption;
-    const wchar_t* hint;
-    const wchar_t* command;  // nullptr: a handler of the button's own
-    const wchar_t* glyph;
+    const char* name;
+    const char* caption;
+    const char* hint;
+    const char* command;  // nullptr: a handler of the button's own
+    const char* glyph;
 };
 const ButtonSpec kStandardButtons[] = {
-    {L"NewBtn", L"New", L"New image", L"New1", L"NEW"},
-    {L"OpenBtn", L"Open", L"Open image", L"OpenImage", L"OPEN"},
-    {L"SaveBtn", L"Save", L"Save image", L"Save1", L"SAVE"},
-    {L"CloseAllBtn", L"Close", L"Close all images", L"CloseAll1", L"CLOSEALL"},
+    {"NewBtn", "New", "New image", "New1", "NEW"},
+    {"OpenBtn", "Open", "Open image", "OpenImage", "OPEN"},
+    {"SaveBtn", "Save", "Save image", "Save1", "SAVE"},
+    {"CloseAllBtn", "Close", "Close all images", "CloseAll1", "CLOSEALL"},
     {},
-    {L"CutBtn", L"Cut", L"Cut", L"Cut1", L"CUT"},
-    {L"CopyBtn", L"Copy", L"Copy", L"Copy1", L"COPY"},
-    {L"PasteBtn", L"Paste", L"Paste", L"Paste1", L"PASTE"},
-    {L"PasteAsNewBtn", L"New+", L"Paste as new image", L"PasteAsNew1", L"PASTEASNEW"},
-    {L"DeleteBtn", L"Del", L"Delete", L"Delete1", L"DELETE"},
+    {"CutBtn", "Cut", "Cut", "Cut1", "CUT"},
+    {"CopyBtn", "Copy", "Copy", "Copy1", "COPY"},
+    {"PasteBtn", "Paste", "Paste", "Paste1", "PASTE"},
+    {"PasteAsNewBtn", "New+", "Paste as new image", "PasteAsNew1", "PASTEASNEW"},
+    {"DeleteBtn", "Del", "Delete", "Delete1", "DELETE"},
     {},
-    {L"AcquireBtn", L"Scan", L"Acquire", L"Acquire1", L"ACQUIRE"},
-    {L"PrintBtn", L"Print", L"Print", L"Print1", L"PRINT"},
+    {"AcquireBtn", "Scan", "Acquire", "Acquire1", "ACQUIRE"},
+    {"PrintBtn", "Print", "Print", "Print1", "PRINT"},
     {},
-    {L"HelpBtn", L"?", L"Help", nullptr, L"HELP"},
-    {L"Contents", L"Help", L"Contents", L"Contents1", L"CONTENTS"},
+    {"HelpBtn", "?", "Help", nullptr, "HELP"},
+    {"Contents", "Help", "Contents", "Contents1", "CONTENTS"},
 };
 
 // The glyphs are opaque, so their empty pixels take the buttons' face colour.
@@ -58,7 +58,7 @@ uint32_t ButtonFacePixel() {
     return uint32_t(GetRValue(face)) << 16 | uint32_t(GetGValue(face)) << 8 | GetBValue(face);
 }
 
-TToolbarButton97* MakeButton(TMainForm* form, TControl* parent, const wchar_t* name, const wchar_t* caption, int left,
+TToolbarButton97* MakeButton(TMainForm* form, TControl* parent, const char* name, const char* caption, int left,
                              int top, int width, int height) {
     auto* b = new TToolbarButton97(form);
     b->Name = name;
@@ -70,29 +70,29 @@ TToolbarButton97* MakeButton(TMainForm* form, TControl* parent, const wchar_t* n
 }  // namespace
 
 TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
-    Name = L"MainForm";
-    SetCaption(L"Quillix");
+    Name = "MainForm";
+    SetCaption("Quillix");
     SetBorderStyle(bsSingle);
     KeyPreview = true;
     SetBounds(0, 0, 440, 80);
 
     MainMenu = new TMainMenu(this);
-    MainMenu->Name = L"MainMenu";
+    MainMenu->Name = "MainMenu";
     BuildMainMenu(MainMenu, this, MainMenuTable());
     SetMenu(MainMenu);
 
     P = new TPanel(this);
-    P->Name = L"P";
+    P->Name = "P";
     P->BevelOuter = bvNone;
     P->SetParent(this);
     P->SetAlign(alClient);
 
     FuncDock = new TDock97(this, dpTop);
-    FuncDock->Name = L"FuncDock";
+    FuncDock->Name = "FuncDock";
     FuncDock->AllowDrag = false;
     FuncDock->SetParent(P);
     Dock = new TDock97(this, dpBottom);
-    Dock->Name = L"Dock";
+    Dock->Name = "Dock";
     Dock->AllowDrag = false;
     Dock->SetParent(P);
 
@@ -101,7 +101,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     BuildPaletteBar();
 
     Cap = new TMarsCaption(this, this);
-    Cap->Name = L"Cap";
+    Cap->Name = "Cap";
     Cap->ActiveBeginColor = clActiveCaption;
     Cap->InactiveBeginColor = clActiveCaption;
     Cap->ActiveEndColor = clBlack;
@@ -109,24 +109,24 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     Cap->NumColors = 128;
 
     RxTimerList = new TRxTimerList(this);
-    RxTimerList->Name = L"RxTimerList";
-    ActivityTimer = RxTimerList->Add(L"ActivityTimer", 50, true, true, [this](TObject* s) { ActivateIconFunc(s); });
-    IconTimer = RxTimerList->Add(L"IconTimer", 500, false, true, [this](TObject* s) { ShowIconPanel(s); });
-    DragTimer = RxTimerList->Add(L"DragTimer", 100, false, true, [this](TObject* s) { DragIsSure(s); });
+    RxTimerList->Name = "RxTimerList";
+    ActivityTimer = RxTimerList->Add("ActivityTimer", 50, true, true, [this](TObject* s) { ActivateIconFunc(s); });
+    IconTimer = RxTimerList->Add("IconTimer", 500, false, true, [this](TObject* s) { ShowIconPanel(s); });
+    DragTimer = RxTimerList->Add("DragTimer", 100, false, true, [this](TObject* s) { DragIsSure(s); });
     ImageChangeTimer =
-        RxTimerList->Add(L"ImageChangeTimer", 100, false, false, [this](TObject* s) { ImageChangeTimerTimer(s); });
+        RxTimerList->Add("ImageChangeTimer", 100, false, false, [this](TObject* s) { ImageChangeTimerTimer(s); });
     RxTimerList->SetActive(true);
 
     // The recent files: a "Reopen" sub-menu of File, after Browse.
     MRUFileList1 = new TMRUFileList(this);
-    MRUFileList1->Name = L"MRUFileList1";
+    MRUFileList1->Name = "MRUFileList1";
     MRUFileList1->SetMaxItems(8);
     MRUFileList1->RemoveOnClick = false;
-    MRUFileList1->SubMenuName = L"Reopen";
-    MRUFileList1->RegistryKey = L"\\Software\\Brenmor\\QX";
-    MRUFileList1->KeyName = L"MRU Items";
-    if (auto* file = Find<TMenuItem>(L"File1")) {
-        auto* browse = Find<TMenuItem>(L"Browse1");
+    MRUFileList1->SubMenuName = "Reopen";
+    MRUFileList1->RegistryKey = "\\Software\\Brenmor\\QX";
+    MRUFileList1->KeyName = "MRU Items";
+    if (auto* file = Find<TMenuItem>("File1")) {
+        auto* browse = Find<TMenuItem>("Browse1");
         MRUFileList1->AttachTo(file, browse ? browse->MenuIndex() + 1 : 2);
     }
     MRUFileList1->LoadFromRegistry();
@@ -148,8 +148,8 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildStandardBar() {
     Funcbar = new TToolbar97(this, this);
-    Funcbar->Name = L"Funcbar";
-    Funcbar->SetCaption(L"Standard");
+    Funcbar->Name = "Funcbar";
+    Funcbar->SetCaption("Standard");
     Funcbar->DockableTo = (1u << dpTop) | (1u << dpBottom);
     int x = 0;
     for (const ButtonSpec& b : kStandardButtons) {
@@ -173,29 +173,29 @@ void TMainForm::BuildStandardBar() {
 
 void TMainForm::BuildToolsBar() {
     Toolbar = new TToolbar97(this, this);
-    Toolbar->Name = L"Toolbar";
-    Toolbar->SetCaption(L"Tools");
+    Toolbar->Name = "Toolbar";
+    Toolbar->SetCaption("Tools");
     Toolbar->DockableTo = (1u << dpLeft) | (1u << dpRight);
     ToolPanel = new TPanel(this);
-    ToolPanel->Name = L"ToolPanel";
+    ToolPanel->Name = "ToolPanel";
     ToolPanel->BevelOuter = bvNone;
     ToolPanel->SetBounds(0, 0, 56, 84);
     ToolPanel->SetParent(Toolbar);
-    UndoBtn = MakeButton(this, ToolPanel, L"UndoBtn", L"Undo", 0, 0, 28, 28);
-    RedoBtn = MakeButton(this, ToolPanel, L"RedoBtn", L"Redo", 28, 0, 28, 28);
-    TakeCommandOf(UndoBtn, Find<TMenuItem>(L"Undo1"));
-    TakeCommandOf(RedoBtn, Find<TMenuItem>(L"Redo1"));
+    UndoBtn = MakeButton(this, ToolPanel, "UndoBtn", "Undo", 0, 0, 28, 28);
+    RedoBtn = MakeButton(this, ToolPanel, "RedoBtn", "Redo", 28, 0, 28, 28);
+    TakeCommandOf(UndoBtn, Find<TMenuItem>("Undo1"));
+    TakeCommandOf(RedoBtn, Find<TMenuItem>("Redo1"));
     ZoomPic = new TImage(this);
-    ZoomPic->Name = L"ZoomPic";
+    ZoomPic->Name = "ZoomPic";
     ZoomPic->SetBounds(2, 32, 16, 16);
     ZoomPic->SetParent(ToolPanel);
     ZoomLab = new TLabel(this);
-    ZoomLab->Name = L"ZoomLab";
-    ZoomLab->SetCaption(L"1:1");
+    ZoomLab->Name = "ZoomLab";
+    ZoomLab->SetCaption("1:1");
     ZoomLab->SetBounds(18, 32, 24, 16);
     ZoomLab->SetParent(ToolPanel);
     Zoom = new TUpDown(this);
-    Zoom->Name = L"Zoom";
+    Zoom->Name = "Zoom";
     Zoom->SetBounds(42, 30, 14, 24);
     Zoom->Min = -8;
     Zoom->Max = 32;
@@ -212,27 +212,27 @@ void TMainForm::BuildToolsBar() {
 
 void TMainForm::BuildPaletteBar() {
     Palettebar = new TToolbar97(this, this);
-    Palettebar->Name = L"Palettebar";
-    Palettebar->SetCaption(L"Palette");
+    Palettebar->Name = "Palettebar";
+    Palettebar->SetCaption("Palette");
     Palettebar->DockableTo = (1u << dpLeft) | (1u << dpRight);
     PalettePanel = new TPanel(this);
-    PalettePanel->Name = L"PalettePanel";
+    PalettePanel->Name = "PalettePanel";
     PalettePanel->BevelOuter = bvNone;
     PalettePanel->SetBounds(0, 0, 60, 164);
     PalettePanel->SetParent(Palettebar);
     PaletteHolder = new TPaintBox(this);
-    PaletteHolder->Name = L"PaletteHolder";
+    PaletteHolder->Name = "PaletteHolder";
     PaletteHolder->SetBounds(2, 2, 56, 128);
     PaletteHolder->OnPaint = [this](TObject*, HDC dc) { PaintPaletteHolder(dc); };
     PaletteHolder->SetParent(PalettePanel);
     DrawCol = new TPanel(this);
-    DrawCol->Name = L"DrawCol";
+    DrawCol->Name = "DrawCol";
     DrawCol->BevelOuter = bvLowered;
     DrawCol->SetColor(clWhite);
     DrawCol->SetBounds(2, 134, 28, 28);
     DrawCol->SetParent(PalettePanel);
     BackCol = new TPanel(this);
-    BackCol->Name = L"BackCol";
+    BackCol->Name = "BackCol";
     BackCol->BevelOuter = bvLowered;
     BackCol->SetColor(clBlack);
     BackCol->SetBounds(30, 134, 28, 28);
@@ -264,9 +264,9 @@ void TMainForm::FormCreate(TObject*) {
     Application->OnDeactivate = [this](TObject* s) { AppDeactivate(s); };
     for (const ProgramCursor& c : ProgramCursors) Screen->SetCursorEntry(c.index, LoadProgramCursor(c.name));
     FolderGlyph = new TBitmap;
-    LoadGlyph(*FolderGlyph, L"FOLDER");
+    LoadGlyph(*FolderGlyph, "FOLDER");
     ParentFolderGlyph = new TBitmap;
-    LoadGlyph(*ParentFolderGlyph, L"PARENTF");
+    LoadGlyph(*ParentFolderGlyph, "PARENTF");
     ActivityTicks = 0;
     if (!PaletteBuffer.Alloc({28, 64})) throw EOutOfMemory();
     for (int y = PaletteBuffer.bounds.top; y <= PaletteBuffer.bounds.bottom; ++y)
@@ -331,7 +331,7 @@ void TMainForm::ToolPanelMove(TObject* sender) {
 void TMainForm::ToolbarMouseDown(TObject*, TMouseButton, TShiftState, int, int) { CloseOpenPopups(); }
 
 void TMainForm::FitToToolbars() {
-    auto* contents = Find<TControl>(L"Contents");
+    auto* contents = Find<TControl>("Contents");
     int contentsRight = contents ? contents->Left() + contents->Width() : 0;
     std::vector<SIZE> docked;
     for (TToolbar97* bar : Dock->Toolbars())

@@ -92,7 +92,7 @@ public:
     void ReshowBrowser(TMessage& msg);
 
 protected:
-    std::wstring WindowClassName() const override { return L"TMainForm"; }
+    std::string WindowClassName() const override { return "TMainForm"; }
 
 private:
     void BuildStandardBar();

@@ -89,12 +89,10 @@ bool GfxProgressStep(int percent) {
 
 void SetProgressName(const std::string& key) { ProgressName = key; }
 
-std::wstring ProgressReportText(const std::wstring& name, double seconds, const std::wstring& unit) {
-    int n = std::swprintf(nullptr, 0, L"%ls %6.2f %ls", name.c_str(), seconds, unit.c_str());
-    std::wstring text(size_t(n < 0 ? 0 : n) + 1, L'\0');
-    std::swprintf(text.data(), text.size(), L"%ls %6.2f %ls", name.c_str(), seconds, unit.c_str());
-    text.resize(wcsnlen(text.c_str(), text.size()));
-    return text;
+std::string ProgressReportText(const std::string& name, double seconds, const std::string& unit) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%6.2f", seconds);
+    return name + " " + number + " " + unit;
 }
 
 // Runs from the library's end guard and from unwinding code: whatever fails
@@ -103,12 +101,12 @@ void ProgressEnd() {
     try {
         ProgressTarget t = CurrentProgressTarget();
         if (t.ProgressBar) t.ProgressBar->Hide();
-        std::wstring unit = LangText("Sec");
+        std::string unit = LangText("Sec");
         // Without any step the start tick was never taken: time from the start
         // (the repaint tick is still the start's then).
         uint32_t began = ProgressStartTick == -1 ? RepaintTick : uint32_t(ProgressStartTick);
         double seconds = Since(Now(), began) * 0.001;
-        std::wstring name = LangText(ProgressName);
+        std::string name = LangText(ProgressName);
         if (t.StatusBar && t.StatusBar->Panels.Count() > kReportPanel) {
             t.StatusBar->Panels[kReportPanel]->SetText(ProgressReportText(name, seconds, unit));
             t.StatusBar->Repaint();

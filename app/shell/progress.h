@@ -42,7 +42,7 @@ void ProgressEnd();
 
 // The end report: "%s %6.2f %s" of the operation's name, the seconds and the
 // unit.
-std::wstring ProgressReportText(const std::wstring& name, double seconds, const std::wstring& unit);
+std::string ProgressReportText(const std::string& name, double seconds, const std::string& unit);
 
 // The parts of the active image window the routines reach; all null when no
 // image window exists, and each may be null on its own.

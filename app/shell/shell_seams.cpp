@@ -33,7 +33,7 @@ void startup::ResetBrush() {}
 void startup::SetUpPaletteBar(TMainForm*) {}
 
 // Image loading: nothing loads yet.
-int startup::LoadStartupImage(const std::wstring&) { return 1; }
+int startup::LoadStartupImage(const std::string&) { return 1; }
 
 // The tip form.
 void ShowTipOfTheDay() {}

@@ -78,15 +78,15 @@ void RestoreToolbars(TMainForm* form) {
     form->Toolbar->Float();
     form->Palettebar->Show();
     form->Toolbar->Show();
-    RegLoadToolbarPositions(form, std::wstring(SettingsKey) + L"Toolbars");
+    RegLoadToolbarPositions(form, std::string(SettingsKey) + "Toolbars");
 }
 
 void ShowStandardBar(TMainForm* form) {
     form->FuncDock->SetVisible(form->Funcbar->Visible());
     if (form->FuncDock->Visible()) form->FitToToolbars();
-    if (auto* item = form->Find<TMenuItem>(L"ToolbarVisib")) item->SetChecked(form->Toolbar->Visible());
-    if (auto* item = form->Find<TMenuItem>(L"PaletteVisib")) item->SetChecked(form->Palettebar->Visible());
-    if (auto* item = form->Find<TMenuItem>(L"StdFuncVisib")) item->SetChecked(form->Funcbar->Visible());
+    if (auto* item = form->Find<TMenuItem>("ToolbarVisib")) item->SetChecked(form->Toolbar->Visible());
+    if (auto* item = form->Find<TMenuItem>("PaletteVisib")) item->SetChecked(form->Palettebar->Visible());
+    if (auto* item = form->Find<TMenuItem>("StdFuncVisib")) item->SetChecked(form->Funcbar->Visible());
 }
 
 void ShowMaximized(TMainForm* form) {
@@ -111,8 +111,8 @@ void DisableScanWithoutTwain(TMainForm* form) {
         FreeLibrary(lib);
     }
     if (available) return;
-    if (auto* item = form->Find<TMenuItem>(L"SelectSource1")) item->SetEnabled(false);
-    if (auto* item = form->Find<TMenuItem>(L"Acquire1")) item->SetEnabled(false);
+    if (auto* item = form->Find<TMenuItem>("SelectSource1")) item->SetEnabled(false);
+    if (auto* item = form->Find<TMenuItem>("Acquire1")) item->SetEnabled(false);
 }
 
 void PostTipOfTheDay(TMainForm* form) {

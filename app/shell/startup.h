@@ -43,7 +43,7 @@ bool OpenStartupImages(TMainForm* form, int firstArgument);
 void ApplyZoomAndDock(TMainForm* form);                  // needs an image window
 // Loads one named file into a new window through the common loader; 0 when
 // it succeeded.
-int LoadStartupImage(const std::wstring& fileName);
+int LoadStartupImage(const std::string& fileName);
 void ApplyInstantBrush();
 void SetNewImageSize(TMainForm* form);
 void SelectStartTool(TMainForm* form);                   // needs an image window

@@ -11,6 +11,6 @@ public:
     TNotifyEvent OnScrollVert;
 
 protected:
-    std::wstring WindowClassName() const override { return L"TEventScrollBox"; }
+    std::string WindowClassName() const override { return "TEventScrollBox"; }
     void WndProc(TMessage& msg) override;
 };

@@ -64,7 +64,7 @@ public:
 
 protected:
     using TCustomControl::Paint;
-    std::wstring WindowClassName() const override { return L"TBuffer"; }
+    std::string WindowClassName() const override { return "TBuffer"; }
     void WndProc(TMessage& msg) override;
     // The placeholder when nothing is attached, then OnPaint.
     void Paint() override;

@@ -4,12 +4,12 @@
 class UDBuffer;
 
 // The file name without its folder, or "Untitled" and the document's number.
-std::wstring ImageShortName(const UDBuffer& document);
+std::string ImageShortName(const UDBuffer& document);
 
 // The captions of an image window: the form's own (task bar, minimised
 // title) and the text of its gradient caption bar.
 struct ImageCaptions {
-    std::wstring window;
-    std::wstring gradient;
+    std::string window;
+    std::string gradient;
 };
 ImageCaptions MakeImageCaptions(const UDBuffer& document, double zoom, bool minimized);

@@ -19,23 +19,23 @@ constexpr int kProgressLeft = 44;
 }  // namespace
 
 TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
-    Name = L"ImageForm";
+    Name = "ImageForm";
     KeyPreview = true;
     SetBounds(0, 0, 490, 275);
 
     Cap = new TMarsCaption(this, this);
-    Cap->Name = L"Cap";
+    Cap->Name = "Cap";
     Cap->NumColors = 128;
 
     LeftDock = new TDock97(this, dpLeft);
-    LeftDock->Name = L"LeftDock";
+    LeftDock->Name = "LeftDock";
     LeftDock->SetParent(this);
     RightDock = new TDock97(this, dpRight);
-    RightDock->Name = L"RightDock";
+    RightDock->Name = "RightDock";
     RightDock->SetParent(this);
 
     StatusBar = new TFriendlyStatusBar(this);
-    StatusBar->Name = L"StatusBar";
+    StatusBar->Name = "StatusBar";
     StatusBar->SetParent(this);
     StatusBar->SetAlign(alBottom);
     struct PanelSpec {
@@ -49,13 +49,13 @@ TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
     }
 
     ImagePanel = new TPanel(this);
-    ImagePanel->Name = L"ImagePanel";
+    ImagePanel->Name = "ImagePanel";
     ImagePanel->BevelOuter = bvNone;
     ImagePanel->SetParent(this);
     ImagePanel->SetAlign(alClient);
 
     MaxSize = new TEventScrollBox(this);
-    MaxSize->Name = L"MaxSize";
+    MaxSize->Name = "MaxSize";
     MaxSize->SetAutoScroll(false);
     MaxSize->HorzScrollBar.Tracking = true;
     MaxSize->VertScrollBar.Tracking = true;
@@ -63,19 +63,19 @@ TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
     MaxSize->SetAlign(alClient);
 
     ShowBuf = new TBuffer(this);
-    ShowBuf->Name = L"ShowBuf";
+    ShowBuf->Name = "ShowBuf";
     ShowBuf->SetBounds(0, 0, 1, 1);
     ShowBuf->SetParent(MaxSize);
 
     CancelProgressBtn = new TSpeedButton(this);
-    CancelProgressBtn->Name = L"CancelProgressBtn";
-    CancelProgressBtn->SetCaption(L"Cancel");
+    CancelProgressBtn->Name = "CancelProgressBtn";
+    CancelProgressBtn->SetCaption("Cancel");
     CancelProgressBtn->SetBounds(kProgressLeft, 2, 50, 18);
     CancelProgressBtn->SetVisible(false);
     CancelProgressBtn->SetParent(StatusBar);
 
     ProgressBar = new TDSProgress(this);
-    ProgressBar->Name = L"ProgressBar";
+    ProgressBar->Name = "ProgressBar";
     ProgressBar->SetMax(100);
     ProgressBar->SetBarColor(clGray);
     ProgressBar->SetBounds(kProgressLeft, 2, 200, 18);
@@ -84,15 +84,15 @@ TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
     ProgressBar->SetParent(StatusBar);
 
     AntiAliasBtn = new TToolbarButton97(this);
-    AntiAliasBtn->Name = L"AntiAliasBtn";
-    AntiAliasBtn->SetCaption(L"A");
+    AntiAliasBtn->Name = "AntiAliasBtn";
+    AntiAliasBtn->SetCaption("A");
     AntiAliasBtn->AllowAllUp = true;
     AntiAliasBtn->GroupIndex = 1;
     AntiAliasBtn->SetBounds(kAntiAliasLeft, 4, 14, 14);
     AntiAliasBtn->SetParent(StatusBar);
     InstBrushBtn = new TToolbarButton97(this);
-    InstBrushBtn->Name = L"InstBrushBtn";
-    InstBrushBtn->SetCaption(L"I");
+    InstBrushBtn->Name = "InstBrushBtn";
+    InstBrushBtn->SetCaption("I");
     InstBrushBtn->AllowAllUp = true;
     InstBrushBtn->GroupIndex = 2;
     InstBrushBtn->SetBounds(kInstBrushLeft, 4, 14, 14);
@@ -145,7 +145,7 @@ void TImageForm::FormCloseQuery(TObject*, bool& canClose) {
         return;
     }
     if (document.changes == 0) return;
-    std::wstring text = DisplayName(document) + L" [" + std::to_wstring(windowIndex + 1) + L"] " + LangText("Changed");
+    std::string text = DisplayName(document) + " [" + std::to_string(windowIndex + 1) + "] " + LangText("Changed");
     int answer = host.ShowMessageBox(text, LangText("Warn"), MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDNO) {
         document.changes = 0;

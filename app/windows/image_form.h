@@ -76,6 +76,6 @@ public:
     TMenuItem* windowMenuItem = nullptr;
 
 protected:
-    std::wstring WindowClassName() const override { return L"TImageForm"; }
+    std::string WindowClassName() const override { return "TImageForm"; }
     void CreateParams(CreateParamsRec& params) override;
 };

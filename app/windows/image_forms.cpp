@@ -38,7 +38,7 @@ uint32_t BackgroundPixel() {
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-TMenuItem* WindowMenu() { return MainForm ? MainForm->Find<TMenuItem>(L"Window1") : nullptr; }
+TMenuItem* WindowMenu() { return MainForm ? MainForm->Find<TMenuItem>("Window1") : nullptr; }
 }  // namespace
 
 ImageWindowHost* SetImageWindowHost(ImageWindowHost* host) {
@@ -57,10 +57,10 @@ void ImageWindowHost::StopOperation() { OpStopped = true; }
 bool ImageWindowHost::SaveActiveImage() { return false; }
 
 int ImageWindowHost::LangMessageBox(const std::string& textKey, const std::string& captionKey, unsigned flags) {
-    return ::LangMessageBox(Widen(textKey), Widen(captionKey), flags);
+    return ::LangMessageBox(textKey, captionKey, flags);
 }
 
-int ImageWindowHost::ShowMessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags) {
+int ImageWindowHost::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     return Application->MessageBox(text, caption, flags);
 }
 
@@ -159,7 +159,7 @@ void ToggleFitZoom() {
     }
 }
 
-void NewImageWindow(int width, int height, const std::wstring& name) {
+void NewImageWindow(int width, int height, const std::string& name) {
     POINT at;
     if (ImageFormCount > 0 && ActiveImageForm && !(ActiveImage->startupBlank && ActiveImage->changes == 0))
         at = {ActiveImageForm->Left() + CaptionHeight, ActiveImageForm->Top() + CaptionHeight};
@@ -171,7 +171,7 @@ void NewImageWindow(int width, int height, const std::wstring& name) {
         Abort();
     }
     TImageForm* previousForm = ImageFormCount > 0 ? ActiveImageForm : nullptr;
-    if (previousForm) previousForm->StatusBar->Panels[0]->SetText(L"");
+    if (previousForm) previousForm->StatusBar->Panels[0]->SetText("");
 
     TImageForm* form = nullptr;
     Application->CreateForm(form);
@@ -254,7 +254,7 @@ void ActivateImage(int index) {
     currentHost->ForgetPointer();
     const bool wasMax = old && old->Maximized();
     if (AlwaysDock) DockToolbars(form, true);
-    if (old) old->StatusBar->Panels[0]->SetText(L"");
+    if (old) old->StatusBar->Panels[0]->SetText("");
     ActiveImageForm = form;
     form->StatusBar->Panels[0]->SetText(currentHost->ColorModeLetter());
     MainForm->Zoom->SetPosition(form->zoomPos);
@@ -329,7 +329,7 @@ void RebuildNeighbours() {
 void MakeStartupBlankWindow() {
     if (!MainForm || MainForm->ShuttingDown) return;
     try {
-        NewImageWindow(416, 312, L"");
+        NewImageWindow(416, 312, "");
     } catch (const EAbort&) {
         return;
     }

@@ -32,7 +32,7 @@ std::vector<TForm*> ImageFormList();
 // Makes a width x height document window and makes it active. An empty name
 // gives the document the next Untitled number. Throws EAbort (silent) when
 // the table is full or the pixels cannot be had, after telling the user.
-void NewImageWindow(int width, int height, const std::wstring& name);
+void NewImageWindow(int width, int height, const std::string& name);
 void ActivateImage(int index);
 
 double GetZoomFactor();
@@ -71,7 +71,7 @@ public:
     virtual void MarkPreviewsStale() {}
     virtual int ToolCursor() { return 0; }
     // "P", "C" or "R": how the brush takes its colours.
-    virtual std::wstring ColorModeLetter() { return L"P"; }
+    virtual std::string ColorModeLetter() { return "P"; }
     virtual void ApplyInstantBrush() {}
     // A long operation (load, save, filter) is running; Stop ends it.
     virtual bool OperationRunning();
@@ -80,7 +80,7 @@ public:
     // save failed or was cancelled.
     virtual bool SaveActiveImage();
     virtual int LangMessageBox(const std::string& textKey, const std::string& captionKey, unsigned flags);
-    virtual int ShowMessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags);
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags);
 };
 // Installs a host (null: the plain one); returns the previous one.
 ImageWindowHost* SetImageWindowHost(ImageWindowHost* host);

@@ -16,7 +16,7 @@ bool OpenStartupImages(TMainForm*, int firstArgument) {
         return ImageFormCount > 0;
     }
     try {
-        NewImageWindow(416, 312, L"");
+        NewImageWindow(416, 312, "");
     } catch (const EAbort&) {
     }
     if (ImageFormCount == 0 || !ActiveImageForm) return false;

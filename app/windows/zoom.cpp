@@ -4,9 +4,9 @@
 #include <cmath>
 
 const ZoomLevel ZoomLevels[kZoomLevelCount] = {
-    {0.75, 3, 4, L"3/4"},       {2.0 / 3.0, 2, 3, L"2/3"}, {0.5, 1, 2, L"1/2"},
-    {1.0 / 3.0, 1, 3, L"1/3"},  {0.25, 1, 4, L"1/4"},      {0.2, 1, 5, L"1/5"},
-    {1.0 / 6.0, 1, 6, L"1/6"},  {0.125, 1, 8, L"1/8"},     {0.1, 1, 10, L"1/10"},
+    {0.75, 3, 4, "3/4"},       {2.0 / 3.0, 2, 3, "2/3"}, {0.5, 1, 2, "1/2"},
+    {1.0 / 3.0, 1, 3, "1/3"},  {0.25, 1, 4, "1/4"},      {0.2, 1, 5, "1/5"},
+    {1.0 / 6.0, 1, 6, "1/6"},  {0.125, 1, 8, "1/8"},     {0.1, 1, 10, "1/10"},
 };
 
 int ClampZoomPosition(int position) { return std::clamp(position, kMinZoomPosition, kMaxZoomPosition); }
@@ -34,9 +34,9 @@ int ZoomCodeFor(double z) {
 int ZoomCodeNumerator(int code) { return code & 0xFFFF; }
 int ZoomCodeDenominator(int code) { return code >> 16; }
 
-std::wstring ZoomLabelAt(int position) {
+std::string ZoomLabelAt(int position) {
     position = ClampZoomPosition(position);
-    return position > 0 ? std::to_wstring(position) : std::wstring(ZoomLevels[-position].label);
+    return position > 0 ? std::to_string(position) : std::string(ZoomLevels[-position].label);
 }
 
 int ZoomPositionAfterClick(int position, bool up, bool shift) {

@@ -11,7 +11,7 @@ struct ZoomLevel {
     double factor;
     int numerator;
     int denominator;
-    const wchar_t* label;
+    const char* label;
 };
 
 constexpr int kZoomLevelCount = 9;
@@ -32,7 +32,7 @@ int ZoomPositionFor(double z);
 int ZoomCodeFor(double z);
 int ZoomCodeNumerator(int code);
 int ZoomCodeDenominator(int code);
-std::wstring ZoomLabelAt(int position);
+std::string ZoomLabelAt(int position);
 
 // The zoom control's position after a click moved it by one to `position`:
 // with Shift it moves one more step the same way while it can.

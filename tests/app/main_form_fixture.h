@@ -22,7 +22,7 @@ struct ProgramGlobals {
         MinToTaskbar, MinToTaskbarNext, BackupFiles, ColorInHex, AutoLoadPalette, AutoReload, CacheThumbs, UseQXC,
         UseAdobe, ShowTOD;
     int Palette, Level, MRUFiles, UndoMem, UndoDisk, TODIndex, DefFileExt;
-    std::wstring DefPal, Language, UndoDir, AdobeLoc, ImageDir, BrushDir;
+    std::string DefPal, Language, UndoDir, AdobeLoc, ImageDir, BrushDir;
     int UntitledCount, ViewMouseX, ViewMouseY;
     bool CloseCancelled;
     TColor ActiveCaptionColor, InactiveCaptionColor;

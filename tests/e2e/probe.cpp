@@ -113,7 +113,9 @@ int ExpectedStripWidth() {
     RegisterClassW(&wc);
     HMENU bar = CreateMenu();
     for (const TMenuSpec& s : MainMenuTable())
-        if (s.level == 0) AppendMenuW(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), s.caption);
+        if (s.level == 0)
+            AppendMenuW(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()),
+                        Utf8ToWide(s.caption).c_str());
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
     HWND h = CreateWindowExW(0, L"ProbeStrip", L"Quillix", style, 0, 0, 1200, 100, nullptr, bar, wc.hInstance, nullptr);
     RECT wr, cr;

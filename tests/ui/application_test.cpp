@@ -43,11 +43,11 @@ struct FormFixture : ::testing::Test {
 
 TEST_F(FormFixture, KeyPreviewSeesKeysBeforeTheMenu) {
     auto* menu = new TMainMenu(form);
-    menu->Build({{0, L"Options1", L"&Options"}, {1, L"ToolbarVisib", L"&Toolbar Visible", L"F5"}});
+    menu->Build({{0, "Options1", "&Options"}, {1, "ToolbarVisib", "&Toolbar Visible", "F5"}});
     form->SetMenu(menu);
     int menuRuns = 0;
     std::vector<WORD> previewed;
-    form->Find<TMenuItem>(L"ToolbarVisib")->OnClick = [&](TObject*) { ++menuRuns; };
+    form->Find<TMenuItem>("ToolbarVisib")->OnClick = [&](TObject*) { ++menuRuns; };
     form->KeyPreview = true;
     form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
         previewed.push_back(key);

@@ -19,37 +19,37 @@ namespace {
 // A small dialog built in code, its controls in the order Tab walks them.
 struct TestDialog : TForm {
     explicit TestDialog(TComponent* owner) : TForm(owner) {
-        Name = L"TestDialog";
-        SetCaption(L"Keyboard test");
+        Name = "TestDialog";
+        SetCaption("Keyboard test");
         SetBorderStyle(bsDialog);
         SetBounds(120, 120, 330, 250);
-        NameEdit = Make<TEdit>(this, this, L"NameEdit", 10, 10, 200, 21);
-        BoldCheck = Make<TCheckBox>(this, this, L"BoldCheck", 10, 40, 100, 17);
-        BoldCheck->SetCaption(L"&Bold");
-        SmallRadio = Make<TRadioButton>(this, this, L"SmallRadio", 10, 62, 100, 17);
-        SmallRadio->SetCaption(L"&Small");
+        NameEdit = Make<TEdit>(this, this, "NameEdit", 10, 10, 200, 21);
+        BoldCheck = Make<TCheckBox>(this, this, "BoldCheck", 10, 40, 100, 17);
+        BoldCheck->SetCaption("&Bold");
+        SmallRadio = Make<TRadioButton>(this, this, "SmallRadio", 10, 62, 100, 17);
+        SmallRadio->SetCaption("&Small");
         SmallRadio->SetChecked(true);
-        LargeRadio = Make<TRadioButton>(this, this, L"LargeRadio", 10, 84, 100, 17);
-        LargeRadio->SetCaption(L"&Large");
-        SizeList = Make<TListBox>(this, this, L"SizeList", 120, 40, 90, 70);
-        SizeList->SetItems({L"8", L"10", L"12", L"14"});
-        AmountBar = Make<TScrollBar>(this, this, L"AmountBar", RECT{10, 120, 210, 137});
+        LargeRadio = Make<TRadioButton>(this, this, "LargeRadio", 10, 84, 100, 17);
+        LargeRadio->SetCaption("&Large");
+        SizeList = Make<TListBox>(this, this, "SizeList", 120, 40, 90, 70);
+        SizeList->SetItems({"8", "10", "12", "14"});
+        AmountBar = Make<TScrollBar>(this, this, "AmountBar", RECT{10, 120, 210, 137});
         AmountBar->SetRange(0, 50);
         AmountBar->SmallChange = 2;
         AmountBar->LargeChange = 10;
-        OkBtn = Make<TButton>(this, this, L"OkBtn", 230, 10, 80, 25);
-        OkBtn->SetCaption(L"OK");
+        OkBtn = Make<TButton>(this, this, "OkBtn", 230, 10, 80, 25);
+        OkBtn->SetCaption("OK");
         OkBtn->SetDefault(true);
         OkBtn->ModalResult = mrOk;
-        NoBtn = Make<TButton>(this, this, L"NoBtn", 230, 40, 80, 25);
-        NoBtn->SetCaption(L"&No");
+        NoBtn = Make<TButton>(this, this, "NoBtn", 230, 40, 80, 25);
+        NoBtn->SetCaption("&No");
         NoBtn->ModalResult = mrNo;
-        CancelBtn = Make<TButton>(this, this, L"CancelBtn", 230, 70, 80, 25);
-        CancelBtn->SetCaption(L"Cancel");
+        CancelBtn = Make<TButton>(this, this, "CancelBtn", 230, 70, 80, 25);
+        CancelBtn->SetCaption("Cancel");
         CancelBtn->Cancel = true;
         CancelBtn->ModalResult = mrCancel;
-        HelpBtn = Make<TButton>(this, this, L"HelpBtn", 230, 100, 80, 25);
-        HelpBtn->SetCaption(L"&Help");
+        HelpBtn = Make<TButton>(this, this, "HelpBtn", 230, 100, 80, 25);
+        HelpBtn->SetCaption("&Help");
         HelpBtn->OnClick = [this](TObject*) { ++helpClicks; };
     }
 
@@ -108,7 +108,7 @@ struct ShiftHeld {
 
 std::string NameOf(HWND h) {
     TControl* c = TControl::FromHandle(h);
-    return c ? Narrow(c->Name) : h ? "(other window)" : "(none)";
+    return c ? c->Name : h ? "(other window)" : "(none)";
 }
 
 struct DialogKeys : ::testing::Test {
@@ -123,7 +123,7 @@ void ExpectAllSelected(TEdit* edit) {
 }
 
 TEST_F(DialogKeys, ActivationFocusesTheFirstControlTabStopsAt) {
-    dialog.NameEdit->SetText(L"Untitled");
+    dialog.NameEdit->SetText("Untitled");
     dialog.ShowActive();
     EXPECT_TRUE(PumpUntil([&] { return GetFocus() == dialog.NameEdit->Handle(); })) << NameOf(GetFocus());
     ExpectAllSelected(dialog.NameEdit);
@@ -140,7 +140,7 @@ void WalkTabs(TestDialog& dialog, bool backwards, const char* what) {
         TControl* expected = order[backwards ? (n - i) % n : i % n];
         PostKey(GetFocus(), VK_TAB);
         EXPECT_TRUE(PumpUntil([&] { return GetFocus() == expected->Handle(); }))
-            << what << " " << i << ": wanted " << Narrow(expected->Name) << ", focus on " << NameOf(GetFocus());
+            << what << " " << i << ": wanted " << expected->Name << ", focus on " << NameOf(GetFocus());
         PumpUntil([] { return false; }, 20);  // room for a second, wrong move
         ASSERT_EQ(GetFocus(), expected->Handle()) << what << " " << i << " moved on to " << NameOf(GetFocus());
     }
@@ -159,7 +159,7 @@ TEST_F(DialogKeys, TabWalksTheControlsInCreationOrderAndShiftTabBack) {
 }
 
 TEST_F(DialogKeys, TabIntoATextBoxSelectsItsText) {
-    dialog.NameEdit->SetText(L"Untitled");
+    dialog.NameEdit->SetText("Untitled");
     dialog.ShowActive();
     HWND edit = dialog.NameEdit->Handle();
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
@@ -180,17 +180,17 @@ TEST_F(DialogKeys, KeysPressTheirButtonsAndEndTheModalRun) {
     enum Press { Key, AltKey };
     struct Case {
         const char* what;
-        const wchar_t* focus;  // the control with the focus when the key comes
+        const char* focus;  // the control with the focus when the key comes
         Press press;
         WORD key;
         int result;
     } cases[] = {
-        {"Enter presses the default button", L"NameEdit", Key, VK_RETURN, mrOk},
-        {"Esc presses the cancel button", L"NameEdit", Key, VK_ESCAPE, mrCancel},
-        {"Esc on a button still presses cancel", L"NoBtn", Key, VK_ESCAPE, mrCancel},
-        {"Enter on a button presses that button", L"NoBtn", Key, VK_RETURN, mrNo},
-        {"Alt+mnemonic presses its button", L"NameEdit", AltKey, L'n', mrNo},
-        {"Space presses the focused button", L"NoBtn", Key, VK_SPACE, mrNo},
+        {"Enter presses the default button", "NameEdit", Key, VK_RETURN, mrOk},
+        {"Esc presses the cancel button", "NameEdit", Key, VK_ESCAPE, mrCancel},
+        {"Esc on a button still presses cancel", "NoBtn", Key, VK_ESCAPE, mrCancel},
+        {"Enter on a button presses that button", "NoBtn", Key, VK_RETURN, mrNo},
+        {"Alt+mnemonic presses its button", "NameEdit", AltKey, 'n', mrNo},
+        {"Space presses the focused button", "NoBtn", Key, VK_SPACE, mrNo},
     };
     // One dialog for every case (a window made and destroyed costs Wine
     // seconds); each case puts the focus where it wants it.
@@ -220,7 +220,7 @@ TEST_F(DialogKeys, DisabledOrMissingButtonsAreNotPressed) {
         form.HelpBtn->ModalResult = mrAbort;
         HWND edit = form.NameEdit->Handle();
         PostKey(edit, c.key);
-        PostAltKey(edit, L'h');
+        PostAltKey(edit, 'h');
         EXPECT_EQ(form.ShowModal(), mrAbort) << c.what << ": the key pressed nothing";
         EXPECT_EQ(form.helpClicks, 1) << c.what;
     }
@@ -242,35 +242,35 @@ TEST_F(DialogKeys, TheFocusedButtonWearsTheDefaultBorder) {
     dialog.ShowActive();
     auto bold = [](TButton* b) { return (GetWindowLongW(b->Handle(), GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON; };
     struct Step {
-        const wchar_t* focus;
-        const wchar_t* bold;
-    } steps[] = {{L"NoBtn", L"NoBtn"}, {L"HelpBtn", L"HelpBtn"}, {L"NameEdit", L"OkBtn"}, {L"CancelBtn", L"CancelBtn"}};
+        const char* focus;
+        const char* bold;
+    } steps[] = {{"NoBtn", "NoBtn"}, {"HelpBtn", "HelpBtn"}, {"NameEdit", "OkBtn"}, {"CancelBtn", "CancelBtn"}};
     for (const Step& s : steps) {
         HWND focus = dialog.Find<TControl>(s.focus)->Handle();
         PostMessageW(dialog.Handle(), WM_NEXTDLGCTL, WPARAM(focus), TRUE);
         ASSERT_TRUE(PumpUntil([&] { return GetFocus() == focus; }));
         for (TButton* b : {dialog.OkBtn, dialog.NoBtn, dialog.CancelBtn, dialog.HelpBtn})
-            EXPECT_EQ(bold(b), b->Name == s.bold) << Narrow(b->Name) << " with the focus on " << Narrow(s.focus);
+            EXPECT_EQ(bold(b), b->Name == s.bold) << b->Name << " with the focus on " << s.focus;
     }
 }
 
 TEST_F(DialogKeys, TypingIntoATextBoxRaisesOnChange) {
-    std::vector<std::wstring> seen;
+    std::vector<std::string> seen;
     dialog.NameEdit->OnChange = [&](TObject* s) { seen.push_back(static_cast<TEdit*>(s)->Text()); };
     dialog.ShowActive();
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == dialog.NameEdit->Handle(); }));
-    for (wchar_t ch : std::wstring(L"ab")) PostMessageW(GetFocus(), WM_CHAR, ch, 1);
+    for (wchar_t ch : std::string("ab")) PostMessageW(GetFocus(), WM_CHAR, ch, 1);
     PostKey(GetFocus(), VK_BACK);
     EXPECT_TRUE(PumpUntil([&] { return seen.size() == 3; }));
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"a", L"ab", L"a"}));
-    EXPECT_EQ(dialog.NameEdit->Text(), L"a");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "ab", "a"}));
+    EXPECT_EQ(dialog.NameEdit->Text(), "a");
 }
 
 TEST_F(DialogKeys, TextBoxKeepsItsLimitsAndTextAcrossItsWindow) {
     TEdit* edit = dialog.NameEdit;
     edit->SetMaxLength(3);
     edit->SetReadOnly(true);
-    edit->SetText(L"abcdef");  // set by code, past the limit for typing
+    edit->SetText("abcdef");  // set by code, past the limit for typing
     dialog.ShowActive();
     EXPECT_EQ(SendMessageW(edit->Handle(), EM_GETLIMITTEXT, 0, 0), 3);
     EXPECT_NE(GetWindowLongW(edit->Handle(), GWL_STYLE) & ES_READONLY, 0);
@@ -279,8 +279,8 @@ TEST_F(DialogKeys, TextBoxKeepsItsLimitsAndTextAcrossItsWindow) {
     EXPECT_STREQ(text, L"abcdef");
     edit->SetReadOnly(false);
     SendMessageW(edit->Handle(), EM_SETSEL, 0, -1);
-    PostMessageW(edit->Handle(), WM_CHAR, L'x', 1);
-    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == L"x"; })) << Narrow(edit->Text());
+    PostMessageW(edit->Handle(), WM_CHAR, 'x', 1);
+    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == "x"; })) << edit->Text();
 }
 
 TEST_F(DialogKeys, ClicksAndMnemonicsToggleCheckBoxAndRadioButtons) {
@@ -293,9 +293,9 @@ TEST_F(DialogKeys, ClicksAndMnemonicsToggleCheckBoxAndRadioButtons) {
         bool bold, small, large;
     } steps[] = {
         {"click the check box", [](TestDialog& d) { PostClick(d.BoldCheck); }, true, true, false},
-        {"Alt+B unticks it", [](TestDialog& d) { PostAltKey(d.NameEdit->Handle(), L'b'); }, false, true, false},
+        {"Alt+B unticks it", [](TestDialog& d) { PostAltKey(d.NameEdit->Handle(), 'b'); }, false, true, false},
         {"click the other radio button", [](TestDialog& d) { PostClick(d.LargeRadio); }, false, false, true},
-        {"Alt+S picks the first again", [](TestDialog& d) { PostAltKey(d.NameEdit->Handle(), L's'); }, false, true, false},
+        {"Alt+S picks the first again", [](TestDialog& d) { PostAltKey(d.NameEdit->Handle(), 's'); }, false, true, false},
     };
     int n = 0;
     for (const Step& s : steps) {
@@ -328,7 +328,7 @@ TEST_F(DialogKeys, ListBoxReportsTheSelectionTheKeysMake) {
     PostKey(list, VK_END);
     EXPECT_TRUE(PumpUntil([&] { return dialog.SizeList->ItemIndex() == 3; }));
     EXPECT_EQ(clicks, 2);
-    dialog.SizeList->SetItems({L"a"});
+    dialog.SizeList->SetItems({"a"});
     EXPECT_EQ(dialog.SizeList->ItemIndex(), -1);
     EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
 }
@@ -364,10 +364,10 @@ TEST_F(DialogKeys, OnScrollMayChangeWhereAStepLeads) {
 
 TEST(Make, NamesPlacesAndParentsTheControl) {
     TForm form(nullptr);
-    auto* a = Make<TButton>(&form, &form, L"A", 5, 6, 70, 20);
-    auto* b = Make<TButton>(&form, nullptr, L"B", RECT{5, 6, 75, 26});
-    EXPECT_EQ(form.Find<TButton>(L"A"), a);
-    EXPECT_EQ(form.Find<TButton>(L"B"), b);
+    auto* a = Make<TButton>(&form, &form, "A", 5, 6, 70, 20);
+    auto* b = Make<TButton>(&form, nullptr, "B", RECT{5, 6, 75, 26});
+    EXPECT_EQ(form.Find<TButton>("A"), a);
+    EXPECT_EQ(form.Find<TButton>("B"), b);
     EXPECT_EQ(a->Parent(), &form);
     EXPECT_EQ(b->Parent(), nullptr);
     EXPECT_EQ(a->BoundsRect().left, b->BoundsRect().left);

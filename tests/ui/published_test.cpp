@@ -10,19 +10,19 @@ namespace {
 
 TEST(Published, SplitListText) {
     struct Case {
-        const wchar_t* text;
-        std::vector<std::wstring> lines;
+        const char* text;
+        std::vector<std::string> lines;
     } cases[] = {
-        {L"a|b|c", {L"a", L"b", L"c"}},
-        {L"single", {L"single"}},
-        {L"", {}},
-        {L"|", {L""}},
-        {L"a|", {L"a"}},
-        {L"a||b", {L"a", L"", L"b"}},
-        {L"|a", {L"", L"a"}},
-        {L" x | y ", {L" x ", L" y "}},
+        {"a|b|c", {"a", "b", "c"}},
+        {"single", {"single"}},
+        {"", {}},
+        {"|", {""}},
+        {"a|", {"a"}},
+        {"a||b", {"a", "", "b"}},
+        {"|a", {"", "a"}},
+        {" x | y ", {" x ", " y "}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SplitListText(c.text), c.lines) << Narrow(c.text);
+    for (const Case& c : cases) EXPECT_EQ(SplitListText(c.text), c.lines) << c.text;
 }
 
 // Which class publishes what: each row names an object and a property.
@@ -34,33 +34,33 @@ TEST(Published, PropertiesByClass) {
     auto* plain = new TComponent(&form);
     struct Case {
         TComponent* object;
-        const wchar_t* name;
+        const char* name;
         bool published;
         TPropertyKind kind;
     } cases[] = {
-        {label, L"Caption", true, TPropertyKind::String},
-        {label, L"caption", true, TPropertyKind::String},
-        {label, L"HINT", true, TPropertyKind::String},
-        {label, L"Left", true, TPropertyKind::Integer},
-        {label, L"Tag", true, TPropertyKind::Integer},
-        {label, L"Items", false, TPropertyKind::String},
-        {label, L"HelpContext", false, TPropertyKind::String},
-        {&form, L"HelpContext", true, TPropertyKind::Integer},
-        {combo, L"Items", true, TPropertyKind::StringList},
-        {combo, L"ItemIndex", true, TPropertyKind::Integer},
-        {item, L"Caption", true, TPropertyKind::String},
-        {item, L"Hint", false, TPropertyKind::String},
-        {item, L"Left", false, TPropertyKind::String},
-        {plain, L"Tag", true, TPropertyKind::Integer},
-        {plain, L"Caption", false, TPropertyKind::String},
-        {label, L"", false, TPropertyKind::String},
-        {nullptr, L"Caption", false, TPropertyKind::String},
+        {label, "Caption", true, TPropertyKind::String},
+        {label, "caption", true, TPropertyKind::String},
+        {label, "HINT", true, TPropertyKind::String},
+        {label, "Left", true, TPropertyKind::Integer},
+        {label, "Tag", true, TPropertyKind::Integer},
+        {label, "Items", false, TPropertyKind::String},
+        {label, "HelpContext", false, TPropertyKind::String},
+        {&form, "HelpContext", true, TPropertyKind::Integer},
+        {combo, "Items", true, TPropertyKind::StringList},
+        {combo, "ItemIndex", true, TPropertyKind::Integer},
+        {item, "Caption", true, TPropertyKind::String},
+        {item, "Hint", false, TPropertyKind::String},
+        {item, "Left", false, TPropertyKind::String},
+        {plain, "Tag", true, TPropertyKind::Integer},
+        {plain, "Caption", false, TPropertyKind::String},
+        {label, "", false, TPropertyKind::String},
+        {nullptr, "Caption", false, TPropertyKind::String},
     };
     for (const Case& c : cases) {
         const TPublishedProperty* p = FindPublishedProperty(c.object, c.name);
-        EXPECT_EQ(p != nullptr, c.published) << Narrow(c.name);
+        EXPECT_EQ(p != nullptr, c.published) << c.name;
         if (p && c.published) {
-            EXPECT_EQ(p->kind, c.kind) << Narrow(c.name);
+            EXPECT_EQ(p->kind, c.kind) << c.name;
         }
     }
 }
@@ -72,40 +72,40 @@ TEST(Published, SetFromText) {
     label->SetLeft(5);
     label->Tag = 3;
     struct Case {
-        const wchar_t* name;
-        const wchar_t* value;
+        const char* name;
+        const char* value;
         bool set;
     } cases[] = {
-        {L"Caption", L"Text", true},  {L"Hint", L"A hint", true}, {L"Left", L"12", true},
-        {L"Tag", L"-7", true},        {L"Tag", L"x1", false},     {L"Tag", L"1x", false},
-        {L"Tag", L"", false},         {L"Tag", L"99999999999", false}, {L"Top", L"+4", true},
-        {L"Color", L"255", false},
+        {"Caption", "Text", true},  {"Hint", "A hint", true}, {"Left", "12", true},
+        {"Tag", "-7", true},        {"Tag", "x1", false},     {"Tag", "1x", false},
+        {"Tag", "", false},         {"Tag", "99999999999", false}, {"Top", "+4", true},
+        {"Color", "255", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(SetPublishedProperty(label, c.name, c.value), c.set) << Narrow(c.name);
-    EXPECT_EQ(label->Caption(), L"Text");
-    EXPECT_EQ(label->Hint, L"A hint");
+    for (const Case& c : cases) EXPECT_EQ(SetPublishedProperty(label, c.name, c.value), c.set) << c.name;
+    EXPECT_EQ(label->Caption(), "Text");
+    EXPECT_EQ(label->Hint, "A hint");
     EXPECT_EQ(label->Left(), 12);
     EXPECT_EQ(label->Top(), 4);
     EXPECT_EQ(label->Tag, -7);
-    EXPECT_TRUE(SetPublishedProperty(item, L"caption", L"&Open"));
-    EXPECT_EQ(item->Caption(), L"&Open");
-    EXPECT_TRUE(SetPublishedProperty(&form, L"HelpContext", L"1510"));
+    EXPECT_TRUE(SetPublishedProperty(item, "caption", "&Open"));
+    EXPECT_EQ(item->Caption(), "&Open");
+    EXPECT_TRUE(SetPublishedProperty(&form, "HelpContext", "1510"));
     EXPECT_EQ(form.HelpContext, 1510);
 }
 
 TEST(Published, ComboBoxListKeepsNothingButShowsItsFirstItem) {
     TForm form(nullptr);
     auto* combo = new TComboBox(&form);
-    combo->SetItems({L"a", L"b", L"c"});
+    combo->SetItems({"a", "b", "c"});
     combo->SetItemIndex(2);
-    EXPECT_EQ(combo->Text(), L"c");
-    EXPECT_TRUE(SetPublishedProperty(combo, L"Items", L"x|y"));
-    EXPECT_EQ(combo->Items(), (std::vector<std::wstring>{L"x", L"y"}));
+    EXPECT_EQ(combo->Text(), "c");
+    EXPECT_TRUE(SetPublishedProperty(combo, "Items", "x|y"));
+    EXPECT_EQ(combo->Items(), (std::vector<std::string>{"x", "y"}));
     EXPECT_EQ(combo->ItemIndex(), 0);
-    EXPECT_EQ(combo->Text(), L"x");
-    EXPECT_TRUE(SetPublishedProperty(combo, L"Items", L""));
+    EXPECT_EQ(combo->Text(), "x");
+    EXPECT_TRUE(SetPublishedProperty(combo, "Items", ""));
     EXPECT_EQ(combo->ItemIndex(), -1);
-    EXPECT_EQ(combo->Text(), L"");
+    EXPECT_EQ(combo->Text(), "");
     for (int index : {-5, 0, 3}) {
         combo->SetItemIndex(index);
         EXPECT_EQ(combo->ItemIndex(), -1) << index;
@@ -115,7 +115,7 @@ TEST(Published, ComboBoxListKeepsNothingButShowsItsFirstItem) {
 TEST(Published, ComboBoxWindowShowsItsItems) {
     TForm form(nullptr);
     auto* combo = new TComboBox(&form);
-    combo->SetItems({L"one", L"two"});
+    combo->SetItems({"one", "two"});
     combo->SetItemIndex(1);
     combo->SetParent(&form);
     form.Handle();
@@ -123,7 +123,7 @@ TEST(Published, ComboBoxWindowShowsItsItems) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 1);
-    SetPublishedProperty(combo, L"Items", L"p|q|r");
+    SetPublishedProperty(combo, "Items", "p|q|r");
     EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
     wchar_t text[16] = {};

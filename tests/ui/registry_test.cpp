@@ -15,45 +15,45 @@ namespace {
 
 // A key of the test's own under HKEY_CURRENT_USER, removed afterwards.
 struct TestKey : ::testing::Test {
-    std::wstring key = L"Software\\QuillixTests\\" + std::to_wstring(GetCurrentProcessId());
+    std::string key = "Software\\QuillixTests\\" + std::to_string(GetCurrentProcessId());
     ~TestKey() override {
         TRegistry reg;
-        reg.DeleteKey(L"\\" + key);
-        reg.DeleteKey(L"\\Software\\QuillixTests");
+        reg.DeleteKey("\\" + key);
+        reg.DeleteKey("\\Software\\QuillixTests");
     }
 };
 
 TEST_F(TestKey, ValuesRoundTrip) {
     {
         TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey(key + L"\\Preferences", true));
-        reg.WriteInteger(L"Palette", 16);
-        reg.WriteInteger(L"Negative", -5);
-        reg.WriteBool(L"MaxQX", true);
-        reg.WriteString(L"DefPal", L"C:\\pal\\default.pal");
-        reg.WriteString(L"Empty", L"");
+        ASSERT_TRUE(reg.OpenKey(key + "\\Preferences", true));
+        reg.WriteInteger("Palette", 16);
+        reg.WriteInteger("Negative", -5);
+        reg.WriteBool("MaxQX", true);
+        reg.WriteString("DefPal", "C:\\pal\\default.pal");
+        reg.WriteString("Empty", "");
     }
     TRegistry reg;
-    EXPECT_FALSE(reg.OpenKey(key + L"\\Missing", false));
+    EXPECT_FALSE(reg.OpenKey(key + "\\Missing", false));
     ASSERT_TRUE(reg.OpenKey(key, false));
-    ASSERT_TRUE(reg.OpenKey(L"Preferences", false)) << "a relative path continues from the open key";
-    EXPECT_EQ(reg.ReadInteger(L"Palette"), 16);
-    EXPECT_EQ(reg.ReadInteger(L"Negative"), -5);
-    EXPECT_TRUE(reg.ReadBool(L"MaxQX"));
-    EXPECT_EQ(reg.ReadString(L"DefPal"), L"C:\\pal\\default.pal");
-    EXPECT_EQ(reg.ReadString(L"Empty"), L"");
-    EXPECT_TRUE(reg.ValueExists(L"Empty"));
-    EXPECT_FALSE(reg.ValueExists(L"Absent"));
-    EXPECT_EQ(reg.ReadString(L"Absent"), L"");
-    EXPECT_THROW(reg.ReadInteger(L"Absent"), ERegistryException);
-    EXPECT_THROW(reg.ReadInteger(L"DefPal"), ERegistryException) << "a string is not an integer";
-    EXPECT_THROW(reg.ReadString(L"Palette"), ERegistryException) << "an integer is not a string";
+    ASSERT_TRUE(reg.OpenKey("Preferences", false)) << "a relative path continues from the open key";
+    EXPECT_EQ(reg.ReadInteger("Palette"), 16);
+    EXPECT_EQ(reg.ReadInteger("Negative"), -5);
+    EXPECT_TRUE(reg.ReadBool("MaxQX"));
+    EXPECT_EQ(reg.ReadString("DefPal"), "C:\\pal\\default.pal");
+    EXPECT_EQ(reg.ReadString("Empty"), "");
+    EXPECT_TRUE(reg.ValueExists("Empty"));
+    EXPECT_FALSE(reg.ValueExists("Absent"));
+    EXPECT_EQ(reg.ReadString("Absent"), "");
+    EXPECT_THROW(reg.ReadInteger("Absent"), ERegistryException);
+    EXPECT_THROW(reg.ReadInteger("DefPal"), ERegistryException) << "a string is not an integer";
+    EXPECT_THROW(reg.ReadString("Palette"), ERegistryException) << "an integer is not a string";
     EXPECT_EQ(reg.GetValueNames().size(), 5u);
-    EXPECT_TRUE(reg.DeleteValue(L"Negative"));
-    EXPECT_FALSE(reg.ValueExists(L"Negative"));
+    EXPECT_TRUE(reg.DeleteValue("Negative"));
+    EXPECT_FALSE(reg.ValueExists("Negative"));
     reg.CloseKey();
-    EXPECT_TRUE(reg.KeyExists(key + L"\\Preferences"));
-    EXPECT_TRUE(reg.DeleteKey(L"\\" + key));
+    EXPECT_TRUE(reg.KeyExists(key + "\\Preferences"));
+    EXPECT_TRUE(reg.DeleteKey("\\" + key));
     EXPECT_FALSE(reg.KeyExists(key));
 }
 
@@ -66,16 +66,16 @@ struct BarsForm {
     BarsForm() {
         form->SetBounds(100, 100, 500, 400);
         top = new TDock97(form, dpTop);
-        top->Name = L"FuncDock";
+        top->Name = "FuncDock";
         top->SetParent(form);
         left = new TDock97(form, dpLeft);
-        left->Name = L"LeftDock";
+        left->Name = "LeftDock";
         left->SetParent(form);
-        tools = MakeBar(L"Toolbar", (1u << dpLeft) | (1u << dpRight));
-        standard = MakeBar(L"Funcbar", (1u << dpTop));
+        tools = MakeBar("Toolbar", (1u << dpLeft) | (1u << dpRight));
+        standard = MakeBar("Funcbar", (1u << dpTop));
         form->Handle();
     }
-    TToolbar97* MakeBar(const wchar_t* name, unsigned edges) {
+    TToolbar97* MakeBar(const char* name, unsigned edges) {
         auto* bar = new TToolbar97(form, form);
         bar->Name = name;
         bar->DockableTo = edges;
@@ -88,7 +88,7 @@ struct BarsForm {
 };
 
 TEST_F(TestKey, ToolbarPositionsRoundTrip) {
-    std::wstring base = key + L"\\Toolbars";
+    std::string base = key + "\\Toolbars";
     {
         BarsForm f;
         EXPECT_FALSE(f.tools->DockTo(f.top)) << "the bar docks only left or right";
@@ -99,10 +99,10 @@ TEST_F(TestKey, ToolbarPositionsRoundTrip) {
         RegSaveToolbarPositions(f.form, base);
     }
     TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey(base + L"\\Toolbar", false));
-    for (const wchar_t* v : {L"Rev", L"Visible", L"DockedTo", L"DockRow", L"DockPos", L"FloatLeft", L"FloatTop"})
-        EXPECT_TRUE(reg.ValueExists(v)) << Narrow(v);
-    EXPECT_EQ(reg.ReadString(L"DockedTo"), L"LeftDock");
+    ASSERT_TRUE(reg.OpenKey(base + "\\Toolbar", false));
+    for (const char* v : {"Rev", "Visible", "DockedTo", "DockRow", "DockPos", "FloatLeft", "FloatTop"})
+        EXPECT_TRUE(reg.ValueExists(v)) << v;
+    EXPECT_EQ(reg.ReadString("DockedTo"), "LeftDock");
     reg.CloseKey();
 
     BarsForm g;
@@ -121,15 +121,15 @@ TEST_F(TestKey, ToolbarPositionsRoundTrip) {
 }
 
 TEST_F(TestKey, DamagedOrForeignToolbarEntriesLeaveBarsAlone) {
-    std::wstring base = key + L"\\Toolbars";
+    std::string base = key + "\\Toolbars";
     {
         TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey(base + L"\\Toolbar", true));
-        reg.WriteInteger(L"Rev", 1);  // another revision's layout
-        reg.WriteBool(L"Visible", false);
-        ASSERT_TRUE(reg.OpenKey(L"\\" + base + L"\\Funcbar", true));
-        reg.WriteInteger(L"Rev", ToolbarPositionsRev);
-        reg.WriteString(L"Visible", L"yes");  // ill-typed
+        ASSERT_TRUE(reg.OpenKey(base + "\\Toolbar", true));
+        reg.WriteInteger("Rev", 1);  // another revision's layout
+        reg.WriteBool("Visible", false);
+        ASSERT_TRUE(reg.OpenKey("\\" + base + "\\Funcbar", true));
+        reg.WriteInteger("Rev", ToolbarPositionsRev);
+        reg.WriteString("Visible", "yes");  // ill-typed
     }
     BarsForm f;
     f.tools->Float(50, 60);
@@ -146,24 +146,24 @@ TEST_F(TestKey, DamagedOrForeignToolbarEntriesLeaveBarsAlone) {
 TEST(IniFile, ValuesRoundTripAndDefaults) {
     wchar_t dir[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);
-    std::wstring name = std::wstring(dir) + L"qx_ini_test_" + std::to_wstring(GetCurrentProcessId()) + L".ini";
+    std::string name = WideToUtf8(dir) + "qx_ini_test_" + std::to_string(GetCurrentProcessId()) + ".ini";
     {
         TIniFile ini(name);
-        ini.WriteString(L"Paths", L"Fonts", L"C:\\fonts");
-        ini.WriteInteger(L"Size", L"DefaultX", 640);
-        ini.WriteBool(L"Size", L"Square", true);
-        EXPECT_EQ(ini.ReadString(L"Paths", L"Fonts", L"x"), L"C:\\fonts");
-        EXPECT_EQ(ini.ReadString(L"Paths", L"Missing", L"fallback"), L"fallback");
-        EXPECT_EQ(ini.ReadInteger(L"Size", L"DefaultX", 1), 640);
-        EXPECT_EQ(ini.ReadInteger(L"Paths", L"Fonts", 7), 7) << "text that is no number gives the default";
-        EXPECT_TRUE(ini.ReadBool(L"Size", L"Square", false));
-        EXPECT_TRUE(ini.SectionExists(L"Size"));
-        ini.DeleteKey(L"Size", L"DefaultX");
-        EXPECT_EQ(ini.ReadInteger(L"Size", L"DefaultX", 1), 1);
-        ini.EraseSection(L"Size");
-        EXPECT_FALSE(ini.SectionExists(L"Size"));
+        ini.WriteString("Paths", "Fonts", "C:\\fonts");
+        ini.WriteInteger("Size", "DefaultX", 640);
+        ini.WriteBool("Size", "Square", true);
+        EXPECT_EQ(ini.ReadString("Paths", "Fonts", "x"), "C:\\fonts");
+        EXPECT_EQ(ini.ReadString("Paths", "Missing", "fallback"), "fallback");
+        EXPECT_EQ(ini.ReadInteger("Size", "DefaultX", 1), 640);
+        EXPECT_EQ(ini.ReadInteger("Paths", "Fonts", 7), 7) << "text that is no number gives the default";
+        EXPECT_TRUE(ini.ReadBool("Size", "Square", false));
+        EXPECT_TRUE(ini.SectionExists("Size"));
+        ini.DeleteKey("Size", "DefaultX");
+        EXPECT_EQ(ini.ReadInteger("Size", "DefaultX", 1), 1);
+        ini.EraseSection("Size");
+        EXPECT_FALSE(ini.SectionExists("Size"));
     }
-    DeleteFileW(name.c_str());
+    DeleteFileW(Utf8ToWide(name).c_str());
 }
 
 }  // namespace

@@ -44,17 +44,17 @@ struct Chain : ::testing::Test {
     std::vector<TToolbarButton97*> buttons;
 
     void SetUp() override {
-        child = Make<TPanel>(first.get(), L"Child", 0, 0, 200, 100);
-        grandchild = Make<TPanel>(child, L"Grandchild", 10, 10, 150, 60);
+        child = Make<TPanel>(first.get(), "Child", 0, 0, 200, 100);
+        grandchild = Make<TPanel>(child, "Grandchild", 10, 10, 150, 60);
         for (int i = 0; i < 2; ++i)
-            buttons.push_back(Make<TToolbarButton97>(grandchild, L"Button" + std::to_wstring(i), 4 + 30 * i, 4, 28, 28));
+            buttons.push_back(Make<TToolbarButton97>(grandchild, "Button" + std::to_string(i), 4 + 30 * i, 4, 28, 28));
         first->Handle();
         second->Handle();
         ASSERT_EQ(CountChildWindows(first->Handle()), 4);
     }
 
     template <typename T>
-    T* Make(TControl* parent, const std::wstring& name, int x, int y, int w, int h) {
+    T* Make(TControl* parent, const std::string& name, int x, int y, int w, int h) {
         auto* c = new T(first.get());
         c->Name = name;
         c->SetBounds(x, y, w, h);
@@ -111,7 +111,7 @@ TEST_F(Chain, DockingAndFloatingABarKeepsItsControls) {
     auto* dock = new TDock97(first.get(), dpLeft);
     dock->SetParent(first.get());
     auto* bar = new TToolbar97(first.get(), first.get());
-    bar->Name = L"Bar";
+    bar->Name = "Bar";
     child->SetParent(bar);
     bar->Float(50, 50);
     bar->Show();

@@ -55,15 +55,15 @@ TEST_F(StatusBarFixture, PanelWidthsBecomeEdgesAndTheLastRunsToTheEnd) {
 TEST_F(StatusBarFixture, TextsShowBeforeAndAfterTheWindowIsMade) {
     TForm* late = new TForm(nullptr);
     auto* lateBar = new TStatusBar(late);
-    lateBar->Panels.Add()->SetText(L"early");
+    lateBar->Panels.Add()->SetText("early");
     lateBar->Panels.Add();
     EXPECT_FALSE(lateBar->HandleAllocated());
     lateBar->SetParent(late);
     late->Handle();
-    EXPECT_EQ(lateBar->ShownText(0), L"early") << "texts set without a window appear when it is made";
-    lateBar->Panels[1]->SetText(L"later");
-    EXPECT_EQ(lateBar->ShownText(1), L"later");
-    EXPECT_EQ(lateBar->Panels[1]->Text(), L"later");
+    EXPECT_EQ(lateBar->ShownText(0), "early") << "texts set without a window appear when it is made";
+    lateBar->Panels[1]->SetText("later");
+    EXPECT_EQ(lateBar->ShownText(1), "later");
+    EXPECT_EQ(lateBar->Panels[1]->Text(), "later");
     delete late;
 }
 
@@ -71,13 +71,13 @@ TEST_F(StatusBarFixture, AlignmentIsPassedToTheSystemWindow) {
     AddPanels({40, 40, 40});
     struct Case {
         TAlignment alignment;
-        const wchar_t* shown;
+        const char* shown;
     };
-    for (const Case& c : {Case{taLeftJustify, L"x"}, Case{taCenter, L"\tx"}, Case{taRightJustify, L"\t\tx"}}) {
+    for (const Case& c : {Case{taLeftJustify, "x"}, Case{taCenter, "\tx"}, Case{taRightJustify, "\t\tx"}}) {
         bar->Panels[1]->SetAlignment(c.alignment);
-        bar->Panels[1]->SetText(L"x");
+        bar->Panels[1]->SetText("x");
         EXPECT_EQ(bar->ShownText(1), c.shown) << int(c.alignment);
-        EXPECT_EQ(bar->Panels[1]->Text(), L"x") << "the panel keeps the plain text";
+        EXPECT_EQ(bar->Panels[1]->Text(), "x") << "the panel keeps the plain text";
     }
 }
 
@@ -160,7 +160,7 @@ TEST(SpeedButton, ClickRunsItsEventAndHiddenIsHidden) {
     form.SetBounds(0, 0, 300, 200);
     auto* button = new TSpeedButton(&form);
     button->SetParent(&form);
-    button->SetCaption(L"Cancel");
+    button->SetCaption("Cancel");
     int clicks = 0;
     button->OnClick = [&](TObject* sender) { clicks += sender == button ? 1 : 100; };
     form.Show();

@@ -16,10 +16,10 @@ struct TimerFixture : ::testing::Test {
 TEST_F(TimerFixture, PeriodicEventKeepsFiringOnTheCallingThread) {
     int ticks = 0;
     DWORD thread = 0;
-    TRxTimerEvent* e = list->Add(L"Beat", 10, true, true, [&](TObject* s) {
+    TRxTimerEvent* e = list->Add("Beat", 10, true, true, [&](TObject* s) {
         ++ticks;
         thread = GetCurrentThreadId();
-        EXPECT_EQ(s, owner->FindComponent(L"Beat"));
+        EXPECT_EQ(s, owner->FindComponent("Beat"));
     });
     ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }));
     EXPECT_EQ(thread, GetCurrentThreadId());
@@ -34,7 +34,7 @@ TEST_F(TimerFixture, OneShotSwitchesItselfOffBeforeItsHandler) {
     int ticks = 0;
     bool enabledInHandler = true;
     TRxTimerEvent* e = nullptr;
-    e = list->Add(L"Once", 10, true, false, [&](TObject*) {
+    e = list->Add("Once", 10, true, false, [&](TObject*) {
         ++ticks;
         enabledInHandler = e->Enabled();
     });
@@ -52,8 +52,8 @@ TEST_F(TimerFixture, OneShotSwitchesItselfOffBeforeItsHandler) {
 TEST_F(TimerFixture, InactiveListAndDisabledEventsDoNotFire) {
     int ticks = 0;
     list->SetActive(false);
-    TRxTimerEvent* e = list->Add(L"Quiet", 10, true, true, [&](TObject*) { ++ticks; });
-    list->Add(L"Off", 10, false, true, [&](TObject*) { ticks += 100; });
+    TRxTimerEvent* e = list->Add("Quiet", 10, true, true, [&](TObject*) { ++ticks; });
+    list->Add("Off", 10, false, true, [&](TObject*) { ticks += 100; });
     PumpUntil([] { return false; }, 100);
     EXPECT_EQ(ticks, 0);
     list->SetActive(true);
@@ -65,7 +65,7 @@ TEST_F(TimerFixture, InactiveListAndDisabledEventsDoNotFire) {
 TEST_F(TimerFixture, AHandlerCanChangeItsOwnInterval) {
     int ticks = 0;
     TRxTimerEvent* e = nullptr;
-    e = list->Add(L"Drag", 100, true, true, [&](TObject*) {
+    e = list->Add("Drag", 100, true, true, [&](TObject*) {
         ++ticks;
         e->SetInterval(10);
     });
@@ -74,7 +74,7 @@ TEST_F(TimerFixture, AHandlerCanChangeItsOwnInterval) {
 }
 
 TEST_F(TimerFixture, AnExceptionInAHandlerReachesTheMessageLoop) {
-    list->Add(L"Bad", 10, true, false, [](TObject*) { throw Exception("timer failed"); });
+    list->Add("Bad", 10, true, false, [](TObject*) { throw Exception("timer failed"); });
     EXPECT_THROW(PumpUntil([] { return false; }, 300), Exception);
 }
 

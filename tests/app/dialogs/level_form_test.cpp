@@ -22,15 +22,15 @@ void PostClick(TControl* c) {
 
 TEST_F(LevelFormTest, ControlsCarryTheNamesTranslationUses) {
     TAskLevelForm form(Application);
-    EXPECT_EQ(form.Name, L"AskLevelForm");
-    EXPECT_EQ(form.Caption(), L"Set QX user level");
+    EXPECT_EQ(form.Name, "AskLevelForm");
+    EXPECT_EQ(form.Caption(), "Set QX user level");
     struct Case {
-        const wchar_t* name;
-        const wchar_t* caption;
-    } cases[] = {{L"NoviceBtn", L"Novice"}, {L"ExpertBtn", L"Expert"}, {L"InfoLab", nullptr}};
+        const char* name;
+        const char* caption;
+    } cases[] = {{"NoviceBtn", "Novice"}, {"ExpertBtn", "Expert"}, {"InfoLab", nullptr}};
     for (const Case& c : cases) {
         auto* control = form.Find<TControl>(c.name);
-        ASSERT_NE(control, nullptr) << Narrow(c.name);
+        ASSERT_NE(control, nullptr) << c.name;
         if (c.caption) EXPECT_EQ(control->Caption(), c.caption);
         else EXPECT_FALSE(control->Caption().empty());
         EXPECT_EQ(control->Parent(), &form);
@@ -42,15 +42,15 @@ TEST_F(LevelFormTest, ControlsCarryTheNamesTranslationUses) {
 
 TEST_F(LevelFormTest, EachButtonSetsTheLevelAndEndsTheQuestion) {
     struct Case {
-        const wchar_t* button;
+        const char* button;
         int level;
-    } cases[] = {{L"NoviceBtn", 0}, {L"ExpertBtn", 1}};
+    } cases[] = {{"NoviceBtn", 0}, {"ExpertBtn", 1}};
     for (const Case& c : cases) {
         TAskLevelForm form(Application);
         Level = 7;
         PostClick(form.Find<TControl>(c.button));
-        EXPECT_EQ(form.ShowModal(), mrOk) << Narrow(c.button);
-        EXPECT_EQ(Level, c.level) << Narrow(c.button);
+        EXPECT_EQ(form.ShowModal(), mrOk) << c.button;
+        EXPECT_EQ(Level, c.level) << c.button;
         EXPECT_FALSE(form.Visible());
     }
 }
@@ -67,9 +67,9 @@ TEST_F(LevelFormTest, AReleaseWithoutAPressIsNoClick) {
 // The question as the settings loader asks it: the form exists only while
 // it is shown, and closing it otherwise leaves the level at 0.
 struct Answer {
-    static inline const wchar_t* button = nullptr;
+    static inline const char* button = nullptr;
     static inline bool sawForm = false;
-    static inline std::wstring expertCaption;
+    static inline std::string expertCaption;
     static void CALLBACK Give(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         sawForm = AskLevelForm != nullptr && AskLevelForm->Visible();
@@ -83,14 +83,14 @@ struct Answer {
 TEST_F(LevelFormTest, AskUserLevelShowsAndFreesTheForm) {
     // The question is asked in the language loaded before it.
     if (ProgramFolder().empty()) SetProgramFolder(CutToProgramFolder(ModuleFileName()));
-    std::wstring savedLanguage = Language;
-    Language = L"English";
+    std::string savedLanguage = Language;
+    Language = "English";
     startup::CreateLanguage();
     Language = savedLanguage;
     struct Case {
-        const wchar_t* button;
+        const char* button;
         int level;
-    } cases[] = {{L"ExpertBtn", 1}, {L"NoviceBtn", 0}, {nullptr, 0}};
+    } cases[] = {{"ExpertBtn", 1}, {"NoviceBtn", 0}, {nullptr, 0}};
     for (const Case& c : cases) {
         Answer::button = c.button;
         Answer::sawForm = false;
@@ -100,7 +100,7 @@ TEST_F(LevelFormTest, AskUserLevelShowsAndFreesTheForm) {
         EXPECT_EQ(Level, c.level);
         EXPECT_TRUE(Answer::sawForm);
         EXPECT_EQ(AskLevelForm, nullptr);
-        EXPECT_EQ(Answer::expertCaption, L"&Expert")
+        EXPECT_EQ(Answer::expertCaption, "&Expert")
             << "translated from the language's [AskLevelForm] section";
     }
 }

@@ -140,9 +140,9 @@ TEST_F(DocumentTest, CopyAttributesCopiesOnlyTheFileAndBoxFields) {
 TEST_F(DocumentTest, DisplayName) {
     UDBuffer d;
     d.untitledNumber = 12;
-    EXPECT_EQ(DisplayName(d), LangText("Untitled") + L" 12");
+    EXPECT_EQ(DisplayName(d), LangText("Untitled") + " 12");
     d.fileName = "C:\\pics\\photo.png";
-    EXPECT_EQ(DisplayName(d), L"C:\\pics\\photo.png");
+    EXPECT_EQ(DisplayName(d), "C:\\pics\\photo.png");
 }
 
 TEST_F(DocumentTest, TraceThenScaleBuildsBothChains) {
@@ -408,9 +408,9 @@ namespace {
 
 TEST(DocumentPlainHost, PartlyReadPreviewAsksThroughTheLanguageMessageBox) {
     DocumentHost* previous = SetDocumentHost(nullptr);
-    std::vector<std::wstring> asked;
+    std::vector<std::string> asked;
     UINT flags = 0;
-    LangMessageBoxFunc old = SetLangMessageBoxFunc([&](const std::wstring& text, const std::wstring& caption, UINT f) {
+    LangMessageBoxFunc old = SetLangMessageBoxFunc([&](const std::string& text, const std::string& caption, UINT f) {
         asked = {text, caption};
         flags = f;
         return IDNO;
@@ -424,7 +424,7 @@ TEST(DocumentPlainHost, PartlyReadPreviewAsksThroughTheLanguageMessageBox) {
     SetLangMessageBoxFunc(old);
     SetDocumentHost(previous);
     PreviewResult = 0;
-    EXPECT_EQ(asked, (std::vector<std::wstring>{LangText("ErrLoadImg"), LangText("Err")}));
+    EXPECT_EQ(asked, (std::vector<std::string>{LangText("ErrLoadImg"), LangText("Err")}));
     EXPECT_EQ(flags, UINT(MB_YESNO | MB_ICONEXCLAMATION));
     EXPECT_TRUE(target.Empty());
     EXPECT_TRUE(PreviewImage.Empty());

@@ -24,13 +24,15 @@
 namespace {
 
 struct Shown {
-    std::wstring text, caption;
+    std::string text, caption;
     UINT flags;
 };
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::string& path) {
+    return GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
-void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -38,24 +40,24 @@ void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
 // A program folder of its own with language files made by the packer; the
 // language object, the setting and the message box are put back afterwards.
 struct LangFixture : ::testing::Test {
-    std::wstring folder;
-    std::wstring oldFolder = ProgramFolder();
-    std::wstring oldLanguage = Language;
+    std::string folder;
+    std::string oldFolder = ProgramFolder();
+    std::string oldLanguage = Language;
     TLang* oldLang = Lang;
-    std::vector<std::wstring>* oldKeys = MessageKeys;
-    std::vector<std::wstring>* oldTexts = MessageTexts;
-    std::vector<std::wstring>* oldNames = LanguageNames;
+    std::vector<std::string>* oldKeys = MessageKeys;
+    std::vector<std::string>* oldTexts = MessageTexts;
+    std::vector<std::string>* oldNames = LanguageNames;
     std::vector<Shown> shown;
     LangMessageBoxFunc oldBox;
 
     LangFixture() {
         wchar_t temp[MAX_PATH + 1];
         GetTempPathW(MAX_PATH + 1, temp);
-        folder = std::wstring(temp) + L"qxlangtest" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-        CreateDirectoryW(folder.c_str(), nullptr);
+        folder = WideToUtf8(temp) + "qxlangtest" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
         SetProgramFolder(folder);
         Lang = new TLang;
-        oldBox = SetLangMessageBoxFunc([this](const std::wstring& t, const std::wstring& c, UINT f) {
+        oldBox = SetLangMessageBoxFunc([this](const std::string& t, const std::string& c, UINT f) {
             shown.push_back({t, c, f});
             return IDOK;
         });
@@ -70,17 +72,17 @@ struct LangFixture : ::testing::Test {
         SetLangMessageBoxFunc(oldBox);
         SetProgramFolder(oldFolder);
         WIN32_FIND_DATAW found;
-        HANDLE h = FindFirstFileW((folder + L"*").c_str(), &found);
+        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &found);
         if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileW((folder + found.cFileName).c_str());
+            do DeleteFileW(Utf8ToWide(folder + WideToUtf8(found.cFileName)).c_str());
             while (FindNextFileW(h, &found));
             FindClose(h);
         }
-        RemoveDirectoryW(folder.c_str());
+        RemoveDirectoryW(Utf8ToWide(folder).c_str());
     }
 
-    void WriteLanguage(const std::wstring& name, const std::string& text) {
-        WriteBytes(folder + name + L".lng", LangCodec::Pack(text));
+    void WriteLanguage(const std::string& name, const std::string& text) {
+        WriteBytes(folder + name + ".lng", LangCodec::Pack(text));
     }
 };
 
@@ -90,7 +92,7 @@ std::string WithPadding(const std::string& text) {
 }
 
 TEST_F(LangFixture, MessagesAreReadAsTheFileSays) {
-    WriteLanguage(L"Test", WithPadding(
+    WriteLanguage("Test", WithPadding(
         "[Other]\nOpen=not a message\n"
         "  [messages]  \n"
         "; a comment line\n"
@@ -105,77 +107,92 @@ TEST_F(LangFixture, MessagesAreReadAsTheFileSays) {
         "Sum=a=b\n"
         "[Next]\n"
         "After=not a message either\n"));
-    LoadLanguageFile(Lang, L"Test");
+    LoadLanguageFile(Lang, "Test");
     EXPECT_TRUE(shown.empty());
     struct Case {
-        const wchar_t* key;
-        const wchar_t* text;
+        const char* key;
+        const char* text;
     } cases[] = {
-        {L"Open", L"Open an image"},
-        {L"Blank", L" padded "},
-        {L"Empty", L"Empty"},          // nothing after '=': the key itself
-        {L"Twice", L"first"},          // the first of a key wins
-        {L"lower", L"lower case key"},
-        {L"Lower", L"Lower"},          // keys match with their case
-        {L"Sum", L"a=b"},              // split at the first '=' only
-        {L"", L"a line without an equals sign"},
-        {L"After", L"After"},          // the section ends at the next '['
-        {L"Missing", L"Missing"},
+        {"Open", "Open an image"},
+        {"Blank", " padded "},
+        {"Empty", "Empty"},          // nothing after '=': the key itself
+        {"Twice", "first"},          // the first of a key wins
+        {"lower", "lower case key"},
+        {"Lower", "Lower"},          // keys match with their case
+        {"Sum", "a=b"},              // split at the first '=' only
+        {"", "a line without an equals sign"},
+        {"After", "After"},          // the section ends at the next '['
+        {"Missing", "Missing"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LangText(c.key), c.text) << Narrow(c.key);
-        std::wstring out = L"junk";
+        EXPECT_EQ(LangText(c.key), c.text) << c.key;
+        std::string out = "junk";
         LangText(c.key, &out);
-        EXPECT_EQ(out, c.text) << Narrow(c.key);
+        EXPECT_EQ(out, c.text) << c.key;
     }
-    EXPECT_EQ(LangText(std::string("Open")), L"Open an image");
+    EXPECT_EQ(LangText(std::string("Open")), "Open an image");
+}
+
+// Lines in UTF-8 are taken as they are, others are read in the ANSI code
+// page; both come out as UTF-8, and characters beyond ASCII are never blanks.
+TEST_F(LangFixture, MessagesBeyondAsciiComeOutAsUtf8) {
+    WriteLanguage("Test", WithPadding(
+        "[Messages]\n"
+        "Größe=Größe ändern…\n"
+        "Kanji=画像を開く\n"
+        "\xE9t\xE9=\xC9t\xE9 \xE0 la plage\n"));
+    LoadLanguageFile(Lang, "Test");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(LangText("Größe"), "Größe ändern…");
+    EXPECT_EQ(LangText("Kanji"), "画像を開く");
+    if (GetACP() == 1252) EXPECT_EQ(LangText("été"), "Été à la plage");
 }
 
 TEST_F(LangFixture, FileWithoutMessagesEmptiesTheTable) {
-    WriteLanguage(L"Full", WithPadding("[Messages]\nOpen=Open it\n"));
-    WriteLanguage(L"Bare", WithPadding("[Translations]\n>Form=MainForm\n"));
-    LoadLanguageFile(Lang, L"Full");
-    EXPECT_EQ(LangText(L"Open"), L"Open it");
-    LoadLanguageFile(Lang, L"Bare");
+    WriteLanguage("Full", WithPadding("[Messages]\nOpen=Open it\n"));
+    WriteLanguage("Bare", WithPadding("[Translations]\n>Form=MainForm\n"));
+    LoadLanguageFile(Lang, "Full");
+    EXPECT_EQ(LangText("Open"), "Open it");
+    LoadLanguageFile(Lang, "Bare");
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(MessageKeys->empty());
-    EXPECT_EQ(LangText(L"Open"), L"Open");
+    EXPECT_EQ(LangText("Open"), "Open");
 }
 
 TEST(LangTextWithoutLanguage, GivesTheKey) {
     TLang* saved = Lang;
-    std::vector<std::wstring>* keys = MessageKeys;
-    std::vector<std::wstring>* texts = MessageTexts;
+    std::vector<std::string>* keys = MessageKeys;
+    std::vector<std::string>* texts = MessageTexts;
     Lang = nullptr;
     MessageKeys = MessageTexts = nullptr;
-    EXPECT_EQ(LangText(L"Can't Load Language File"), L"Can't Load Language File");
-    EXPECT_EQ(LangText(std::string("HelpFile")), L"HelpFile");
+    EXPECT_EQ(LangText("Can't Load Language File"), "Can't Load Language File");
+    EXPECT_EQ(LangText(std::string("HelpFile")), "HelpFile");
     Lang = saved;
     MessageKeys = keys;
     MessageTexts = texts;
 }
 
 TEST_F(LangFixture, MessageBoxShowsBothKeysTranslated) {
-    WriteLanguage(L"Test", WithPadding("[Messages]\nAsk=Really?\nQ=Question\n"));
-    LoadLanguageFile(Lang, L"Test");
-    SetLangMessageBoxFunc([this](const std::wstring& t, const std::wstring& c, UINT f) {
+    WriteLanguage("Test", WithPadding("[Messages]\nAsk=Really?\nQ=Question\n"));
+    LoadLanguageFile(Lang, "Test");
+    SetLangMessageBoxFunc([this](const std::string& t, const std::string& c, UINT f) {
         shown.push_back({t, c, f});
         return IDNO;
     });
-    EXPECT_EQ(LangMessageBox(L"Ask", L"Q", MB_YESNO), IDNO);
-    EXPECT_EQ(LangMessageBox(L"NoSuchKey", L"Q", MB_OK), IDNO);
+    EXPECT_EQ(LangMessageBox("Ask", "Q", MB_YESNO), IDNO);
+    EXPECT_EQ(LangMessageBox("NoSuchKey", "Q", MB_OK), IDNO);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].text, L"Really?");
-    EXPECT_EQ(shown[0].caption, L"Question");
+    EXPECT_EQ(shown[0].text, "Really?");
+    EXPECT_EQ(shown[0].caption, "Question");
     EXPECT_EQ(shown[0].flags, UINT(MB_YESNO));
-    EXPECT_EQ(shown[1].text, L"NoSuchKey");
+    EXPECT_EQ(shown[1].text, "NoSuchKey");
 }
 
 TEST_F(LangFixture, MissingFileWithNoLanguageShowsTheLiteralKeys) {
-    LoadLanguageFile(Lang, L"Nowhere");
+    LoadLanguageFile(Lang, "Nowhere");
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, L"Can't Load Language File");
-    EXPECT_EQ(shown[0].caption, L"Error");
+    EXPECT_EQ(shown[0].text, "Can't Load Language File");
+    EXPECT_EQ(shown[0].caption, "Error");
     EXPECT_EQ(shown[0].flags, UINT(MB_ICONEXCLAMATION));
     EXPECT_TRUE(Lang->TempName.empty());
 }
@@ -184,7 +201,7 @@ TEST_F(LangFixture, DamagedFilesAreReportedAndTheOldLanguageStays) {
     const std::string good = WithPadding(
         "[Messages]\nCan't Load Language File=Bad language file\nError=Trouble\nOpen=Open it\n"
         "[Small]\nLab.Caption=From the old file\n");
-    WriteLanguage(L"Good", good);
+    WriteLanguage("Good", good);
     const std::vector<uint8_t> packed = LangCodec::Pack(std::string(300, 'q') + "[Messages]\nOpen=Other\n");
     std::vector<uint8_t> lyingLength = packed;
     lyingLength[3] = 0x40;
@@ -205,45 +222,46 @@ TEST_F(LangFixture, DamagedFilesAreReportedAndTheOldLanguageStays) {
         {0xFF, 0xFF, 0xFF, 0xFF, 0, 'A'},
     };
     auto* form = new TForm(Application);
-    form->Name = L"Small";
+    form->Name = "Small";
     auto* lab = new TLabel(form);
-    lab->Name = L"Lab";
-    LoadLanguageFile(Lang, L"Good");
-    const std::wstring temp = Lang->TempName;
+    lab->Name = "Lab";
+    LoadLanguageFile(Lang, "Good");
+    const std::string temp = Lang->TempName;
     for (size_t i = 0; i < damaged.size(); ++i) {
         SCOPED_TRACE(i);
-        WriteBytes(folder + L"Bad.lng", damaged[i]);
+        WriteBytes(folder + "Bad.lng", damaged[i]);
         shown.clear();
-        LoadLanguageFile(Lang, L"Bad");
+        LoadLanguageFile(Lang, "Bad");
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, L"Bad language file");
-        EXPECT_EQ(shown[0].caption, L"Trouble");
+        EXPECT_EQ(shown[0].text, "Bad language file");
+        EXPECT_EQ(shown[0].caption, "Trouble");
         EXPECT_EQ(shown[0].flags, UINT(MB_ICONEXCLAMATION));
-        EXPECT_EQ(LangText(L"Open"), L"Open it");
+        EXPECT_EQ(LangText("Open"), "Open it");
         EXPECT_EQ(Lang->TempName, temp);
         EXPECT_TRUE(FileExists(temp));
-        lab->SetCaption(L"");
-        TranslateForm(Lang, L"[Small]");
-        EXPECT_EQ(lab->Caption(), L"From the old file");
+        lab->SetCaption("");
+        TranslateForm(Lang, "[Small]");
+        EXPECT_EQ(lab->Caption(), "From the old file");
     }
     delete form;
 }
 
 TEST_F(LangFixture, UnpackedTextLivesInTheTempFolderUntilReloadOrShutdown) {
     const std::string text = WithPadding("[Messages]\nOpen=Open it\n");
-    WriteLanguage(L"Test", text);
-    LoadLanguageFile(Lang, L"Test");
-    const std::wstring first = Lang->TempName;
-    wchar_t temp[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, temp);
-    ASSERT_EQ(first.rfind(temp, 0), 0u) << Narrow(first);
-    EXPECT_EQ(first.substr(wcslen(temp), 3), L"QXL");  // GetTempFileName keeps three letters of the prefix
+    WriteLanguage("Test", text);
+    LoadLanguageFile(Lang, "Test");
+    const std::string first = Lang->TempName;
+    wchar_t wideTemp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, wideTemp);
+    const std::string temp = WideToUtf8(wideTemp);
+    ASSERT_EQ(first.rfind(temp, 0), 0u) << first;
+    EXPECT_EQ(first.substr(temp.size(), 3), "QXL");  // GetTempFileName keeps three letters of the prefix
     std::ifstream in(std::filesystem::path(first), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text);
     in.close();
 
-    LoadLanguageFile(Lang, L"Test");
-    const std::wstring second = Lang->TempName;
+    LoadLanguageFile(Lang, "Test");
+    const std::string second = Lang->TempName;
     EXPECT_NE(second, first);
     EXPECT_FALSE(FileExists(first));
     EXPECT_TRUE(FileExists(second));
@@ -254,23 +272,23 @@ TEST_F(LangFixture, UnpackedTextLivesInTheTempFolderUntilReloadOrShutdown) {
 }
 
 TEST_F(LangFixture, TempFileThatCannotBeMadeIsReported) {
-    WriteLanguage(L"Test", WithPadding("[Messages]\nOpen=Open it\nCantSaveLngFile=No temp\nErr=Oops\n"));
-    LoadLanguageFile(Lang, L"Test");
-    const std::wstring temp = Lang->TempName;
-    WriteLanguage(L"Other", WithPadding("[Messages]\nOpen=Other\n"));
+    WriteLanguage("Test", WithPadding("[Messages]\nOpen=Open it\nCantSaveLngFile=No temp\nErr=Oops\n"));
+    LoadLanguageFile(Lang, "Test");
+    const std::string temp = Lang->TempName;
+    WriteLanguage("Other", WithPadding("[Messages]\nOpen=Other\n"));
     wchar_t tmp[1024] = {}, tempVar[1024] = {};
     DWORD hadTmp = GetEnvironmentVariableW(L"TMP", tmp, 1024);
     DWORD hadTemp = GetEnvironmentVariableW(L"TEMP", tempVar, 1024);
-    const std::wstring nowhere = folder + L"no such folder";
-    SetEnvironmentVariableW(L"TMP", nowhere.c_str());
-    SetEnvironmentVariableW(L"TEMP", nowhere.c_str());
-    LoadLanguageFile(Lang, L"Other");
+    const std::string nowhere = folder + "no such folder";
+    SetEnvironmentVariableW(L"TMP", Utf8ToWide(nowhere).c_str());
+    SetEnvironmentVariableW(L"TEMP", Utf8ToWide(nowhere).c_str());
+    LoadLanguageFile(Lang, "Other");
     SetEnvironmentVariableW(L"TMP", hadTmp ? tmp : nullptr);
     SetEnvironmentVariableW(L"TEMP", hadTemp ? tempVar : nullptr);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, L"No temp");
-    EXPECT_EQ(shown[0].caption, L"Oops");
-    EXPECT_EQ(LangText(L"Open"), L"Open it");
+    EXPECT_EQ(shown[0].text, "No temp");
+    EXPECT_EQ(shown[0].caption, "Oops");
+    EXPECT_EQ(LangText("Open"), "Open it");
     EXPECT_EQ(Lang->TempName, temp);
     EXPECT_TRUE(FileExists(temp));
 }
@@ -283,22 +301,22 @@ struct SmallForm {
     TPanel* panel = new TPanel(form);
     TLabel* inner = new TLabel(panel);
     SmallForm() {
-        form->Name = L"LangTestForm";
-        form->SetCaption(L"Form caption");
-        lab->Name = L"Lab";
-        lab->SetCaption(L"Label caption");
-        combo->Name = L"Combo";
-        combo->SetItems({L"one", L"two"});
+        form->Name = "LangTestForm";
+        form->SetCaption("Form caption");
+        lab->Name = "Lab";
+        lab->SetCaption("Label caption");
+        combo->Name = "Combo";
+        combo->SetItems({"one", "two"});
         combo->SetItemIndex(1);
-        panel->Name = L"Pan";
-        inner->Name = L"Inner";
-        inner->SetCaption(L"Inner caption");
+        panel->Name = "Pan";
+        inner->Name = "Inner";
+        inner->SetCaption("Inner caption");
     }
     ~SmallForm() { delete form; }
 };
 
 TEST_F(LangFixture, TranslateFormAppliesItsSection) {
-    WriteLanguage(L"Test", WithPadding(
+    WriteLanguage("Test", WithPadding(
         "[Messages]\n"
         "[LangTestForm]\n"
         "Caption=Translated form\n"
@@ -314,24 +332,24 @@ TEST_F(LangFixture, TranslateFormAppliesItsSection) {
         "a line without an equals sign\n"
         "[Translations]\n"
         "Lab.Caption=belongs to another section\n"));
-    LoadLanguageFile(Lang, L"Test");
+    LoadLanguageFile(Lang, "Test");
     {
         SmallForm g;
-        TranslateForm(Lang, L"[langtestform]");  // sections match with their case
-        EXPECT_EQ(g.form->Caption(), L"Form caption");
-        TranslateForm(Lang, L"[NoSection]");
-        EXPECT_EQ(g.form->Caption(), L"Form caption");
+        TranslateForm(Lang, "[langtestform]");  // sections match with their case
+        EXPECT_EQ(g.form->Caption(), "Form caption");
+        TranslateForm(Lang, "[NoSection]");
+        EXPECT_EQ(g.form->Caption(), "Form caption");
     }
     SmallForm f;
     f.lab->SetLeft(7);
-    TranslateForm(Lang, L"[LangTestForm]");
-    EXPECT_EQ(f.form->Caption(), L"Translated form");
-    EXPECT_EQ(f.lab->Caption(), L"Translated label");
-    EXPECT_EQ(f.lab->Hint, L" Hint with blanks ");
+    TranslateForm(Lang, "[LangTestForm]");
+    EXPECT_EQ(f.form->Caption(), "Translated form");
+    EXPECT_EQ(f.lab->Caption(), "Translated label");
+    EXPECT_EQ(f.lab->Hint, " Hint with blanks ");
     EXPECT_EQ(f.lab->Tag, 42);
     EXPECT_EQ(f.lab->Left(), 7);
-    EXPECT_EQ(f.inner->Caption(), L" Nested");  // only the value's end is trimmed
-    EXPECT_EQ(f.combo->Items(), (std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}));
+    EXPECT_EQ(f.inner->Caption(), " Nested");  // only the value's end is trimmed
+    EXPECT_EQ(f.combo->Items(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(f.combo->ItemIndex(), 0);
     EXPECT_EQ(Lang->Current, nullptr);
 }
@@ -339,36 +357,36 @@ TEST_F(LangFixture, TranslateFormAppliesItsSection) {
 TEST_F(LangFixture, EntriesAsTheyApplyOneByOne) {
     SmallForm f;
     auto* other = new TForm(Application);
-    other->Name = L"LangOtherForm";
+    other->Name = "LangOtherForm";
     auto* otherLab = new TLabel(other);
-    otherLab->Name = L"Lab";
+    otherLab->Name = "Lab";
     struct Case {
-        const wchar_t* name;
-        const wchar_t* value;
+        const char* name;
+        const char* value;
         TControl* control;       // what to look at afterwards
-        const wchar_t* caption;  // its caption then
+        const char* caption;  // its caption then
     } cases[] = {
-        {L"Lab.Caption", L"before any target", f.lab, L"Label caption"},
-        {L">Form", L"langtestform", nullptr, nullptr},
-        {L"Lab.Caption", L"First", f.lab, L"First"},
-        {L"Lab.Caption", L"", f.lab, L"First"},  // an empty value changes nothing
-        {L"Lab.Caption", L"@", f.lab, L" "},
-        {L">Form", L"NoSuchForm", nullptr, nullptr},
-        {L"Lab.Caption", L"lost", f.lab, L" "},
-        {L"Caption", L"lost too", f.form, L"Form caption"},
-        {L">", L"LangOtherForm", nullptr, nullptr},
-        {L"Lab.Caption", L"Other", otherLab, L"Other"},
-        {L"Lab.Caption.Extra", L"too deep", otherLab, L"Other"},
-        {L"Caption", L"Other form", other, L"Other form"},
+        {"Lab.Caption", "before any target", f.lab, "Label caption"},
+        {">Form", "langtestform", nullptr, nullptr},
+        {"Lab.Caption", "First", f.lab, "First"},
+        {"Lab.Caption", "", f.lab, "First"},  // an empty value changes nothing
+        {"Lab.Caption", "@", f.lab, " "},
+        {">Form", "NoSuchForm", nullptr, nullptr},
+        {"Lab.Caption", "lost", f.lab, " "},
+        {"Caption", "lost too", f.form, "Form caption"},
+        {">", "LangOtherForm", nullptr, nullptr},
+        {"Lab.Caption", "Other", otherLab, "Other"},
+        {"Lab.Caption.Extra", "too deep", otherLab, "Other"},
+        {"Caption", "Other form", other, "Other form"},
     };
     Lang->Current = nullptr;
     for (const Case& c : cases) {
         ApplyEntry(Lang, c.name, c.value);
         if (c.control) {
-            EXPECT_EQ(c.control->Caption(), c.caption) << Narrow(c.name) << "=" << Narrow(c.value);
+            EXPECT_EQ(c.control->Caption(), c.caption) << c.name << "=" << c.value;
         }
     }
-    EXPECT_EQ(f.lab->Caption(), L" ");
+    EXPECT_EQ(f.lab->Caption(), " ");
     delete other;
 }
 
@@ -376,48 +394,48 @@ TEST_F(LangFixture, ComboBoxItemsEntryKeepsTheListAndSelectsTheFirst) {
     SmallForm f;
     Lang->Current = f.form;
     struct Case {
-        const wchar_t* value;
-        std::vector<std::wstring> items;
+        const char* value;
+        std::vector<std::string> items;
         int index;
     } cases[] = {
-        {L"Small|Medium|Large", {L"Small", L"Medium", L"Large"}, 0},
-        {L"One", {L"One"}, 0},
-        {L"a||b|", {L"a", L"", L"b"}, 0},
-        {L"|x", {L"", L"x"}, 0},
-        {L"Novice@level|Expert@level", {L"Novice level", L"Expert level"}, 0},
+        {"Small|Medium|Large", {"Small", "Medium", "Large"}, 0},
+        {"One", {"One"}, 0},
+        {"a||b|", {"a", "", "b"}, 0},
+        {"|x", {"", "x"}, 0},
+        {"Novice@level|Expert@level", {"Novice level", "Expert level"}, 0},
     };
     for (const Case& c : cases) {
-        ApplyEntry(Lang, L"Combo.Items", c.value);
-        EXPECT_EQ(f.combo->Items(), c.items) << Narrow(c.value);
-        EXPECT_EQ(f.combo->ItemIndex(), c.index) << Narrow(c.value);
+        ApplyEntry(Lang, "Combo.Items", c.value);
+        EXPECT_EQ(f.combo->Items(), c.items) << c.value;
+        EXPECT_EQ(f.combo->ItemIndex(), c.index) << c.value;
     }
 }
 
 TEST_F(LangFixture, LoadLanguageAppliesTranslationsAndDoesNothingWithoutALanguage) {
     SmallForm f;
-    WriteLanguage(L"Test", WithPadding("[Messages]\nOpen=Open it\n[Translations]\n>Form=LangTestForm\nLab.Caption=Loaded\n"));
-    Language = L"";
+    WriteLanguage("Test", WithPadding("[Messages]\nOpen=Open it\n[Translations]\n>Form=LangTestForm\nLab.Caption=Loaded\n"));
+    Language = "";
     LoadLanguage();
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(Lang->TempName.empty());
-    EXPECT_EQ(f.lab->Caption(), L"Label caption");
-    Language = L"Test";
+    EXPECT_EQ(f.lab->Caption(), "Label caption");
+    Language = "Test";
     LoadLanguage();
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(LangText(L"Open"), L"Open it");
-    EXPECT_EQ(f.lab->Caption(), L"Loaded");
+    EXPECT_EQ(LangText("Open"), "Open it");
+    EXPECT_EQ(f.lab->Caption(), "Loaded");
 }
 
 TEST_F(LangFixture, LanguageNamesFromTheFilesFound) {
     struct Case {
-        const wchar_t* file;
-        const wchar_t* name;
+        const char* file;
+        const char* name;
     } cases[] = {
-        {L"ENGLISH.LNG", L"English"},
-        {L"german.lng", L"German"},
-        {L"C:\\Program Files\\QX\\fRENCH.lng", L"French"},
-        {L"x.lng", L"X"},
-        {L"Pig.Latin.lng", L"Pig.latin"},
+        {"ENGLISH.LNG", "English"},
+        {"german.lng", "German"},
+        {"C:\\Program Files\\QX\\fRENCH.lng", "French"},
+        {"x.lng", "X"},
+        {"Pig.Latin.lng", "Pig.latin"},
     };
     for (const Case& c : cases) {
         LanguageNames->clear();
@@ -427,16 +445,16 @@ TEST_F(LangFixture, LanguageNamesFromTheFilesFound) {
     }
 
     LanguageNames->clear();
-    for (const wchar_t* file : {L"ENGLISH.LNG", L"dutch.lng", L"readme.txt"}) WriteBytes(folder + file, {0, 0, 0, 0});
+    for (const char* file : {"ENGLISH.LNG", "dutch.lng", "readme.txt"}) WriteBytes(folder + file, {0, 0, 0, 0});
     startup::FillLanguageList(nullptr);
-    std::set<std::wstring> names(LanguageNames->begin(), LanguageNames->end());
-    EXPECT_EQ(names, (std::set<std::wstring>{L"English", L"Dutch"}));
+    std::set<std::string> names(LanguageNames->begin(), LanguageNames->end());
+    EXPECT_EQ(names, (std::set<std::string>{"English", "Dutch"}));
 }
 
-std::wstring ExecutableFolder() {
+std::string ExecutableFolder() {
     wchar_t path[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return CutToProgramFolder(std::wstring(path, n));
+    return CutToProgramFolder(WideToUtf8(std::wstring_view(path, n)));
 }
 
 std::string ReadText(const std::string& path) {
@@ -448,7 +466,7 @@ std::string ReadText(const std::string& path) {
 TEST(EnglishLanguage, ShippedFileMatchesItsSource) {
     const std::string source = ReadText(SourcePath("app/lang/English.txt"));
     ASSERT_FALSE(source.empty());
-    std::ifstream in(std::filesystem::path(ExecutableFolder() + L"English.lng"), std::ios::binary);
+    std::ifstream in(std::filesystem::path(ExecutableFolder() + "English.lng"), std::ios::binary);
     ASSERT_TRUE(in.good());
     const std::string packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(LangCodec::Unpack(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()), source);
@@ -473,35 +491,35 @@ TEST_F(LangFixture, EveryMainWindowTextComesFromTheEnglishFile) {
         marked += line + "\n";
         start = end + 1;
     }
-    WriteLanguage(L"Marked", marked);
+    WriteLanguage("Marked", marked);
     ScopedMainForm form;
-    Language = L"Marked";
+    Language = "Marked";
     LoadLanguage();
     EXPECT_TRUE(shown.empty());
     int texts = 0;
     for (TComponent* c : form->Components()) {
-        const std::string name = Narrow(c->Name);
+        const std::string name = c->Name;
         if (auto* item = dynamic_cast<TMenuItem*>(c)) {
             if (item->IsSeparator()) continue;
-            EXPECT_EQ(item->Caption().substr(0, 1), L"#") << name;
+            EXPECT_EQ(item->Caption().substr(0, 1), "#") << name;
             ++texts;
         } else if (auto* button = dynamic_cast<TToolbarButton97*>(c)) {
-            EXPECT_EQ(button->Caption().substr(0, 1), L"#") << name;
-            EXPECT_EQ(button->Hint.substr(0, 1), L"#") << name;
+            EXPECT_EQ(button->Caption().substr(0, 1), "#") << name;
+            EXPECT_EQ(button->Hint.substr(0, 1), "#") << name;
             ++texts;
         } else if (auto* bar = dynamic_cast<TToolbar97*>(c)) {
-            EXPECT_EQ(bar->Caption().substr(0, 1), L"#") << name;
+            EXPECT_EQ(bar->Caption().substr(0, 1), "#") << name;
             ++texts;
         }
     }
     EXPECT_GT(texts, 100);
 
     // The real texts come back with the real file.
-    WriteBytes(folder + L"English.lng", LangCodec::Pack(source));
-    Language = L"English";
+    WriteBytes(folder + "English.lng", LangCodec::Pack(source));
+    Language = "English";
     LoadLanguage();
-    EXPECT_EQ(form->Find<TMenuItem>(L"File1")->Caption(), L"&File");
-    EXPECT_EQ(form->Find<TToolbarButton97>(L"NewBtn")->Hint, L"New image");
+    EXPECT_EQ(form->Find<TMenuItem>("File1")->Caption(), "&File");
+    EXPECT_EQ(form->Find<TToolbarButton97>("NewBtn")->Hint, "New image");
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 
 namespace {
 
-const wchar_t* const kStandardGlyphs[] = {L"NEW", L"OPEN", L"SAVE", L"CLOSEALL", L"CUT",
-                                          L"COPY", L"PASTE", L"PASTEASNEW", L"DELETE", L"ACQUIRE",
-                                          L"PRINT", L"HELP", L"CONTENTS"};
+const char* const kStandardGlyphs[] = {"NEW", "OPEN", "SAVE", "CLOSEALL", "CUT",
+                                          "COPY", "PASTE", "PASTEASNEW", "DELETE", "ACQUIRE",
+                                          "PRINT", "HELP", "CONTENTS"};
 
 std::vector<uint32_t> Pixels(TBitmap& b) {
     std::vector<uint32_t> out;
@@ -26,19 +26,19 @@ std::vector<uint32_t> Pixels(TBitmap& b) {
 TEST(StandardGlyphs, EachIsADistinctPictureOnTheGivenBackground) {
     const uint32_t face = 0x123456;  // a colour no glyph draws with
     std::set<std::vector<uint32_t>> seen;
-    for (const wchar_t* name : kStandardGlyphs) {
+    for (const char* name : kStandardGlyphs) {
         TBitmap b;
-        ASSERT_TRUE(LoadGlyph(b, name, face)) << Narrow(name);
+        ASSERT_TRUE(LoadGlyph(b, name, face)) << name;
         ASSERT_EQ(b.Width(), 16);
         ASSERT_EQ(b.Height(), 16);
         std::vector<uint32_t> pixels = Pixels(b);
         size_t background = size_t(std::count(pixels.begin(), pixels.end(), face));
-        EXPECT_GT(background, 0u) << Narrow(name) << " fills its whole square";
-        EXPECT_GT(pixels.size() - background, 40u) << Narrow(name) << " is too faint to read";
-        EXPECT_TRUE(seen.insert(pixels).second) << Narrow(name) << " looks like another glyph";
+        EXPECT_GT(background, 0u) << name << " fills its whole square";
+        EXPECT_GT(pixels.size() - background, 40u) << name << " is too faint to read";
+        EXPECT_TRUE(seen.insert(pixels).second) << name << " looks like another glyph";
     }
     TBitmap none;
-    EXPECT_FALSE(LoadGlyph(none, L"NOSUCH"));
+    EXPECT_FALSE(LoadGlyph(none, "NOSUCH"));
 }
 
 TEST(StandardGlyphs, EveryStandardBarButtonShowsOneThatFits) {
@@ -50,10 +50,10 @@ TEST(StandardGlyphs, EveryStandardBarButtonShowsOneThatFits) {
         auto* button = dynamic_cast<TToolbarButton97*>(c);
         if (!button) continue;
         ++buttons;
-        ASSERT_NE(button->Glyph, nullptr) << Narrow(button->Name);
-        EXPECT_FALSE(button->Glyph->Empty()) << Narrow(button->Name);
-        EXPECT_LE(button->Glyph->Width(), button->Width() - 4) << Narrow(button->Name);
-        EXPECT_LE(button->Glyph->Height(), button->Height() - 4) << Narrow(button->Name);
+        ASSERT_NE(button->Glyph, nullptr) << button->Name;
+        EXPECT_FALSE(button->Glyph->Empty()) << button->Name;
+        EXPECT_LE(button->Glyph->Width(), button->Width() - 4) << button->Name;
+        EXPECT_LE(button->Glyph->Height(), button->Height() - 4) << button->Name;
         glyphs.insert(button->Glyph);
     }
     EXPECT_EQ(buttons, int(std::size(kStandardGlyphs)));

@@ -136,7 +136,7 @@ TEST_P(BuiltBinary, CarriesTheProjectsVersion) {
     std::wstring path = BuiltFile(b.file);
     DWORD ignored = 0;
     DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    ASSERT_GT(size, 0u) << Narrow(path) << " has no version information";
+    ASSERT_GT(size, 0u) << WideToUtf8(path) << " has no version information";
     std::vector<BYTE> block(size);
     ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
     VS_FIXEDFILEINFO* fixed = nullptr;
@@ -149,7 +149,7 @@ TEST_P(BuiltBinary, CarriesTheProjectsVersion) {
     EXPECT_EQ(fixed->dwProductVersionMS, QX_VERSION_MS);
     EXPECT_EQ(fixed->dwFileType, b.type);
     EXPECT_EQ(VersionString(block, L"OriginalFilename"), b.file);
-    EXPECT_EQ(VersionString(block, L"FileVersion"), Widen(QX_VERSION_TEXT));
+    EXPECT_EQ(VersionString(block, L"FileVersion"), Utf8ToWide(QX_VERSION_TEXT));
     EXPECT_EQ(VersionString(block, L"ProductName"), L"Quillix");
     EXPECT_FALSE(VersionString(block, L"FileDescription").empty());
 }
@@ -159,10 +159,10 @@ TEST_P(BuiltBinary, ShowsTheIconDrawnInItsTable) {
     std::wstring path = BuiltFile(b.file);
     UINT icons = ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0);
     if (!b.icon) {
-        EXPECT_EQ(icons, 0u) << Narrow(b.file);
+        EXPECT_EQ(icons, 0u) << WideToUtf8(b.file);
         return;
     }
-    ASSERT_EQ(icons, 1u) << Narrow(b.file);
+    ASSERT_EQ(icons, 1u) << WideToUtf8(b.file);
     IconTable table = ReadIconTable(SourcePath(b.icon));
     ASSERT_EQ(table.size, 16) << b.icon;
     ResourceModule module(path);
@@ -183,7 +183,7 @@ TEST_P(BuiltBinary, ShowsTheIconDrawnInItsTable) {
                                      : onWhite[i] == 0xFFFFFF && onBlack[i] == 0;
                 transparent += want >> 24 ? 0 : 1;
                 if (!ok && ++wrong <= 3)
-                    ADD_FAILURE() << Narrow(b.file) << " " << size << "px at " << x << "," << y << std::hex
+                    ADD_FAILURE() << WideToUtf8(b.file) << " " << size << "px at " << x << "," << y << std::hex
                                   << ": table " << want << ", drawn " << onWhite[i] << " / " << onBlack[i];
             }
         EXPECT_EQ(wrong, 0) << size;
@@ -196,10 +196,10 @@ TEST_P(BuiltBinary, ManifestSelectsCommonControlsSix) {
     std::wstring path = BuiltFile(b.file);
     std::string manifest = ResourceModule(path).Text(MAKEINTRESOURCEW(1), RT_MANIFEST);
     if (!b.manifest) {
-        EXPECT_TRUE(manifest.empty()) << Narrow(b.file);
+        EXPECT_TRUE(manifest.empty()) << WideToUtf8(b.file);
         return;
     }
-    ASSERT_FALSE(manifest.empty()) << Narrow(b.file) << " has no manifest";
+    ASSERT_FALSE(manifest.empty()) << WideToUtf8(b.file) << " has no manifest";
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
 
     // The system builds the binary's activation context from the manifest as it
@@ -233,14 +233,14 @@ TEST_P(BuiltBinary, ManifestSelectsCommonControlsSix) {
         }
     }
     ReleaseActCtx(context);
-    ASSERT_TRUE(redirected) << Narrow(b.file) << "'s manifest leaves comctl32.dll to the old library";
-    EXPECT_EQ(identity.rfind(L"Microsoft.Windows.Common-Controls,", 0), 0u) << Narrow(identity);
-    EXPECT_NE(identity.find(L"version=\"6."), std::wstring::npos) << Narrow(identity);
+    ASSERT_TRUE(redirected) << WideToUtf8(b.file) << "'s manifest leaves comctl32.dll to the old library";
+    EXPECT_EQ(identity.rfind(L"Microsoft.Windows.Common-Controls,", 0), 0u) << WideToUtf8(identity);
+    EXPECT_NE(identity.find(L"version=\"6."), std::wstring::npos) << WideToUtf8(identity);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, BuiltBinary, ::testing::ValuesIn(kBinaries),
                          [](const ::testing::TestParamInfo<Binary>& info) {
-                             std::string name = Narrow(info.param.file);
+                             std::string name = WideToUtf8(info.param.file);
                              return name.substr(0, name.find('.'));
                          });
 

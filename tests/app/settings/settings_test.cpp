@@ -35,7 +35,7 @@ SettingValue OtherValue(const Setting& s, int n) {
     case SettingType::Bool: return s.def.number == 0;
     case SettingType::Int: return s.def.number + 1000 + n;
     case SettingType::Swatch: return 0x102030 + n;  // neither white nor black
-    case SettingType::String: return L"C:\\folder " + std::to_wstring(n) + L"\\";
+    case SettingType::String: return "C:\\folder " + std::to_string(n) + "\\";
     }
     return 0;
 }
@@ -43,7 +43,7 @@ SettingValue OtherValue(const Setting& s, int n) {
 std::string Show(const SettingValue& v) {
     if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
     if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);
-    return Narrow(std::get<std::wstring>(v));
+    return std::get<std::string>(v);
 }
 
 // 3,000,000 KB free: 750,000 clusters of 8 sectors of 512 bytes.
@@ -51,8 +51,8 @@ constexpr uint32_t kFreeClusters = 750000;
 constexpr uint64_t kTotalPhysical = 12ull << 30;  // 12 GiB: 4,194,304 KB a third
 
 struct SettingsTest : ::testing::Test {
-    std::wstring top = L"Software\\QuillixSettingsTest" + std::to_wstring(GetCurrentProcessId());
-    std::wstring base = top + L"\\QX\\";
+    std::string top = "Software\\QuillixSettingsTest" + std::to_string(GetCurrentProcessId());
+    std::string base = top + "\\QX\\";
     TMainForm* form = Form();
     std::vector<SettingValue> saved = Take();
     bool savedTaskbar = MinToTaskbar;
@@ -62,7 +62,7 @@ struct SettingsTest : ::testing::Test {
 
     // What the loader asked of the machine and the user, in order.
     std::vector<std::string> asked;
-    std::wstring diskRoot;
+    std::string diskRoot;
     int levelAnswer = 1;
     bool diskAnswers = true;
 
@@ -78,13 +78,13 @@ struct SettingsTest : ::testing::Test {
         };
         env.tempFolder = [this] {
             asked.push_back("temp");
-            return std::wstring(L"D:\\Temp\\");
+            return std::string("D:\\Temp\\");
         };
         env.totalPhysicalMemory = [this] {
             asked.push_back("memory");
             return kTotalPhysical;
         };
-        env.diskFreeSpace = [this](const std::wstring& root, uint32_t& spc, uint32_t& bps, uint32_t& free) {
+        env.diskFreeSpace = [this](const std::string& root, uint32_t& spc, uint32_t& bps, uint32_t& free) {
             asked.push_back("disk");
             diskRoot = root;
             spc = 8, bps = 512, free = kFreeClusters;
@@ -92,23 +92,25 @@ struct SettingsTest : ::testing::Test {
         };
         return env;
     }
-    std::wstring expectedLanguage = L"English";
+    std::string expectedLanguage = "English";
 
     void Load() { LoadSettingsFrom(form, base, Env()); }
 
     TRegistry& Prefs(TRegistry& reg) {
-        EXPECT_TRUE(reg.OpenKey(L"\\" + base + L"Preferences", true));
+        EXPECT_TRUE(reg.OpenKey("\\" + base + "Preferences", true));
         return reg;
     }
-    void SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    void SetRaw(const char* name, DWORD type, const void* data, DWORD size) {
         TRegistry reg;
-        ASSERT_EQ(RegSetValueExW(Prefs(reg).CurrentKey(), name, 0, type, static_cast<const BYTE*>(data), size),
+        ASSERT_EQ(RegSetValueExW(Prefs(reg).CurrentKey(), Utf8ToWide(name).c_str(), 0, type,
+                                 static_cast<const BYTE*>(data), size),
                   ERROR_SUCCESS);
     }
-    void SetString(const wchar_t* name, const wchar_t* text) {
-        SetRaw(name, REG_SZ, text, DWORD((wcslen(text) + 1) * sizeof(wchar_t)));
+    void SetString(const char* name, const char* text) {
+        const std::wstring wide = Utf8ToWide(text);
+        SetRaw(name, REG_SZ, wide.c_str(), DWORD((wide.size() + 1) * sizeof(wchar_t)));
     }
-    void SetDword(const wchar_t* name, DWORD v) { SetRaw(name, REG_DWORD, &v, sizeof(v)); }
+    void SetDword(const char* name, DWORD v) { SetRaw(name, REG_DWORD, &v, sizeof(v)); }
 
     std::vector<SettingValue> Take() const {
         std::vector<SettingValue> values;
@@ -123,7 +125,7 @@ struct SettingsTest : ::testing::Test {
     void Scramble() {
         int n = 0;
         for (const Setting& s : SettingsTable())
-            AssignValue(s, form, s.Type() == SettingType::String ? SettingValue(L"stale") : OtherValue(s, ++n));
+            AssignValue(s, form, s.Type() == SettingType::String ? SettingValue("stale") : OtherValue(s, ++n));
         MinToTaskbar = true;
     }
     // What an absent setting becomes, asked of an environment of its own so
@@ -137,7 +139,7 @@ struct SettingsTest : ::testing::Test {
 
     ~SettingsTest() override {
         TRegistry reg;
-        reg.DeleteKey(L"\\" + top);
+        reg.DeleteKey("\\" + top);
         Put(saved);
         MinToTaskbar = savedTaskbar;
         form->SetWindowState(wsNormal);
@@ -167,54 +169,54 @@ TEST_F(SettingsTest, FirstStartTakesEveryDefault) {
     EXPECT_TRUE(ShowTOD);
     EXPECT_EQ(Palette, 8);
     EXPECT_EQ(MRUFiles, 6);
-    EXPECT_EQ(DefPal, L"stale") << "an absent \"DefPal\" is not read";
-    EXPECT_EQ(AdobeLoc, L"stale") << "an absent \"AdobeLoc\" is not read";
-    EXPECT_EQ(ImageDir, L"");
-    EXPECT_EQ(BrushDir, L"");
-    EXPECT_EQ(Language, L"English");
+    EXPECT_EQ(DefPal, "stale") << "an absent \"DefPal\" is not read";
+    EXPECT_EQ(AdobeLoc, "stale") << "an absent \"AdobeLoc\" is not read";
+    EXPECT_EQ(ImageDir, "");
+    EXPECT_EQ(BrushDir, "");
+    EXPECT_EQ(Language, "English");
     EXPECT_EQ(Level, 1) << "the answer to the level question";
-    EXPECT_EQ(UndoDir, L"D:\\Temp\\");
+    EXPECT_EQ(UndoDir, "D:\\Temp\\");
     EXPECT_EQ(UndoMem, 4194304);
     EXPECT_EQ(UndoDisk, 1000000);
-    EXPECT_EQ(diskRoot, L"D:\\") << "measured on the undo folder's drive";
+    EXPECT_EQ(diskRoot, "D:\\") << "measured on the undo folder's drive";
     EXPECT_EQ(form->DrawCol->Color(), clWhite);
     EXPECT_EQ(form->BackCol->Color(), clBlack);
     EXPECT_EQ(form->Left(), 0);
     EXPECT_EQ(form->Top(), 0);
     EXPECT_EQ(asked, (std::vector<std::string>{"language", "level", "temp", "memory", "disk"}));
     TRegistry reg;
-    EXPECT_TRUE(reg.KeyExists(base + L"MainForm")) << "missing keys are made when opened";
-    EXPECT_TRUE(reg.KeyExists(base + L"Preferences"));
+    EXPECT_TRUE(reg.KeyExists(base + "MainForm")) << "missing keys are made when opened";
+    EXPECT_TRUE(reg.KeyExists(base + "Preferences"));
 }
 
 TEST_F(SettingsTest, ShutdownAfterFirstStartWritesEverythingButLanguage) {
     Load();
     SaveSettingsTo(form, base);
     TRegistry reg;
-    std::vector<std::wstring> names = Prefs(reg).GetValueNames();
-    std::vector<std::wstring> expected = {
-        L"Level",      L"Clipping",    L"OptimBrush", L"InstBrush",  L"AntiAlias",   L"FixRefresh", L"ResizeNeigh",
-        L"AlwaysDock", L"FlatIcons",   L"MaxQX",      L"MinToTaskbar", L"ColorInHex", L"AutoLoadPalette",
-        L"Palette",    L"DrawCol",     L"BgndCol",    L"BackupFiles", L"DefPal",     L"AutoReload", L"CacheThumbs",
-        L"MRUFiles",   L"UndoDir",     L"UndoMem",    L"UndoDisk",   L"UseQXC",      L"UseAdobe",   L"AdobeLoc",
-        L"ShowTOD",    L"TODIndex",    L"DefFileExt", L"ImageDir",   L"BrushDir"};
+    std::vector<std::string> names = Prefs(reg).GetValueNames();
+    std::vector<std::string> expected = {
+        "Level",      "Clipping",    "OptimBrush", "InstBrush",  "AntiAlias",   "FixRefresh", "ResizeNeigh",
+        "AlwaysDock", "FlatIcons",   "MaxQX",      "MinToTaskbar", "ColorInHex", "AutoLoadPalette",
+        "Palette",    "DrawCol",     "BgndCol",    "BackupFiles", "DefPal",     "AutoReload", "CacheThumbs",
+        "MRUFiles",   "UndoDir",     "UndoMem",    "UndoDisk",   "UseQXC",      "UseAdobe",   "AdobeLoc",
+        "ShowTOD",    "TODIndex",    "DefFileExt", "ImageDir",   "BrushDir"};
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(reg.ReadInteger(L"DrawCol"), 0xFFFFFF);
-    EXPECT_EQ(reg.ReadInteger(L"Palette"), 8);
-    EXPECT_EQ(reg.ReadInteger(L"ResizeNeigh"), 1) << "a boolean is stored as 0 or 1";
-    EXPECT_EQ(reg.ReadInteger(L"Clipping"), 0);
+    EXPECT_EQ(reg.ReadInteger("DrawCol"), 0xFFFFFF);
+    EXPECT_EQ(reg.ReadInteger("Palette"), 8);
+    EXPECT_EQ(reg.ReadInteger("ResizeNeigh"), 1) << "a boolean is stored as 0 or 1";
+    EXPECT_EQ(reg.ReadInteger("Clipping"), 0);
 
     asked.clear();
     Load();
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "level"), 0) << "the level question is asked once";
 
-    ASSERT_TRUE(reg.OpenKey(L"\\" + base + L"MainForm", false));
-    EXPECT_EQ(reg.ReadInteger(L"Left"), form->Left());
-    EXPECT_FALSE(reg.ReadBool(L"Maximized"));
-    EXPECT_TRUE(reg.KeyExists(L"\\" + base + L"Toolbars\\" + form->Toolbar->Name));
-    EXPECT_TRUE(reg.KeyExists(L"\\" + base + L"Toolbars\\" + form->Palettebar->Name));
+    ASSERT_TRUE(reg.OpenKey("\\" + base + "MainForm", false));
+    EXPECT_EQ(reg.ReadInteger("Left"), form->Left());
+    EXPECT_FALSE(reg.ReadBool("Maximized"));
+    EXPECT_TRUE(reg.KeyExists("\\" + base + "Toolbars\\" + form->Toolbar->Name));
+    EXPECT_TRUE(reg.KeyExists("\\" + base + "Toolbars\\" + form->Palettebar->Name));
     EXPECT_TRUE(form->Toolbar->Floating());
     EXPECT_TRUE(form->Palettebar->Floating());
     EXPECT_FALSE(form->Toolbar->Visible()) << "the bars are hidden at shutdown";
@@ -227,7 +229,7 @@ TEST_F(SettingsTest, EveryValueSurvivesARestart) {
     for (const Setting& s : SettingsTable()) {
         chosen.push_back(OtherValue(s, ++n));
         AssignValue(s, form, chosen.back());
-        if (s.variable == SettingVariable(&Language)) expectedLanguage = std::get<std::wstring>(chosen.back());
+        if (s.variable == SettingVariable(&Language)) expectedLanguage = std::get<std::string>(chosen.back());
     }
     form->SetLeft(123);
     form->SetTop(45);
@@ -240,7 +242,7 @@ TEST_F(SettingsTest, EveryValueSurvivesARestart) {
         if (s.saved) continue;
         EXPECT_FALSE(reg.ValueExists(s.key)) << s.name << " is written elsewhere";
         // As the dialog that owns it writes it.
-        reg.WriteString(s.key, std::get<std::wstring>(chosen[i]));
+        reg.WriteString(s.key, std::get<std::string>(chosen[i]));
     }
     reg.CloseKey();
 
@@ -263,8 +265,8 @@ TEST_F(SettingsTest, ColoursAreStoredAsPixelValues) {
     form->BackCol->SetColor(0xCCBBAA);
     SaveSettingsTo(form, base);
     TRegistry reg;
-    EXPECT_EQ(Prefs(reg).ReadInteger(L"DrawCol"), 0x112233);
-    EXPECT_EQ(reg.ReadInteger(L"BgndCol"), 0xAABBCC);
+    EXPECT_EQ(Prefs(reg).ReadInteger("DrawCol"), 0x112233);
+    EXPECT_EQ(reg.ReadInteger("BgndCol"), 0xAABBCC);
     form->DrawCol->SetColor(0);
     form->BackCol->SetColor(0);
     Load();
@@ -281,7 +283,7 @@ TEST_F(SettingsTest, ValuesOfTheWrongTypeFallBackToTheirDefaults) {
         {"numbers as text, texts as numbers",
          [](SettingsTest& t, const Setting& s, const BYTE*) {
              if (s.Type() == SettingType::String) t.SetDword(s.key, 7);
-             else t.SetString(s.key, L"1");
+             else t.SetString(s.key, "1");
          }},
         {"bytes", [](SettingsTest& t, const Setting& s, const BYTE* b) { t.SetRaw(s.key, REG_BINARY, b, 3); }},
     };
@@ -295,7 +297,7 @@ TEST_F(SettingsTest, ValuesOfTheWrongTypeFallBackToTheirDefaults) {
             std::optional<SettingValue> def = Default(s);
             EXPECT_EQ(Show(CurrentValue(s, form)), def ? Show(*def) : "stale") << c.what << ": " << s.name;
         }
-        EXPECT_EQ(Language, L"English") << c.what;
+        EXPECT_EQ(Language, "English") << c.what;
         EXPECT_EQ(Palette, 8) << c.what;
         EXPECT_EQ(form->DrawCol->Color(), clWhite) << c.what;
         EXPECT_EQ(std::count(asked.begin(), asked.end(), "level"), 1) << c.what;
@@ -319,11 +321,11 @@ TEST_F(SettingsTest, MainWindowPlacement) {
     for (const Case& c : cases) {
         {
             TRegistry reg;
-            reg.DeleteKey(L"\\" + base + L"MainForm");
-            ASSERT_TRUE(reg.OpenKey(L"\\" + base + L"MainForm", true));
-            if (c.left) reg.WriteInteger(L"Left", 140);
-            if (c.top) reg.WriteInteger(L"Top", 90);
-            if (c.maximized != 2) reg.WriteBool(L"Maximized", c.maximized != 0);
+            reg.DeleteKey("\\" + base + "MainForm");
+            ASSERT_TRUE(reg.OpenKey("\\" + base + "MainForm", true));
+            if (c.left) reg.WriteInteger("Left", 140);
+            if (c.top) reg.WriteInteger("Top", 90);
+            if (c.maximized != 2) reg.WriteBool("Maximized", c.maximized != 0);
         }
         form->SetWindowState(wsNormal);
         form->SetLeft(33);
@@ -345,7 +347,7 @@ TEST_F(SettingsTest, TaskbarChoiceTakesEffectAtTheNextStart) {
     SaveSettingsTo(form, base);
     EXPECT_FALSE(MinToTaskbar) << "fixed for the run";
     TRegistry reg;
-    EXPECT_EQ(Prefs(reg).ReadInteger(L"MinToTaskbar"), 1);
+    EXPECT_EQ(Prefs(reg).ReadInteger("MinToTaskbar"), 1);
     Load();
     EXPECT_TRUE(MinToTaskbar);
     EXPECT_TRUE(MinToTaskbarNext);
@@ -360,8 +362,8 @@ TEST_F(SettingsTest, LevelAskedOnlyWhenAbsent) {
     } cases[] = {{-1, 1, 1, 1}, {-1, 0, 0, 1}, {0, 1, 0, 0}, {1, 0, 1, 0}};
     for (const Case& c : cases) {
         TRegistry reg;
-        Prefs(reg).DeleteValue(L"Level");
-        if (c.stored >= 0) reg.WriteInteger(L"Level", c.stored);
+        Prefs(reg).DeleteValue("Level");
+        if (c.stored >= 0) reg.WriteInteger("Level", c.stored);
         asked.clear();
         levelAnswer = c.answer;
         Level = 9;
@@ -372,56 +374,56 @@ TEST_F(SettingsTest, LevelAskedOnlyWhenAbsent) {
 }
 
 TEST_F(SettingsTest, ReadersTakeTheDefaultUnlessAnIntegerIsThere) {
-    SetDword(L"Five", 5);
-    SetDword(L"Zero", 0);
-    SetString(L"Text", L"5");
+    SetDword("Five", 5);
+    SetDword("Zero", 0);
+    SetString("Text", "5");
     TRegistry reg;
     Prefs(reg);
     struct Case {
-        const wchar_t* name;
+        const char* name;
         int expectInt;     // default 42
         bool expectFalse;  // default false
         bool expectTrue;   // default true
     } cases[] = {
-        {L"Five", 5, true, true}, {L"Zero", 0, false, false}, {L"Text", 42, false, true}, {L"Absent", 42, false, true}};
+        {"Five", 5, true, true}, {"Zero", 0, false, false}, {"Text", 42, false, true}, {"Absent", 42, false, true}};
     for (const Case& c : cases) {
         int i = -1;
         bool a = true, b = false;
         ReadIntDefault(reg, c.name, &i, 42);
         ReadBoolDefault(reg, c.name, &a, false);
         ReadBoolDefault(reg, c.name, &b, true);
-        EXPECT_EQ(i, c.expectInt) << Narrow(c.name);
-        EXPECT_EQ(a, c.expectFalse) << Narrow(c.name);
-        EXPECT_EQ(b, c.expectTrue) << Narrow(c.name);
+        EXPECT_EQ(i, c.expectInt) << c.name;
+        EXPECT_EQ(a, c.expectFalse) << c.name;
+        EXPECT_EQ(b, c.expectTrue) << c.name;
     }
 }
 
 TEST(UndoBudgets, DiskDefaultFromTheUndoFolderDrive) {
     struct Case {
-        const wchar_t* undoDir;
+        const char* undoDir;
         uint32_t sectorsPerCluster, bytesPerSector, freeClusters;
         bool answers;
-        const wchar_t* root;
+        const char* root;
         int expect;
     } cases[] = {
-        {L"C:\\Temp\\", 8, 512, 750000, true, L"C:\\", 1000000},           // 3,000,000 KB free
-        {L"E:\\swap", 1, 4096, 100000000, true, L"E:\\", 133333333},       // 400 GB: past 32 bits
-        {L"F:\\", 64, 4096, 4000000000u, true, L"F:\\", INT_MAX},          // beyond what the setting holds
-        {L"\\\\srv\\share\\undo\\", 8, 512, 3, true, L"\\\\srv\\share\\", 4},
-        {L"", 8, 512, 750000, true, L"\\", 1000000},                       // no folder: the current drive
-        {L"Q:\\gone\\", 8, 512, 750000, false, L"Q:\\", 0},                // cannot be asked
-        {L"C:\\", 8, 512, 0, true, L"C:\\", 0},
+        {"C:\\Temp\\", 8, 512, 750000, true, "C:\\", 1000000},           // 3,000,000 KB free
+        {"E:\\swap", 1, 4096, 100000000, true, "E:\\", 133333333},       // 400 GB: past 32 bits
+        {"F:\\", 64, 4096, 4000000000u, true, "F:\\", INT_MAX},          // beyond what the setting holds
+        {"\\\\srv\\share\\undo\\", 8, 512, 3, true, "\\\\srv\\share\\", 4},
+        {"", 8, 512, 750000, true, "\\", 1000000},                       // no folder: the current drive
+        {"Q:\\gone\\", 8, 512, 750000, false, "Q:\\", 0},                // cannot be asked
+        {"C:\\", 8, 512, 0, true, "C:\\", 0},
     };
     for (const Case& c : cases) {
-        std::wstring root;
+        std::string root;
         SettingsEnvironment env;
-        env.diskFreeSpace = [&](const std::wstring& r, uint32_t& spc, uint32_t& bps, uint32_t& free) {
+        env.diskFreeSpace = [&](const std::string& r, uint32_t& spc, uint32_t& bps, uint32_t& free) {
             root = r;
             spc = c.sectorsPerCluster, bps = c.bytesPerSector, free = c.freeClusters;
             return c.answers;
         };
-        EXPECT_EQ(UndoDiskDefault(c.undoDir, env), c.expect) << Narrow(c.undoDir);
-        EXPECT_EQ(root, c.root) << Narrow(c.undoDir);
+        EXPECT_EQ(UndoDiskDefault(c.undoDir, env), c.expect) << c.undoDir;
+        EXPECT_EQ(root, c.root) << c.undoDir;
     }
 }
 
@@ -435,9 +437,9 @@ TEST(UndoBudgets, MemoryDefaultIsAThirdInKilobytes) {
 
 TEST(UndoBudgets, RealMachineGivesPlausibleFigures) {
     SettingsEnvironment env = SettingsEnvironment::System();
-    std::wstring temp = env.tempFolder();
+    std::string temp = env.tempFolder();
     ASSERT_FALSE(temp.empty());
-    EXPECT_EQ(temp.back(), L'\\');
+    EXPECT_EQ(temp.back(), '\\');
     EXPECT_GT(env.totalPhysicalMemory(), 16ull << 20);
     EXPECT_GT(UndoDiskDefault(temp, env), 0) << "the temporary folder's drive has room";
 }

@@ -49,14 +49,14 @@ protected:
         if (MainForm) CloseImageWindows();
         delete MainForm;
         Application->CreateForm(MainForm);
-        const std::wstring key = L"Software\\QuillixDockingTest" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        const std::string key = "Software\\QuillixDockingTest" + std::to_string(GetCurrentProcessId()) + "\\";
         SettingsEnvironment env = SettingsEnvironment::System();
         env.askLevel = [] { return 1; };
         {
             SettingsRedirect redirect(key, env);
             StartUp(MainForm);
         }
-        TRegistry().DeleteKey(L"\\" + key);
+        TRegistry().DeleteKey("\\" + key);
         // The test program's own arguments are no images: make the untouched
         // window as a start-up without arguments does.
         if (ImageFormCount == 0 && startup::OpenStartupImages(MainForm, 0)) startup::ApplyZoomAndDock(MainForm);
@@ -76,12 +76,12 @@ protected:
             ASSERT_TRUE(bar->HandleAllocated());
             EXPECT_EQ(CountChildWindows(bar->Handle()), CountControls(bar));
         }
-        for (const wchar_t* name : {L"UndoBtn", L"RedoBtn", L"Zoom", L"ZoomLab", L"PaletteHolder"}) {
+        for (const char* name : {"UndoBtn", "RedoBtn", "Zoom", "ZoomLab", "PaletteHolder"}) {
             auto* c = MainForm->Find<TControl>(name);
             ASSERT_NE(c, nullptr);
             ASSERT_TRUE(c->HandleAllocated());
             EXPECT_TRUE(IsWindow(c->Handle()));
-            EXPECT_TRUE(GetWindowLongPtrW(c->Handle(), GWL_STYLE) & WS_VISIBLE) << std::string(name, name + wcslen(name));
+            EXPECT_TRUE(GetWindowLongPtrW(c->Handle(), GWL_STYLE) & WS_VISIBLE) << name;
         }
     }
 };
@@ -94,13 +94,13 @@ TEST_F(DockedBars, DefaultStartUpDocksFullBarsAndDockingKeepsThem) {
     EXPECT_GE(CountControls(MainForm->Palettebar), 2);
     EXPECT_EQ(MainForm->Toolbar->DockedTo(), ActiveImageForm->LeftDock);
     EXPECT_EQ(MainForm->Palettebar->DockedTo(), ActiveImageForm->RightDock);
-    EXPECT_TRUE(IsChild(ActiveImageForm->Handle(), MainForm->Find<TControl>(L"UndoBtn")->Handle()));
+    EXPECT_TRUE(IsChild(ActiveImageForm->Handle(), MainForm->Find<TControl>("UndoBtn")->Handle()));
     ExpectAllButtons("after start-up");
 
     MainForm->Toolbar->Float(300, 200);
     MainForm->Palettebar->Float(400, 200);
     EXPECT_TRUE(MainForm->Toolbar->Floating() && MainForm->Palettebar->Floating());
-    EXPECT_FALSE(IsChild(ActiveImageForm->Handle(), MainForm->Find<TControl>(L"UndoBtn")->Handle()));
+    EXPECT_FALSE(IsChild(ActiveImageForm->Handle(), MainForm->Find<TControl>("UndoBtn")->Handle()));
     ExpectAllButtons("floating");
 
     DockToolbars(ActiveImageForm, true);
@@ -109,11 +109,11 @@ TEST_F(DockedBars, DefaultStartUpDocksFullBarsAndDockingKeepsThem) {
 
     // A second window takes the bars over from the first.
     TImageForm* first = ActiveImageForm;
-    NewImageWindow(100, 80, L"");
+    NewImageWindow(100, 80, "");
     ASSERT_NE(ActiveImageForm, first);
     DockToolbars(ActiveImageForm, true);
     EXPECT_EQ(MainForm->Palettebar->DockedTo(), ActiveImageForm->RightDock);
-    EXPECT_TRUE(IsChild(ActiveImageForm->Handle(), MainForm->Find<TControl>(L"PaletteHolder")->Handle()));
+    EXPECT_TRUE(IsChild(ActiveImageForm->Handle(), MainForm->Find<TControl>("PaletteHolder")->Handle()));
     ExpectAllButtons("moved to another window");
 }
 

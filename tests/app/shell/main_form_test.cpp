@@ -35,14 +35,14 @@ TEST_F(MainWindow, FormCreateLoadsCursorsGlyphsAndPalette) {
 TEST_F(MainWindow, FourTimersAsTheFormDefinesThem) {
     TMainForm* f = form;
     struct Case {
-        const wchar_t* name;
+        const char* name;
         unsigned interval;
         bool enabled;
         bool cycled;
-    } cases[] = {{L"ActivityTimer", 50, true, true},
-                 {L"IconTimer", 500, false, true},
-                 {L"DragTimer", 100, false, true},
-                 {L"ImageChangeTimer", 100, false, false}};
+    } cases[] = {{"ActivityTimer", 50, true, true},
+                 {"IconTimer", 500, false, true},
+                 {"DragTimer", 100, false, true},
+                 {"ImageChangeTimer", 100, false, false}};
     for (const Case& c : cases) {
         auto* t = f->Find<TRxTimerEvent>(c.name);
         ASSERT_NE(t, nullptr) << c.name;
@@ -56,13 +56,13 @@ TEST_F(MainWindow, FourTimersAsTheFormDefinesThem) {
 
 TEST_F(MainWindow, ControlsAreFoundByName) {
     TMainForm* f = form;
-    for (const wchar_t* name : {L"MainMenu", L"P", L"FuncDock", L"Funcbar", L"Dock", L"Toolbar", L"ToolPanel",
-                                L"UndoBtn", L"RedoBtn", L"Zoom", L"ZoomLab", L"Palettebar", L"PalettePanel",
-                                L"PaletteHolder", L"DrawCol", L"BackCol", L"Cap", L"Contents", L"File1", L"Exit1",
-                                L"ToolbarVisib", L"SelectSource1", L"Acquire1"})
-        EXPECT_NE(f->FindComponent(name), nullptr) << Narrow(name);
-    EXPECT_EQ(f->Toolbar->Caption(), L"Tools");
-    EXPECT_EQ(f->Palettebar->Caption(), L"Palette");
+    for (const char* name : {"MainMenu", "P", "FuncDock", "Funcbar", "Dock", "Toolbar", "ToolPanel",
+                                "UndoBtn", "RedoBtn", "Zoom", "ZoomLab", "Palettebar", "PalettePanel",
+                                "PaletteHolder", "DrawCol", "BackCol", "Cap", "Contents", "File1", "Exit1",
+                                "ToolbarVisib", "SelectSource1", "Acquire1"})
+        EXPECT_NE(f->FindComponent(name), nullptr) << name;
+    EXPECT_EQ(f->Toolbar->Caption(), "Tools");
+    EXPECT_EQ(f->Palettebar->Caption(), "Palette");
     EXPECT_FALSE(f->Toolbar->CanDockTo(dpTop));
     EXPECT_TRUE(f->Toolbar->CanDockTo(dpLeft) && f->Palettebar->CanDockTo(dpRight));
 }
@@ -154,21 +154,21 @@ TEST_F(MainWindow, FitToToolbarsCountsBarsDockedAtTheBottom) {
 TEST_F(MainWindow, StartUpStepsOnMenusAndBars) {
     TMainForm* f = form;
     startup::DisableScanWithoutTwain(f);  // no scanner library here
-    EXPECT_FALSE(f->Find<TMenuItem>(L"SelectSource1")->Enabled());
-    EXPECT_FALSE(f->Find<TMenuItem>(L"Acquire1")->Enabled());
+    EXPECT_FALSE(f->Find<TMenuItem>("SelectSource1")->Enabled());
+    EXPECT_FALSE(f->Find<TMenuItem>("Acquire1")->Enabled());
 
     f->Palettebar->Hide();
     f->Toolbar->Show();
     startup::ShowStandardBar(f);
-    EXPECT_TRUE(f->Find<TMenuItem>(L"ToolbarVisib")->Checked());
-    EXPECT_FALSE(f->Find<TMenuItem>(L"PaletteVisib")->Checked());
-    EXPECT_EQ(f->Find<TMenuItem>(L"StdFuncVisib")->Checked(), f->Funcbar->Visible());
+    EXPECT_TRUE(f->Find<TMenuItem>("ToolbarVisib")->Checked());
+    EXPECT_FALSE(f->Find<TMenuItem>("PaletteVisib")->Checked());
+    EXPECT_EQ(f->Find<TMenuItem>("StdFuncVisib")->Checked(), f->Funcbar->Visible());
 
     startup::SetNewImageSize(f);
     EXPECT_EQ(f->NewWidth, 416);
     EXPECT_EQ(f->NewHeight, 312);
-    EXPECT_TRUE(f->MainMenu->IsShortCut(TextToShortCut(L"F5")));
-    EXPECT_FALSE(f->MainMenu->IsShortCut(TextToShortCut(L"Shift+Ctrl+F12")));
+    EXPECT_TRUE(f->MainMenu->IsShortCut(TextToShortCut("F5")));
+    EXPECT_FALSE(f->MainMenu->IsShortCut(TextToShortCut("Shift+Ctrl+F12")));
 }
 
 TEST_F(MainWindow, StripIsAsWideAsItsTag) {
@@ -189,29 +189,29 @@ namespace {
 TEST_F(MainWindow, StartUpWithoutImageWindowRunsTheOtherSteps) {
     TMainForm* f = form;
     f->NewWidth = f->NewHeight = 0;
-    f->Find<TMenuItem>(L"Acquire1")->SetEnabled(true);
+    f->Find<TMenuItem>("Acquire1")->SetEnabled(true);
     f->Toolbar->Hide();
     // Settings from a key of the test's own, the level given.
-    std::wstring key = L"Software\\QuillixStartUpTest" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    std::string key = "Software\\QuillixStartUpTest" + std::to_string(GetCurrentProcessId()) + "\\";
     SettingsEnvironment env = SettingsEnvironment::System();
     env.askLevel = [] { return 1; };
     {
         SettingsRedirect redirect(key, env);
         StartUp(f);
     }
-    TRegistry().DeleteKey(L"\\" + key);
+    TRegistry().DeleteKey("\\" + key);
     EXPECT_EQ(Level, 1);
     EXPECT_EQ(f->NewWidth, 416);
     EXPECT_EQ(f->NewHeight, 312);
-    EXPECT_FALSE(f->Find<TMenuItem>(L"Acquire1")->Enabled());
+    EXPECT_FALSE(f->Find<TMenuItem>("Acquire1")->Enabled());
     EXPECT_TRUE(f->Toolbar->Visible());
     EXPECT_TRUE(f->Palettebar->Visible());
-    EXPECT_TRUE(f->Find<TMenuItem>(L"ToolbarVisib")->Checked());
+    EXPECT_TRUE(f->Find<TMenuItem>("ToolbarVisib")->Checked());
     EXPECT_EQ(CaptionHeight, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYBORDER) + 4);
     EXPECT_NE(TextFont, nullptr);
     EXPECT_GT(f->Tag, 32);
     EXPECT_TRUE(Application->HelpFile.size() > 4 &&
-                Application->HelpFile.compare(Application->HelpFile.size() - 4, 4, L".HLP") == 0);
+                Application->HelpFile.compare(Application->HelpFile.size() - 4, 4, ".HLP") == 0);
 }
 
 TEST_F(MainWindow, ActivationColoursTheStripCaption) {

@@ -29,7 +29,7 @@ TMainForm* Form() {
 bool ShownGrey(const TMenuItem* item) {
     MENUITEMINFOW mii{sizeof(mii)};
     mii.fMask = MIIM_STATE;
-    EXPECT_TRUE(GetMenuItemInfoW(item->Parent()->SubMenuHandle(), item->Command(), FALSE, &mii)) << Narrow(item->Name);
+    EXPECT_TRUE(GetMenuItemInfoW(item->Parent()->SubMenuHandle(), item->Command(), FALSE, &mii)) << item->Name;
     return (mii.fState & MFS_GRAYED) != 0;
 }
 
@@ -46,13 +46,13 @@ TEST(MainMenu, EveryEnabledCommandHasAHandler) {
     int commands = 0;
     ForEachCommand(f->MainMenu->Items(), [&](TMenuItem* item) {
         ++commands;
-        EXPECT_TRUE(!item->Enabled() || item->OnClick) << Narrow(item->Name) << " is enabled without a handler";
-        EXPECT_TRUE(item->OnClick || ShownGrey(item)) << Narrow(item->Name) << " shows enabled without a handler";
+        EXPECT_TRUE(!item->Enabled() || item->OnClick) << item->Name << " is enabled without a handler";
+        EXPECT_TRUE(item->OnClick || ShownGrey(item)) << item->Name << " shows enabled without a handler";
     });
     int rows = 0;
     const std::vector<MainMenuEntry>& table = MainMenuTable();
     for (size_t i = 0; i < table.size(); ++i)
-        rows += std::wstring(table[i].caption) != L"-" && (i + 1 == table.size() || table[i + 1].level <= table[i].level);
+        rows += std::string(table[i].caption) != "-" && (i + 1 == table.size() || table[i + 1].level <= table[i].level);
     EXPECT_GE(commands, rows) << "the whole menu was walked";
 }
 
@@ -63,7 +63,7 @@ TEST(MainMenu, EveryEnabledBarButtonHasAHandler) {
         for (TControl* c : parent->Controls())
             if (auto* b = dynamic_cast<TToolbarButton97*>(c)) {
                 ++buttons;
-                EXPECT_TRUE(!b->Enabled() || b->OnClick) << Narrow(b->Name);
+                EXPECT_TRUE(!b->Enabled() || b->OnClick) << b->Name;
             }
     EXPECT_GE(buttons, 15);
 }
@@ -77,24 +77,24 @@ struct MenuOfItsOwn : ::testing::Test {
     TColor savedInactive = InactiveCaptionColor, savedEnd = form->Cap->InactiveEndColor;
 
     MenuOfItsOwn() {
-        MainMenuEntry built{{1, L"TstBuilt", L"&Built"}};
+        MainMenuEntry built{{1, "TstBuilt", "&Built"}};
         built.handler = &TMainForm::AppDeactivate;
-        MainMenuEntry off{{1, L"TstOff", L"&Off", L"", false, false}};
+        MainMenuEntry off{{1, "TstOff", "&Off", "", false, false}};
         off.handler = &TMainForm::AppDeactivate;
         BuildMainMenu(menu, form,
-                      {{{0, L"TstMenu", L"&Test"}},
+                      {{{0, "TstMenu", "&Test"}},
                        built,
-                       {{1, L"TstSep", L"-"}},
-                       {{1, L"TstNotBuilt", L"&Not built"}},
-                       {{1, L"TstSub", L"&Sub"}},
-                       {{2, L"TstInner", L"&Inner"}},
+                       {{1, "TstSep", "-"}},
+                       {{1, "TstNotBuilt", "&Not built"}},
+                       {{1, "TstSub", "&Sub"}},
+                       {{2, "TstInner", "&Inner"}},
                        off});
     }
     ~MenuOfItsOwn() override {
         InactiveCaptionColor = savedInactive;
         form->Cap->InactiveEndColor = savedEnd;
     }
-    TMenuItem* Item(const wchar_t* name) { return owner.Find<TMenuItem>(name); }
+    TMenuItem* Item(const char* name) { return owner.Find<TMenuItem>(name); }
     bool Runs(const TNotifyEvent& click) {
         InactiveCaptionColor = 0x123456;
         form->Cap->InactiveEndColor = 0;
@@ -105,35 +105,35 @@ struct MenuOfItsOwn : ::testing::Test {
 
 TEST_F(MenuOfItsOwn, OnlyItemsWithAHandlerOrSubItemsAreEnabled) {
     struct Case {
-        const wchar_t* name;
+        const char* name;
         bool enabled;
         bool handler;
     } cases[] = {
-        {L"TstMenu", true, false},      // a menu of the bar opens
-        {L"TstBuilt", true, true},
-        {L"TstNotBuilt", false, false},
-        {L"TstSub", true, false},       // a sub-menu opens, though all it holds is grey
-        {L"TstInner", false, false},
-        {L"TstOff", false, true},       // disabled by the table stays so
+        {"TstMenu", true, false},      // a menu of the bar opens
+        {"TstBuilt", true, true},
+        {"TstNotBuilt", false, false},
+        {"TstSub", true, false},       // a sub-menu opens, though all it holds is grey
+        {"TstInner", false, false},
+        {"TstOff", false, true},       // disabled by the table stays so
     };
     for (const Case& c : cases) {
         TMenuItem* item = Item(c.name);
-        ASSERT_NE(item, nullptr) << Narrow(c.name);
-        EXPECT_EQ(item->Enabled(), c.enabled) << Narrow(c.name);
-        EXPECT_EQ(bool(item->OnClick), c.handler) << Narrow(c.name);
+        ASSERT_NE(item, nullptr) << c.name;
+        EXPECT_EQ(item->Enabled(), c.enabled) << c.name;
+        EXPECT_EQ(bool(item->OnClick), c.handler) << c.name;
         if (item->Parent()->SubMenuHandle()) {
-            EXPECT_EQ(ShownGrey(item), !c.enabled) << Narrow(c.name);
+            EXPECT_EQ(ShownGrey(item), !c.enabled) << c.name;
         }
     }
-    EXPECT_TRUE(Runs(Item(L"TstBuilt")->OnClick)) << "the handler runs on the form";
+    EXPECT_TRUE(Runs(Item("TstBuilt")->OnClick)) << "the handler runs on the form";
 }
 
 TEST_F(MenuOfItsOwn, AButtonFollowsItsMenuItem) {
     auto* button = new TToolbarButton97(&owner);
     struct Case {
-        const wchar_t* item;  // nullptr: no item
+        const char* item;  // nullptr: no item
         bool enabled;
-    } cases[] = {{L"TstBuilt", true}, {L"TstNotBuilt", false}, {nullptr, false}, {L"TstBuilt", true}};
+    } cases[] = {{"TstBuilt", true}, {"TstNotBuilt", false}, {nullptr, false}, {"TstBuilt", true}};
     for (const Case& c : cases) {
         TakeCommandOf(button, c.item ? Item(c.item) : nullptr);
         const char* what = c.item ? "item" : "none";

@@ -43,7 +43,7 @@ struct ImageWindowParts {
         view->SetParent(form);
         statusBar->SetParent(form);
         for (int w : {44, 72, 110, 50}) statusBar->Panels.Add()->SetWidth(w);
-        cancel->SetCaption(L"Cancel");
+        cancel->SetCaption("Cancel");
         cancel->SetBounds(0, 1, 44, 17);
         cancel->SetVisible(false);
         cancel->SetParent(statusBar);
@@ -145,7 +145,7 @@ TEST_F(ProgressFixture, TickDifferencesWrapAroundLikeTheTickCount) {
     SetProgressName("Procin");
     ProgressEnd();
     // 0x40 ms before the wrap, 0x30 after it, then 1.5 s.
-    EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText("Procin") + L"   1.61 " + LangText("Sec"));
+    EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText("Procin") + "   1.61 " + LangText("Sec"));
 }
 
 TEST_F(ProgressFixture, TheViewIsRepaintedAtMostEveryTwoSeconds) {
@@ -170,10 +170,10 @@ TEST_F(ProgressFixture, TheEndReportsNameSecondsAndUnitInPanelThree) {
         const char* key;
         uint32_t firstStep;  // ms from the start to the first step
         uint32_t end;        // ms from the first step to the end
-        const wchar_t* seconds;
+        const char* seconds;
     };
-    for (const Case& c : {Case{"ImgLoaded", 40, 1500, L"   1.50 "}, Case{"ImgSaved", 0, 0, L"   0.00 "},
-                          Case{"Procin", 300, 123456, L" 123.46 "}}) {
+    for (const Case& c : {Case{"ImgLoaded", 40, 1500, "   1.50 "}, Case{"ImgSaved", 0, 0, "   0.00 "},
+                          Case{"Procin", 300, 123456, " 123.46 "}}) {
         ProgressStart(100);
         now += c.firstStep;
         ProgressStep(50);
@@ -192,7 +192,7 @@ TEST_F(ProgressFixture, ALoadOfOneAndAHalfSecondsReadsAsTheTextsWithTwoLeadingBl
     GFXFile::PrStep(100);
     SetProgressName("ImgLoaded");
     GFXFile::PrEnd();
-    EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText("ImgLoaded") + L"   1.50 " + LangText("Sec"));
+    EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText("ImgLoaded") + "   1.50 " + LangText("Sec"));
 }
 
 TEST_F(ProgressFixture, AnEndWithoutStepsCountsFromTheStart) {
@@ -200,22 +200,22 @@ TEST_F(ProgressFixture, AnEndWithoutStepsCountsFromTheStart) {
     now += 700;
     SetProgressName("Procin");
     ProgressEnd();
-    EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText("Procin") + L"   0.70 " + LangText("Sec"));
+    EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText("Procin") + "   0.70 " + LangText("Sec"));
 }
 
 TEST(ProgressReport, FormatsNameSecondsAndUnit) {
     struct Case {
-        const wchar_t* name;
+        const char* name;
         double seconds;
-        const wchar_t* unit;
-        const wchar_t* text;
+        const char* unit;
+        const char* text;
     };
-    for (const Case& c : {Case{L"Loaded in", 1.5, L"sec", L"Loaded in   1.50 sec"},
-                          Case{L"A", 0.0, L"s", L"A   0.00 s"},
-                          Case{L"A", 999.999, L"s", L"A 1000.00 s"},
-                          Case{L"A", 12345.678, L"s", L"A 12345.68 s"},
-                          Case{L"", 2.25, L"", L"   2.25 "},
-                          Case{L"Procin", 65.43, L"Sec", L"Procin  65.43 Sec"}})
+    for (const Case& c : {Case{"Loaded in", 1.5, "sec", "Loaded in   1.50 sec"},
+                          Case{"A", 0.0, "s", "A   0.00 s"},
+                          Case{"A", 999.999, "s", "A 1000.00 s"},
+                          Case{"A", 12345.678, "s", "A 12345.68 s"},
+                          Case{"", 2.25, "", "   2.25 "},
+                          Case{"Procin", 65.43, "Sec", "Procin  65.43 Sec"}})
         EXPECT_EQ(ProgressReportText(c.name, c.seconds, c.unit), c.text);
 }
 
@@ -512,28 +512,28 @@ TEST(DebugLog, LinesCarryTheTickInSecondsAndTheText) {
 TEST(DebugLog, LinesAreAppendedAndAnUnopenableLogDropsThem) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    std::wstring path = std::wstring(temp) + L"qx_log_test.log";
-    DeleteFileW(path.c_str());
+    std::string path = WideToUtf8(temp) + "qx_log_test.log";
+    DeleteFileW(Utf8ToWide(path).c_str());
     EXPECT_TRUE(AppendLogLine(path, 1000, "one"));
     EXPECT_TRUE(AppendLogLine(path, 2500, "two"));
-    FILE* f = _wfopen(path.c_str(), L"rb");
+    FILE* f = _wfopen(Utf8ToWide(path).c_str(), L"rb");
     ASSERT_NE(f, nullptr);
     char content[256]{};
     size_t n = fread(content, 1, sizeof content - 1, f);
     fclose(f);
-    DeleteFileW(path.c_str());
+    DeleteFileW(Utf8ToWide(path).c_str());
     EXPECT_EQ(std::string(content, n), "[001.00] one\r\n[002.50] two\r\n") << "a text-mode log";
-    std::wstring missing = std::wstring(temp) + L"no_such_folder_qx\\QX.LOG";
+    std::string missing = WideToUtf8(temp) + "no_such_folder_qx\\QX.LOG";
     EXPECT_FALSE(AppendLogLine(missing, 1, "dropped"));
-    EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(Utf8ToWide(missing).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(DebugLog, TheShippedProgramWritesNoLog) {
     EXPECT_FALSE(LogEnabled);
-    std::wstring log = ProgramFolder() + L"QX.LOG";
-    ASSERT_EQ(GetFileAttributesW(log.c_str()), INVALID_FILE_ATTRIBUTES) << "a log left from elsewhere";
+    std::string log = ProgramFolder() + "QX.LOG";
+    ASSERT_EQ(GetFileAttributesW(Utf8ToWide(log).c_str()), INVALID_FILE_ATTRIBUTES) << "a log left from elsewhere";
     WriteLog("nothing");
-    EXPECT_EQ(GetFileAttributesW(log.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(Utf8ToWide(log).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

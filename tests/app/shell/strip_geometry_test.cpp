@@ -108,14 +108,14 @@ TEST(StripGeometry, FitToToolbars) {
 
 TEST(ProgramFolder, CutAfterTheLastColonOrBackslash) {
     struct Case {
-        const wchar_t* path;
-        const wchar_t* folder;
+        const char* path;
+        const char* folder;
     } cases[] = {
-        {L"C:\\Program Files\\Quillix\\QUILLX.EXE", L"C:\\Program Files\\Quillix\\"},
-        {L"C:QUILLX.EXE", L"C:"},
-        {L"\\\\server\\share\\QUILLX.EXE", L"\\\\server\\share\\"},
-        {L"D:\\odd:name\\x.exe", L"D:\\odd:name\\"},
-        {L"QUILLX.EXE", L""},
+        {"C:\\Program Files\\Quillix\\QUILLX.EXE", "C:\\Program Files\\Quillix\\"},
+        {"C:QUILLX.EXE", "C:"},
+        {"\\\\server\\share\\QUILLX.EXE", "\\\\server\\share\\"},
+        {"D:\\odd:name\\x.exe", "D:\\odd:name\\"},
+        {"QUILLX.EXE", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(CutToProgramFolder(c.path), c.folder) << c.path;
 }

@@ -31,7 +31,7 @@ struct ViewHost {
         form->SetBorderStyle(bsNone);
         form->SetBounds(0, 0, width + 20, height + 20);
         view = new TBuffer(form.get());
-        view->Name = L"ShowBuf";
+        view->Name = "ShowBuf";
         view->SetBounds(0, 0, width, height);
         view->SetParent(form.get());
         view->OnPaint = [this](TObject*) { ++paints; };
@@ -351,7 +351,7 @@ struct ScrollHost {
         form->SetBorderStyle(bsNone);
         form->SetBounds(0, 0, 200, 200);
         box = new TEventScrollBox(form.get());
-        box->Name = L"MaxSize";
+        box->Name = "MaxSize";
         box->SetBorderStyle(sbbNone);
         box->SetAutoScroll(false);
         box->SetBounds(0, 0, 100, 80);

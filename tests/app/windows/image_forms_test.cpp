@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/main_form_fixture.h"
+#include "buffer.h"
+#include "gfxfile.h"
 #include "application.h"
 #include "windows/image_caption.h"
 #include "windows/image_form.h"
@@ -23,7 +25,7 @@ class RecordingHost : public ImageWindowHost {
 public:
     struct Box {
         std::string textKey, captionKey;
-        std::wstring text, caption;
+        std::string text, caption;
         unsigned flags;
     };
     std::vector<Box> boxes;
@@ -37,7 +39,7 @@ public:
         boxes.push_back({textKey, captionKey, LangText(textKey), LangText(captionKey), flags});
         return IDOK;
     }
-    int ShowMessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags) override {
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
         boxes.push_back({"", "", text, caption, flags});
         return answer;
     }
@@ -74,7 +76,7 @@ protected:
         MainFormTest::TearDown();
     }
     static void CloseEverything() { CloseAllImageWindows(); }
-    static void New(int w = 416, int h = 312) { NewImageWindow(w, h, L""); }
+    static void New(int w = 416, int h = 312) { NewImageWindow(w, h, ""); }
     static void CloseAndWait(TImageForm* form) {
         int before = ImageFormCount;
         form->Close();
@@ -105,14 +107,14 @@ TEST_F(ImageWindows, NewWindowHoldsABlankUntitledDocument) {
         for (int x = 0; x < 40; ++x) wrong += (*f->document.At(x, y) & 0xFFFFFF) != 0x123456;
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(f->ShowBuf->buffer, static_cast<Buffer*>(&f->document));
-    EXPECT_EQ(f->StatusBar->Panels[0]->Text(), L"P");
+    EXPECT_EQ(f->StatusBar->Panels[0]->Text(), "P");
     EXPECT_TRUE(Posted(privmsg::CloseStartupImages));
     MainForm->BackCol->SetColor(clBlack);
 }
 
 TEST_F(ImageWindows, UntitledNumbersCountUpAndNamedDocumentsTakeNone) {
     New();
-    NewImageWindow(10, 10, L"C:\\pictures\\cat.bmp");
+    NewImageWindow(10, 10, "C:\\pictures\\cat.bmp");
     New();
     ASSERT_EQ(ImageFormCount, 3);
     EXPECT_EQ(ImageForms[0]->document.untitledNumber, 1);
@@ -141,9 +143,9 @@ TEST_F(ImageWindows, ThirtyTwoWindowsAndTheThirtyThirdIsRefused) {
     EXPECT_EQ(host.boxes[0].captionKey, "Err");
     EXPECT_EQ(host.boxes[0].flags, unsigned(MB_ICONEXCLAMATION));
     for (int i = 0; i < 32; ++i) EXPECT_EQ(ImageForms[i]->windowIndex, i);
-    auto* menu = MainForm->Find<TMenuItem>(L"Window1");
+    auto* menu = MainForm->Find<TMenuItem>("Window1");
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->Items(32)->Name, L"PrevImage1");
+    EXPECT_EQ(menu->Items(32)->Name, "PrevImage1");
 }
 
 TEST_F(ImageWindows, PixelsThatCannotBeHadLeaveThePreviousDocumentActive) {
@@ -164,7 +166,7 @@ TEST_F(ImageWindows, PixelsThatCannotBeHadLeaveThePreviousDocumentActive) {
         TImageForm* before = ActiveImageForm;
         UDBuffer* image = ActiveImage;
         int count = ImageFormCount, untitled = UntitledCount;
-        EXPECT_THROW(NewImageWindow(c.w, c.h, L""), EAbort) << c.what;
+        EXPECT_THROW(NewImageWindow(c.w, c.h, ""), EAbort) << c.what;
         EXPECT_EQ(ImageFormCount, count) << c.what;
         EXPECT_EQ(ActiveImageForm, before) << c.what;
         EXPECT_EQ(ActiveImage, image) << c.what;
@@ -172,7 +174,7 @@ TEST_F(ImageWindows, PixelsThatCannotBeHadLeaveThePreviousDocumentActive) {
         ASSERT_EQ(host.boxes.size(), 1u) << c.what;
         EXPECT_EQ(host.boxes[0].textKey, "NoMem") << c.what;
         if (c.withWindow) {
-            EXPECT_EQ(before->StatusBar->Panels[0]->Text(), L"P") << c.what;
+            EXPECT_EQ(before->StatusBar->Panels[0]->Text(), "P") << c.what;
             EXPECT_EQ(image->Width(), 20) << c.what;
         }
     }
@@ -187,8 +189,8 @@ TEST_F(ImageWindows, ActivationSwitchesDocumentZoomAndStatusLetter) {
     ActivateImage(0);
     EXPECT_EQ(ActiveImageForm, ImageForms[0]);
     EXPECT_EQ(ActiveImage, &ImageForms[0]->document);
-    EXPECT_EQ(ImageForms[0]->StatusBar->Panels[0]->Text(), L"P");
-    EXPECT_EQ(ImageForms[2]->StatusBar->Panels[0]->Text(), L"");
+    EXPECT_EQ(ImageForms[0]->StatusBar->Panels[0]->Text(), "P");
+    EXPECT_EQ(ImageForms[2]->StatusBar->Panels[0]->Text(), "");
     EXPECT_EQ(host.suspends, 1);
     EXPECT_EQ(host.resumes, 1);
     EXPECT_TRUE(MainForm->ActivityTimer->Enabled());
@@ -221,8 +223,8 @@ TEST_F(ImageWindows, ClosingTheActiveWindowActivatesTheOneInItsSlot) {
         EXPECT_EQ(ActiveImageForm, forms[c.expectedActive]) << c.close;
         EXPECT_EQ(ActiveImage, &forms[c.expectedActive]->document) << c.close;
         for (int i = 0; i < ImageFormCount; ++i) EXPECT_EQ(ImageForms[i]->windowIndex, i);
-        auto* menu = MainForm->Find<TMenuItem>(L"Window1");
-        EXPECT_EQ(menu->Items(2)->Name, L"PrevImage1");
+        auto* menu = MainForm->Find<TMenuItem>("Window1");
+        EXPECT_EQ(menu->Items(2)->Name, "PrevImage1");
         EXPECT_FALSE(Posted(privmsg::NewStartupImage));
     }
 }
@@ -293,7 +295,7 @@ TEST_F(ImageWindows, CloseQuestionOnAChangedDocument) {
         PumpUntil([&] { return ImageFormCount == (c.closes ? 1 : 2); }, 1000);
         Application->ProcessMessages();
         ASSERT_EQ(host.boxes.size(), 1u) << c.what;
-        EXPECT_EQ(host.boxes[0].text, LangText("Untitled") + L" 1 [1] " + LangText("Changed")) << c.what;
+        EXPECT_EQ(host.boxes[0].text, LangText("Untitled") + " 1 [1] " + LangText("Changed")) << c.what;
         EXPECT_EQ(host.boxes[0].caption, LangText("Warn")) << c.what;
         EXPECT_EQ(host.boxes[0].flags, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION)) << c.what;
         EXPECT_EQ(ImageFormCount, c.closes ? 1 : 2) << c.what;
@@ -340,21 +342,21 @@ TEST_F(ImageWindows, CloseAllStopsAtTheFirstRefusal) {
 TEST_F(ImageWindows, CaptionsShowNameAndZoom) {
     New();
     TImageForm* f = ActiveImageForm;
-    const std::wstring untitled = LangText("Untitled") + L" 1";
+    const std::string untitled = LangText("Untitled") + " 1";
     struct Case {
         const char* what;
         std::string fileName;
         int position;
         int mode;
-        std::wstring window, gradient;
+        std::string window, gradient;
     } cases[] = {
-        {"untitled at 1", "", 1, 2, untitled, untitled + L" [100%]"},
-        {"untitled minimised keeps the zoom", "", 3, 1, untitled, untitled + L" [300%]"},
-        {"untitled at 2/3", "", -1, 2, untitled, untitled + L" [66%]"},
-        {"untitled at 1/10", "", -8, 2, untitled, untitled + L" [10%]"},
-        {"named, shown: full path and zoom", "C:\\pics\\sea.png", -2, 2, L"sea.png", L"C:\\pics\\sea.png [50%]"},
-        {"named, minimised: short name only", "C:\\pics\\sea.png", -2, 1, L"sea.png", L"sea.png"},
-        {"forward slashes", "D:/x/y/z.gif", 1, 2, L"z.gif", L"D:/x/y/z.gif [100%]"},
+        {"untitled at 1", "", 1, 2, untitled, untitled + " [100%]"},
+        {"untitled minimised keeps the zoom", "", 3, 1, untitled, untitled + " [300%]"},
+        {"untitled at 2/3", "", -1, 2, untitled, untitled + " [66%]"},
+        {"untitled at 1/10", "", -8, 2, untitled, untitled + " [10%]"},
+        {"named, shown: full path and zoom", "C:\\pics\\sea.png", -2, 2, "sea.png", "C:\\pics\\sea.png [50%]"},
+        {"named, minimised: short name only", "C:\\pics\\sea.png", -2, 1, "sea.png", "sea.png"},
+        {"forward slashes", "D:/x/y/z.gif", 1, 2, "z.gif", "D:/x/y/z.gif [100%]"},
     };
     for (const Case& c : cases) {
         f->document.fileName = c.fileName;
@@ -368,7 +370,64 @@ TEST_F(ImageWindows, CaptionsShowNameAndZoom) {
     f->document.fileName = "C:\\pics\\sea.png";
     MainForm->Zoom->SetPosition(1);
     UpdateCaption(f, 0);
-    EXPECT_EQ(f->Cap->Caption, L"C:\\pics\\sea.png [100%]");
+    EXPECT_EQ(f->Cap->Caption, "C:\\pics\\sea.png [100%]");
+}
+
+// A name beyond ASCII, in a folder of the test's own: the picture opens into
+// an image window under that name, the captions show it exactly, and saving
+// the document writes that very file and no other.
+TEST_F(ImageWindows, AFileNameBeyondAsciiOpensShowsAndSavesUnderItsName) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::string folder = WideToUtf8(temp) + "qx_namen_" + std::to_string(GetCurrentProcessId()) + "\\";
+    const std::string shortName = "Grüße_画像.bmp";
+    const std::string path = folder + shortName;
+    ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr));
+    auto folderEntries = [&] {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE) return names;
+        do
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+        while (FindNextFileW(h, &found));
+        FindClose(h);
+        return names;
+    };
+    GFXSaveParams params;
+    params.bpp = 24;
+    {
+        Buffer picture;
+        ASSERT_TRUE(picture.Alloc({12, 9}));
+        for (int i = 0; i < 12 * 9; ++i) picture.pixels[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
+        ASSERT_TRUE(GFXFile::Save(picture, path, nullptr, &params));
+    }
+    ASSERT_EQ(folderEntries(), std::vector<std::wstring>{Utf8ToWide(shortName)});
+
+    NewImageWindow(12, 9, path);
+    TImageForm* f = ActiveImageForm;
+    f->document.fileName = path;  // what loading a file records
+    ASSERT_TRUE(GFXFile::Load(f->document, f->document.fileName, nullptr, 0, nullptr));
+    EXPECT_EQ(f->document.Width(), 12);
+    EXPECT_EQ(*f->document.At(3, 2) & 0xFFFFFF, uint32_t((2 * 12 + 3) * 2654435761u) & 0xFFFFFF);
+    MainForm->Zoom->SetPosition(1);
+    UpdateCaption(f, 2);
+    wchar_t title[MAX_PATH] = {};
+    GetWindowTextW(f->Handle(), title, MAX_PATH);
+    EXPECT_EQ(std::wstring(title), Utf8ToWide(shortName));
+    EXPECT_EQ(f->Caption(), shortName);
+    EXPECT_EQ(f->Cap->Caption, path + " [100%]");
+    EXPECT_EQ(f->windowMenuItem->Caption(), shortName);
+
+    *f->document.At(3, 2) = 0x00FF00;
+    ASSERT_TRUE(GFXFile::Save(f->document, f->document.fileName, nullptr, &params));
+    EXPECT_EQ(folderEntries(), std::vector<std::wstring>{Utf8ToWide(shortName)}) << "saved under its own name";
+    Buffer back;
+    ASSERT_TRUE(GFXFile::Load(back, path, nullptr, 0, nullptr));
+    EXPECT_EQ(*back.At(3, 2) & 0xFFFFFF, 0x00FF00u);
+
+    DeleteFileW(Utf8ToWide(path).c_str());
+    RemoveDirectoryW(Utf8ToWide(folder).c_str());
 }
 
 TEST_F(ImageWindows, NewWindowsCascadeExceptBelowAnUntouchedStartupImage) {
@@ -427,16 +486,16 @@ TEST_F(ImageWindows, ApplyZoomShowsTheViewAtTheZoomedSize) {
         int position;
         int expectedPosition;
         double factor;
-        const wchar_t* label;
+        const char* label;
         int viewZoom;  // numerator + 65536 * denominator; a whole factor is just its numerator
         LONG viewW, viewH;
     } cases[] = {
-        {"416 x 312 at 1", 416, 312, 1, 1, 1.0, L"1", 1, 416, 312},
-        {"416 x 312 at 2", 416, 312, 2, 2, 2.0, L"2", 2, 832, 624},
-        {"416 x 312 at 1/2", 416, 312, -2, -2, 0.5, L"1/2", 1 + 2 * 65536, 208, 156},
-        {"417 x 313 at 3/4", 417, 313, 0, 0, 0.75, L"3/4", 3 + 4 * 65536, 312, 234},
-        {"20000 x 100 at 2 is shown at 1", 20000, 100, 2, 1, 1.0, L"1", 1, 20000, 100},
-        {"2 x 2 at 1/2 is shown at 1", 2, 2, -2, 1, 1.0, L"1", 1, 2, 2},
+        {"416 x 312 at 1", 416, 312, 1, 1, 1.0, "1", 1, 416, 312},
+        {"416 x 312 at 2", 416, 312, 2, 2, 2.0, "2", 2, 832, 624},
+        {"416 x 312 at 1/2", 416, 312, -2, -2, 0.5, "1/2", 1 + 2 * 65536, 208, 156},
+        {"417 x 313 at 3/4", 417, 313, 0, 0, 0.75, "3/4", 3 + 4 * 65536, 312, 234},
+        {"20000 x 100 at 2 is shown at 1", 20000, 100, 2, 1, 1.0, "1", 1, 20000, 100},
+        {"2 x 2 at 1/2 is shown at 1", 2, 2, -2, 1, 1.0, "1", 1, 2, 2},
     };
     for (const Case& c : cases) {
         CloseEverything();

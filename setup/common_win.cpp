@@ -9,7 +9,7 @@
 #include "platform.h"
 #include "setup_errors.h"
 #include "setup_text.h"
-#include "win_text.h"
+#include "../graphics/utf8.h"
 
 namespace setup {
 
@@ -35,7 +35,7 @@ std::string BufferCall(DWORD (*call)(wchar_t*, DWORD)) {
         n = call(buffer.data(), DWORD(buffer.size()));
     }
     buffer.resize(n < buffer.size() ? n : 0);
-    return Utf8(buffer);
+    return WideToUtf8(buffer);
 }
 
 DWORD WindowsDirectoryCall(wchar_t* b, DWORD n) { return GetWindowsDirectoryW(b, n); }
@@ -47,7 +47,7 @@ int32_t PathAttributes(const std::string& path) {
     std::string p = path;
     if (!(p.size() >= 2 && p.compare(p.size() - 2, 2, ":\\") == 0)) p = WithoutBackslash(p);
     QuietErrors quiet;
-    return int32_t(GetFileAttributesW(Wide(p).c_str()));
+    return int32_t(GetFileAttributesW(Utf8ToWide(p).c_str()));
 }
 
 bool FolderExists(const std::string& path) {
@@ -59,7 +59,7 @@ bool PathExists(const std::string& path) { return PathAttributes(path) != -1; }
 
 bool IniKeyExists(const std::string& section, const std::string& key, const std::string& file) {
     // A key that exists reads the same whatever the default; try two defaults.
-    std::wstring s = Wide(section), k = Wide(key), f = Wide(IniFileOrDefault(file));
+    std::wstring s = Utf8ToWide(section), k = Utf8ToWide(key), f = Utf8ToWide(IniFileOrDefault(file));
     auto readsDefault = [&](const wchar_t* def) {
         wchar_t buffer[8];
         GetPrivateProfileStringW(s.c_str(), k.c_str(), def, buffer, 8, f.c_str());
@@ -71,20 +71,20 @@ bool IniKeyExists(const std::string& section, const std::string& key, const std:
 bool WriteIniText(const std::string& section, const std::string& key, const std::string& value,
                   const std::string& file) {
     if (file.empty())
-        return WriteProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(value).c_str()) != 0;
-    return WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(value).c_str(),
-                                      Wide(file).c_str()) != 0;
+        return WriteProfileStringW(Utf8ToWide(section).c_str(), Utf8ToWide(key).c_str(), Utf8ToWide(value).c_str()) != 0;
+    return WritePrivateProfileStringW(Utf8ToWide(section).c_str(), Utf8ToWide(key).c_str(), Utf8ToWide(value).c_str(),
+                                      Utf8ToWide(file).c_str()) != 0;
 }
 
 std::string EnvText(const std::string& name) {
-    std::wstring n = Wide(name);
+    std::wstring n = Utf8ToWide(name);
     std::wstring buffer(255, L'\0');
     for (;;) {
         DWORD got = GetEnvironmentVariableW(n.c_str(), buffer.data(), DWORD(buffer.size()));
         if (got == 0) return {};
         if (got < buffer.size()) {
             buffer.resize(got);
-            return Utf8(buffer);
+            return WideToUtf8(buffer);
         }
         buffer.resize(got);
     }
@@ -94,13 +94,13 @@ std::string WindowsFolder() { return BufferCall(WindowsDirectoryCall); }
 std::string SystemFolder() { return BufferCall(SystemDirectoryCall); }
 
 std::string ExpandedPath(const std::string& path) {
-    std::wstring p = Wide(path);
+    std::wstring p = Utf8ToWide(path);
     DWORD n = GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
     if (n == 0) return path;
     std::wstring buffer(n, L'\0');
     n = GetFullPathNameW(p.c_str(), n, buffer.data(), nullptr);
     buffer.resize(n < buffer.size() ? n : 0);
-    return buffer.empty() ? path : Utf8(buffer);
+    return buffer.empty() ? path : WideToUtf8(buffer);
 }
 
 std::string TempFolder() {
@@ -117,7 +117,7 @@ std::string TempFolder() {
 }
 
 std::string ShortPathOf(const std::string& path) {
-    std::wstring p = Wide(path);
+    std::wstring p = Utf8ToWide(path);
     std::wstring buffer(MAX_PATH, L'\0');
     DWORD n = GetShortPathNameW(p.c_str(), buffer.data(), DWORD(buffer.size()));
     if (n > buffer.size()) {
@@ -126,7 +126,7 @@ std::string ShortPathOf(const std::string& path) {
     }
     if (n == 0 || n >= buffer.size()) return path;
     buffer.resize(n);
-    return Utf8(buffer);
+    return WideToUtf8(buffer);
 }
 
 bool OnWindowsNT() { return CurrentPlatform().OnNT; }
@@ -143,8 +143,8 @@ std::vector<std::string> ProcessParams() {
     std::wstring module(MAX_PATH, L'\0');
     DWORD n = GetModuleFileNameW(nullptr, module.data(), DWORD(module.size()));
     module.resize(n < module.size() ? n : 0);
-    std::vector<std::string> params{Utf8(module)};
-    for (std::string& p : ParamsOf(CommandTail(Utf8(GetCommandLineW())))) params.push_back(std::move(p));
+    std::vector<std::string> params{WideToUtf8(module)};
+    for (std::string& p : ParamsOf(CommandTail(WideToUtf8(GetCommandLineW())))) params.push_back(std::move(p));
     return params;
 }
 
@@ -157,7 +157,7 @@ std::string ParamText(int n) {
 
 bool ReadRegistryString(HKEY key, const std::string& name, std::string& value) {
     value.clear();
-    std::wstring n = Wide(name);
+    std::wstring n = Utf8ToWide(name);
     DWORD type = 0, size = 0;
     if (RegQueryValueExW(key, n.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
@@ -169,12 +169,12 @@ bool ReadRegistryString(HKEY key, const std::string& name, std::string& value) {
         return false;
     buffer.resize(got / sizeof(wchar_t));
     while (!buffer.empty() && buffer.back() == L'\0') buffer.pop_back();
-    value = Utf8(buffer);
+    value = WideToUtf8(buffer);
     return true;
 }
 
 bool HasRegistryValue(HKEY key, const std::string& name) {
-    if (RegQueryValueExW(key, Wide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+    if (RegQueryValueExW(key, Utf8ToWide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
         return true;
     if (!name.empty()) return false;
     // The default value may not answer a query; look for it among the values.
@@ -188,7 +188,7 @@ bool HasRegistryValue(HKEY key, const std::string& name) {
 }
 
 bool DeleteRegistryTree(HKEY root, const std::string& subkey) {
-    std::wstring sub = Wide(subkey);
+    std::wstring sub = Utf8ToWide(subkey);
     if (OnWindowsNT()) {
         RegKey key;
         if (RegOpenKeyExW(root, sub.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, key.Receive()) !=
@@ -204,7 +204,7 @@ bool DeleteRegistryTree(HKEY root, const std::string& subkey) {
             if (RegEnumKeyExW(key.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
                 ERROR_SUCCESS)
                 break;
-            std::string child = subkey + "\\" + Utf8(std::wstring(name.data(), length));
+            std::string child = subkey + "\\" + WideToUtf8(std::wstring(name.data(), length));
             if (!DeleteRegistryTree(root, child)) ++index;
         }
     }
@@ -232,7 +232,7 @@ std::string ShellFolder(int csidl) {
     if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return {};
     wchar_t path[MAX_PATH];
     std::string result;
-    if (SHGetPathFromIDListW(list, path)) result = Utf8(path);
+    if (SHGetPathFromIDListW(list, path)) result = WideToUtf8(path);
     CoTaskMemFree(list);
     return result;
 }
@@ -304,7 +304,7 @@ private:
 int SetupMessageBox(const std::string& text, const std::string& caption, MessageKind kind, UINT flags) {
     MessageBoxStyle style = StyleOfMessageBox(kind, caption, flags);
     ModalScope scope;
-    return MessageBoxW(scope.Owner(), Wide(text).c_str(), Wide(style.Caption).c_str(), style.Flags);
+    return MessageBoxW(scope.Owner(), Utf8ToWide(text).c_str(), Utf8ToWide(style.Caption).c_str(), style.Flags);
 }
 
 std::string ErrorBoxText(const std::string& text) {
@@ -313,7 +313,7 @@ std::string ErrorBoxText(const std::string& text) {
 }
 
 void ShowErrorBox(const std::string& text) {
-    MessageBoxW(nullptr, Wide(ErrorBoxText(text)).c_str(), L"Error", MB_ICONSTOP | MB_OK);
+    MessageBoxW(nullptr, Utf8ToWide(ErrorBoxText(text)).c_str(), L"Error", MB_ICONSTOP | MB_OK);
 }
 
 void DrawEdgeStyle(HDC dc, RECT rect, int style) {

@@ -1,7 +1,7 @@
 #include "dde_win.h"
 
 #include "setup_errors.h"
-#include "win_text.h"
+#include "../graphics/utf8.h"
 
 namespace setup {
 
@@ -44,7 +44,7 @@ TDDE::~TDDE() {
 void TDDE::Fail(const char* text) { throw Exception(WithCode(text, DdeGetLastError(instance_))); }
 
 HSZ TDDE::MakeName(const std::string& text) {
-    HSZ name = DdeCreateStringHandleW(instance_, Wide(text).c_str(), CP_WINUNICODE);
+    HSZ name = DdeCreateStringHandleW(instance_, Utf8ToWide(text).c_str(), CP_WINUNICODE);
     if (!name) throw Exception("DDE: Unable to create string handle");
     return name;
 }
@@ -65,7 +65,7 @@ void TDDE::Disconnect(HCONV conversation) {
 }
 
 bool TDDE::Execute(HCONV conversation, const std::string& command, bool tolerate) {
-    std::wstring text = Wide(command);
+    std::wstring text = Utf8ToWide(command);
     DWORD bytes = DWORD((text.size() + 1) * sizeof(wchar_t));
     HDDEDATA result = DdeClientTransaction(reinterpret_cast<BYTE*>(text.data()), bytes, conversation, nullptr,
                                            CF_UNICODETEXT, XTYP_EXECUTE, kTimeout, nullptr);

@@ -10,7 +10,7 @@
 #include "file_ops.h"
 #include "setup_errors.h"
 #include "setup_text.h"
-#include "win_text.h"
+#include "../graphics/utf8.h"
 
 namespace setup {
 
@@ -26,7 +26,7 @@ std::string LastErrorFailure(const char* call) {
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
-    std::ifstream in(std::filesystem::path(Wide(path)), std::ios::binary);
+    std::ifstream in(std::filesystem::path(Utf8ToWide(path)), std::ios::binary);
     if (!in) throw EInOutError("Cannot read \"" + path + "\"");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
@@ -38,7 +38,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-    std::ofstream out(std::filesystem::path(Wide(path)), std::ios::binary | std::ios::trunc);
+    std::ofstream out(std::filesystem::path(Utf8ToWide(path)), std::ios::binary | std::ios::trunc);
     for (const std::string& line : lines) out << line << "\r\n";
     out.flush();
     if (!out) throw EInOutError("Cannot write \"" + path + "\"");
@@ -66,27 +66,27 @@ void RestartReplaceInWininit(const std::string& wininit, const std::string& temp
         return;
     }
     // The profile cache may hold changes not yet on disk.
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, Wide(wininit).c_str());
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, Utf8ToWide(wininit).c_str());
     std::vector<std::string> lines = WininitWithRename(ReadLines(wininit), entry);
     std::string replacement = MakeTempName(FilePathOf(wininit), ".tmp");
     try {
         WriteLines(replacement, lines);
     } catch (...) {
-        DeleteFileW(Wide(replacement).c_str());
+        DeleteFileW(Utf8ToWide(replacement).c_str());
         throw;
     }
     // Only a complete new file takes the old one's place.
-    if (!DeleteFileW(Wide(wininit).c_str()) || !MoveFileW(Wide(replacement).c_str(), Wide(wininit).c_str())) {
+    if (!DeleteFileW(Utf8ToWide(wininit).c_str()) || !MoveFileW(Utf8ToWide(replacement).c_str(), Utf8ToWide(wininit).c_str())) {
         std::string failure = LastErrorFailure("WININIT.INI replacement");
-        DeleteFileW(Wide(replacement).c_str());
+        DeleteFileW(Utf8ToWide(replacement).c_str());
         throw EInOutError(failure);
     }
 }
 
 void RestartReplace(const std::string& tempFile, const std::string& destination) {
     if (OnWindowsNT()) {
-        std::wstring dest = Wide(destination);
-        if (!MoveFileExW(Wide(tempFile).c_str(), destination.empty() ? nullptr : dest.c_str(),
+        std::wstring dest = Utf8ToWide(destination);
+        if (!MoveFileExW(Utf8ToWide(tempFile).c_str(), destination.empty() ? nullptr : dest.c_str(),
                          MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING))
             throw Exception(LastErrorFailure("MoveFileEx"));
         return;
@@ -101,12 +101,12 @@ bool RemoveTree(const std::string& path, bool isFolder, bool deleteFiles, const 
         std::string pattern = isFolder ? WithBackslash(path) + "*" : path;
         std::string base = isFolder ? WithBackslash(path) : FilePathOf(path);
         WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW(Wide(pattern).c_str(), &found);
+        HANDLE search = FindFirstFileW(Utf8ToWide(pattern).c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
             do {
-                std::string name = Utf8(found.cFileName);
+                std::string name = WideToUtf8(found.cFileName);
                 if (name == "." || name == "..") continue;
-                std::wstring full = Wide(base + name);
+                std::wstring full = Utf8ToWide(base + name);
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
                     SetFileAttributesW(full.c_str(), found.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -125,7 +125,7 @@ bool RemoveTree(const std::string& path, bool isFolder, bool deleteFiles, const 
         }
     }
     if (isFolder) {
-        bool removed = remover ? remover(path) : RemoveDirectoryW(Wide(path).c_str()) != 0;
+        bool removed = remover ? remover(path) : RemoveDirectoryW(Utf8ToWide(path).c_str()) != 0;
         if (!removed) result = false;
     }
     return result;
@@ -133,10 +133,10 @@ bool RemoveTree(const std::string& path, bool isFolder, bool deleteFiles, const 
 
 void AddSharedUseIn(HKEY root, const std::string& subkey, const std::string& file, bool existedBefore) {
     RegKey key;
-    if (RegCreateKeyExW(root, Wide(subkey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (RegCreateKeyExW(root, Utf8ToWide(subkey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS)
         throw Exception("Error opening registry key:\r\n" + RootKeyName(root) + "\\" + subkey);
-    std::wstring name = Wide(file);
+    std::wstring name = Utf8ToWide(file);
     DWORD type = 0, size = 0;
     int64_t count = 0;
     DWORD writeType = REG_DWORD;
@@ -182,7 +182,7 @@ void AddSharedUse(const std::string& file, bool existedBefore) {
 }
 
 bool ReadFileVersion(const std::string& file, VS_FIXEDFILEINFO& info) {
-    std::wstring name = Wide(file);
+    std::wstring name = Utf8ToWide(file);
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeW(name.c_str(), &handle);
     if (size == 0) return false;
@@ -198,7 +198,7 @@ bool ReadFileVersion(const std::string& file, VS_FIXEDFILEINFO& info) {
 bool GetLastWriteTime(const std::string& file, FILETIME& time) {
     time = FILETIME{};
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(Wide(file).c_str(), &found);
+    HANDLE search = FindFirstFileW(Utf8ToWide(file).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return false;
     FindClose(search);
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
@@ -208,12 +208,12 @@ bool GetLastWriteTime(const std::string& file, FILETIME& time) {
 
 bool RunProgram(const std::string& file, const std::string& parameters, const std::string& folder, DWORD& error,
                 const MessagePump& pump, bool wait) {
-    std::wstring commandLine = Wide(QuoteIfSpaced(file) + " " + parameters);
+    std::wstring commandLine = Utf8ToWide(QuoteIfSpaced(file) + " " + parameters);
     std::string workFolder = folder.empty() ? FolderOf(ExpandedPath(file)) : folder;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::wstring wideFolder = Wide(workFolder);
+    std::wstring wideFolder = Utf8ToWide(workFolder);
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         wideFolder.empty() ? nullptr : wideFolder.c_str(), &startup, &process)) {
         error = GetLastError();

@@ -4,7 +4,7 @@
 
 #include "setup_errors.h"
 #include "setup_text.h"
-#include "win_text.h"
+#include "../graphics/utf8.h"
 
 namespace setup {
 
@@ -13,7 +13,7 @@ std::string SystemErrorText(DWORD code) {
     wchar_t* text = nullptr;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out = Trim(Utf8(text));
+    std::string out = Trim(WideToUtf8(text));
     LocalFree(text);
     if (out.empty()) out = "I/O error " + std::to_string(code);
     return out;
@@ -21,7 +21,7 @@ std::string SystemErrorText(DWORD code) {
 } // namespace
 
 Win32FileStream::Win32FileStream(const std::string& path) : path_(path) {
-    handle_ = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    handle_ = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) throw EInOutError(SystemErrorText(GetLastError()));
     LARGE_INTEGER size;

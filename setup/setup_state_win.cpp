@@ -11,7 +11,7 @@
 #include "platform.h"
 #include "setup_errors.h"
 #include "setup_text.h"
-#include "win_text.h"
+#include "../graphics/utf8.h"
 
 namespace setup {
 
@@ -22,7 +22,7 @@ namespace {
 // The System folder is used only when files can be made in it.
 bool CanCreateFileIn(const std::string& folder) {
     try {
-        std::wstring name = Wide(MakeTempName(folder, ".tmp"));
+        std::wstring name = Utf8ToWide(MakeTempName(folder, ".tmp"));
         HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return false;
         bool closed = CloseHandle(file) != 0;
@@ -74,7 +74,7 @@ void WorkOutFolders(const WindowsPlatform& platform) {
     f.FontsDir = f.UserFolders[5].empty() ? f.SysDir : f.UserFolders[5];
 
     std::string temp = MakeTempName(TempFolder(), ".tmp");
-    if (!CreateDirectoryW(Wide(temp).c_str(), nullptr))
+    if (!CreateDirectoryW(Utf8ToWide(temp).c_str(), nullptr))
         throw Exception("Setup was unable to create the directory \"" + temp + "\"");
     f.TempDir = temp;
 }
@@ -114,9 +114,9 @@ void InitSetup() { InitSetup(ProcessParams()); }
 std::string ResolveBraces(const std::string& text) { return ResolveBraces(text, Installer.Folders, EnvText); }
 
 void RemoveTemporaryItems() {
-    for (const std::string& file : Installer.FilesToDelete) DeleteFileW(Wide(file).c_str());
+    for (const std::string& file : Installer.FilesToDelete) DeleteFileW(Utf8ToWide(file).c_str());
     Installer.FilesToDelete.clear();
-    for (const std::string& folder : Installer.FoldersToRemove) RemoveDirectoryW(Wide(folder).c_str());
+    for (const std::string& folder : Installer.FoldersToRemove) RemoveDirectoryW(Utf8ToWide(folder).c_str());
     Installer.FoldersToRemove.clear();
     if (!Installer.Folders.TempDir.empty()) RemoveTree(Installer.Folders.TempDir, true, true, nullptr, true);
 }

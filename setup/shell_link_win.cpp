@@ -5,7 +5,7 @@
 #include <shlobj.h>
 
 #include "setup_errors.h"
-#include "win_text.h"
+#include "../graphics/utf8.h"
 
 namespace setup {
 
@@ -33,17 +33,17 @@ void CreateShellLink(const std::string& linkFile, const std::string& description
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(link.Receive()))))
         throw Exception("CoCreateInstance failed");
-    link->SetPath(Wide(target).c_str());
-    link->SetArguments(Wide(arguments).c_str());
-    if (!workingFolder.empty()) link->SetWorkingDirectory(Wide(workingFolder).c_str());
-    if (!iconFile.empty()) link->SetIconLocation(Wide(iconFile).c_str(), iconIndex);
+    link->SetPath(Utf8ToWide(target).c_str());
+    link->SetArguments(Utf8ToWide(arguments).c_str());
+    if (!workingFolder.empty()) link->SetWorkingDirectory(Utf8ToWide(workingFolder).c_str());
+    if (!iconFile.empty()) link->SetIconLocation(Utf8ToWide(iconFile).c_str(), iconIndex);
     if (minimised) link->SetShowCmd(SW_SHOWMINNOACTIVE);
-    link->SetDescription(Wide(description).c_str());
+    link->SetDescription(Utf8ToWide(description).c_str());
 
     ComRef<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()))))
         throw Exception("IShellLink::QueryInterface failed");
-    HRESULT saved = file->Save(Wide(linkFile).c_str(), TRUE);
+    HRESULT saved = file->Save(Utf8ToWide(linkFile).c_str(), TRUE);
     if (FAILED(saved)) {
         char code[16];
         snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(saved));

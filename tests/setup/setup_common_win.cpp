@@ -15,7 +15,7 @@
 #include "setup_samples.h"
 #include "shell_link_win.h"
 #include "win_fixture.h"
-#include "win_text.h"
+#include "../../graphics/utf8.h"
 
 using namespace setup;
 using namespace setup_test;
@@ -48,13 +48,13 @@ TEST(CommonWin, IniKeyExistsAndWriteIniText) {
     EXPECT_TRUE(IniKeyExists("S", "empty", ini));
     EXPECT_FALSE(IniKeyExists("S", "other", ini));
     EXPECT_FALSE(IniKeyExists("T", "k", ini));
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, Wide(ini).c_str());
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, Utf8ToWide(ini).c_str());
     EXPECT_NE(ReadText(ini).find("k=value"), std::string::npos);
 }
 
 TEST(CommonWin, EnvironmentTextGrowsToFit) {
     std::string longValue(1000, 'v');
-    SetEnvironmentVariableW(L"QX_SETUP_TEST_VAR", Wide(longValue).c_str());
+    SetEnvironmentVariableW(L"QX_SETUP_TEST_VAR", Utf8ToWide(longValue).c_str());
     EXPECT_EQ(EnvText("QX_SETUP_TEST_VAR"), longValue);
     SetEnvironmentVariableW(L"QX_SETUP_TEST_VAR", nullptr);
     EXPECT_EQ(EnvText("QX_SETUP_TEST_VAR"), "");
@@ -64,10 +64,10 @@ TEST(CommonWin, TempFolderSkipsMissingFolders) {
     std::string oldTmp = EnvText("TMP"), oldTemp = EnvText("TEMP");
     TestFolder folder;
     SetEnvironmentVariableW(L"TMP", L"Q:\\no\\such\\folder");
-    SetEnvironmentVariableW(L"TEMP", Wide(folder.Path()).c_str());
+    SetEnvironmentVariableW(L"TEMP", Utf8ToWide(folder.Path()).c_str());
     std::string temp = TempFolder();
-    SetEnvironmentVariableW(L"TMP", oldTmp.empty() ? nullptr : Wide(oldTmp).c_str());
-    SetEnvironmentVariableW(L"TEMP", oldTemp.empty() ? nullptr : Wide(oldTemp).c_str());
+    SetEnvironmentVariableW(L"TMP", oldTmp.empty() ? nullptr : Utf8ToWide(oldTmp).c_str());
+    SetEnvironmentVariableW(L"TEMP", oldTemp.empty() ? nullptr : Utf8ToWide(oldTemp).c_str());
     EXPECT_EQ(temp, folder.Path() + "\\");
     EXPECT_EQ(TempFolder().back(), '\\');
 }
@@ -118,7 +118,7 @@ TEST(CommonWin, DeleteRegistryTreeRemovesEverySubKey) {
     TestKey key("tree");
     for (const char* sub : {"a", "a\\b", "a\\b\\c", "a\\d", "e"}) {
         HKEY k;
-        RegCreateKeyExW(key.Key(), Wide(sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+        RegCreateKeyExW(key.Key(), Utf8ToWide(sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
         RegSetValueExW(k, L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
         RegCloseKey(k);
     }
@@ -303,14 +303,14 @@ TEST(CommonWin, ShellLinkHoldsWhatWasGiven) {
                                            reinterpret_cast<void**>(&shell))));
     IPersistFile* file = nullptr;
     shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-    ASSERT_TRUE(SUCCEEDED(file->Load(Wide(link).c_str(), STGM_READ)));
+    ASSERT_TRUE(SUCCEEDED(file->Load(Utf8ToWide(link).c_str(), STGM_READ)));
     wchar_t text[MAX_PATH];
     shell->GetArguments(text, MAX_PATH);
-    EXPECT_EQ(Utf8(text), "/a b");
+    EXPECT_EQ(WideToUtf8(text), "/a b");
     shell->GetDescription(text, MAX_PATH);
-    EXPECT_EQ(Utf8(text), "Quillix paint");
+    EXPECT_EQ(WideToUtf8(text), "Quillix paint");
     shell->GetWorkingDirectory(text, MAX_PATH);
-    EXPECT_EQ(Utf8(text), "C:\\windows");
+    EXPECT_EQ(WideToUtf8(text), "C:\\windows");
     int index = 0;
     shell->GetIconLocation(text, MAX_PATH, &index);
     EXPECT_EQ(index, 3);

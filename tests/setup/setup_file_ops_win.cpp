@@ -9,14 +9,14 @@
 #include "setup_samples.h"
 #include "setup_text.h"
 #include "win_fixture.h"
-#include "win_text.h"
+#include "../../graphics/utf8.h"
 
 using namespace setup;
 using namespace setup_test;
 
 namespace {
 
-void MakeFolder(const std::string& path) { CreateDirectoryW(Wide(path).c_str(), nullptr); }
+void MakeFolder(const std::string& path) { CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr); }
 
 } // namespace
 
@@ -61,7 +61,7 @@ TEST(FileOps, WininitGetsTheRenameLine) {
     // Nothing but WININIT.INI and the two files is left in the folder.
     int count = 0;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(Wide(folder / "*").c_str(), &found);
+    HANDLE search = FindFirstFileW(Utf8ToWide(folder / "*").c_str(), &found);
     do {
         if (found.cFileName[0] != L'.') ++count;
     } while (FindNextFileW(search, &found));
@@ -96,7 +96,7 @@ TEST(FileOps, RestartReplaceOnNtSchedulesTheMove) {
     else
         RegDeleteValueW(key, L"PendingFileRenameOperations");
     RegCloseKey(key);
-    EXPECT_NE(pending.find(Wide(FileNameOf(temp))), std::wstring::npos);
+    EXPECT_NE(pending.find(Utf8ToWide(FileNameOf(temp))), std::wstring::npos);
 
     try {
         RestartReplace(folder / "missing.tmp", folder / "x");
@@ -113,7 +113,7 @@ TEST(FileOps, RemoveTreeOfPatternsAndFolders) {
     WriteBytes(base + "\\a.tmp", {'1'});
     WriteBytes(base + "\\b.tmp", {'2'});
     WriteBytes(base + "\\keep.txt", {'3'});
-    SetFileAttributesW(Wide(base + "\\b.tmp").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(Utf8ToWide(base + "\\b.tmp").c_str(), FILE_ATTRIBUTE_READONLY);
     MakeFolder(base + "\\sub.tmp");
     WriteBytes(base + "\\sub.tmp\\inner.txt", {'4'});
     MakeFolder(base + "\\sub.tmp\\deeper");
@@ -156,9 +156,9 @@ TEST(FileOps, RemoveTreeNeverFollowsALinkedFolder) {
     MakeFolder(base);
     WriteBytes(base + "\\own.txt", {'o'});
     std::string link = base + "\\link";
-    if (!CreateSymbolicLinkW(Wide(link).c_str(), Wide(outside).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+    if (!CreateSymbolicLinkW(Utf8ToWide(link).c_str(), Utf8ToWide(outside).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
         GTEST_SKIP() << "folder links cannot be made here (error " << GetLastError() << ")";
-    DWORD attributes = GetFileAttributesW(Wide(link).c_str());
+    DWORD attributes = GetFileAttributesW(Utf8ToWide(link).c_str());
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) GTEST_SKIP() << "the link does not show as a reparse point";
 
     RemoveTree(base, true, true, nullptr, true);
@@ -195,7 +195,7 @@ TEST(FileOps, SharedUseCountsTable) {
     };
     for (const Case& c : cases) {
         std::string file = std::string("C:\\Program Files\\Quillix\\") + c.name + ".dll";
-        std::wstring name = Wide(file);
+        std::wstring name = Utf8ToWide(file);
         if (c.type) RegSetValueExW(key.Key(), name.c_str(), 0, c.type, c.stored.data(), DWORD(c.stored.size()));
         AddSharedUseIn(HKEY_CURRENT_USER, key.Path(), file, c.existed);
         DWORD type = 0;
@@ -229,7 +229,7 @@ TEST(FileOps, VersionAndTimeQueries) {
     FILETIME time{1, 1};
     ASSERT_TRUE(GetLastWriteTime(text, time));
     WIN32_FILE_ATTRIBUTE_DATA attributes;
-    GetFileAttributesExW(Wide(text).c_str(), GetFileExInfoStandard, &attributes);
+    GetFileAttributesExW(Utf8ToWide(text).c_str(), GetFileExInfoStandard, &attributes);
     EXPECT_EQ(time.dwLowDateTime, attributes.ftLastWriteTime.dwLowDateTime);
     EXPECT_EQ(time.dwHighDateTime, attributes.ftLastWriteTime.dwHighDateTime);
     time = FILETIME{1, 1};

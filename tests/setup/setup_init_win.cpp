@@ -95,7 +95,7 @@ TEST_F(InitSetupTest, ReadsTheDataNamedBySl) {
     Bytes setup0 = SampleWriter().Build()[0];
     Bytes exe = setup0;
     exe.insert(exe.begin(), 4096, 'M');
-    CreateDirectoryW(Wide(folder / "media").c_str(), nullptr);
+    CreateDirectoryW(Utf8ToWide(folder / "media").c_str(), nullptr);
     std::string sl = folder / "media\\SETUP.EXE";
     WriteBytes(sl, exe);
     InitSetup({Exe(), "/SL", sl, "4096", "0", "/GROUP=G"});

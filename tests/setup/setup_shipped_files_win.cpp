@@ -16,6 +16,7 @@
 #include "platform.h"
 #include "setup_data.h"
 #include "setup_text.h"
+#include "../../graphics/utf8.h"
 #include "win_fixture.h"
 
 using namespace setup;
@@ -71,13 +72,10 @@ std::vector<std::string> ImportedNames(const std::string& image) {
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& pattern) {
     std::vector<std::string> out;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(Wide(folder + "\\" + pattern).c_str(), &found);
+    HANDLE search = FindFirstFileW(Utf8ToWide(folder + "\\" + pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return out;
     do {
-        char name[MAX_PATH * 3];
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) > 0)
-            out.push_back(name);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(WideToUtf8(found.cFileName));
     }
     while (FindNextFileW(search, &found));
     FindClose(search);

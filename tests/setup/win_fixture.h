@@ -9,7 +9,7 @@
 #include "file_ops_win.h"
 #include "platform.h"
 #include "setup_writer.h"
-#include "win_text.h"
+#include "../../graphics/utf8.h"
 
 namespace setup_test {
 
@@ -17,7 +17,7 @@ class TestFolder {
 public:
     TestFolder() {
         path_ = setup::MakeTempName(setup::TempFolder(), ".qxtest");
-        CreateDirectoryW(setup::Wide(path_).c_str(), nullptr);
+        CreateDirectoryW(Utf8ToWide(path_).c_str(), nullptr);
     }
     ~TestFolder() { setup::RemoveTree(path_, true, true, nullptr, true); }
     TestFolder(const TestFolder&) = delete;
@@ -35,13 +35,13 @@ class TestKey {
 public:
     explicit TestKey(const std::string& name) : path_(std::string(kTestKeyRoot) + "\\" + name) {
         setup::DeleteRegistryTree(HKEY_CURRENT_USER, path_);
-        RegCreateKeyExW(HKEY_CURRENT_USER, setup::Wide(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+        RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
                         nullptr);
     }
     ~TestKey() {
         RegCloseKey(key_);
         setup::DeleteRegistryTree(HKEY_CURRENT_USER, path_);
-        RegDeleteKeyW(HKEY_CURRENT_USER, setup::Wide(kTestKeyRoot).c_str());  // only when empty
+        RegDeleteKeyW(HKEY_CURRENT_USER, Utf8ToWide(kTestKeyRoot).c_str());  // only when empty
     }
     TestKey(const TestKey&) = delete;
     TestKey& operator=(const TestKey&) = delete;
@@ -63,14 +63,14 @@ public:
 };
 
 inline void WriteBytes(const std::string& path, const setup::Bytes& data) {
-    HANDLE f = CreateFileW(setup::Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE f = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     if (!data.empty()) WriteFile(f, data.data(), DWORD(data.size()), &written, nullptr);
     CloseHandle(f);
 }
 
 inline std::string ReadText(const std::string& path) {
-    HANDLE f = CreateFileW(setup::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+    HANDLE f = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                            nullptr);
     if (f == INVALID_HANDLE_VALUE) return "(missing)";
     std::string text(size_t(GetFileSize(f, nullptr)), '\0');

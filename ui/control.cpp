@@ -49,6 +49,9 @@ void TControl::RegisterClassOnce(const std::string& name, const char* systemClas
     } else {
         wc.style = CS_DBLCLKS;
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        // The program's icon (resource 1) on every window that shows one; a
+        // program without it gets the system's.
+        wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
     }
     wc.lpfnWndProc = StaticWndProc;
     wc.hInstance = GetModuleHandleW(nullptr);

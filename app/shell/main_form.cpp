@@ -160,15 +160,18 @@ void TMainForm::BuildStandardBar() {
         TToolbarButton97* button = MakeButton(this, Funcbar, b.name, b.caption, x, 0, 30, 22);
         button->Hint = b.hint;
         TakeCommandOf(button, b.command ? Find<TMenuItem>(b.command) : nullptr);
-        auto glyph = std::make_unique<TBitmap>();
-        if (LoadGlyph(*glyph, b.glyph, ButtonFacePixel())) {
-            button->Glyph = glyph.get();
-            standardGlyphs_.push_back(std::move(glyph));
-        }
+        ShowGlyph(button, b.glyph);
         x += 30;
     }
     Funcbar->SetVisible(true);
     Funcbar->DockTo(FuncDock, 0, 0);
+}
+
+void TMainForm::ShowGlyph(TToolbarButton97* button, const char* name) {
+    auto glyph = std::make_unique<TBitmap>();
+    if (!LoadGlyph(*glyph, name, ButtonFacePixel())) return;  // the caption shows instead
+    button->Glyph = glyph.get();
+    standardGlyphs_.push_back(std::move(glyph));
 }
 
 void TMainForm::BuildToolsBar() {
@@ -185,6 +188,8 @@ void TMainForm::BuildToolsBar() {
     RedoBtn = MakeButton(this, ToolPanel, "RedoBtn", "Redo", 28, 0, 28, 28);
     TakeCommandOf(UndoBtn, Find<TMenuItem>("Undo1"));
     TakeCommandOf(RedoBtn, Find<TMenuItem>("Redo1"));
+    ShowGlyph(UndoBtn, "UNDO");
+    ShowGlyph(RedoBtn, "REDO");
     ZoomPic = new TImage(this);
     ZoomPic->Name = "ZoomPic";
     ZoomPic->SetBounds(2, 32, 16, 16);

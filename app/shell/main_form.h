@@ -100,6 +100,7 @@ private:
     void BuildPaletteBar();
     void PaintPaletteHolder(HDC dc);
     bool snapping_ = false;  // ToolPanelMove's busy flag
+    void ShowGlyph(TToolbarButton97* button, const char* name);
     std::vector<std::unique_ptr<TBitmap>> standardGlyphs_;  // the buttons only borrow them
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "application.h"
 #include "settings/settings.h"
@@ -16,35 +17,27 @@
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 
-// Every global of the settings and of the window table that a test may change.
+// Every setting in the settings table, and the globals of the window table
+// that the tests change.
 struct ProgramGlobals {
-    bool Clipping, OptimBrush, InstBrush, AntiAlias, StretchPatch, ResizeNeigh, AlwaysDock, FlatIcons, MaxQX,
-        MinToTaskbar, MinToTaskbarNext, BackupFiles, ColorInHex, AutoLoadPalette, AutoReload, CacheThumbs, UseQXC,
-        UseAdobe, ShowTOD;
-    int Palette, Level, MRUFiles, UndoMem, UndoDisk, TODIndex, DefFileExt;
-    std::string DefPal, Language, UndoDir, AdobeLoc, ImageDir, BrushDir;
+    std::vector<SettingValue> settings;  // in the table's order; swatches live in the main window
+    bool MinToTaskbar;                   // fixed for the run by loading, beside the table's choice
     int UntitledCount, ViewMouseX, ViewMouseY;
     bool CloseCancelled;
     TColor ActiveCaptionColor, InactiveCaptionColor;
 
     static ProgramGlobals Take() {
-        return {::Clipping, ::OptimBrush, ::InstBrush, ::AntiAlias, TBuffer::StretchPatch, ::ResizeNeigh, ::AlwaysDock,
-                ::FlatIcons, ::MaxQX, ::MinToTaskbar, ::MinToTaskbarNext, ::BackupFiles, ::ColorInHex,
-                ::AutoLoadPalette, ::AutoReload, ::CacheThumbs, ::UseQXC, ::UseAdobe, ::ShowTOD, ::Palette, ::Level,
-                ::MRUFiles, ::UndoMem, ::UndoDisk, ::TODIndex, ::DefFileExt, ::DefPal, ::Language, ::UndoDir,
-                ::AdobeLoc, ::ImageDir, ::BrushDir, ::UntitledCount, ::ViewMouseX, ::ViewMouseY, ::CloseCancelled,
-                ::ActiveCaptionColor, ::InactiveCaptionColor};
+        ProgramGlobals g{{}, ::MinToTaskbar, ::UntitledCount, ::ViewMouseX, ::ViewMouseY, ::CloseCancelled,
+                         ::ActiveCaptionColor, ::InactiveCaptionColor};
+        for (const Setting& s : SettingsTable())
+            if (s.Type() != SettingType::Swatch) g.settings.push_back(CurrentValue(s, nullptr));
+        return g;
     }
     void Put() const {
-        ::Clipping = Clipping, ::OptimBrush = OptimBrush, ::InstBrush = InstBrush, ::AntiAlias = AntiAlias;
-        TBuffer::StretchPatch = StretchPatch, ::ResizeNeigh = ResizeNeigh, ::AlwaysDock = AlwaysDock;
-        ::FlatIcons = FlatIcons, ::MaxQX = MaxQX, ::MinToTaskbar = MinToTaskbar;
-        ::MinToTaskbarNext = MinToTaskbarNext, ::BackupFiles = BackupFiles, ::ColorInHex = ColorInHex;
-        ::AutoLoadPalette = AutoLoadPalette, ::AutoReload = AutoReload, ::CacheThumbs = CacheThumbs;
-        ::UseQXC = UseQXC, ::UseAdobe = UseAdobe, ::ShowTOD = ShowTOD, ::Palette = Palette, ::Level = Level;
-        ::MRUFiles = MRUFiles, ::UndoMem = UndoMem, ::UndoDisk = UndoDisk, ::TODIndex = TODIndex;
-        ::DefFileExt = DefFileExt, ::DefPal = DefPal, ::Language = Language, ::UndoDir = UndoDir;
-        ::AdobeLoc = AdobeLoc, ::ImageDir = ImageDir, ::BrushDir = BrushDir;
+        size_t i = 0;
+        for (const Setting& s : SettingsTable())
+            if (s.Type() != SettingType::Swatch) AssignValue(s, nullptr, settings[i++]);
+        ::MinToTaskbar = MinToTaskbar;
         ::UntitledCount = UntitledCount, ::ViewMouseX = ViewMouseX, ::ViewMouseY = ViewMouseY;
         ::CloseCancelled = CloseCancelled;
         ::ActiveCaptionColor = ActiveCaptionColor, ::InactiveCaptionColor = InactiveCaptionColor;

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "app/main_form_fixture.h"
 #include "application.h"
 #include "resources/glyphs.h"
 #include "shell/main_form.h"
@@ -26,7 +27,9 @@ std::vector<uint32_t> Pixels(TBitmap& b) {
 TEST(StandardGlyphs, EachIsADistinctPictureOnTheGivenBackground) {
     const uint32_t face = 0x123456;  // a colour no glyph draws with
     std::set<std::vector<uint32_t>> seen;
-    for (const char* name : kStandardGlyphs) {
+    std::vector<const char*> names(std::begin(kStandardGlyphs), std::end(kStandardGlyphs));
+    names.insert(names.end(), {"UNDO", "REDO"});
+    for (const char* name : names) {
         TBitmap b;
         ASSERT_TRUE(LoadGlyph(b, name, face)) << name;
         ASSERT_EQ(b.Width(), 16);
@@ -41,23 +44,24 @@ TEST(StandardGlyphs, EachIsADistinctPictureOnTheGivenBackground) {
     EXPECT_FALSE(LoadGlyph(none, "NOSUCH"));
 }
 
-TEST(StandardGlyphs, EveryStandardBarButtonShowsOneThatFits) {
-    if (ProgramFolder().empty()) SetProgramFolder(CutToProgramFolder(ModuleFileName()));
-    if (!MainForm) Application->CreateForm(MainForm);
+class BarGlyphs : public MainFormTest {};
+
+TEST_F(BarGlyphs, EveryStandardBarButtonAndUndoRedoShowOneThatFits) {
     std::set<TBitmap*> glyphs;
-    int buttons = 0;
-    for (TControl* c : MainForm->Funcbar->Controls()) {
-        auto* button = dynamic_cast<TToolbarButton97*>(c);
-        if (!button) continue;
-        ++buttons;
+    std::vector<TToolbarButton97*> buttons;
+    for (TControl* c : MainForm->Funcbar->Controls())
+        if (auto* button = dynamic_cast<TToolbarButton97*>(c)) buttons.push_back(button);
+    EXPECT_EQ(buttons.size(), std::size(kStandardGlyphs));
+    buttons.push_back(MainForm->UndoBtn);
+    buttons.push_back(MainForm->RedoBtn);
+    for (TToolbarButton97* button : buttons) {
         ASSERT_NE(button->Glyph, nullptr) << button->Name;
         EXPECT_FALSE(button->Glyph->Empty()) << button->Name;
         EXPECT_LE(button->Glyph->Width(), button->Width() - 4) << button->Name;
         EXPECT_LE(button->Glyph->Height(), button->Height() - 4) << button->Name;
         glyphs.insert(button->Glyph);
     }
-    EXPECT_EQ(buttons, int(std::size(kStandardGlyphs)));
-    EXPECT_EQ(glyphs.size(), size_t(buttons)) << "each button has its own glyph";
+    EXPECT_EQ(glyphs.size(), buttons.size()) << "each button has its own glyph";
 }
 
 }  // namespace

@@ -11,15 +11,9 @@
 #include "toolbar.h"
 #include "toolbar_button.h"
 
-namespace {
+#include "child_windows.h"
 
-int CountChildWindows(HWND parent) {
-    int n = 0;
-    EnumChildWindows(
-        parent, [](HWND, LPARAM count) { return ++*reinterpret_cast<int*>(count), TRUE; },
-        reinterpret_cast<LPARAM>(&n));
-    return n;
-}
+namespace {
 
 // Every control below root has a live window whose parent window is its
 // parent control's, and the window leads back to the control.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_form_fixture.h"
 #include "application.h"
 #include "exception.h"
 #include "shell/main_form.h"
@@ -15,17 +16,6 @@
 
 namespace {
 
-// The program's one main window, set up as start-up leaves it, whichever
-// test makes it first.
-TMainForm* Form() {
-    if (!MainForm) {
-        Application->CreateForm(MainForm);
-        startup::ReadWorkArea();
-        startup::SetStripWidth(MainForm);
-        startup::ComputeCaptionHeight();
-    }
-    return MainForm;
-}
 
 // A value of the setting's type that differs from its default; n keeps the
 // values of one type apart, so that two entries cannot share a variable or a
@@ -50,15 +40,11 @@ std::string Show(const SettingValue& v) {
 constexpr uint32_t kFreeClusters = 750000;
 constexpr uint64_t kTotalPhysical = 12ull << 30;  // 12 GiB: 4,194,304 KB a third
 
-struct SettingsTest : ::testing::Test {
+// A fresh main window per test (the fixture puts the settings back); the
+// settings live under a key of the test's own.
+struct SettingsTest : MainFormTest {
     std::string top = "Software\\QuillixSettingsTest" + std::to_string(GetCurrentProcessId());
     std::string base = top + "\\QX\\";
-    TMainForm* form = Form();
-    std::vector<SettingValue> saved = Take();
-    bool savedTaskbar = MinToTaskbar;
-    int savedLeft = form->Left(), savedTop = form->Top();
-    TColor savedDraw = form->DrawCol->Color(), savedBack = form->BackCol->Color();
-    bool toolsVisible = form->Toolbar->Visible(), paletteVisible = form->Palettebar->Visible();
 
     // What the loader asked of the machine and the user, in order.
     std::vector<std::string> asked;
@@ -112,14 +98,6 @@ struct SettingsTest : ::testing::Test {
     }
     void SetDword(const char* name, DWORD v) { SetRaw(name, REG_DWORD, &v, sizeof(v)); }
 
-    std::vector<SettingValue> Take() const {
-        std::vector<SettingValue> values;
-        for (const Setting& s : SettingsTable()) values.push_back(CurrentValue(s, form));
-        return values;
-    }
-    void Put(const std::vector<SettingValue>& values) {
-        for (size_t i = 0; i < values.size(); ++i) AssignValue(SettingsTable()[i], form, values[i]);
-    }
     // Every setting away from its default (strings "stale"), so that a default
     // must be set.
     void Scramble() {
@@ -140,15 +118,6 @@ struct SettingsTest : ::testing::Test {
     ~SettingsTest() override {
         TRegistry reg;
         reg.DeleteKey("\\" + top);
-        Put(saved);
-        MinToTaskbar = savedTaskbar;
-        form->SetWindowState(wsNormal);
-        form->SetLeft(savedLeft);
-        form->SetTop(savedTop);
-        form->DrawCol->SetColor(savedDraw);
-        form->BackCol->SetColor(savedBack);
-        form->Toolbar->SetVisible(toolsVisible);
-        form->Palettebar->SetVisible(paletteVisible);
     }
 };
 

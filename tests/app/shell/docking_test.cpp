@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/main_form_fixture.h"
 #include "application.h"
 #include "registry.h"
 #include "settings/settings.h"
@@ -11,15 +12,9 @@
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 
-namespace {
+#include "ui/child_windows.h"
 
-int CountChildWindows(HWND parent) {
-    int n = 0;
-    EnumChildWindows(
-        parent, [](HWND, LPARAM count) { return ++*reinterpret_cast<int*>(count), TRUE; },
-        reinterpret_cast<LPARAM>(&n));
-    return n;
-}
+namespace {
 
 int CountControls(TControl* root) {
     int n = 0;
@@ -27,28 +22,12 @@ int CountControls(TControl* root) {
     return n;
 }
 
-void CloseImageWindows() {
-    MainForm->ShuttingDown = true;  // no replacement window meanwhile
-    for (int i = ImageFormCount - 1; i >= 0; --i) {
-        ImageForms[i]->document.changes = 0;
-        ImageForms[i]->Close();
-    }
-    PumpUntil([] { return ImageFormCount == 0; });
-    Application->ProcessMessages();
-    MainForm->ShuttingDown = false;
-}
-
 // The main form as the program's start-up leaves it with default settings
 // (the bars docked into the untouched image window), from a settings key of
 // the test's own; the image windows go afterwards.
-class DockedBars : public ::testing::Test {
+class DockedBars : public MainFormTest {
 protected:
     void SetUp() override {
-        // A main form of its own: start-up changes much that other tests
-        // expect untouched.
-        if (MainForm) CloseImageWindows();
-        delete MainForm;
-        Application->CreateForm(MainForm);
         const std::string key = "Software\\QuillixDockingTest" + std::to_string(GetCurrentProcessId()) + "\\";
         SettingsEnvironment env = SettingsEnvironment::System();
         env.askLevel = [] { return 1; };
@@ -61,10 +40,6 @@ protected:
         // window as a start-up without arguments does.
         if (ImageFormCount == 0 && startup::OpenStartupImages(MainForm, 0)) startup::ApplyZoomAndDock(MainForm);
         Application->ProcessMessages();
-    }
-    void TearDown() override {
-        CloseImageWindows();
-        delete MainForm;
     }
 
     // Each bar's window holds a window for every control in it, at any depth,

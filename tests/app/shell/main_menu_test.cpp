@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/main_form_fixture.h"
 #include "application.h"
 #include "shell/main_form.h"
 #include "shell/main_menu.h"
@@ -12,18 +13,6 @@
 
 namespace {
 
-// The program's one main window, set up as start-up leaves it, whichever
-// test makes it first.
-TMainForm* Form() {
-    if (ProgramFolder().empty()) SetProgramFolder(CutToProgramFolder(ModuleFileName()));
-    if (!MainForm) {
-        Application->CreateForm(MainForm);
-        startup::ReadWorkArea();
-        startup::SetStripWidth(MainForm);
-        startup::ComputeCaptionHeight();
-    }
-    return MainForm;
-}
 
 // What the user sees: the state of the item in the system's menu.
 bool ShownGrey(const TMenuItem* item) {
@@ -41,8 +30,10 @@ void ForEachCommand(TMenuItem* menu, const std::function<void(TMenuItem*)>& visi
     }
 }
 
-TEST(MainMenu, EveryEnabledCommandHasAHandler) {
-    TMainForm* f = Form();
+class MainMenu : public MainFormTest {};
+
+TEST_F(MainMenu, EveryEnabledCommandHasAHandler) {
+    TMainForm* f = form;
     int commands = 0;
     ForEachCommand(f->MainMenu->Items(), [&](TMenuItem* item) {
         ++commands;
@@ -56,8 +47,8 @@ TEST(MainMenu, EveryEnabledCommandHasAHandler) {
     EXPECT_GE(commands, rows) << "the whole menu was walked";
 }
 
-TEST(MainMenu, EveryEnabledBarButtonHasAHandler) {
-    TMainForm* f = Form();
+TEST_F(MainMenu, EveryEnabledBarButtonHasAHandler) {
+    TMainForm* f = form;
     int buttons = 0;
     for (TControl* parent : {static_cast<TControl*>(f->Funcbar), static_cast<TControl*>(f->ToolPanel)})
         for (TControl* c : parent->Controls())
@@ -70,11 +61,9 @@ TEST(MainMenu, EveryEnabledBarButtonHasAHandler) {
 
 // A menu of its own on a scratch owner; its one built command runs the main
 // window's AppDeactivate, which shows by the caption colour it sets.
-struct MenuOfItsOwn : ::testing::Test {
+struct MenuOfItsOwn : MainFormTest {
     TComponent owner{nullptr};
     TMainMenu* menu = new TMainMenu(&owner);
-    TMainForm* form = Form();
-    TColor savedInactive = InactiveCaptionColor, savedEnd = form->Cap->InactiveEndColor;
 
     MenuOfItsOwn() {
         MainMenuEntry built{{1, "TstBuilt", "&Built"}};
@@ -89,10 +78,6 @@ struct MenuOfItsOwn : ::testing::Test {
                        {{1, "TstSub", "&Sub"}},
                        {{2, "TstInner", "&Inner"}},
                        off});
-    }
-    ~MenuOfItsOwn() override {
-        InactiveCaptionColor = savedInactive;
-        form->Cap->InactiveEndColor = savedEnd;
     }
     TMenuItem* Item(const char* name) { return owner.Find<TMenuItem>(name); }
     bool Runs(const TNotifyEvent& click) {

@@ -109,9 +109,14 @@ if(TARGET app_tests)
     add_dependencies(app_tests QUILLX Setup)
 endif()
 # The end-to-end tests look for the program's windows by class; the program's
-# own tests make the same windows, so they never run at the same time.
+# own tests make the same windows, so they never run at the same time. The
+# class library's tests move the keyboard focus, which a window of another
+# test program activated meanwhile would take: they share the lock.
 if(TARGET app_tests)
     set_tests_properties(app_tests PROPERTIES RESOURCE_LOCK quillx_app)
+endif()
+if(TARGET ui_tests)
+    set_tests_properties(ui_tests PROPERTIES RESOURCE_LOCK quillx_app)
 endif()
 qx_windows_tests(tools_tests tools quillx_core)
 qx_windows_tests(filters_tests filters quillx_core)

@@ -4,17 +4,15 @@
 
 namespace {
 
-uint32_t PixelOf(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
-
 // A greyed button shows its glyph's shape engraved, so it cannot be taken for
 // one that works: the glyph's own background (its corner pixel) stays, every
 // darker pixel becomes shadow over a highlight one pixel down and right.
 void DrawDisabledGlyph(HDC dc, const TBitmap& glyph, int x, int y) {
     const int w = glyph.Width(), h = glyph.Height();
     const uint32_t background = glyph.ScanLine(0)[0];
-    const uint32_t face = PixelOf(GetSysColor(COLOR_BTNFACE));
-    const uint32_t shadow = PixelOf(GetSysColor(COLOR_BTNSHADOW));
-    const uint32_t light = PixelOf(GetSysColor(COLOR_BTNHIGHLIGHT));
+    const uint32_t face = PixelOfColor(clBtnFace);
+    const uint32_t shadow = PixelOfColor(clSystemColor | COLOR_BTNSHADOW);
+    const uint32_t light = PixelOfColor(clSystemColor | COLOR_BTNHIGHLIGHT);
     auto dark = [&](int px, int py) {
         if (px < 0 || py < 0 || px >= w || py >= h) return false;
         uint32_t c = glyph.ScanLine(py)[px];

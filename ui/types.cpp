@@ -17,6 +17,11 @@ COLORREF ColorToRGB(TColor color) {
     return COLORREF(color);
 }
 
+uint32_t PixelOfColor(TColor color) {
+    const COLORREF c = ColorToRGB(color);
+    return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+}
+
 bool SameText(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });

@@ -47,6 +47,8 @@ constexpr TColor clCaptionText = clSystemColor | COLOR_CAPTIONTEXT;
 constexpr TColor clInactiveCaptionText = clSystemColor | COLOR_INACTIVECAPTIONTEXT;
 // Resolves system colours to plain 0x00BBGGRR.
 COLORREF ColorToRGB(TColor color);
+// A colour as the program's pixel value 0x00RRGGBB (system colours resolved).
+uint32_t PixelOfColor(TColor color);
 
 // Case-blind comparison of names and keys (ASCII letters only, the rest exact).
 bool SameText(std::string_view a, std::string_view b);

@@ -52,12 +52,6 @@ const ButtonSpec kStandardButtons[] = {
     {"Contents", "Help", "Contents", "Contents1", "CONTENTS"},
 };
 
-// The glyphs are opaque, so their empty pixels take the buttons' face colour.
-uint32_t ButtonFacePixel() {
-    COLORREF face = GetSysColor(COLOR_BTNFACE);
-    return uint32_t(GetRValue(face)) << 16 | uint32_t(GetGValue(face)) << 8 | GetBValue(face);
-}
-
 TToolbarButton97* MakeButton(TMainForm* form, TControl* parent, const char* name, const char* caption, int left,
                              int top, int width, int height) {
     auto* b = new TToolbarButton97(form);
@@ -169,7 +163,8 @@ void TMainForm::BuildStandardBar() {
 
 void TMainForm::ShowGlyph(TToolbarButton97* button, const char* name) {
     auto glyph = std::make_unique<TBitmap>();
-    if (!LoadGlyph(*glyph, name, ButtonFacePixel())) return;  // the caption shows instead
+    // The glyphs are opaque, so their empty pixels take the buttons' face colour.
+    if (!LoadGlyph(*glyph, name, PixelOfColor(clBtnFace))) return;  // the caption shows instead
     button->Glyph = glyph.get();
     standardGlyphs_.push_back(std::move(glyph));
 }

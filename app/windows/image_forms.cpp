@@ -33,10 +33,7 @@ ImageWindowHost* currentHost = &plainHost;
 int ZoomPosition() { return MainForm ? MainForm->Zoom->Position() : 1; }
 
 // The background colour of the palette bar as a pixel value.
-uint32_t BackgroundPixel() {
-    COLORREF c = MainForm ? ColorToRGB(MainForm->BackCol->Color()) : 0;
-    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-}
+uint32_t BackgroundPixel() { return MainForm ? PixelOfColor(MainForm->BackCol->Color()) : 0; }
 
 TMenuItem* WindowMenu() { return MainForm ? MainForm->Find<TMenuItem>("Window1") : nullptr; }
 }  // namespace

@@ -77,6 +77,17 @@ protected:
     }
     static void CloseEverything() { CloseAllImageWindows(); }
     static void New(int w = 416, int h = 312) { NewImageWindow(w, h, ""); }
+    // Two windows touching left to right, linked as neighbours.
+    static std::pair<TImageForm*, TImageForm*> SideBySide() {
+        New();
+        New();
+        TImageForm* a = ImageForms[0];
+        TImageForm* b = ImageForms[1];
+        a->SetBounds(0, 100, 400, 300);
+        b->SetBounds(400, 100, 300, 300);
+        RebuildNeighbours();
+        return {a, b};
+    }
     static void CloseAndWait(TImageForm* form) {
         int before = ImageFormCount;
         form->Close();
@@ -587,13 +598,7 @@ TEST_F(ImageWindows, ZoomClickWithAndWithoutShift) {
 }
 
 TEST_F(ImageWindows, RelinkingFollowsTheWindowsAndForgetsClosedOnes) {
-    New();
-    New();
-    TImageForm* a = ImageForms[0];
-    TImageForm* b = ImageForms[1];
-    a->SetBounds(0, 100, 400, 300);
-    b->SetBounds(400, 100, 300, 300);
-    RebuildNeighbours();
+    auto [a, b] = SideBySide();
     ASSERT_EQ(a->neighbours.size(), 1u);
     EXPECT_EQ(a->neighbours[0].window, b);
     EXPECT_EQ(a->neighbours[0].side, 1);
@@ -604,13 +609,7 @@ TEST_F(ImageWindows, RelinkingFollowsTheWindowsAndForgetsClosedOnes) {
 }
 
 TEST_F(ImageWindows, LinkedResizeThroughTheSizingMessage) {
-    New();
-    New();
-    TImageForm* a = ImageForms[0];
-    TImageForm* b = ImageForms[1];
-    a->SetBounds(0, 100, 400, 300);
-    b->SetBounds(400, 100, 300, 300);
-    RebuildNeighbours();
+    auto [a, b] = SideBySide();
     RECT r{0, 100, 450, 400};
     ResizeNeigh = true;
     SendMessageW(a->Handle(), WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&r));

@@ -16,6 +16,14 @@ std::map<std::string, WNDPROC>& SystemProcs() {
     static std::map<std::string, WNDPROC> procs;
     return procs;
 }
+// The mouse buttons held, from a mouse message's key flags.
+TShiftState ButtonShiftState(WPARAM keys) {
+    TShiftState shift = 0;
+    if (keys & MK_LBUTTON) shift |= ssLeft;
+    if (keys & MK_RBUTTON) shift |= ssRight;
+    if (keys & MK_MBUTTON) shift |= ssMiddle;
+    return shift;
+}
 }
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
@@ -331,23 +339,29 @@ void TControl::WndProc(TMessage& msg) {
     case WM_MBUTTONDOWN:
         if (OnMouseDown) {
             TMouseButton b = msg.Msg == WM_LBUTTONDOWN ? 0 : msg.Msg == WM_RBUTTONDOWN ? 1 : 2;
-            OnMouseDown(this, b, KeyboardShiftState(), GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
+            OnMouseDown(this, b, KeyboardShiftState() | ButtonShiftState(msg.WParam), GET_X_LPARAM(msg.LParam),
+                        GET_Y_LPARAM(msg.LParam));
         }
         break;
     case WM_MOUSEMOVE:
         if (OnMouseMove) {
-            TShiftState shift = KeyboardShiftState();
-            if (msg.WParam & MK_LBUTTON) shift |= ssLeft;
-            if (msg.WParam & MK_RBUTTON) shift |= ssRight;
-            if (msg.WParam & MK_MBUTTON) shift |= ssMiddle;
-            OnMouseMove(this, shift, GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
+            OnMouseMove(this, KeyboardShiftState() | ButtonShiftState(msg.WParam), GET_X_LPARAM(msg.LParam),
+                        GET_Y_LPARAM(msg.LParam));
         }
         break;
     case WM_LBUTTONDBLCLK:
         if (OnDblClick && !systemProc_) OnDblClick(this);
         break;
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if (OnMouseUp)
+            OnMouseUp(this, msg.Msg == WM_RBUTTONUP ? 1 : 2, KeyboardShiftState() | ButtonShiftState(msg.WParam),
+                      GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
+        break;
     case WM_LBUTTONUP:
-        if (OnMouseUp) OnMouseUp(this, 0, KeyboardShiftState(), GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
+        if (OnMouseUp)
+            OnMouseUp(this, 0, KeyboardShiftState() | ButtonShiftState(msg.WParam), GET_X_LPARAM(msg.LParam),
+                      GET_Y_LPARAM(msg.LParam));
         // A system control reports its own clicks, by notification.
         if (OnClick && !systemProc_) {
             POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};

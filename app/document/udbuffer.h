@@ -51,6 +51,10 @@ struct DocumentUndoHooks {
     void (*releaseList)(UndoEntry*& head) = nullptr;  // frees a list with all it owns
     // Pushes an undo state of the document; false when it could not.
     bool (*push)(UDBuffer& document, const char* descriptionKey, Rect area) = nullptr;
+    // Undoes the newest state without making a redo state (a tool's
+    // unfinished steps), and drops every redo state.
+    void (*rollBackNewest)(UDBuffer& document) = nullptr;
+    void (*dropRedo)(UDBuffer& document) = nullptr;
 };
 extern DocumentUndoHooks DocumentUndo;
 

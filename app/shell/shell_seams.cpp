@@ -2,6 +2,7 @@
 // window, start-up, shutdown and the private messages. This is the only place
 // such stand-ins live: each unit that brings the work takes its functions out
 // of this file, and the file goes when it is empty.
+#include "input/mouse_dispatch.h"
 #include "shell/main_form.h"
 #include "shell/private_messages.h"
 #include "shell/shutdown.h"
@@ -16,9 +17,6 @@ void startup::CloseSplash() {}
 void startup::RegisterTools(TMainForm*) {}
 int startup::LastToolGroupIndex() { return -1; }  // no groups yet
 void startup::HideOptionBars(TMainForm*) {}
-void startup::SelectStartTool(TMainForm*) {}
-void shutdown::DeactivateTool() {}
-void ReselectPreviousTool() {}
 void TMainForm::ShowIconPanel(TObject*) {}
 void TMainForm::DragIsSure(TObject*) {}
 void TMainForm::ImageChangeTimerTimer(TObject*) {}
@@ -41,6 +39,9 @@ void ShowTipOfTheDay() {}
 // The thumbnail browser.
 void BrowseCompEffects(TMenuItem*) {}
 void ReshowBrowserForm() {}
+
+// The grid tool.
+void SnapToGrid(int&, int&) {}
 
 // The plug-in component host and the filter plug-in host.
 void startup::ScanComponents(TMainForm*) {}

@@ -6,44 +6,6 @@
 #include "tool_manager/tool_host.h"
 #include "tool_manager/tool_registry.h"
 
-// --- tool base and manager (tool_base.cpp, tool_manager.cpp, window_tool_host.cpp)
-P_icon IdleTool;
-P_icon* CurrentTool = &IdleTool;
-int ToolStep = 0;
-int SuspendCount = 0;
-P_icon* LastTool = nullptr;
-P_icon* ReturnTool = nullptr;
-P_icon* SuspendedTool = nullptr;
-int TransientVariant = 0;
-int MouseX = -32768, MouseY = -1;
-int ToolX = -1, ToolY = -1;
-bool OutsidePicture = true;
-bool ToolOverlay = false;
-uint8_t MouseShift = 0;
-int MouseHeld = 0;
-Rect DirtyRect{65535, 65535, -1, -1};
-void SelectTool(P_icon*, bool, int) {}
-void SelectPreviousTool(bool) {}
-void SuspendTool() {}
-void ResumeTool() {}
-void SetToolPrompt(P_icon*, const std::string&) {}
-void ResetDirtyRect() {}
-void ExtendDirtyRect(int, int, int, int) {}
-void PointerMoved(bool, bool) {}
-void NotifyToolMove() {}
-void HideToolPreview() {}
-void InvalidateImageRect(int, int, int, int) {}
-void SetClipView() {}
-void MoveCursorTo(int, int) {}
-ToolPoint PointToward(int x, int y, int, int, int, int) { return {x, y}; }
-void ResetToolState() {}
-
-// --- mouse dispatch (input/mouse_dispatch.cpp)
-bool AxisLock = false;
-int AxisDir = -1;
-int AxisLockX = 0, AxisLockY = 0;
-int DragStartX = 0, DragStartY = 0;
-
 // --- key dispatch (input/key_dispatch.cpp)
 bool ColourKeysRGB = false;
 

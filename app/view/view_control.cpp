@@ -87,6 +87,13 @@ void TBuffer::WndProc(TMessage& msg) {
     case CM_MOUSELEAVE:
         Dispatch(msg);
         return;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+        // Tools count presses: a quick second click is a second press.
+        msg.Msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+        TCustomControl::WndProc(msg);
+        return;
     default:
         TCustomControl::WndProc(msg);
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "application.h"
+#include "input/mouse_dispatch.h"
 #include "windows/image_forms.h"
 #include "shell/main_form.h"
 #include "settings/settings.h"
@@ -114,6 +115,7 @@ TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
     CancelProgressBtn->OnClick = [this](TObject* s) { CancelProgressBtnClick(s); };
     AntiAliasBtn->OnClick = [this](TObject* s) { AntiAliasBtnClick(s); };
     InstBrushBtn->OnClick = [this](TObject* s) { InstBrushBtnClick(s); };
+    ConnectMouseEvents();
 }
 
 TImageForm::~TImageForm() {
@@ -242,6 +244,7 @@ void TImageForm::MaxSizeScroll(TObject*) {
 }
 
 void TImageForm::ShowBufPaint(TObject*) {
+    if (ActiveImageForm == this) mousedispatch::PaintOverlay();
     if (document.viewOutline) DrawMarchingAnts(document, false);
 }
 

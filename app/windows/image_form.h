@@ -60,6 +60,15 @@ public:
     void AntiAliasBtnClick(TObject* sender);
     void InstBrushBtnClick(TObject* sender);
 
+    // The view's mouse events for the current tool (image_form_mouse.cpp).
+    void ShowBufMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void MaxSizeMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void StoreMouseCoords(TObject* sender, TShiftState shift, int x, int y);
+    void ClearMouseCoords(TObject* sender);
+    void ClearMouseCoords2(TObject* sender, TShiftState shift, int x, int y);
+    void ShowBufMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void ConnectMouseEvents();
+
     void WMGetMinMaxInfo(TMessage& msg);
     void WMSysCommand(TMessage& msg);
     void WMMoving(TMessage& msg);

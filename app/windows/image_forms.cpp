@@ -14,6 +14,7 @@
 #include "shell/progress.h"
 #include "windows/window_geometry.h"
 #include "windows/zoom.h"
+#include "tool_manager/tool_base.h"
 
 TImageForm* ImageForms[kMaxImageForms] = {};
 int ImageFormCount = 0;
@@ -45,6 +46,16 @@ ImageWindowHost* SetImageWindowHost(ImageWindowHost* host) {
 }
 
 ImageWindowHost& CurrentImageWindowHost() { return *currentHost; }
+
+void ImageWindowHost::SuspendTool() { ::SuspendTool(); }
+void ImageWindowHost::ResumeTool() { ::ResumeTool(); }
+void ImageWindowHost::SetClipView() { ::SetClipView(); }
+void ImageWindowHost::ForgetPointer() {
+    MouseX = -32768;
+    MouseY = -32768;
+    OutsidePicture = true;
+}
+int ImageWindowHost::ToolCursor() { return CurrentTool->cursor; }
 
 bool ImageWindowHost::OperationRunning() { return LongOperationRunning(); }
 void ImageWindowHost::StopOperation() { OpStopped = true; }

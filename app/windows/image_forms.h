@@ -61,15 +61,15 @@ bool CloseAllImages();
 class ImageWindowHost {
 public:
     virtual ~ImageWindowHost() = default;
-    virtual void SuspendTool() {}
-    virtual void ResumeTool() {}
-    virtual void SetClipView() {}
+    virtual void SuspendTool();
+    virtual void ResumeTool();
+    virtual void SetClipView();
     // The tool's last pointer position is forgotten (outside the picture).
-    virtual void ForgetPointer() {}
+    virtual void ForgetPointer();
     // The instant previews of the component, expression and convolution
     // filter dialogs run again on their next preview.
     virtual void MarkPreviewsStale() {}
-    virtual int ToolCursor() { return 0; }
+    virtual int ToolCursor();
     // "P", "C" or "R": how the brush takes its colours.
     virtual std::string ColorModeLetter() { return "P"; }
     virtual void ApplyInstantBrush() {}

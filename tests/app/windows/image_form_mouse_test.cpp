@@ -1,0 +1,133 @@
+// The image window's view passes presses, moves, releases and the pointer
+// leaving to the current tool through the real window host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/main_form_fixture.h"
+#include "app/tool_support/logging_tool.h"
+#include "app/tool_support/recording_tool_host.h"
+#include "input/mouse_dispatch.h"
+#include "tool_manager/tool_base.h"
+#include "ui/pump.h"
+#include "windows/image_form.h"
+#include "windows/image_forms.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class ImageFormMouseTest : public MainFormTest {
+protected:
+    ToolStateScope state;
+    ToolLog log;
+    LoggingTool line{"line", log};
+    TImageForm* window = nullptr;
+    HWND view = nullptr;
+
+    void SetUp() override {
+        NewImageWindow(64, 48, "");
+        window = ActiveImageForm;
+        window->Show();
+        form->ImageChangeTimer->SetEnabled(false);
+        view = window->ShowBuf->Handle();
+        SelectTool(&line, true, -1);
+        log.Take();
+    }
+    void TearDown() override {
+        ReleaseCapture();
+        MainFormTest::TearDown();
+    }
+
+    // The view pixel that shows an image point.
+    static LPARAM At(int x, int y) {
+        const double z = GetZoomFactor();
+        return MAKELPARAM(int(std::ceil(x * z)), int(std::ceil(y * z)));
+    }
+    Log Clicks() const {
+        Log clicks;
+        for (const std::string& e : log.entries)
+            if (e.find(".Click") != std::string::npos) clicks.push_back(e);
+        return clicks;
+    }
+};
+
+TEST_F(ImageFormMouseTest, DragReachesTheToolWithCapture) {
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, At(10, 10));
+    EXPECT_EQ(GetCapture(), view);
+    EXPECT_EQ(ToolStep, 3);
+    EXPECT_TRUE(form->DragTimer->Enabled());
+    SendMessageW(view, WM_MOUSEMOVE, MK_LBUTTON, At(40, 30));
+    EXPECT_EQ(window->StatusBar->Panels[1]->Text(), "40,30");
+    SendMessageW(view, WM_LBUTTONUP, 0, At(40, 30));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(Clicks(), (Log{"line.Click@0(10,10)", "line.Click@3(40,30)"}));
+    EXPECT_EQ(ToolStep, 0);
+}
+
+TEST_F(ImageFormMouseTest, QuickSecondClickCountsAsAPress) {
+    // The window class takes double clicks: the second press arrives as one.
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, At(10, 10));
+    SendMessageW(view, WM_LBUTTONUP, 0, At(10, 10));
+    ASSERT_EQ(ToolStep, 1);
+    SendMessageW(view, WM_LBUTTONDBLCLK, MK_LBUTTON, At(20, 20));
+    SendMessageW(view, WM_LBUTTONUP, 0, At(20, 20));
+    EXPECT_EQ(Clicks(), (Log{"line.Click@0(10,10)", "line.Click@1(20,20)"}));
+    EXPECT_EQ(ToolStep, 0);
+}
+
+TEST_F(ImageFormMouseTest, RightButtonDragEndsOnItsRelease) {
+    unsigned shiftAtClick = 0;
+    line.onClick = [&] { shiftAtClick = MouseShift; };
+    SendMessageW(view, WM_RBUTTONDOWN, MK_RBUTTON, At(10, 10));
+    EXPECT_EQ(shiftAtClick & mouseshift::Right, mouseshift::Right);
+    SendMessageW(view, WM_MOUSEMOVE, MK_RBUTTON, At(40, 10));
+    SendMessageW(view, WM_RBUTTONUP, 0, At(40, 10));
+    EXPECT_EQ(Clicks(), (Log{"line.Click@0(10,10)", "line.Click@3(40,10)"}));
+}
+
+TEST_F(ImageFormMouseTest, PressWhileTheWindowActivatesIsDropped) {
+    form->ImageChangeTimer->SetEnabled(true);
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, At(10, 10));
+    form->ImageChangeTimer->SetEnabled(false);
+    SendMessageW(view, WM_LBUTTONUP, 0, At(10, 10));
+    EXPECT_EQ(Clicks(), Log{});
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ImageFormMouseTest, DragTimerRunsOnceForTheClickTime) {
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, At(10, 10));
+    ASSERT_TRUE(form->DragTimer->Enabled());
+    EXPECT_EQ(form->DragTimer->Interval(), 300u);
+    EXPECT_TRUE(PumpUntil([&] { return !form->DragTimer->Enabled(); }));
+    SendMessageW(view, WM_LBUTTONUP, 0, At(10, 10));
+    EXPECT_EQ(Clicks(), (Log{"line.Click@0(10,10)", "line.Click@3(10,10)"})) << "held past the click time: a drag";
+}
+
+TEST_F(ImageFormMouseTest, PointerLeavingTheViewIsSeen) {
+    POINT inside{5, 5};
+    ClientToScreen(view, &inside);
+    SetCursorPos(inside.x, inside.y);
+    SendMessageW(view, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    ASSERT_FALSE(OutsidePicture);
+    RECT frame;
+    GetWindowRect(window->Handle(), &frame);
+    SetCursorPos(frame.right + 40, frame.bottom + 40);
+    EXPECT_TRUE(PumpUntil([] { return OutsidePicture; }));
+    EXPECT_EQ(ViewMouseX, -1);
+    EXPECT_EQ(MouseX, -32768);
+}
+
+TEST_F(ImageFormMouseTest, ViewsTakeTheToolCursor) {
+    line.cursor = -47;
+    LoggingTool pen{"pen", log};
+    SelectTool(&pen, true, -1);
+    SelectTool(&line, true, -1);
+    EXPECT_EQ(window->ShowBuf->Cursor, -47);
+    NewImageWindow(32, 32, "");
+    EXPECT_EQ(ActiveImageForm->ShowBuf->Cursor, -47) << "a new window shows the current tool's cursor";
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ struct StepCase {
     int step;             // ToolStep afterwards
     const char* current;  // the current tool afterwards
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 
 const StepCase kSteps[] = {
     {"quick release in place waits for the second click", "line", "press 10 10; wait 200; move 20 10; release",
@@ -183,6 +186,8 @@ struct AxisCase {
     POINT point;  // MouseX, MouseY afterwards
     int dir;      // AxisDir afterwards
 };
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.name; }
+
 
 const AxisCase kAxes[] = {
     {"3 pixels decide nothing", "move 10 10; shift; move 13 12", {13, 12}, -1},
@@ -216,6 +221,8 @@ struct OutsideCase {
     POINT point;
     bool moveCalled;  // the last operation logged is MouseMove at that point
 };
+void PrintTo(const OutsideCase& c, std::ostream* os) { *os << c.name; }
+
 
 const OutsideCase kOutside[] = {
     {"mode 0 waiting: free, not followed", 0, "press 10 10; release; move 100 -5", {100, -5}, false},

@@ -2,6 +2,7 @@
 // rectangle of an image area, the clip view and the pointer warp.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,8 @@ struct NotifyCase {
     ToolPoint point;
     bool outsidePicture, moveCalled;
 };
+void PrintTo(const NotifyCase& c, std::ostream* os) { *os << c.name; }
+
 
 class NotifyToolMoveTable : public ::testing::TestWithParam<NotifyCase> {};
 

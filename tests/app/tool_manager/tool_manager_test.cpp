@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct SequenceCase {
     const char* suspended;
     int rollBacks;
 };
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
 
 const SequenceCase kSequences[] = {
     {"first selection", "", "select pen", {"pen.Activate"}, "pen", "pen", 0, "null", 0},

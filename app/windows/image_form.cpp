@@ -215,6 +215,7 @@ void TImageForm::FormDestroy(TObject*) {
     // No window is left: nothing may point at this one's document.
     ActiveImageForm = nullptr;
     ActiveImage = nullptr;
+    host.SetClipView();
     if (MainForm && MainForm->HandleAllocated()) PostMessageW(MainForm->Handle(), privmsg::NewStartupImage, 0, 0);
 }
 

@@ -131,3 +131,50 @@ TEST_F(ImageFormMouseTest, ViewsTakeTheToolCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+using WindowToolHostTest = ImageFormMouseTest;
+
+TEST_F(WindowToolHostTest, XorMarkDrawnTwiceLeavesTheView) {
+    ToolHost& host = CurrentToolHost();
+    host.RepaintView();
+    HDC dc = GetDC(view);
+    const COLORREF before = GetPixel(dc, 10, 10);
+    host.XorRect(RECT{10, 10, 30, 20});
+    const COLORREF marked = GetPixel(dc, 10, 10);
+    host.XorRect(RECT{10, 10, 30, 20});
+    const COLORREF after = GetPixel(dc, 10, 10);
+    ReleaseDC(view, dc);
+    EXPECT_NE(marked, before);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(WindowToolHostTest, StatusPanelsAndSizesOfTheActiveWindow) {
+    ToolHost& host = CurrentToolHost();
+    host.SetStatusText(3, "Second point");
+    host.SetStatusText(7, "no such panel");
+    EXPECT_EQ(window->StatusBar->Panels[3]->Text(), "Second point");
+    EXPECT_EQ(host.ActiveDocument(), &window->document);
+    EXPECT_EQ(host.ViewSize().cx, window->ShowBuf->Width());
+    EXPECT_EQ(host.ClientSize().cy, window->MaxSize->ClientHeight());
+    host.SetHelpContext(4711);
+    EXPECT_EQ(form->HelpContext, 4711);
+}
+
+TEST_F(WindowToolHostTest, PointerWarpsToTheViewPoint) {
+    ToolHost& host = CurrentToolHost();
+    host.WarpPointer(7, 9);
+    POINT p = host.PointerInView();
+    EXPECT_EQ(p.x, 7);
+    EXPECT_EQ(p.y, 9);
+}
+
+TEST_F(WindowToolHostTest, LastWindowClosedLeavesNoClipView) {
+    SetClipView();
+    ASSERT_FALSE(ViewClip.Empty());
+    CloseAllImageWindows();
+    EXPECT_TRUE(ViewClip.Empty());
+}
+
+}  // namespace

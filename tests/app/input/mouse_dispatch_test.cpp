@@ -7,6 +7,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tool_support/event_script.h"
@@ -178,6 +179,22 @@ TEST(EventScriptTest, ImagePointsReachTheSameImagePoint) {
         EXPECT_EQ(MouseX, 12) << "zoom " << zoom;
         EXPECT_EQ(MouseY, 18) << "zoom " << zoom;
     }
+}
+
+TEST(EventScriptTest, KeysGoToTheKeyHandlerWithTheHeldShift) {
+    RecordingToolHost host(16, 16);
+    std::vector<std::pair<unsigned short, unsigned>> keys;
+    EventScript script(host);
+    script.OnKey([&](unsigned short& key, unsigned shift) { keys.emplace_back(key, shift); });
+    script.Run("key 0x41; shift; key 66; press 3 3; key 0x1B");
+    EXPECT_EQ(keys, (std::vector<std::pair<unsigned short, unsigned>>{
+                        {0x41, 0}, {66, mouseshift::Shift}, {0x1B, mouseshift::Shift | mouseshift::Left}}));
+}
+
+TEST(EventScriptTest, MistakesInAScriptAreReported) {
+    RecordingToolHost host(16, 16);
+    for (const char* script : {"prss 1 1", "press 1", "wait soon", "move 1 2x", "key 0x41"})
+        EXPECT_ANY_THROW(EventScript(host).Run(script)) << script;
 }
 
 struct AxisCase {

@@ -330,6 +330,27 @@ TEST_F(DispatchTest, FailedUndoPushAbandonsThePress) {
     EXPECT_EQ(host.redoDrops, 1);
 }
 
+TEST_F(DispatchTest, UnfinishedStepsRollBackAndFinishedOnesUndo) {
+    // The line paints its first point at the press.
+    line.Undo();
+    line.onClick = [this] { host.document.PutPixel({MouseX, MouseY}, 0x00FF0000); };
+    Use("line");
+    const std::vector<uint32_t> before = host.Pixels();
+    EventScript(host).Run("press 10 10; release");
+    ASSERT_NE(host.Pixels(), before);
+    SelectTool(&pen, true, -1);
+    EXPECT_EQ(host.Pixels(), before) << "the first click's point is gone";
+    EXPECT_TRUE(host.undoStates.empty()) << "and so is its undo state";
+
+    Use("line");
+    EventScript(host).Run("press 10 10; move 40 10; release");
+    ASSERT_EQ(ToolStep, 0);
+    SelectTool(&pen, true, -1);
+    EXPECT_NE(host.Pixels(), before) << "finished steps stay";
+    EXPECT_TRUE(host.UndoNewest());
+    EXPECT_EQ(host.Pixels(), before) << "one undo restores the picture";
+}
+
 TEST_F(DispatchTest, PressThatActivatedTheWindowIsDropped) {
     Use("line");
     host.imageChangeTimer = true;

@@ -89,6 +89,13 @@ public:
     int captures = 0;
     std::vector<XorMark> marks;
     std::vector<std::string> pushes;  // description keys of the undo states pushed
+    // What each pushed state holds, newest last: the pixels (with their tag
+    // bytes, so the selection too) and the selection box.
+    struct Snapshot {
+        std::vector<uint32_t> pixels;
+        SelectionBox box;
+    };
+    std::vector<Snapshot> undoStates;
     int failedPushes = 0;
     int rollBacks = 0;
     int redoDrops = 0;
@@ -97,6 +104,18 @@ public:
     int helpContext = 0;
 
     void Advance(int64_t milliseconds) { now += milliseconds; }
+    // The user's Undo: the newest state comes back; false when there is none.
+    bool UndoNewest() {
+        if (undoStates.empty()) return false;
+        const Snapshot& s = undoStates.back();
+        size_t i = 0;
+        for (int y = document.bounds.top; y <= document.bounds.bottom; ++y)
+            for (int x = document.bounds.left; x <= document.bounds.right; ++x) *document.At(x, y) = s.pixels[i++];
+        document.selLeft = s.box.left, document.selRight = s.box.right;
+        document.selTop = s.box.top, document.selBottom = s.box.bottom;
+        undoStates.pop_back();
+        return true;
+    }
     // The document's pixels, to compare before and after.
     std::vector<uint32_t> Pixels() const {
         std::vector<uint32_t> p;
@@ -137,9 +156,13 @@ public:
             return false;
         }
         pushes.push_back(key);
+        undoStates.push_back({Pixels(), document.Box()});
         return true;
     }
-    void RollBackNewest(UDBuffer&) override { ++rollBacks; }
+    void RollBackNewest(UDBuffer&) override {
+        ++rollBacks;
+        UndoNewest();
+    }
     void DropRedo(UDBuffer&) override { ++redoDrops; }
     void Deselect(UDBuffer&) override { ++deselects; }
     void StartDragTimer(int milliseconds) override { dragTimerEnd = now + milliseconds; }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <windowsx.h>
+
 #include "app/main_form_fixture.h"
 #include "app/tool_support/logging_tool.h"
 #include "app/tool_support/recording_tool_host.h"
@@ -98,7 +100,13 @@ TEST_F(ImageFormMouseTest, PressWhileTheWindowActivatesIsDropped) {
 }
 
 TEST_F(ImageFormMouseTest, DragTimerRunsOnceForTheClickTime) {
-    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, At(10, 10));
+    // Messages are pumped while the button is held: the system pointer stays
+    // where the press was, so whatever move it reports is no move.
+    const LPARAM at = At(10, 10);
+    POINT screen{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    ClientToScreen(view, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ASSERT_TRUE(form->DragTimer->Enabled());
     EXPECT_EQ(form->DragTimer->Interval(), 300u);
     EXPECT_TRUE(PumpUntil([&] { return !form->DragTimer->Enabled(); }));

@@ -221,6 +221,22 @@ TEST_F(ToolTables, AMissingPictureStillMakesAWorkingButton) {
     ClearToolTables();
 }
 
+TEST_F(ToolTables, AModulesBitmapResourceBecomesTheGlyph) {
+    // The common controls' standard button strip stands in for a plug-in's icon.
+    HMODULE module = GetModuleHandleW(L"comctl32.dll");
+    ASSERT_NE(module, nullptr);
+    UnbuiltTool extra({.key = "Extra"});
+    int g = AddToolButton("#120", &extra, 'I', 1, module, 8);
+    ASSERT_EQ(g, 17);
+    const TBitmap* glyph = ToolVariants[ToolGroups[g].first].glyph;
+    ASSERT_GT(glyph->Width(), 26) << "a strip of buttons, wider than a tool glyph";
+    std::vector<uint32_t> pixels = Pixels(*glyph);
+    std::set<uint32_t> colours(pixels.begin(), pixels.end());
+    EXPECT_GT(colours.size(), 3u) << "a picture, not an empty face";
+    for (uint32_t p : colours) EXPECT_EQ(p & 0xFF000000u, 0u) << "no tag bits in a glyph";
+    ClearToolTables();
+}
+
 TEST_F(ToolTables, ClearingForgetsButtonsAndGlyphs) {
     size_t buttons = 0;
     for (TControl* c : form->ToolPanel->Controls()) buttons += dynamic_cast<TToolbarButton97*>(c) ? 1 : 0;

@@ -120,8 +120,10 @@ void TIconPanel::IconSelected(TObject* sender) {
     if (g >= 0 && g <= ToolGroupCount && b && b->Tag >= 0 && b->Tag < ToolGroups[g].count) {
         ToolGroup& group = ToolGroups[g];
         int v = group.first + b->Tag;
-        group.button->Glyph = ToolVariants[v].glyph;
-        group.button->Invalidate();
+        if (group.button) {
+            group.button->Glyph = ToolVariants[v].glyph;
+            group.button->Invalidate();
+        }
         group.current = v;
         Select(ToolVariants[v].tool, true, v);
     }

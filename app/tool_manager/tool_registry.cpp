@@ -145,7 +145,8 @@ int AddToolButton(const std::string& name, P_icon* tool, int shortcut, int butto
         if (!keeper && MainForm) keeper = new ToolTablesKeeper(MainForm);
         std::string hint = tool ? LangText(tool->key) : std::string();
         AppendShortcutText(hint, shortcut);
-        g.button = MakeGroupButton(ToolGroupCount, v.glyph, buttonGroupIndex, hint);
+        // Without a main window the group is registered with no button.
+        g.button = MainForm ? MakeGroupButton(ToolGroupCount, v.glyph, buttonGroupIndex, hint) : nullptr;
         g.shortcut = shortcut;
     } else if (g.button) {
         g.button->AllowAllUp = false;

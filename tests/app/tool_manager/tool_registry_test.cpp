@@ -54,15 +54,15 @@ TEST(AppendShortcutText, AppendsModifiersInAltShiftCtrlOrderAndTheLowByte) {
 }
 
 // The panel as the registration table describes it.
-struct GroupSpec {
+struct ExpectedGroup {
     std::vector<std::pair<const char*, P_icon*>> variants;
     int shortcut;
     int columns;
     int buttonGroupIndex;
 };
 
-const std::vector<GroupSpec>& ExpectedGroups() {
-    static const std::vector<GroupSpec> groups = {
+const std::vector<ExpectedGroup>& ExpectedGroups() {
+    static const std::vector<ExpectedGroup> groups = {
         {{{"BRUSH1", &BrushCrcTool}, {"BRUSH11", &BrushCrc1Tool}, {"BRUSH12", &BrushCrc2Tool},
           {"BRUSH13", &BrushCrc3Tool}, {"BRUSH14", &BrushCrc4Tool}, {"BRUSH2", &BrushBoxTool},
           {"BRUSH21", &BrushBox1Tool}, {"BRUSH22", &BrushBox2Tool}, {"BRUSH23", &BrushBox3Tool},
@@ -108,17 +108,17 @@ TEST_F(ToolTables, SeventeenGroupsOfFortyThreeVariantsAsTheTableSays) {
     int next = 0;
     for (int g = 0; g <= ToolGroupCount; ++g) {
         const ToolGroup& group = ToolGroups[g];
-        const GroupSpec& spec = expected[size_t(g)];
+        const ExpectedGroup& want = expected[size_t(g)];
         EXPECT_EQ(group.first, next) << g;
         EXPECT_EQ(group.current, group.first) << g;
-        EXPECT_EQ(group.count, int(spec.variants.size())) << g;
-        EXPECT_EQ(group.columns, spec.columns) << g;
-        EXPECT_EQ(group.shortcut, spec.shortcut) << g;
+        EXPECT_EQ(group.count, int(want.variants.size())) << g;
+        EXPECT_EQ(group.columns, want.columns) << g;
+        EXPECT_EQ(group.shortcut, want.shortcut) << g;
         ASSERT_NE(group.button, nullptr) << g;
-        EXPECT_EQ(group.button->GroupIndex, spec.buttonGroupIndex) << g;
-        for (size_t i = 0; i < spec.variants.size(); ++i) {
-            EXPECT_EQ(ToolVariants[next].tool, spec.variants[i].second) << spec.variants[i].first;
-            EXPECT_EQ(spec.variants[i].second->button, group.button) << spec.variants[i].first;
+        EXPECT_EQ(group.button->GroupIndex, want.buttonGroupIndex) << g;
+        for (size_t i = 0; i < want.variants.size(); ++i) {
+            EXPECT_EQ(ToolVariants[next].tool, want.variants[i].second) << want.variants[i].first;
+            EXPECT_EQ(want.variants[i].second->button, group.button) << want.variants[i].first;
             ++next;
         }
     }
@@ -276,7 +276,7 @@ TEST(ToolGlyphs, FortyThreeDistinctPicturesOfTwentySixSquare) {
     const uint32_t face = 0x123456;
     std::map<std::vector<uint32_t>, std::string> seen;
     int count = 0;
-    for (const GroupSpec& g : ExpectedGroups())
+    for (const ExpectedGroup& g : ExpectedGroups())
         for (const auto& [name, tool] : g.variants) {
             TBitmap b;
             ASSERT_TRUE(LoadToolGlyph(b, name, face)) << name;
@@ -298,7 +298,7 @@ TEST(ToolGlyphs, FortyThreeDistinctPicturesOfTwentySixSquare) {
 TEST(ToolObjects, EveryToolShowsACursorOfTheScreenTableAndKindsAreWhereTheyBelong) {
     std::set<int> cursors;
     for (const ProgramCursor& c : ProgramCursors) cursors.insert(c.index);
-    for (const GroupSpec& g : ExpectedGroups())
+    for (const ExpectedGroup& g : ExpectedGroups())
         for (const auto& [name, tool] : g.variants) {
             EXPECT_TRUE(cursors.count(tool->cursor)) << name << " shows cursor " << tool->cursor;
             EXPECT_FALSE(tool->key.empty()) << name;

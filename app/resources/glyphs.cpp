@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "resources/tool_glyphs.h"
 
 namespace {
 // '.' background, '#' black outline, 'y' folder yellow, 'd' its shade, 'g' green,
@@ -356,5 +357,5 @@ bool LoadGlyph(TBitmap& bitmap, const std::string& name, uint32_t background) {
         }
         return true;
     }
-    return false;
+    return LoadToolGlyph(bitmap, name, background);
 }

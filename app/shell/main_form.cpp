@@ -347,18 +347,6 @@ void TMainForm::SetBarsBehindDialogs(bool behind) {
     Palettebar->SetFloatingMode(mode);
 }
 
-// The heartbeat's image-window part: the marching ants move every third
-// tick, and windows that moved or changed size are linked again.
-void TMainForm::ActivateIconFunc(TObject*) {
-    if (!ActiveImageForm || ActiveImage != &ActiveImageForm->document) return;
-    if (ActivityTicks == 0 && ImageFormCount > 0 && ActiveImage->viewOutline) DrawMarchingAnts(*ActiveImage, true);
-    ActivityTicks = (ActivityTicks + 1) % 3;
-    if (NeighboursStale) {
-        NeighboursStale = false;
-        RebuildNeighbours();
-    }
-}
-
 void TMainForm::Dispatch(TMessage& msg) {
     switch (msg.Msg) {
     case WM_GETMINMAXINFO: WMGetMinMaxInfo(msg); break;

@@ -79,7 +79,10 @@ public:
     // The zoom up-down: Shift moves one more step; the zoom is applied.
     void ZoomClick(TObject* sender, TUDBtnType button);
 
-    // Timer handlers; the tool framework fills them in.
+    // The tool panel's buttons and timers (tool_manager/tool_panel.cpp).
+    void IconMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void IconMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void IconMouseClick(TObject* sender);
     void ActivateIconFunc(TObject* sender);
     void ShowIconPanel(TObject* sender);
     void DragIsSure(TObject* sender);

@@ -7,6 +7,7 @@
 #include "shell/private_messages.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
+#include "tool_manager/tool_panel.h"
 
 // The about panel.
 void startup::CreateAboutPanel() {}
@@ -14,14 +15,14 @@ void startup::ShowSplash() {}
 void startup::CloseSplash() {}
 
 // The tool registry, the tool panel and the tool manager.
-void startup::RegisterTools(TMainForm*) {}
-int startup::LastToolGroupIndex() { return -1; }  // no groups yet
 void startup::HideOptionBars(TMainForm*) {}
-void TMainForm::ShowIconPanel(TObject*) {}
-void TMainForm::DragIsSure(TObject*) {}
-void TMainForm::ImageChangeTimerTimer(TObject*) {}
-// The undo list and the tool variants.
-void CloseOpenPopups() {}
+// The undo list's pop-up.
+void CloseUndoListPopup() {}
+
+// Spray, airbrush and the polygon tools.
+void SprayBurst() {}
+void AirbrushDab() {}
+bool IsNearStart(P_icon*) { return false; }
 
 // Selection tools and the brush engine.
 void startup::ApplyInstantBrush() {}

@@ -9,21 +9,6 @@
 // --- key dispatch (input/key_dispatch.cpp)
 bool ColourKeysRGB = false;
 
-// --- tool registry and panel (tool_registry.cpp, tool_panel.cpp)
-ToolVariant ToolVariants[kMaxToolVariants];
-int ToolVariantCount = 0;
-ToolGroup ToolGroups[kMaxToolGroups];
-int ToolGroupCount = -1;
-int FillGroup = -1;
-int AddToolButton(const std::string&, P_icon*, int, int, HINSTANCE, int) { return ToolGroupCount; }
-void SetGroupRightTool(P_icon*, int) {}
-void RegisterTools(TMainForm*) {}
-void AppendShortcutText(std::string&, int) {}
-void DrawVariantMark(TBitmap&) {}
-P_icon* StartTool() { return &IdleTool; }
-bool TakesTypedInput(const P_icon*) { return false; }
-void ClearToolTables() {}
-
 // --- option bar (option_bar.cpp)
 TControl* OptionControls[kMaxOptionControls];
 int OptionCount = 0;

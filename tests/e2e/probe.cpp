@@ -92,6 +92,50 @@ std::vector<HWND> Children(HWND parent, const wchar_t* cls, const wchar_t* title
 
 bool DockedIn(HWND image, const wchar_t* bar) { return Children(image, L"TToolbar97", bar).size() == 1; }
 
+// The Tools bar shows the 17 tool groups in two columns of 28 x 28 buttons
+// above Undo and Redo; holding the left button on the rectangle group opens
+// its four variants in a row beside it, and Esc closes them.
+void CheckToolPanel(HWND image) {
+    std::vector<HWND> bars = Children(image, L"TToolbar97", L"Tools");
+    if (bars.size() != 1) return;
+    int inColumns = 0;
+    HWND rectangles = nullptr;
+    for (HWND b : Children(bars[0], L"TToolbarButton97")) {
+        RECT r;
+        GetWindowRect(b, &r);
+        POINT at{r.left, r.top};
+        ScreenToClient(GetParent(b), &at);
+        if (r.right - r.left != 28 || r.bottom - r.top != 28 || (at.x != 0 && at.x != 28) || at.y % 28 != 0) continue;
+        ++inColumns;
+        if (at.x == 0 && at.y == 2 * 28) rectangles = b;
+    }
+    std::printf("tool panel: %d buttons in two columns\n", inColumns);
+    Check(inColumns == 17 + 2, "the Tools bar shows 17 tool groups and Undo and Redo in two columns");
+    Check(rectangles != nullptr, "the rectangle group is the fifth button");
+    if (!rectangles) return;
+    PostMessageW(rectangles, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    HWND popup = nullptr;
+    WaitUntil([&] {
+        popup = FindWindowW(L"TIconPanel", nullptr);
+        return popup && IsWindowVisible(popup);
+    }, 5000);
+    PostMessageW(rectangles, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    Check(popup != nullptr && IsWindowVisible(popup), "holding the button opens the variants");
+    if (!popup) return;
+    RECT pr, br;
+    GetWindowRect(popup, &pr);
+    GetWindowRect(rectangles, &br);
+    std::printf("variants pop-up %ldx%ld at %ld,%ld; button at %ld,%ld\n", pr.right - pr.left, pr.bottom - pr.top,
+                pr.left, pr.top, br.left, br.top);
+    Check(pr.right - pr.left == 132 && pr.bottom - pr.top == 36, "four variants in a row: 132 x 36");
+    Check(pr.left == br.left + 28 && pr.top == br.top, "the pop-up opens beside the button");
+    PostMessageW(popup, WM_CHAR, 27, 0);
+    Check(WaitUntil([] {
+        HWND h = FindWindowW(L"TIconPanel", nullptr);
+        return !h || !IsWindowVisible(h);
+    }, 5000), "Esc closes the variants");
+}
+
 // Start-up is over when the untouched image window is shown with the Tools
 // and Palette bars docked in it and the program's message loop answers.
 bool WaitForStartUp(HWND main) {
@@ -170,6 +214,7 @@ int ProbeStrip() {
         Check(std::wstring(title).find(L"Untitled 1") != std::wstring::npos, "the image window is Untitled 1");
         Check(DockedIn(image, L"Tools"), "the Tools bar is docked in the image window");
         Check(DockedIn(image, L"Palette"), "the Palette bar is docked in the image window");
+        CheckToolPanel(image);
     }
     PostMessageW(main, WM_CLOSE, 0, 0);
     return failures ? 1 : 0;

@@ -1,0 +1,60 @@
+#pragma once
+// The tool objects of the tool panel whose own units are not written yet.
+// Each is the one object of its tool, carrying the fields its tool has
+// (kind, undo, deselect, outside, grid, help, bar, steps, key, cursor), so
+// that the panel, the shortcuts, the pop-ups and the option bars work now.
+// Their operations arrive with their tools: each tool's unit replaces its
+// object here by one of its own class, under the same name.
+#include <cstdint>
+
+#include "tool_manager/tool_base.h"
+
+// The fields a tool object starts with; anything not named keeps the base's
+// default.
+struct ToolFields {
+    uint16_t kind = 0;
+    bool undo = false;
+    bool deselect = true;
+    int16_t outside = 0;
+    bool grid = true;
+    int32_t help = 100;
+    const char* barKey = "";
+    int32_t steps = 2;
+    const char* key = "";
+    int32_t cursor = -59;
+};
+
+// A tool whose operations do nothing yet.
+class UnbuiltTool : public P_icon {
+public:
+    explicit UnbuiltTool(const ToolFields& fields);
+};
+
+// A one-shot command whose work is not written yet.
+class UnbuiltCommand : public P_func {
+public:
+    explicit UnbuiltCommand(const ToolFields& fields);
+};
+
+// The brush presets and the drag-to-size entry of the brush group.
+extern UnbuiltCommand BrushCrcTool, BrushCrc1Tool, BrushCrc2Tool, BrushCrc3Tool, BrushCrc4Tool;
+extern UnbuiltCommand BrushBoxTool, BrushBox1Tool, BrushBox2Tool, BrushBox3Tool, BrushBox4Tool;
+extern UnbuiltCommand BrushResizeTool;
+// Pens, lines and curves.
+extern UnbuiltTool PenContTool, PenDiscTool, PenOneTool;
+extern UnbuiltTool LineTool, LineContTool, SplineTool, SplineContTool;
+// Boxes and ellipses.
+extern UnbuiltTool BoxRectfTool, BoxRectTool, BoxSqrfTool, BoxSqrTool;
+extern UnbuiltTool CircleTool, CirclefTool, EllipseTool, EllipsefTool;
+// Filled shapes, spray and airbrush, fills.
+extern UnbuiltTool FillDrawTool, FillPolyTool;
+extern UnbuiltTool SprayTool, AirbrushTool;
+extern UnbuiltTool FillSolidTool, FillPatternTool;
+// Text, selection, clone, colours, grid, move, clear.
+extern UnbuiltTool TextTool;
+extern UnbuiltTool CutBoxTool, CutResizeTool, CutDrawTool, CutPolyTool, CutWandTool;
+extern UnbuiltTool CloneTool;
+extern UnbuiltTool GetColTool, ChColTool;
+extern UnbuiltTool GridTool;
+extern UnbuiltTool MoveTool;
+extern UnbuiltCommand ClearTool;

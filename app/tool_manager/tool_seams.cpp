@@ -61,19 +61,3 @@ void DrawVariantMark(TBitmap&) {}
 P_icon* StartTool() { return &IdleTool; }
 bool TakesTypedInput(const P_icon*) { return false; }
 void ClearToolTables() {}
-
-// --- option bar (option_bar.cpp)
-TControl* OptionControls[kMaxOptionControls];
-int OptionCount = 0;
-int BarLevel = -1;
-OptionBarDescription ParseOptionBar(const std::string&) { return {}; }
-void ShowOptionBar(P_icon*) {}
-void HideOptionBar(P_icon*, P_icon*) {}
-void BuildOptionBar(const std::string&) {}
-double GetOptionValue(int) { return 0; }
-void SetOptionValue(int, double) {}
-double GetOptionValue(int, double, double, double fallback) { return fallback; }
-void SetOptionHandler(int, std::function<void(TObject*)>) {}
-void SetOptionMouseDown(int, std::function<void(TObject*, int, unsigned, int, int)>) {}
-void BeginBarUpdate() {}
-void EndBarUpdate() {}

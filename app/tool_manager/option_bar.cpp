@@ -203,6 +203,7 @@ void BuildOptionBar(const std::string& key) {
     OptionCount = 0;
     for (TControl*& c : OptionControls) c = nullptr;
     BarBuilder(MainForm, bar).Build(description);
+    bar->AdjustSize();
 }
 
 void ShowOptionBar(P_icon* tool) {
@@ -220,6 +221,9 @@ void ShowOptionBar(P_icon* tool) {
         c->SetVisible(shown);
         c->SetEnabled(shown);
     }
+    // The bar now matches this level: a tool with the same bar keeps it
+    // until the level changes.
+    BarLevel = Level;
     bar->AdjustSize();
     bar->Show();
     if (gridOn) {

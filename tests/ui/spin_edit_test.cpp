@@ -242,7 +242,8 @@ TEST(ToolbarRow, PlacesControlsLeftToRightInOrder) {
     EXPECT_LT(label->Left() + label->Width(), sep->Left());
     EXPECT_LT(sep->Left() + sep->Width(), spin->Left());
     EXPECT_LE(spin->Left() - (label->Left() + label->Width()), sep->Width() + 8) << "the hidden box takes no room";
-    EXPECT_EQ(label->Top() + label->Height() / 2, spin->Top() + spin->Height() / 2);
+    for (TControl* c : std::initializer_list<TControl*>{label, spin})
+        EXPECT_NEAR(2 * c->Top() + c->Height(), 2 * sep->Top() + sep->Height(), 1) << "centred on the tallest";
     EXPECT_GE(bar->Width(), spin->Left() + spin->Width());
     hidden->SetVisible(true);
     bar->AdjustSize();

@@ -31,6 +31,7 @@ namespace {
 // One item in a line: letter, level, option index, label, numbers, list items, hint.
 std::string Describe(const OptionItem& item) {
     std::ostringstream out;
+    out.precision(12);
     out << item.letter << item.level << '#' << item.optionIndex << '[' << item.label;
     switch (item.letter) {
     case 'F': out << '|' << item.decimals << '|' << item.minimum << '|' << item.maximum << '|' << item.value; break;
@@ -427,6 +428,7 @@ TEST_F(OptionBarTest, ExpertItemsShowOnlyAtTheExpertLevel) {
         EXPECT_GT(form->Toolbar97->Width(), OptionControls[0]->Left() + OptionControls[0]->Width());
     }
     // Same bar, new level: the bar is built again rather than kept.
+    ASSERT_TRUE(form->Toolbar97->Visible());
     Level = 1;
     HideOptionBar(tool, tool);
     EXPECT_FALSE(form->Toolbar97->Visible());
@@ -474,7 +476,6 @@ TEST_F(OptionBarTest, TheKeyboardTypesIntoTheBarAndTabsAlongIt) {
     ShowOptionBar(tool);
     HWND focus = GetFocus();
     EXPECT_FALSE(focus && IsChild(form->Toolbar97->Handle(), focus)) << "no bar control keeps the focus";
-    form->Hide();
 }
 
 }  // namespace

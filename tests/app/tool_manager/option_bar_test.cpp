@@ -186,10 +186,13 @@ TEST(EnglishOptionBars, GiveEachToolTheOptionsItReads) {
             if (item.optionIndex == l.option) EXPECT_EQ(item.items.size(), l.entries) << l.bar << " " << l.option;
     }
     // Mode 2 divides by the count less one on lines and curves, by the count on outlines.
-    for (const char* key : {"LINEBAR", "CURVEBAR"}) EXPECT_GE(bars[key].items[1].minimum, 2) << key;
-    for (const char* key : {"CIRCLEBAR", "ELLIPSEBAR", "SPRAYBAR", "AIRBRUSHBAR"})
-        for (const OptionItem& item : bars[key].items)
-            if (item.optionIndex == 1) EXPECT_GE(item.minimum, 1) << key;
+    const struct {
+        const char* bar;
+        double least;
+    } counts[] = {{"LINEBAR", 2}, {"CURVEBAR", 2}, {"CIRCLEBAR", 1}, {"ELLIPSEBAR", 1}, {"SPRAYBAR", 1}, {"AIRBRUSHBAR", 1}};
+    for (const auto& c : counts)
+        for (const OptionItem& item : bars[c.bar].items)
+            if (item.optionIndex == 1) EXPECT_GE(item.minimum, c.least) << c.bar;
 }
 
 // The main window with bar descriptions of the test's own in the message
@@ -209,6 +212,7 @@ protected:
                  {"TALL", "All,B,Go,Start,C,Tick,0,Tick it,F,Part,2,0,1,0.5,A part,I,Count,0,10,3,How many,"
                           "L,Pick,3,a,b,c,Pick one,O,Paint,00FF00,The paint,P,DIAGONAL,Corners,S,T,Note,A note"},
                  {"TNOPIC", "Pics,P,NOSUCHPICTURE,Lost,I,After,0,9,7,Still here"},
+                 {"TKEYS", "Keys,I,&Quantity,0,9,1,h,I,&Zeta,0,9,2,h"},
              }) {
             keys.push_back(key);
             texts.push_back(text);
@@ -478,4 +482,21 @@ TEST_F(OptionBarTest, TheKeyboardTypesIntoTheBarAndTabsAlongIt) {
     EXPECT_FALSE(focus && IsChild(form->Toolbar97->Handle(), focus)) << "no bar control keeps the focus";
 }
 
+}  // namespace
+
+namespace {
+// Alt and the marked letter of a label go to the label's box.
+TEST_F(OptionBarTest, ALabelsLetterFocusesItsControl) {
+    P_icon* tool = Tool("TKEYS");
+    form->Show();
+    ShowOptionBar(tool);
+    auto* quantity = dynamic_cast<TRxSpinEdit*>(OptionControls[0]);
+    auto* zeta = dynamic_cast<TRxSpinEdit*>(OptionControls[1]);
+    ASSERT_TRUE(quantity && zeta);
+    quantity->SetFocus();
+    PostMessageW(quantity->EditHandle(), WM_SYSCHAR, L'z', 1 << 29);
+    EXPECT_TRUE(PumpUntil([&] { return zeta->Focused(); }, 2000));
+    PostMessageW(zeta->EditHandle(), WM_SYSCHAR, L'q', 1 << 29);
+    EXPECT_TRUE(PumpUntil([&] { return quantity->Focused(); }, 2000));
+}
 }  // namespace

@@ -27,7 +27,8 @@ namespace {
 
 constexpr int kSpinFlags = optionkeys::Digits | optionkeys::Navigation;
 constexpr int kListFlags = optionkeys::Navigation;
-int barUpdates = 0;  // nesting of BeginBarUpdate
+int barUpdates = 0;           // nesting of BeginBarUpdate
+bool dockDrawingOff = false;  // BeginBarUpdate stopped the dock's drawing
 
 // 1 + the width of `text` in the main window's label font.
 int Measured(const std::string& text) {
@@ -39,6 +40,10 @@ int Measured(const std::string& text) {
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return 1 + size.cx;
+}
+
+bool WindowShown(TControl* c) {
+    return c->HandleAllocated() && (GetWindowLongPtrW(c->Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 int Tag(int level, int flags) { return level << 12 | flags; }
@@ -197,6 +202,10 @@ void BuildOptionBar(const std::string& key) {
     TToolbar97* bar = MainForm->Toolbar97;
     // Numbers are read with "." by the parser whatever the system's setting.
     const OptionBarDescription description = ParseOptionBar(LangText(key));
+    // One repaint for the whole bar rather than one per control. Turning
+    // drawing back on shows a window, so only a shown bar is switched.
+    const bool drawn = WindowShown(bar);
+    if (drawn) SendMessageW(bar->Handle(), WM_SETREDRAW, FALSE, 0);
     std::vector<TControl*> old = bar->Controls();
     for (TControl* c : old)
         if (c != MainForm->Toolbar97Label) delete c;
@@ -204,6 +213,10 @@ void BuildOptionBar(const std::string& key) {
     for (TControl*& c : OptionControls) c = nullptr;
     BarBuilder(MainForm, bar).Build(description);
     bar->AdjustSize();
+    if (drawn) {
+        SendMessageW(bar->Handle(), WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
 }
 
 void ShowOptionBar(P_icon* tool) {
@@ -305,14 +318,16 @@ void SetOptionMouseDown(int index, std::function<void(TObject*, int button, unsi
 // While a tool changes, the dock does not re-arrange at each hide and show;
 // it does so once at the end.
 void BeginBarUpdate() {
-    if (barUpdates++ == 0 && MainForm && MainForm->Dock->HandleAllocated())
-        SendMessageW(MainForm->Dock->Handle(), WM_SETREDRAW, FALSE, 0);
+    if (barUpdates++ > 0 || !MainForm || !WindowShown(MainForm->Dock)) return;
+    SendMessageW(MainForm->Dock->Handle(), WM_SETREDRAW, FALSE, 0);
+    dockDrawingOff = true;
 }
 
 void EndBarUpdate() {
     if (barUpdates == 0 || --barUpdates > 0 || !MainForm) return;
     TDock97* dock = MainForm->Dock;
-    if (dock->HandleAllocated()) SendMessageW(dock->Handle(), WM_SETREDRAW, TRUE, 0);
+    if (dockDrawingOff && dock->HandleAllocated()) SendMessageW(dock->Handle(), WM_SETREDRAW, TRUE, 0);
+    dockDrawingOff = false;
     dock->ArrangeToolbars();
     if (dock->HandleAllocated()) RedrawWindow(dock->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
 }

@@ -500,3 +500,41 @@ TEST_F(OptionBarTest, ALabelsLetterFocusesItsControl) {
     EXPECT_TRUE(PumpUntil([&] { return quantity->Focused(); }, 2000));
 }
 }  // namespace
+
+namespace {
+bool Shown(TControl* c) { return c->HandleAllocated() && (GetWindowLongPtrW(c->Handle(), GWL_STYLE) & WS_VISIBLE); }
+
+// Building a bar draws it once at the end, and leaves a hidden bar hidden.
+TEST_F(OptionBarTest, BuildingKeepsTheBarsVisibility) {
+    form->Show();
+    form->Toolbar97->Handle();
+    for (bool shown : {false, true, false}) {
+        SCOPED_TRACE(shown);
+        form->Toolbar97->SetVisible(shown);
+        BuildOptionBar("TALL");
+        EXPECT_EQ(Shown(form->Toolbar97), shown);
+        EXPECT_EQ(form->Toolbar97->Visible(), shown);
+        for (TControl* c : BarControls()) EXPECT_TRUE(Shown(c)) << c->Name;
+    }
+}
+
+// Updates nest; the dock re-arranges and shows again at the outer end.
+TEST_F(OptionBarTest, BarUpdatesNestAndEndWithTheDockArranged) {
+    form->Show();
+    ASSERT_TRUE(Shown(form->Dock));
+    P_icon* tool = Tool("TMODE");
+    BeginBarUpdate();
+    BeginBarUpdate();
+    ShowOptionBar(tool);
+    EndBarUpdate();
+    EndBarUpdate();
+    EndBarUpdate();  // one too many changes nothing
+    EXPECT_TRUE(Shown(form->Dock));
+    EXPECT_TRUE(Shown(form->Toolbar97));
+    EXPECT_GE(form->Dock->Height(), form->Toolbar97->Height());
+    EXPECT_EQ(form->Toolbar97->Top(), 0);
+    BeginBarUpdate();
+    EndBarUpdate();
+    EXPECT_TRUE(Shown(form->Dock)) << "a pair after an extra end still balances";
+}
+}  // namespace

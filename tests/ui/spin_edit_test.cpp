@@ -59,7 +59,8 @@ TEST(SpinEditText, ReadsOnlyWholeNumbersWithAPoint) {
 // A comma as the C library's decimal point changes nothing.
 TEST(SpinEditText, IgnoresTheLocalesDecimalComma) {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    const bool comma = std::setlocale(LC_NUMERIC, "German_Germany.1252") || std::setlocale(LC_NUMERIC, "de_DE");
+    if (!std::setlocale(LC_NUMERIC, "German_Germany.1252")) std::setlocale(LC_NUMERIC, "de_DE");
+    const bool comma = std::localeconv()->decimal_point[0] == ',';
     double v = 0;
     const bool read = TRxSpinEdit::Parse("0.5", v);
     const std::string printed = TRxSpinEdit::Format(0.5, vtFloat, 1);

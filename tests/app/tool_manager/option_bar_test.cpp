@@ -100,16 +100,30 @@ TEST(ParseOptionBar, ReadsEachKindOfItem) {
     for (const Case& c : cases) EXPECT_EQ(Describe(ParseOptionBar(c.description)), c.items) << c.description;
 }
 
+// The C library and the thread set to a language that writes one half as
+// "0,5", for one scope.
+class CommaLocale {
+public:
+    CommaLocale() : before_(std::setlocale(LC_ALL, nullptr)), thread_(GetThreadLocale()) {
+        if (!std::setlocale(LC_ALL, "German_Germany.1252")) std::setlocale(LC_ALL, "de_DE.UTF-8");
+        SetThreadLocale(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT));
+    }
+    ~CommaLocale() {
+        std::setlocale(LC_ALL, before_.c_str());
+        SetThreadLocale(thread_);
+    }
+    static bool Active() { return std::localeconv()->decimal_point[0] == ','; }
+
+private:
+    std::string before_;
+    LCID thread_;
+};
+
 // A comma is the field separator, so "0,5" is two fields, never one half.
 TEST(ParseOptionBar, ReadsAPointWhateverTheLocale) {
-    const std::string before = std::setlocale(LC_ALL, nullptr);
-    const LCID thread = GetThreadLocale();
-    const bool comma = std::setlocale(LC_ALL, "German_Germany.1252") || std::setlocale(LC_ALL, "de_DE.UTF-8");
-    SetThreadLocale(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT));
+    CommaLocale comma;
+    if (!CommaLocale::Active()) GTEST_SKIP() << "no locale with a decimal comma";
     const OptionBarDescription bar = ParseOptionBar("Half,F,Part,2,0,1,0.5,h");
-    std::setlocale(LC_ALL, before.c_str());
-    SetThreadLocale(thread);
-    if (!comma) GTEST_SKIP() << "no locale with a decimal comma";
     ASSERT_EQ(bar.items.size(), 1u);
     EXPECT_EQ(bar.items[0].value, 0.5);
 }
@@ -536,5 +550,18 @@ TEST_F(OptionBarTest, BarUpdatesNestAndEndWithTheDockArranged) {
     BeginBarUpdate();
     EndBarUpdate();
     EXPECT_TRUE(Shown(form->Dock)) << "a pair after an extra end still balances";
+}
+}  // namespace
+
+namespace {
+TEST_F(OptionBarTest, ADecimalBoxReadsOneHalfUnderACommaLocale) {
+    CommaLocale comma;
+    if (!CommaLocale::Active()) GTEST_SKIP() << "no locale with a decimal comma";
+    form->Show();
+    BuildOptionBar("TALL");
+    EXPECT_EQ(GetOptionValue(2), 0.5);
+    EXPECT_EQ(dynamic_cast<TRxSpinEdit*>(OptionControls[2])->Text(), "0.50");
+    SetOptionValue(2, 0.25);
+    EXPECT_EQ(GetOptionValue(2), 0.25);
 }
 }  // namespace

@@ -30,17 +30,28 @@ constexpr int kListFlags = optionkeys::Navigation;
 int barUpdates = 0;           // nesting of BeginBarUpdate
 bool dockDrawingOff = false;  // BeginBarUpdate stopped the dock's drawing
 
-// 1 + the width of `text` in the main window's label font.
-int Measured(const std::string& text) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    std::wstring wide = Utf8ToWide(text);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return 1 + size.cx;
-}
+// measured(t): 1 + the width of t in the main window's label font, on one
+// screen context for a whole bar.
+class TextMeasure {
+public:
+    TextMeasure() : dc_(GetDC(nullptr)), old_(SelectObject(dc_, GetStockObject(DEFAULT_GUI_FONT))) {}
+    ~TextMeasure() {
+        SelectObject(dc_, old_);
+        ReleaseDC(nullptr, dc_);
+    }
+    TextMeasure(const TextMeasure&) = delete;
+    TextMeasure& operator=(const TextMeasure&) = delete;
+    int operator()(const std::string& text) const {
+        const std::wstring wide = Utf8ToWide(text);
+        SIZE size{};
+        GetTextExtentPoint32W(dc_, wide.c_str(), int(wide.size()), &size);
+        return 1 + size.cx;
+    }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
 
 bool WindowShown(TControl* c) {
     return c->HandleAllocated() && (GetWindowLongPtrW(c->Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
@@ -177,6 +188,7 @@ private:
 
     TMainForm* form_;
     TToolbar97* bar_;
+    TextMeasure Measured;
 };
 
 // An entry counts only while its control is still on the bar (a main window

@@ -1,3 +1,5 @@
+// The class-library controls a tool's option bar is made of: number boxes,
+// check boxes, colour swatches, picture buttons and a toolbar laid out in a row.
 #include <gtest/gtest.h>
 #include <windows.h>
 

@@ -25,3 +25,8 @@ bool TCheckBox::Reflected(TMessage& msg) {
     msg.Result = 0;
     return true;
 }
+
+void TCheckBox::WndProc(TMessage& msg) {
+    TSystemControl::WndProc(msg);
+    if (msg.Msg == WM_KILLFOCUS && OnExit) OnExit(this);
+}

@@ -9,6 +9,7 @@ public:
 
     bool Checked() const { return checked_; }
     void SetChecked(bool v);
+    TNotifyEvent OnExit;  // the box lost the keyboard focus
 
 protected:
     std::string WindowClassName() const override { return "TCheckBox"; }
@@ -16,6 +17,7 @@ protected:
     void CreateParams(CreateParamsRec& params) override;
     void CreateHandle() override;
     bool Reflected(TMessage& msg) override;
+    void WndProc(TMessage& msg) override;
 
 private:
     bool checked_ = false;

@@ -11,3 +11,12 @@ void TLabel::Paint(HDC dc) {
     DrawTextW(dc, Utf8ToWide(Caption()).c_str(), -1, &r, Alignment | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER));
     SelectObject(dc, old);
 }
+
+// A label with a focus control takes part in the dialog manager's mnemonics.
+void TLabel::WndProc(TMessage& msg) {
+    if (msg.Msg == WM_GETDLGCODE && FocusControl) {
+        msg.Result = DLGC_STATIC;
+        return;
+    }
+    TControl::WndProc(msg);
+}

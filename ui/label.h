@@ -7,8 +7,12 @@ public:
     explicit TLabel(TComponent* owner);
     UINT Alignment = DT_LEFT;  // DT_LEFT, DT_CENTER or DT_RIGHT
     bool WordWrap = false;     // lines broken at words, from the top
+    // The control the caption's "&" letter leads to; the dialog manager gives
+    // the focus to the next tab stop after the label, so it is made next.
+    TControl* FocusControl = nullptr;
 
 protected:
     std::string WindowClassName() const override { return "TLabel"; }
     void Paint(HDC dc) override;
+    void WndProc(TMessage& msg) override;
 };

@@ -47,7 +47,24 @@ void TToolbar97::SetVisible(bool v) {
     if (dock_) dock_->ArrangeToolbars();
 }
 
+namespace {
+constexpr int kRowMargin = 2, kRowGap = 3;
+
+void ArrangeRow(const std::vector<TControl*>& controls) {
+    int rowHeight = 0;
+    for (TControl* c : controls)
+        if (c->Visible()) rowHeight = std::max(rowHeight, c->Height());
+    int x = kRowMargin;
+    for (TControl* c : controls) {
+        if (!c->Visible()) continue;
+        c->SetBounds(x, kRowMargin + (rowHeight - c->Height()) / 2, c->Width(), c->Height());
+        x += c->Width() + kRowGap;
+    }
+}
+}  // namespace
+
 void TToolbar97::AdjustSize() {
+    if (ArrangeInRow) ArrangeRow(Controls());
     int w = 0, h = 0;
     for (TControl* c : Controls()) {
         if (!c->Visible()) continue;

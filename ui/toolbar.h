@@ -32,6 +32,9 @@ public:
     TToolWindowFloatingMode FloatingMode() const { return floatingMode_; }
     void SetFloatingMode(TToolWindowFloatingMode m);
     bool CloseButton = true;
+    // AdjustSize places the visible controls left to right in the order they
+    // were put on the bar, centred in one row.
+    bool ArrangeInRow = false;
     TNotifyEvent OnClose;         // its close box hid it
     TNotifyEvent OnDockChanged;
 

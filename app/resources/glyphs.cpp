@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "resources/bar_glyphs.h"
 #include "resources/tool_glyphs.h"
 
 namespace {
@@ -341,20 +342,31 @@ uint32_t ColorOf(char c, uint32_t background) {
 }
 }  // namespace
 
+namespace {
+void DrawRows(TBitmap& bitmap, const std::vector<const char*>& rows, uint32_t background) {
+    int h = int(rows.size()), w = 16;
+    bitmap.SetSize(w, h);
+    for (int y = 0; y < h; ++y) {
+        const char* row = rows[size_t(y)];
+        uint32_t* line = bitmap.ScanLine(y);
+        bool ended = false;
+        for (int x = 0; x < w; ++x) {
+            ended = ended || row[x] == '\0';
+            line[x] = ColorOf(ended ? '.' : row[x], background);
+        }
+    }
+}
+}  // namespace
+
 bool LoadGlyph(TBitmap& bitmap, const std::string& name, uint32_t background) {
     for (const Glyph& g : kGlyphs) {
         if (name != g.name) continue;
-        int h = int(g.rows.size()), w = 16;
-        bitmap.SetSize(w, h);
-        for (int y = 0; y < h; ++y) {
-            const char* row = g.rows[size_t(y)];
-            uint32_t* line = bitmap.ScanLine(y);
-            bool ended = false;
-            for (int x = 0; x < w; ++x) {
-                ended = ended || row[x] == '\0';
-                line[x] = ColorOf(ended ? '.' : row[x], background);
-            }
-        }
+        DrawRows(bitmap, g.rows, background);
+        return true;
+    }
+    for (const BarGlyph& g : BarGlyphs()) {
+        if (name != g.name) continue;
+        DrawRows(bitmap, g.rows, background);
         return true;
     }
     return LoadToolGlyph(bitmap, name, background);

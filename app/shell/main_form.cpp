@@ -93,6 +93,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     BuildStandardBar();
     BuildToolsBar();
     BuildPaletteBar();
+    BuildOptionBars();
 
     Cap = new TMarsCaption(this, this);
     Cap->Name = "Cap";
@@ -242,6 +243,28 @@ void TMainForm::BuildPaletteBar() {
     Palettebar->OnMove = [this](TObject* s) { ToolPanelMove(s); };
     Palettebar->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ToolbarMouseDown(s, b, sh, x, y); };
     PalettePanel->OnClick = [this](TObject* s) { ToolPanelMove(s); };
+}
+
+// The bottom dock's two bars: the current tool's option bar, whose controls
+// the option bar unit makes, and the grid tool's bar, which the grid fills.
+void TMainForm::BuildOptionBars() {
+    Toolbar97 = new TToolbar97(this, this);
+    Toolbar97->Name = "Toolbar97";
+    Toolbar97->SetCaption("Options");
+    Toolbar97->DockableTo = (1u << dpTop) | (1u << dpBottom);
+    Toolbar97->CloseButton = false;
+    Toolbar97->ArrangeInRow = true;
+    Toolbar97Label = new TLabel(this);
+    Toolbar97Label->Name = "Toolbar97Label";
+    Toolbar97Label->SetBounds(0, 0, 8, 14);
+    Toolbar97Label->SetParent(Toolbar97);
+    Toolbar97->DockTo(Dock, 0, 0);
+    GridBar = new TToolbar97(this, this);
+    GridBar->Name = "GridBar";
+    GridBar->SetCaption("Grid");
+    GridBar->DockableTo = (1u << dpTop) | (1u << dpBottom);
+    GridBar->CloseButton = false;
+    GridBar->DockTo(Dock, 1, 0);
 }
 
 // The palette pixels at zoom 2.

@@ -36,6 +36,9 @@ public:
     TDock97* FuncDock;
     TToolbar97* Funcbar;
     TDock97* Dock;
+    TToolbar97* Toolbar97;      // the option bar of the current tool, hidden at first
+    TLabel* Toolbar97Label;     // its title, the one control that stays
+    TToolbar97* GridBar;        // the grid tool's settings, hidden at first
     TToolbar97* Toolbar;
     TPanel* ToolPanel;
     TToolbarButton97* UndoBtn;
@@ -101,6 +104,7 @@ private:
     void BuildStandardBar();
     void BuildToolsBar();
     void BuildPaletteBar();
+    void BuildOptionBars();
     void PaintPaletteHolder(HDC dc);
     bool snapping_ = false;  // ToolPanelMove's busy flag
     void ShowGlyph(TToolbarButton97* button, const char* name);

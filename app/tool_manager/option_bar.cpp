@@ -1,0 +1,345 @@
+// The option bar: the main window's Toolbar97, rebuilt from the current
+// tool's bar description whenever a tool with a bar is selected.
+#include "tool_manager/option_bar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "check_box.h"
+#include "color_swatch.h"
+#include "combo_box.h"
+#include "label.h"
+#include "lang/lang.h"
+#include "picture_button.h"
+#include "resources/glyphs.h"
+#include "settings/settings.h"
+#include "shell/main_form.h"
+#include "spin_edit.h"
+#include "tool_manager/tool_base.h"
+#include "toolbar_button.h"
+#include "toolbar_sep.h"
+
+TControl* OptionControls[kMaxOptionControls];
+int OptionCount = 0;
+int BarLevel = -1;
+
+namespace {
+
+constexpr int kSpinFlags = optionkeys::Digits | optionkeys::Navigation;
+constexpr int kListFlags = optionkeys::Navigation;
+int barUpdates = 0;           // nesting of BeginBarUpdate
+bool dockDrawingOff = false;  // BeginBarUpdate stopped the dock's drawing
+
+// measured(t): 1 + the width of t in the main window's label font, on one
+// screen context for a whole bar.
+class TextMeasure {
+public:
+    TextMeasure() : dc_(GetDC(nullptr)), old_(SelectObject(dc_, GetStockObject(DEFAULT_GUI_FONT))) {}
+    ~TextMeasure() {
+        SelectObject(dc_, old_);
+        ReleaseDC(nullptr, dc_);
+    }
+    TextMeasure(const TextMeasure&) = delete;
+    TextMeasure& operator=(const TextMeasure&) = delete;
+    int operator()(const std::string& text) const {
+        const std::wstring wide = Utf8ToWide(text);
+        SIZE size{};
+        GetTextExtentPoint32W(dc_, wide.c_str(), int(wide.size()), &size);
+        return 1 + size.cx;
+    }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+bool WindowShown(TControl* c) {
+    return c->HandleAllocated() && (GetWindowLongPtrW(c->Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+int Tag(int level, int flags) { return level << 12 | flags; }
+
+// The grid tool is the one toggle with a bar; its bar is GridBar, which it
+// shows exactly while it is on.
+bool IsGridTool(const P_icon* tool) { return tool && tool->IsToggle() && !tool->barKey.empty(); }
+bool GridIsOn() { return MainForm->GridBar->Visible(); }
+
+class BarBuilder {
+public:
+    BarBuilder(TMainForm* form, TToolbar97* bar) : form_(form), bar_(bar) {}
+
+    void Build(const OptionBarDescription& description) {
+        form_->Toolbar97Label->SetCaption(description.title);
+        form_->Toolbar97Label->SetWidth(Measured(description.title));
+        int index = 0;
+        for (const OptionItem& item : description.items) Add(item, index++);
+    }
+
+private:
+    template <typename T>
+    T* Make(const OptionItem& item, const std::string& name, int flags) {
+        auto* c = new T(form_);
+        c->Name = name;
+        c->Hint = item.hint;
+        c->Tag = Tag(item.level, flags);
+        c->SetParent(bar_);
+        return c;
+    }
+
+    // The label in front of a spin box, list or swatch; its "&" letter and a
+    // click lead to the item's control.
+    TLabel* Label(const OptionItem& item, int n) {
+        auto* label = Make<TLabel>(item, "OptionLabel" + std::to_string(n), 0);
+        label->SetCaption(item.label);
+        label->SetBounds(0, 0, Measured(item.label), label->Height() + 1);
+        return label;
+    }
+    static void Focuses(TLabel* label, TControl* control) {
+        label->FocusControl = control;
+        label->OnClick = [label](TObject*) {
+            if (label->FocusControl) SendMessageW(label->FocusControl->Handle(), BM_CLICK, 0, 0);
+        };
+    }
+
+    void Store(const OptionItem& item, TControl* control) {
+        if (item.optionIndex < 0 || item.optionIndex >= kMaxOptionControls) return;
+        while (OptionCount <= item.optionIndex) OptionControls[OptionCount++] = nullptr;
+        OptionControls[item.optionIndex] = control;
+    }
+
+    void Spin(const OptionItem& item, int n, TValueType type) {
+        TLabel* label = Label(item, n);
+        auto* spin = Make<TRxSpinEdit>(item, "Option" + std::to_string(item.optionIndex), kSpinFlags);
+        spin->SetValueType(type);
+        spin->SetDecimals(item.decimals);
+        spin->SetMinValue(item.minimum);
+        spin->SetMaxValue(item.maximum);
+        auto limitText = [&](double v) { return TRxSpinEdit::Format(v, type, item.decimals); };
+        spin->SetWidth(std::max(Measured(limitText(item.minimum)), Measured(limitText(item.maximum))) + 30);
+        spin->SetValue(item.value);
+        Focuses(label, spin);
+        Store(item, spin);
+    }
+
+    void Add(const OptionItem& item, int n) {
+        const std::string name = "Option" + std::to_string(item.optionIndex);
+        switch (item.letter) {
+        case 'B': {
+            auto* button = Make<TToolbarButton97>(item, name, 0);
+            button->SetCaption(item.label);
+            button->SetFlat(false);
+            button->SetBounds(0, 0, Measured(item.label) + 14, 21);
+            Store(item, button);
+            break;
+        }
+        case 'C': {
+            auto* box = Make<TCheckBox>(item, name, 0);
+            box->SetCaption(item.label);
+            box->SetWidth(Measured(item.label) + 20);
+            box->SetChecked(item.value != 0);
+            Store(item, box);
+            break;
+        }
+        case 'F': Spin(item, n, vtFloat); break;
+        case 'I': Spin(item, n, vtInteger); break;
+        case 'L': {
+            TLabel* label = Label(item, n);
+            auto* list = Make<TComboBox>(item, name, kListFlags);
+            int widest = 0;
+            for (const std::string& text : item.items) widest = std::max(widest, Measured(text));
+            list->SetBounds(0, 0, widest + 30, 21);
+            list->SetItems(item.items);
+            list->SetItemIndex(0);
+            Focuses(label, list);
+            Store(item, list);
+            break;
+        }
+        case 'O': {
+            TLabel* label = Label(item, n);
+            auto* swatch = Make<TColorSwatch>(item, name, 0);
+            swatch->SetColor(ColorOfPixel(uint32_t(item.value)));
+            Focuses(label, swatch);
+            Store(item, swatch);
+            break;
+        }
+        case 'P': {
+            // A picture the program lacks leaves its option empty, so the
+            // indices after it keep their meaning.
+            auto* button = Make<TPictureButton>(item, name, 0);
+            if (!LoadGlyph(button->Picture, item.label, PixelOfColor(clBtnFace))) {
+                delete button;
+                Store(item, nullptr);
+                break;
+            }
+            button->GroupIndex = item.optionIndex + 1;
+            Store(item, button);
+            break;
+        }
+        case 'S': Make<TToolbarSep97>(item, "OptionSep" + std::to_string(n), 0); break;
+        case 'T': {
+            auto* text = Make<TLabel>(item, "OptionText" + std::to_string(n), 0);
+            text->SetCaption(item.label);
+            text->SetWidth(Measured(item.label));
+            break;
+        }
+        default: break;
+        }
+    }
+
+    TMainForm* form_;
+    TToolbar97* bar_;
+    TextMeasure Measured;
+};
+
+// An entry counts only while its control is still on the bar (a main window
+// made again leaves the table pointing at controls that are gone).
+TControl* OptionControl(int index) {
+    if (index < 0 || index >= OptionCount || index >= kMaxOptionControls || !MainForm) return nullptr;
+    TControl* c = OptionControls[index];
+    const std::vector<TControl*>& onBar = MainForm->Toolbar97->Controls();
+    return std::find(onBar.begin(), onBar.end(), c) != onBar.end() ? c : nullptr;
+}
+
+// The keyboard goes back to the tool shortcuts.
+void TakeFocusFromBar() {
+    if (!MainForm || !MainForm->HandleAllocated()) return;
+    HWND focus = GetFocus();
+    if (focus && IsChild(MainForm->Handle(), focus)) SetFocus(MainForm->Handle());
+}
+
+}  // namespace
+
+void BuildOptionBar(const std::string& key) {
+    if (!MainForm) return;
+    TToolbar97* bar = MainForm->Toolbar97;
+    // Numbers are read with "." by the parser whatever the system's setting.
+    const OptionBarDescription description = ParseOptionBar(LangText(key));
+    // One repaint for the whole bar rather than one per control. Turning
+    // drawing back on shows a window, so only a shown bar is switched.
+    const bool drawn = WindowShown(bar);
+    if (drawn) SendMessageW(bar->Handle(), WM_SETREDRAW, FALSE, 0);
+    std::vector<TControl*> old = bar->Controls();
+    for (TControl* c : old)
+        if (c != MainForm->Toolbar97Label) delete c;
+    OptionCount = 0;
+    for (TControl*& c : OptionControls) c = nullptr;
+    BarBuilder(MainForm, bar).Build(description);
+    bar->AdjustSize();
+    if (drawn) {
+        SendMessageW(bar->Handle(), WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+}
+
+void ShowOptionBar(P_icon* tool) {
+    if (!MainForm || !tool || tool->barKey.empty()) return;
+    TToolbar97* bar = MainForm->Toolbar97;
+    const bool gridOn = GridIsOn();
+    if (bar->Visible()) HideOptionBar(tool, tool);
+    if (gridOn) MainForm->GridBar->Hide();
+    bar->DockPos = 0;
+    bar->DockRow = 0;
+    bar->SetEnabled(true);
+    BuildOptionBar(tool->barKey);
+    for (TControl* c : bar->Controls()) {
+        const bool shown = (c->Tag >> 12) <= Level;
+        c->SetVisible(shown);
+        c->SetEnabled(shown);
+    }
+    // The bar now matches this level: a tool with the same bar keeps it
+    // until the level changes.
+    BarLevel = Level;
+    bar->AdjustSize();
+    bar->Show();
+    if (gridOn) {
+        MainForm->GridBar->DockRow = 1;
+        MainForm->GridBar->Show();
+    }
+    if (MainForm->HandleAllocated())
+        SetWindowPos(MainForm->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    TakeFocusFromBar();
+}
+
+void HideOptionBar(P_icon* old, P_icon* next) {
+    if (!MainForm || !old) return;
+    TToolbar97* bar = IsGridTool(old) ? MainForm->GridBar : MainForm->Toolbar97;
+    if (old->barKey.empty()) return;
+    if (next && next->barKey == old->barKey && BarLevel == Level) {
+        TakeFocusFromBar();
+        return;
+    }
+    BarLevel = Level;
+    bar->Hide();
+    bar->SetEnabled(false);
+    for (TControl* c : bar->Controls()) c->SetEnabled(false);
+}
+
+double GetOptionValue(int index) {
+    TControl* c = OptionControl(index);
+    if (auto* list = dynamic_cast<TComboBox*>(c)) return list->ItemIndex();
+    if (auto* spin = dynamic_cast<TRxSpinEdit*>(c)) return spin->Value();
+    if (auto* box = dynamic_cast<TCheckBox*>(c)) return box->Checked() ? 1 : 0;
+    if (auto* swatch = dynamic_cast<TColorSwatch*>(c)) return PixelOfColor(swatch->Color());
+    if (auto* button = dynamic_cast<TToolbarButton97*>(c)) return button->Down() ? 1 : 0;
+    return 0;
+}
+
+void SetOptionValue(int index, double value) {
+    TControl* c = OptionControl(index);
+    if (!std::isfinite(value)) value = 0;
+    if (auto* list = dynamic_cast<TComboBox*>(c)) {
+        list->SetItemIndex(std::fabs(value) < 1e9 ? int(std::trunc(value)) : -1);
+    } else if (auto* spin = dynamic_cast<TRxSpinEdit*>(c)) {
+        spin->SetValue(value);
+    } else if (auto* box = dynamic_cast<TCheckBox*>(c)) {
+        box->SetChecked(value != 0);
+    } else if (auto* swatch = dynamic_cast<TColorSwatch*>(c)) {
+        const double t = std::trunc(value);
+        swatch->SetColor(ColorOfPixel(t >= 0 && t <= 0xFFFFFF ? uint32_t(t) : 0));
+    } else if (auto* button = dynamic_cast<TToolbarButton97*>(c)) {
+        button->SetDown(value != 0);
+    }
+}
+
+double GetOptionValue(int index, double minimum, double maximum, double fallback) {
+    if (!OptionControl(index)) return fallback;
+    double v = GetOptionValue(index);
+    if (std::isnan(v)) return fallback;
+    return v < minimum ? minimum : v > maximum ? maximum : v;
+}
+
+void SetOptionHandler(int index, std::function<void(TObject*)> handler) {
+    TControl* c = OptionControl(index);
+    if (auto* list = dynamic_cast<TComboBox*>(c)) {
+        list->OnChange = std::move(handler);
+    } else if (auto* spin = dynamic_cast<TRxSpinEdit*>(c)) {
+        spin->OnChange = handler;
+        spin->OnExit = std::move(handler);
+    } else if (auto* box = dynamic_cast<TCheckBox*>(c)) {
+        box->OnClick = handler;
+        box->OnExit = std::move(handler);
+    } else if (auto* button = dynamic_cast<TToolbarButton97*>(c)) {
+        button->OnClick = std::move(handler);
+    }
+}
+
+void SetOptionMouseDown(int index, std::function<void(TObject*, int button, unsigned shift, int x, int y)> handler) {
+    if (auto* swatch = dynamic_cast<TColorSwatch*>(OptionControl(index))) swatch->OnMouseDown = std::move(handler);
+}
+
+// While a tool changes, the dock does not re-arrange at each hide and show;
+// it does so once at the end.
+void BeginBarUpdate() {
+    if (barUpdates++ > 0 || !MainForm || !WindowShown(MainForm->Dock)) return;
+    SendMessageW(MainForm->Dock->Handle(), WM_SETREDRAW, FALSE, 0);
+    dockDrawingOff = true;
+}
+
+void EndBarUpdate() {
+    if (barUpdates == 0 || --barUpdates > 0 || !MainForm) return;
+    TDock97* dock = MainForm->Dock;
+    if (dockDrawingOff && dock->HandleAllocated()) SendMessageW(dock->Handle(), WM_SETREDRAW, TRUE, 0);
+    dockDrawingOff = false;
+    dock->ArrangeToolbars();
+    if (dock->HandleAllocated()) RedrawWindow(dock->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
+}

@@ -3,6 +3,8 @@
 #include <initializer_list>
 
 #include "shell/main_form.h"
+#include "shell/startup.h"
+#include "tool_manager/option_bar.h"
 #include "tool_manager/tool_registry.h"
 #include "unbuilt_tools.h"
 
@@ -84,6 +86,13 @@ void RegisterTools(TMainForm*) {
 }
 
 P_icon* StartTool() { return &PenContTool; }
+
+// The bars start hidden: the circle tool's stands for the option bar, the
+// grid tool's for the grid bar.
+void startup::HideOptionBars(TMainForm*) {
+    HideOptionBar(&CircleTool, nullptr);
+    HideOptionBar(&GridTool, nullptr);
+}
 
 bool TakesTypedInput(const P_icon* tool) {
     for (const P_icon* t : kTypedInputTools)

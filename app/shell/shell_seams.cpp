@@ -14,8 +14,6 @@ void startup::CreateAboutPanel() {}
 void startup::ShowSplash() {}
 void startup::CloseSplash() {}
 
-// The tool registry, the tool panel and the tool manager.
-void startup::HideOptionBars(TMainForm*) {}
 // The undo list's pop-up.
 void CloseUndoListPopup() {}
 

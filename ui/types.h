@@ -49,6 +49,8 @@ constexpr TColor clInactiveCaptionText = clSystemColor | COLOR_INACTIVECAPTIONTE
 COLORREF ColorToRGB(TColor color);
 // A colour as the program's pixel value 0x00RRGGBB (system colours resolved).
 uint32_t PixelOfColor(TColor color);
+// A pixel value 0x00RRGGBB as a class-library colour.
+TColor ColorOfPixel(uint32_t pixel);
 
 // Case-blind comparison of names and keys (ASCII letters only, the rest exact).
 bool SameText(std::string_view a, std::string_view b);

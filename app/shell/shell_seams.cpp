@@ -2,6 +2,7 @@
 // window, start-up, shutdown and the private messages. This is the only place
 // such stand-ins live: each unit that brings the work takes its functions out
 // of this file, and the file goes when it is empty.
+#include "input/key_dispatch.h"
 #include "shell/main_form.h"
 #include "shell/private_messages.h"
 #include "shell/shutdown.h"
@@ -28,6 +29,20 @@ void CloseOpenPopups() {}
 // Selection tools and the brush engine.
 void startup::ApplyInstantBrush() {}
 void startup::ResetBrush() {}
+bool IsSelectionTool(const P_icon*) { return false; }
+bool IsWandTool(const P_icon*) { return false; }
+void DecCutWidth() {}
+void IncCutWidth() {}
+void DecCutHeight() {}
+void IncCutHeight() {}
+void ShrinkCutSize() {}
+void GrowCutSize() {}
+void CycleBrushAnchor() {}
+void ResetBrush() {}
+
+// The colour dialog.
+void EditSwatchColour(TPanel*) {}
+void RefreshToolColors() {}
 
 // Palette files and the palette bar.
 void startup::SetUpPaletteBar(TMainForm*) {}

@@ -44,9 +44,6 @@ int AxisDir = -1;
 int AxisLockX = 0, AxisLockY = 0;
 int DragStartX = 0, DragStartY = 0;
 
-// --- key dispatch (input/key_dispatch.cpp)
-bool ColourKeysRGB = false;
-
 // --- tool registry and panel (tool_registry.cpp, tool_panel.cpp)
 ToolVariant ToolVariants[kMaxToolVariants];
 int ToolVariantCount = 0;

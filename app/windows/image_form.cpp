@@ -114,6 +114,8 @@ TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
     CancelProgressBtn->OnClick = [this](TObject* s) { CancelProgressBtnClick(s); };
     AntiAliasBtn->OnClick = [this](TObject* s) { AntiAliasBtnClick(s); };
     InstBrushBtn->OnClick = [this](TObject* s) { InstBrushBtnClick(s); };
+    OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { HotKeys(s, key, shift); };
+    OnKeyUp = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyUp(s, key, shift); };
 }
 
 TImageForm::~TImageForm() {

@@ -251,6 +251,8 @@ TEST_F(KeyDispatch, ArrowAndPageKeysScrollTheView) {
     const int maxX = box->HorzScrollBar.MaxPosition(), maxY = box->VertScrollBar.MaxPosition();
     ASSERT_GT(maxX, 64);
     ASSERT_GT(maxY, 64);
+    box->HorzScrollBar.SetPosition(0);
+    box->VertScrollBar.SetPosition(0);
     struct Step {
         WORD key;
         int x, y;

@@ -418,3 +418,25 @@ TEST_F(KeyDispatch, ALabelClickClicksItsFocusControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeyDispatch, MainWindowKeysGoToTheActiveImageWindowWhenThereIsOne) {
+    WORD key = VK_F1;
+    form->HotKeys(form, key, 0);
+    EXPECT_EQ(key, 0);
+    AxisLock = true;
+    key = VK_SHIFT;
+    form->FormKeyUp(form, key, 0);
+    EXPECT_FALSE(AxisLock);
+
+    CloseAllImageWindows();
+    key = VK_F1;
+    form->HotKeys(form, key, 0);
+    EXPECT_EQ(key, VK_F1);
+    AxisLock = true;
+    form->FormKeyUp(form, key, 0);
+    EXPECT_TRUE(AxisLock);
+}
+
+}  // namespace

@@ -51,16 +51,19 @@ void ScrollTo(TImageForm* form, TControlScrollBar& bar, int position) {
     form->MaxSizeScroll(form->MaxSize);
 }
 
-// The view's cursor while Ctrl or Alt is held with a selection tool.
-void ShowSelectionCursor(TImageForm* form, int code) {
-    if (InstBrush || !form) return;
-    const bool ctrl = code & keycode::Ctrl, alt = code & keycode::Alt;
-    int cursor = 0;
-    if (IsSelectionTool(CurrentTool)) cursor = ctrl ? kCursorCrossPlus : alt ? kCursorCrossMinus : 0;
-    else if (IsWandTool(CurrentTool)) cursor = ctrl ? kCursorWandPlus : alt ? kCursorWandMinus : 0;
-    if (cursor != 0) form->ShowBuf->Cursor = cursor;
+SelectionKind SelectionKindOf(const P_icon* tool) {
+    if (IsSelectionTool(tool)) return SelectionKind::Outline;
+    if (IsWandTool(tool)) return SelectionKind::Wand;
+    return SelectionKind::None;
 }
 }  // namespace
+
+int SelectionModifierCursor(SelectionKind kind, int code) {
+    const bool ctrl = code & keycode::Ctrl, alt = code & keycode::Alt;
+    if (kind == SelectionKind::None || !(ctrl || alt)) return 0;
+    if (kind == SelectionKind::Outline) return ctrl ? kCursorCrossPlus : kCursorCrossMinus;
+    return ctrl ? kCursorWandPlus : kCursorWandMinus;
+}
 
 ToolKeyMatch MatchToolKey(int code) {
     if (code == 0) return {};
@@ -106,7 +109,8 @@ KeyOutcome ImageFormKeyDown(TImageForm* form, WORD& key, TShiftState shift) {
         AxisLockX = ViewMouseX;
         AxisLockY = ViewMouseY;
     }
-    ShowSelectionCursor(form, code);
+    if (!InstBrush && form)
+        if (int cursor = SelectionModifierCursor(SelectionKindOf(CurrentTool), code)) form->ShowBuf->Cursor = cursor;
 
     const FocusTag focus = MainWindowFocusTag();
     const bool reserved = ReservedForControl(code, focus);
@@ -143,7 +147,7 @@ KeyOutcome ImageFormKeyDown(TImageForm* form, WORD& key, TShiftState shift) {
 void ImageFormKeyUp(TImageForm* form, WORD&, TShiftState shift) {
     AxisLock = false;
     if (!form || (shift & (ssAlt | ssCtrl))) return;
-    if (IsSelectionTool(CurrentTool) || IsWandTool(CurrentTool)) form->ShowBuf->Cursor = CurrentTool->cursor;
+    if (SelectionKindOf(CurrentTool) != SelectionKind::None) form->ShowBuf->Cursor = CurrentTool->cursor;
 }
 
 void PerformKeyCommand(TImageForm* form, const KeyAction& action) {

@@ -35,6 +35,11 @@ ToolKeyMatch MatchToolKey(int code);
 // is already the active one). Only meaningful when WindowKeyNumber(code) != 0.
 int WindowToActivate(int code, int windowCount, int activeIndex);
 
+// The view cursor of a selection tool while Ctrl (adding) or Alt
+// (subtracting) is held; 0 when the key changes nothing.
+enum class SelectionKind { None, Outline, Wand };
+int SelectionModifierCursor(SelectionKind kind, int code);
+
 // The tag of the main window's focused control, nothing when none has the focus.
 FocusTag MainWindowFocusTag();
 

@@ -115,6 +115,21 @@ TEST(WindowKeys, AltDigitPicksAnExistingWindowThatIsNotActive) {
         EXPECT_EQ(WindowToActivate(c.code, c.count, c.active), c.index) << std::hex << c.code << " of " << c.count;
 }
 
+TEST(SelectionCursors, CtrlAddsAndAltSubtractsForTheSelectionTools) {
+    using SK = SelectionKind;
+    struct Case {
+        SK kind;
+        int code, cursor;
+    } cases[] = {
+        {SK::Outline, C + VK_CONTROL, -58}, {SK::Outline, A + VK_MENU, -57}, {SK::Outline, C + A + 'X', -58},
+        {SK::Outline, S + C + 'Q', -58},    {SK::Wand, C + VK_CONTROL, -48}, {SK::Wand, A + VK_MENU, -47},
+        {SK::Wand, C + A + VK_MENU, -48},   {SK::Outline, S + VK_SHIFT, 0},  {SK::Wand, 'W', 0},
+        {SK::None, C + VK_CONTROL, 0},      {SK::None, A + VK_MENU, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelectionModifierCursor(c.kind, c.code), c.cursor) << int(c.kind) << std::hex << " code 0x" << c.code;
+}
+
 // The key handlers with the real main window and image windows.
 class KeyDispatch : public MainFormTest {
 protected:

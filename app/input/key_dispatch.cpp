@@ -11,6 +11,7 @@
 #include "shell/main_form.h"
 #include "tool_manager/tool_base.h"
 #include "tool_manager/tool_registry.h"
+#include "toolbar.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 #include "windows/zoom.h"
@@ -93,11 +94,12 @@ FocusTag MainWindowFocusTag() {
     TControl* control = nullptr;
     for (HWND h = focus; h && !control; h = GetParent(h)) control = TControl::FromHandle(h);
     if (!control || control == MainForm) return {};
-    TControl* top = control;
-    while (top->Parent()) top = top->Parent();
     // A bar floating off the main window still belongs to it.
-    if (top != MainForm && top->Owner() != MainForm) return {};
-    return control->Tag;
+    for (TControl* c = control; c; c = c->Parent()) {
+        if (c == MainForm) return control->Tag;
+        if (auto* bar = dynamic_cast<TToolbar97*>(c); bar && bar->ParentForm() == MainForm) return control->Tag;
+    }
+    return {};
 }
 
 KeyOutcome ImageFormKeyDown(TImageForm* form, WORD& key, TShiftState shift) {

@@ -208,6 +208,28 @@ TEST_F(KeyDispatch, AToolLetterSelectsTheToolWhileASpinBoxHasTheFocus) {
     EXPECT_FALSE(MainWindowFocusTag().has_value());
 }
 
+TEST_F(KeyDispatch, OnlyControlsOfTheMainWindowAndItsBarsLendTheirTag) {
+    auto focusOn = [](TControl* parent, int tag) {
+        auto* edit = new TEdit(parent->Owner());
+        edit->Tag = tag;
+        edit->SetBounds(2, 2, 30, 20);
+        edit->SetParent(parent);
+        SetFocus(edit->Handle());
+        return PumpUntil([edit] { return GetFocus() == edit->Handle(); });
+    };
+    form->Show();
+    form->Toolbar->Show();
+    ASSERT_TRUE(focusOn(form->ToolPanel, 6));
+    EXPECT_EQ(MainWindowFocusTag(), FocusTag(6));
+    ASSERT_TRUE(focusOn(form->P, 0));
+    EXPECT_EQ(MainWindowFocusTag(), FocusTag(0));
+
+    TImageForm* image = ActiveImageForm;
+    image->Show();
+    ASSERT_TRUE(focusOn(image->ImagePanel, 7));
+    EXPECT_FALSE(MainWindowFocusTag().has_value());
+}
+
 TEST_F(KeyDispatch, EnterTakesTheFocusFromTheMainWindowsControl) {
     TEdit* spin = FocusedControl(1);
     EXPECT_EQ(Press(VK_RETURN).action.command, KeyCommand::Unfocus);

@@ -86,7 +86,7 @@ public:
     void ImageChangeTimerTimer(TObject* sender);
 
     // Keys of the main window go to the active image window's handlers; a
-    // click on an option-bar label clicks its control (input/key_dispatch.cpp).
+    // click on an option-bar label clicks its control (input/key_handlers.cpp).
     void HotKeys(TObject* sender, WORD& key, TShiftState shift);
     void FormKeyUp(TObject* sender, WORD& key, TShiftState shift);
     void LabelClick(TObject* sender);

@@ -59,7 +59,7 @@ public:
     void CancelProgressBtnClick(TObject* sender);
     void AntiAliasBtnClick(TObject* sender);
     void InstBrushBtnClick(TObject* sender);
-    // Keys of the window and, by key preview, of its controls (input/key_dispatch.cpp).
+    // Keys of the window and, by key preview, of its controls (input/key_handlers.cpp).
     void HotKeys(TObject* sender, WORD& key, TShiftState shift);
     void FormKeyUp(TObject* sender, WORD& key, TShiftState shift);
 

@@ -135,12 +135,16 @@ class KeyDispatch : public MainFormTest {
 protected:
     void SetUp() override {
         previousHost_ = SetImageWindowHost(&host_);
+        // F1 must not start the help viewer.
+        helpFile_ = Application->HelpFile;
+        Application->HelpFile.clear();
         AlwaysDock = false;
         NewImageWindow(416, 312, "");
     }
     void TearDown() override {
         CloseAllImageWindows();
         SetImageWindowHost(previousHost_);
+        Application->HelpFile = helpFile_;
         MainFormTest::TearDown();
     }
     KeyOutcome Press(WORD key, TShiftState shift = 0) {
@@ -180,6 +184,7 @@ protected:
 private:
     ImageWindowHost host_;
     ImageWindowHost* previousHost_ = nullptr;
+    std::string helpFile_;
 };
 
 TEST_F(KeyDispatch, AToolLetterSelectsTheToolWhileASpinBoxHasTheFocus) {
@@ -459,8 +464,8 @@ TEST_F(KeyDispatch, ALabelClickClicksItsFocusControl) {
 namespace {
 
 TEST_F(KeyDispatch, MainWindowKeysGoToTheActiveImageWindowWhenThereIsOne) {
-    WORD key = VK_F1;
-    form->HotKeys(form, key, 0);
+    WORD key = VK_MENU;
+    form->HotKeys(form, key, ssAlt);
     EXPECT_EQ(key, 0);
     AxisLock = true;
     key = VK_SHIFT;
@@ -468,9 +473,9 @@ TEST_F(KeyDispatch, MainWindowKeysGoToTheActiveImageWindowWhenThereIsOne) {
     EXPECT_FALSE(AxisLock);
 
     CloseAllImageWindows();
-    key = VK_F1;
-    form->HotKeys(form, key, 0);
-    EXPECT_EQ(key, VK_F1);
+    key = VK_MENU;
+    form->HotKeys(form, key, ssAlt);
+    EXPECT_EQ(key, VK_MENU);
     AxisLock = true;
     form->FormKeyUp(form, key, 0);
     EXPECT_TRUE(AxisLock);

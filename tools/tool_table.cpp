@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "shell/main_form.h"
+#include "input/key_dispatch.h"
 #include "shell/startup.h"
 #include "tool_manager/option_bar.h"
 #include "tool_manager/tool_registry.h"
@@ -86,6 +87,11 @@ void RegisterTools(TMainForm*) {
 }
 
 P_icon* StartTool() { return &PenContTool; }
+
+bool IsSelectionTool(const P_icon* tool) {
+    return tool == &CutBoxTool || tool == &CutResizeTool || tool == &CutDrawTool || tool == &CutPolyTool;
+}
+bool IsWandTool(const P_icon* tool) { return tool == &CutWandTool; }
 
 // The bars start hidden: the circle tool's stands for the option bar, the
 // grid tool's for the grid bar.

@@ -158,7 +158,8 @@ bool TApplication::ProcessMessage(MSG& msg) {
 // the control that has the focus; a key it zeroes goes no further.
 bool TApplication::PreviewKey(MSG& msg) {
     bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-    if (!down && msg.message != WM_CHAR) return false;
+    bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
+    if (!down && !up && msg.message != WM_CHAR) return false;
     TForm* form = dynamic_cast<TForm*>(TControl::FromHandle(GetAncestor(msg.hwnd, GA_ROOT)));
     if (!form) return false;
     try {
@@ -175,6 +176,12 @@ bool TApplication::PreviewKey(MSG& msg) {
             if (!form->Menu() && !form->Modal() && mainForm_ && mainForm_ != form && mainForm_->Menu() &&
                 mainForm_->Menu()->IsShortCut(sc))
                 return true;
+        } else if (up) {
+            WORD key = WORD(msg.wParam);
+            if (form->KeyPreview && form->OnKeyUp) {
+                form->OnKeyUp(form, key, KeyboardShiftState());
+                if (key == 0) return true;
+            }
         } else if (form->KeyPreview && form->OnKeyPress) {
             wchar_t ch = wchar_t(msg.wParam);
             form->OnKeyPress(form, ch);

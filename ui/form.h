@@ -57,6 +57,7 @@ public:
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
     TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
 
     // Runs OnCreate; the application calls it once the form is made.

@@ -91,6 +91,12 @@ public:
     void DragIsSure(TObject* sender);
     void ImageChangeTimerTimer(TObject* sender);
 
+    // Keys of the main window go to the active image window's handlers; a
+    // click on an option-bar label clicks its control (input/key_handlers.cpp).
+    void HotKeys(TObject* sender, WORD& key, TShiftState shift);
+    void FormKeyUp(TObject* sender, WORD& key, TShiftState shift);
+    void LabelClick(TObject* sender);
+
     // Routes WM_GETMINMAXINFO and WM_MOVING to the strip's geometry and the
     // private messages (private_messages.h) to their handlers.
     void Dispatch(TMessage& msg) override;

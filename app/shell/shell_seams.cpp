@@ -3,6 +3,7 @@
 // such stand-ins live: each unit that brings the work takes its functions out
 // of this file, and the file goes when it is empty.
 #include "input/mouse_dispatch.h"
+#include "input/key_dispatch.h"
 #include "shell/main_form.h"
 #include "shell/private_messages.h"
 #include "shell/shutdown.h"
@@ -25,6 +26,18 @@ bool IsNearStart(P_icon*) { return false; }
 // Selection tools and the brush engine.
 void startup::ApplyInstantBrush() {}
 void startup::ResetBrush() {}
+void DecCutWidth() {}
+void IncCutWidth() {}
+void DecCutHeight() {}
+void IncCutHeight() {}
+void ShrinkCutSize() {}
+void GrowCutSize() {}
+void CycleBrushAnchor() {}
+void ResetBrush() {}
+
+// The colour dialog.
+void EditSwatchColour(TPanel*) {}
+void RefreshToolColors() {}
 
 // Palette files and the palette bar.
 void startup::SetUpPaletteBar(TMainForm*) {}

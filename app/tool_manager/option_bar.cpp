@@ -96,9 +96,7 @@ private:
     }
     static void Focuses(TLabel* label, TControl* control) {
         label->FocusControl = control;
-        label->OnClick = [label](TObject*) {
-            if (label->FocusControl) SendMessageW(label->FocusControl->Handle(), BM_CLICK, 0, 0);
-        };
+        label->OnClick = [](TObject* sender) { MainForm->LabelClick(sender); };
     }
 
     void Store(const OptionItem& item, TControl* control) {

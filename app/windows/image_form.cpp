@@ -116,6 +116,8 @@ TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
     AntiAliasBtn->OnClick = [this](TObject* s) { AntiAliasBtnClick(s); };
     InstBrushBtn->OnClick = [this](TObject* s) { InstBrushBtnClick(s); };
     ConnectMouseEvents();
+    OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { HotKeys(s, key, shift); };
+    OnKeyUp = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyUp(s, key, shift); };
 }
 
 TImageForm::~TImageForm() {

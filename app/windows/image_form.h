@@ -59,6 +59,9 @@ public:
     void CancelProgressBtnClick(TObject* sender);
     void AntiAliasBtnClick(TObject* sender);
     void InstBrushBtnClick(TObject* sender);
+    // Keys of the window and, by key preview, of its controls (input/key_handlers.cpp).
+    void HotKeys(TObject* sender, WORD& key, TShiftState shift);
+    void FormKeyUp(TObject* sender, WORD& key, TShiftState shift);
 
     // The view's mouse events for the current tool (image_form_mouse.cpp).
     void ShowBufMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);

@@ -66,6 +66,27 @@ TEST_F(FormFixture, KeyPreviewSeesKeysBeforeTheMenu) {
     EXPECT_EQ(menuRuns, 1);
 }
 
+TEST_F(FormFixture, KeyPreviewSeesKeyReleasesAndStopsTheZeroedOnes) {
+    std::vector<WORD> previewed, reached;
+    form->KeyPreview = true;
+    form->OnKeyUp = [&](TObject*, WORD& key, TShiftState) {
+        previewed.push_back(key);
+        if (key == VK_F6) key = 0;
+    };
+    for (UINT message : {UINT(WM_KEYUP), UINT(WM_SYSKEYUP)})
+        form->HandleMessageNumber(message, [&](TMessage& msg) { reached.push_back(WORD(msg.WParam)); });
+    bool drained = false;
+    form->HandleMessageNumber(WM_APP + 5, [&](TMessage&) { drained = true; });
+    form->Show();
+    PostMessageW(form->Handle(), WM_KEYUP, VK_F5, 1u << 31);
+    PostMessageW(form->Handle(), WM_KEYUP, VK_F6, 1u << 31);
+    PostMessageW(form->Handle(), WM_SYSKEYUP, VK_MENU, 1u << 31);
+    PostMessageW(form->Handle(), WM_APP + 5, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return drained; }));
+    EXPECT_EQ(previewed, (std::vector<WORD>{VK_F5, VK_F6, VK_MENU}));
+    EXPECT_EQ(reached, (std::vector<WORD>{VK_F5, VK_MENU}));
+}
+
 TEST_F(FormFixture, CloseAsksFirstThenHides) {
     bool allow = false;
     int closes = 0;

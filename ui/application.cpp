@@ -243,7 +243,10 @@ void TApplication::ShowException(const std::exception& e) {
 
 bool TApplication::HelpCommand(UINT command, ULONG_PTR data) {
     if (HelpFile.empty() || !mainForm_ || !mainForm_->HandleAllocated()) return false;
-    return WinHelpW(mainForm_->Handle(), Utf8ToWide(HelpFile).c_str(), command, data) != FALSE;
+    // Without the file the help viewer would wait on a question of its own.
+    const std::wstring file = Utf8ToWide(HelpFile);
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    return WinHelpW(mainForm_->Handle(), file.c_str(), command, data) != FALSE;
 }
 
 void TApplication::ActivateApp(bool active) {

@@ -178,4 +178,19 @@ TEST(ApplicationForms, AFreedMainFormIsForgottenAndTheNextOneTakesItsPlace) {
     delete third;
 }
 
+
+// F1 with a help file that is not there does nothing: the help viewer would
+// otherwise sit on a question of its own and the call would not come back.
+TEST(ApplicationForms, HelpWithoutItsFileDoesNothing) {
+    ASSERT_EQ(Application->MainForm(), nullptr) << "a main form left from elsewhere";
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    form->Handle();
+    const std::string saved = Application->HelpFile;
+    Application->HelpFile = "C:\\no such folder\\missing.hlp";
+    EXPECT_FALSE(Application->HelpCommand(HELP_CONTEXT, 100));
+    Application->HelpFile = saved;
+    delete form;
+}
+
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The undo and redo history of the documents: states in memory or in swap
+// files, the memory and disk budgets, and the steps back and forward.
+#include <cstdint>
+#include <string>
+
+#include "document/udbuffer.h"
+
+constexpr int kBrushStateBytes = 20;
+
+struct UndoEntry {
+    UndoEntry* older = nullptr;
+    UndoEntry* newer = nullptr;
+    bool onDisk = false;
+    UDBuffer snapshot;       // the saved pixels (while in memory) and the document's attributes
+    std::string swapName;    // full path of the swap file; empty while in memory
+    std::string key;         // language key of the description
+    int32_t top = 0, left = 0, right = -1, bottom = -1;  // inclusive, document coordinates
+    bool whole = false;
+    uint8_t brushState[kBrushStateBytes] = {};
+};
+
+// Program-wide totals in KB.
+extern int64_t UndoMemTotal, UndoDiskTotal, RedoMemTotal, RedoDiskTotal;
+
+// Saves a rectangle of `image` (the whole image when left is -1) as the
+// newest undo state of `owner` (of `image` when null). False after a failure
+// it has reported; the redo list is emptied only when the push succeeded.
+bool PushUndo(UDBuffer& image, const std::string& key, UDBuffer* owner, int left, int top, int right, int bottom);
+// Narrows the newest state to what the command really changed.
+void ExtendUndo(UDBuffer& document, int x1, int y1, int x2, int y2);
+// Restores the newest undo state; with makeRedo the current pixels become
+// the newest redo state first. False when nothing was restored.
+bool UndoStep(UDBuffer& document, bool makeRedo);
+bool RedoStep(UDBuffer& document);
+void ReadUndoImage(UDBuffer& document, Buffer& target, int x1, int y1, int x2, int y2);
+void DropUndo(UDBuffer& document);
+void DropRedo(UDBuffer& document);
+int MakeMemoryRoom(UDBuffer& document, int kb, bool keepNewest);
+int MakeDiskRoom(UDBuffer& document, int kb);
+void MoveSwapFiles(UDBuffer& document);
+// Installs the history as the documents' undo (DocumentUndo hooks).
+void InstallDocumentUndo();

@@ -12,6 +12,7 @@
 #include "shell/main_form.h"
 #include "shell/program_folder.h"
 #include "shell/startup.h"
+#include "app/tool_support/recording_tool_host.h"
 #include "ui/pump.h"
 #include "view/view_control.h"
 #include "windows/image_form.h"
@@ -70,6 +71,8 @@ inline TMainForm* MakeStartUpMainForm() {
     // A test without these helpers may have left the main window it made.
     CloseAllImageWindows();
     delete MainForm;
+    // The tool state as at start-up: an earlier test's tools may be gone.
+    ToolStateScope::Reset();
     // As the program does first: start-up reads its language file from there.
     if (ProgramFolder().empty()) SetProgramFolder(CutToProgramFolder(ModuleFileName()));
     Application->CreateForm(MainForm);
@@ -86,6 +89,7 @@ public:
     ~ScopedMainForm() {
         CloseAllImageWindows();
         delete form_;
+        ToolStateScope::Reset();
     }
     ScopedMainForm(const ScopedMainForm&) = delete;
     ScopedMainForm& operator=(const ScopedMainForm&) = delete;
@@ -106,6 +110,7 @@ protected:
         CloseAllImageWindows();
         delete MainForm;
         form = nullptr;
+        ToolStateScope::Reset();
         globals_.Put();
     }
 

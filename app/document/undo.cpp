@@ -261,8 +261,7 @@ bool Step(UDBuffer& d, List from, List to, bool opposite) {
             ReportNoMem();
             return false;
         }
-        r->key = e->key;
-        std::copy(std::begin(e->brushState), std::end(e->brushState), r->brushState);
+        r->key = e->key;  // the brush's attributes are kept here once the brush engine exists
         LinkHead(to, r.release());
     }
     Restore(d, *e, loaded);

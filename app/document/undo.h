@@ -22,6 +22,7 @@ struct UndoEntry {
     uint8_t brushState[kBrushStateBytes] = {};
     bool redo = false;       // in a redo list: which totals it counts in when its list is released
 };
+static_assert(sizeof(UndoEntry::brushState) == 20, "the brush's attributes are 20 bytes");
 
 // Program-wide totals in KB.
 extern int64_t UndoMemTotal, UndoDiskTotal, RedoMemTotal, RedoDiskTotal;

@@ -15,6 +15,12 @@
 TUndoForm* UndoForm = nullptr;
 int UndoFormOpen = 0;
 
+void TUndoList::CreateParams(CreateParamsRec& params) {
+    TListBox::CreateParams(params);
+    params.exStyle &= ~DWORD(WS_EX_CLIENTEDGE);
+    params.style |= WS_BORDER;
+}
+
 TUndoForm::TUndoForm(TComponent* owner) : TForm(owner) {
     UndoFormOpen = 1;
     Name = "UndoForm";
@@ -24,10 +30,15 @@ TUndoForm::TUndoForm(TComponent* owner) : TForm(owner) {
     MaximizeBox = false;
     MinimizeBox = false;
     Panel1 = Make<TPanel>(this, this, "Panel1", 0, 0, kWidth, kItemHeight + 10);
-    UndoList = Make<TListBox>(this, Panel1, "UndoList", 4, 4, kWidth - 8, kItemHeight + 2);
+    UndoList = Make<TUndoList>(this, Panel1, "UndoList", 4, 4, kWidth - 8, kItemHeight + 2);
     UndoList->ItemHeight = kItemHeight;
     UndoList->SetColor(clBtnFace);
     UndoList->OnClick = [this](TObject* s) { UndoListClick(s); };
+    // A click on the line the pointer already selected changes no selection,
+    // so the system reports no change: the button's release counts as well.
+    UndoList->OnMouseUp = [this](TObject* s, TMouseButton button, TShiftState, int, int) {
+        if (button == 0) UndoListClick(s);
+    };
     UndoList->OnMouseMove = [this](TObject* s, TShiftState shift, int x, int y) { MouseTrack(s, shift, x, y); };
     OnDeactivate = [this](TObject* s) { CloseForm(s); };
     OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
@@ -47,7 +58,8 @@ void TUndoForm::MouseTrack(TObject*, TShiftState, int x, int y) {
 }
 
 void TUndoForm::UndoListClick(TObject*) {
-    if (ToolStep != 0) return;  // a tool is half-way through its steps
+    if (UndoFormOpen == 0) return;  // the click was taken already; the pop-up is going
+    if (ToolStep != 0) return;      // a tool is half-way through its steps
     const int index = UndoList->ItemIndex();
     if (index < 0 || ActiveImage == nullptr) return;
     SuspendTool();

@@ -8,6 +8,16 @@
 #include "list_box.h"
 #include "panel.h"
 
+// The list of the pop-up: a thin frame, so that its lines fill it exactly
+// (the system shows the scroll bar only when there are more states).
+class TUndoList : public TListBox {
+public:
+    using TListBox::TListBox;
+
+protected:
+    void CreateParams(CreateParamsRec& params) override;
+};
+
 class TUndoForm : public TForm {
 public:
     explicit TUndoForm(TComponent* owner);
@@ -17,7 +27,7 @@ public:
     static constexpr int kWidth = 160;
 
     TPanel* Panel1;
-    TListBox* UndoList;  // Tag 0: undo states, 1: redo states
+    TUndoList* UndoList;  // Tag 0: undo states, 1: redo states
 
     void UndoListClick(TObject* sender);
     void MouseTrack(TObject* sender, TShiftState shift, int x, int y);

@@ -141,6 +141,23 @@ TEST_F(UndoFormTest, ClickingTheThirdLineUndoesThreeSteps) {
     ExpectConsistent();
 }
 
+TEST_F(UndoFormTest, TheReleaseOfTheButtonOnALineStepsOnceOnly) {
+    std::vector<std::vector<uint32_t>> pictures;
+    UDBuffer& d = History(3, pictures);
+    OpenUndoList(0, POINT{10, 10});
+    ASSERT_NE(UndoForm, nullptr);
+    TUndoForm* form = UndoForm;
+    form->UndoList->SetItemIndex(0);
+    form->UndoList->OnMouseUp(form->UndoList, 1, 0, 5, 5);  // the right button picks nothing
+    EXPECT_EQ(Count(d.undoList), 3);
+    form->UndoList->OnMouseUp(form->UndoList, 0, 0, 5, 5);
+    EXPECT_EQ(Pixels(d), pictures[2]);
+    // The selection change the system reports after it is the same click.
+    form->UndoListClick(form->UndoList);
+    EXPECT_EQ(Count(d.undoList), 2);
+    EXPECT_EQ(Count(d.redoList), 1);
+}
+
 TEST_F(UndoFormTest, AClickWhileAToolIsHalfWayDoesNothing) {
     std::vector<std::vector<uint32_t>> pictures;
     UDBuffer& d = History(3, pictures);

@@ -17,6 +17,7 @@ void TListBox::CreateHandle() {
 void TListBox::FillWindow() {
     if (!HandleAllocated()) return;
     SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
+    if (ItemHeight > 0) SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, MAKELPARAM(ItemHeight, 0));
     for (const std::string& item : items_) SendMessageW(Handle(), LB_ADDSTRING, 0, LPARAM(Utf8ToWide(item).c_str()));
     SendMessageW(Handle(), LB_SETCURSEL, WPARAM(itemIndex_), 0);
 }

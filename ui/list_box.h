@@ -16,6 +16,8 @@ public:
     int ItemIndex() const { return itemIndex_; }
     // An index outside the list selects nothing (-1).
     void SetItemIndex(int index);
+    // Height of every line in pixels; 0 keeps the system's.
+    int ItemHeight = 0;
 
 protected:
     std::string WindowClassName() const override { return "TListBox"; }

@@ -2,7 +2,9 @@
 // The undo and redo history of the documents: states in memory or in swap
 // files, the memory and disk budgets, and the steps back and forward.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "document/udbuffer.h"
 
@@ -18,7 +20,9 @@ struct UndoEntry {
     int32_t top = 0, left = 0, right = -1, bottom = -1;  // inclusive, document coordinates
     bool whole = false;
     uint8_t brushState[kBrushStateBytes] = {};
+    bool redo = false;       // in a redo list: which totals it counts in when its list is released
 };
+static_assert(sizeof(UndoEntry::brushState) == 20, "the brush's attributes are 20 bytes");
 
 // Program-wide totals in KB.
 extern int64_t UndoMemTotal, UndoDiskTotal, RedoMemTotal, RedoDiskTotal;
@@ -39,5 +43,17 @@ void DropRedo(UDBuffer& document);
 int MakeMemoryRoom(UDBuffer& document, int kb, bool keepNewest);
 int MakeDiskRoom(UDBuffer& document, int kb);
 void MoveSwapFiles(UDBuffer& document);
+// KB of a saved rectangle (inclusive), in 64 bits.
+int64_t UndoKB(int left, int top, int right, int bottom);
+int64_t UndoKB(const UndoEntry& state);
+
+// Where the history looks outside itself; tests put in their own. An empty
+// member keeps the real one.
+struct UndoEnvironment {
+    std::function<int64_t()> availableMemoryKB;           // physical memory
+    std::function<std::vector<UDBuffer*>()> documents;    // image windows in table order, then BrushImage
+};
+UndoEnvironment SetUndoEnvironment(UndoEnvironment environment);
+
 // Installs the history as the documents' undo (DocumentUndo hooks).
 void InstallDocumentUndo();

@@ -188,6 +188,14 @@ void TMainForm::BuildToolsBar() {
     TakeCommandOf(RedoBtn, Find<TMenuItem>("Redo1"));
     ShowGlyph(UndoBtn, "UNDO");
     ShowGlyph(RedoBtn, "REDO");
+    UndoBtn->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { UndoBtnMouseMove(s, sh, x, y); };
+    RedoBtn->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { RedoBtnMouseMove(s, sh, x, y); };
+    // A right click opens the list of states (the buttons' pop-up menu).
+    for (TToolbarButton97* button : {UndoBtn, RedoBtn}) {
+        button->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState, int, int) {
+            if (b == 1) DummyPopupPopup(s);
+        };
+    }
     ZoomPic = new TImage(this);
     ZoomPic->Name = "ZoomPic";
     ZoomPic->SetBounds(2, 32, 16, 16);

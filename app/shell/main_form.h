@@ -91,6 +91,12 @@ public:
     void DragIsSure(TObject* sender);
     void ImageChangeTimerTimer(TObject* sender);
 
+    // The Undo and Redo buttons' hints and their pop-up list of states
+    // (edit/undo_form.cpp); DummyPopupPopup gets the button it opened from.
+    void UndoBtnMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void RedoBtnMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void DummyPopupPopup(TObject* sender);
+
     // Keys of the main window go to the active image window's handlers; a
     // click on an option-bar label clicks its control (input/key_handlers.cpp).
     void HotKeys(TObject* sender, WORD& key, TShiftState shift);

@@ -15,9 +15,6 @@ void startup::CreateAboutPanel() {}
 void startup::ShowSplash() {}
 void startup::CloseSplash() {}
 
-// The undo list's pop-up.
-void CloseUndoListPopup() {}
-
 // Spray, airbrush and the polygon tools.
 void SprayBurst() {}
 void AirbrushDab() {}

@@ -4,6 +4,7 @@
 #include "font.h"
 #include "shell/main_form.h"
 #include "shell/program_folder.h"
+#include "document/undo.h"
 #include "settings/settings.h"
 #include "shell/strip_geometry.h"
 #include "lang/lang.h"
@@ -125,6 +126,7 @@ void StartUp(TMainForm* form) {
     using namespace startup;
     bool filesNamed = CommandLineCount() > 1;
     LoadSettingsStep(form);
+    InstallDocumentUndo();
     SetHelpFile();
     CreateAboutPanel();
     ReadWorkArea();

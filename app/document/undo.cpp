@@ -1,0 +1,427 @@
+#include "document/undo.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <new>
+
+#include "document/undo_swap.h"
+#include "lang/lang.h"
+#include "settings/settings.h"
+#include "windows/image_form.h"
+#include "windows/image_forms.h"
+
+int64_t UndoMemTotal = 0, UndoDiskTotal = 0, RedoMemTotal = 0, RedoDiskTotal = 0;
+
+namespace {
+
+constexpr uint32_t kAll = 0xFFFFFFFFu;
+
+UndoEnvironment& Environment() {
+    static UndoEnvironment environment;
+    return environment;
+}
+
+int64_t AvailableMemoryKB() {
+    if (Environment().availableMemoryKB) return Environment().availableMemoryKB();
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) return 0;
+    return int64_t(status.ullAvailPhys / 1024);
+}
+
+std::vector<UDBuffer*> Documents() {
+    if (Environment().documents) return Environment().documents();
+    std::vector<UDBuffer*> list;
+    for (int i = 0; i < ImageFormCount; ++i)
+        if (ImageForms[i] != nullptr) list.push_back(&ImageForms[i]->document);
+    list.push_back(&BrushImage);
+    return list;
+}
+
+// One budget rule: "UndoMem" and "UndoDisk" cover every state, undo and redo
+// alike, because making room moves redo states first and a move must lower
+// the figure it is compared with.
+int64_t MemoryInUse() { return UndoMemTotal + RedoMemTotal; }
+int64_t DiskInUse() { return UndoDiskTotal + RedoDiskTotal; }
+
+// A list of a document with the counters that go with it.
+struct List {
+    UndoEntry*& head;
+    int32_t& memKB;
+    int32_t& diskKB;
+    int64_t& memTotal;
+    int64_t& diskTotal;
+    bool redo;
+};
+
+List UndoList(UDBuffer& d) { return List{d.undoList, d.undoMemKB, d.undoDiskKB, UndoMemTotal, UndoDiskTotal, false}; }
+List RedoList(UDBuffer& d) { return List{d.redoList, d.redoMemKB, d.redoDiskKB, RedoMemTotal, RedoDiskTotal, true}; }
+
+void Count(List list, const UndoEntry& e, int sign) {
+    const int64_t kb = UndoKB(e) * sign;
+    if (e.onDisk) {
+        list.diskKB = int32_t(list.diskKB + kb);
+        list.diskTotal += kb;
+    } else {
+        list.memKB = int32_t(list.memKB + kb);
+        list.memTotal += kb;
+    }
+}
+
+void Destroy(UndoEntry* e) {
+    if (e->onDisk) undo_swap::DeleteSwapFile(e->swapName);
+    delete e;
+}
+
+void LinkHead(List list, UndoEntry* e) {
+    e->newer = nullptr;
+    e->older = list.head;
+    if (list.head != nullptr) list.head->newer = e;
+    list.head = e;
+    e->redo = list.redo;
+    Count(list, *e, +1);
+}
+
+void Unlink(List list, UndoEntry* e) {
+    Count(list, *e, -1);
+    if (e->newer != nullptr) e->newer->older = e->older;
+    else list.head = e->older;
+    if (e->older != nullptr) e->older->newer = e->newer;
+    e->older = e->newer = nullptr;
+}
+
+UndoEntry* Oldest(UndoEntry* head) {
+    while (head != nullptr && head->older != nullptr) head = head->older;
+    return head;
+}
+
+// The oldest state of a list that is (not) on disk.
+UndoEntry* OldestWhere(UndoEntry* head, bool onDisk) {
+    for (UndoEntry* e = Oldest(head); e != nullptr; e = e->newer)
+        if (e->onDisk == onDisk) return e;
+    return nullptr;
+}
+
+int ClampKB(int64_t kb) { return int(std::clamp<int64_t>(kb, 0, INT_MAX)); }
+
+int64_t MoveOldestToSwap(List list, bool keepNewest) {
+    UndoEntry* e = OldestWhere(list.head, false);
+    if (e == nullptr || (keepNewest && e == list.head)) return 0;
+    const int64_t kb = UndoKB(*e);
+    if (kb + DiskInUse() > UndoDisk) return 0;
+    std::string path;
+    if (!undo_swap::WriteUndoSwapFile(e->snapshot, e->snapshot.bounds, path)) return 0;
+    Count(list, *e, -1);
+    e->onDisk = true;
+    e->swapName = path;
+    e->snapshot.Free();
+    Count(list, *e, +1);
+    return kb;
+}
+
+int64_t DropOldestSwapped(List list, bool keepNewest) {
+    UndoEntry* e = OldestWhere(list.head, true);
+    if (e == nullptr || (keepNewest && e == list.head)) return 0;
+    const int64_t kb = UndoKB(*e);
+    Unlink(list, e);
+    Destroy(e);
+    return kb;
+}
+
+using RoomStep = int64_t (*)(List, bool);
+
+// Frees `need` KB with `step`: the other documents first (in table order,
+// then the brush, one state at a time and from the first again), redo
+// states before undo states, then `doc` itself.
+int64_t GiveWay(UDBuffer& doc, int64_t need, bool keepNewest, RoomStep step) {
+    while (need > 0) {
+        int64_t moved = 0;
+        for (UDBuffer* other : Documents()) {
+            if (other == &doc) continue;
+            moved = step(RedoList(*other), false);
+            if (moved == 0) moved = step(UndoList(*other), false);
+            if (moved > 0) break;
+        }
+        if (moved == 0) break;
+        need -= moved;
+    }
+    while (need > 0) {
+        int64_t moved = step(RedoList(doc), keepNewest);
+        if (moved == 0) moved = step(UndoList(doc), keepNewest);
+        if (moved == 0) break;
+        need -= moved;
+    }
+    return std::max<int64_t>(need, 0);
+}
+
+// True when the new state is to go to a swap file.
+bool MakeRoom(UDBuffer& image, int64_t kb) {
+    const int missing = MakeMemoryRoom(image, ClampKB(kb), true);
+    if (missing == 0) return false;
+    if (MakeDiskRoom(image, missing) > 0) return true;  // budgets exceeded: no other place is left
+    if (MakeMemoryRoom(image, ClampKB(kb), true) == 0) return false;
+    MakeDiskRoom(image, ClampKB(kb));
+    return true;
+}
+
+std::unique_ptr<UndoEntry> MakeUndoEntry(UDBuffer& image, Rect area, bool whole) {
+    if (whole) area = Rect{0, 0, image.Width() - 1, image.Height() - 1};
+    if (area.IsEmpty() || image.Empty()) return nullptr;
+    std::unique_ptr<UndoEntry> e(new (std::nothrow) UndoEntry);
+    if (!e) return nullptr;
+    const bool onDisk = MakeRoom(image, UndoKB(area.left, area.top, area.right, area.bottom));
+    bool saved = false;
+    if (!onDisk && e->snapshot.Alloc(Pair<int>{int(area.Width()), int(area.Height())})) {
+        e->snapshot.Copy(image, Pair<int>{-area.left, -area.top}, kAll);
+        saved = true;
+    }
+    // Memory the budget promised may still be refused: a swap file keeps the
+    // edit undoable all the same.
+    if (!saved) {
+        e->snapshot.Free();
+        if (!undo_swap::WriteUndoSwapFile(image, area, e->swapName)) return nullptr;
+        e->onDisk = true;
+    }
+    CopyAttributes(e->snapshot, image);
+    e->left = area.left;
+    e->top = area.top;
+    e->right = area.right;
+    e->bottom = area.bottom;
+    e->whole = whole;
+    return e;
+}
+
+int StateWidth(const UndoEntry& e) { return e.right - e.left + 1; }
+int StateHeight(const UndoEntry& e) { return e.bottom - e.top + 1; }
+
+void ReportNoMem() { LangMessageBox("NoMem", "Err", MB_ICONEXCLAMATION); }
+
+// The saved pixels of a swap-file state, read before anything changes.
+enum class Load { Ready, NoMemory, Unreadable };
+
+Load LoadState(const UndoEntry& e, Buffer& loaded) {
+    if (!e.onDisk) return Load::Ready;
+    if (undo_swap::ReadSwapFile(e.swapName, StateWidth(e), StateHeight(e), loaded)) return Load::Ready;
+    // Tell a failed allocation from a damaged or missing file.
+    Buffer probe;
+    if (!probe.Alloc(Pair<int>{StateWidth(e), StateHeight(e)})) return Load::NoMemory;
+    return Load::Unreadable;
+}
+
+void Restore(UDBuffer& d, UndoEntry& e, Buffer& loaded) {
+    Buffer& source = e.onDisk ? loaded : static_cast<Buffer&>(e.snapshot);
+    if (e.whole) {
+        // The state dies after this, so its pixels are handed over, not copied.
+        static_cast<Buffer&>(d) = std::move(source);
+        if (&d == ActiveImage) CurrentDocumentHost().InvalidateActiveView();
+    } else {
+        d.Copy(source, Pair<int>{e.left, e.top}, kAll);
+    }
+    CopyAttributes(d, e.snapshot);
+}
+
+void AfterRestore(UDBuffer& d) {
+    if (&d == ActiveImage) {
+        if (!InstBrush) {
+            TraceSelection(d, true);
+            ScaleOutline(d);
+        }
+        ApplyZoom();
+    }
+    // The brush's own states come back with the brush engine (cropping and
+    // colouring the restored brush).
+}
+
+// Restores the newest state of `from`; with `opposite` the current pixels
+// first become the newest state of `to`.
+bool Step(UDBuffer& d, List from, List to, bool opposite) {
+    UndoEntry* e = from.head;
+    if (e == nullptr) return false;
+    Buffer loaded;
+    switch (LoadState(*e, loaded)) {
+    case Load::Ready:
+        break;
+    case Load::NoMemory:
+        ReportNoMem();
+        return false;
+    case Load::Unreadable:
+        // The saved pixels are gone: the document stays as it is and the
+        // state, which can never be restored, goes.
+        LangMessageBox("UndoLost", "Err", MB_ICONEXCLAMATION);
+        Unlink(from, e);
+        Destroy(e);
+        return false;
+    }
+    if (opposite) {
+        std::unique_ptr<UndoEntry> r = MakeUndoEntry(d, Rect{e->left, e->top, e->right, e->bottom}, e->whole);
+        if (!r) {
+            ReportNoMem();
+            return false;
+        }
+        r->key = e->key;  // the brush's attributes are kept here once the brush engine exists
+        LinkHead(to, r.release());
+    }
+    Restore(d, *e, loaded);
+    AfterRestore(d);
+    Unlink(from, e);
+    Destroy(e);
+    return true;
+}
+
+void ReleaseList(UndoEntry*& head) {
+    while (head != nullptr) {
+        UndoEntry* e = head;
+        head = e->older;
+        const int64_t kb = UndoKB(*e);
+        if (e->redo) (e->onDisk ? RedoDiskTotal : RedoMemTotal) -= kb;
+        else (e->onDisk ? UndoDiskTotal : UndoMemTotal) -= kb;
+        Destroy(e);
+    }
+}
+
+void MoveList(List list) {
+    for (UndoEntry* e = list.head; e != nullptr; e = e->older) {
+        if (!e->onDisk) continue;
+        const size_t slash = e->swapName.find_last_of("\\/");
+        const std::string target = UndoDir + e->swapName.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (target == e->swapName) continue;
+        // A state whose file cannot move stays where it is: its history is kept.
+        if (undo_swap::MoveSwapFile(e->swapName, target)) e->swapName = target;
+    }
+}
+
+}  // namespace
+
+int64_t UndoKB(int left, int top, int right, int bottom) {
+    if (left > right || top > bottom) return 0;
+    const uint64_t pixels = uint64_t(int64_t(right) - left + 1) * uint64_t(int64_t(bottom) - top + 1);
+    return int64_t((pixels * 4 + 1023) / 1024);
+}
+
+int64_t UndoKB(const UndoEntry& state) { return UndoKB(state.left, state.top, state.right, state.bottom); }
+
+UndoEnvironment SetUndoEnvironment(UndoEnvironment environment) {
+    UndoEnvironment previous = Environment();
+    Environment() = std::move(environment);
+    return previous;
+}
+
+bool PushUndo(UDBuffer& image, const std::string& key, UDBuffer* owner, int left, int top, int right, int bottom) {
+    UDBuffer& o = owner != nullptr ? *owner : image;
+    const bool whole = left == -1;
+    Rect area{std::max(left, 0), std::max(top, 0), std::min(right, image.Width() - 1),
+              std::min(bottom, image.Height() - 1)};
+    // Nothing of the image can change: there is nothing to keep, and the
+    // command has nothing to do.
+    if (!whole && area.IsEmpty()) return false;
+    std::unique_ptr<UndoEntry> e = MakeUndoEntry(image, area, whole);
+    if (!e) {
+        ReportNoMem();
+        return false;
+    }
+    while (o.redoList != nullptr) DropRedo(o);
+    e->key = key;
+    LinkHead(UndoList(o), e.release());
+    return true;
+}
+
+void ExtendUndo(UDBuffer& document, int x1, int y1, int x2, int y2) {
+    UndoEntry* e = document.undoList;
+    if (e == nullptr) return;
+    const int w = StateWidth(*e), h = StateHeight(*e);
+    // Into the saved pixels' own coordinates, so that a state narrowed before
+    // is narrowed again to the intersection.
+    const Rect inSaved = Rect{std::max(x1 - e->left, 0), std::max(y1 - e->top, 0), std::min(x2 - e->left, w - 1),
+                              std::min(y2 - e->top, h - 1)};
+    if (inSaved.IsEmpty()) {
+        DropUndo(document);  // the command changed nothing
+        return;
+    }
+    List list = UndoList(document);
+    if (inSaved.Width() != w || inSaved.Height() != h) {
+        if (e->onDisk) {
+            std::string path;
+            if (!undo_swap::CopySwapRect(e->swapName, w, h, inSaved, path)) return;
+            undo_swap::DeleteSwapFile(e->swapName);
+            e->swapName = path;
+        } else {
+            Buffer part;
+            if (!part.Alloc(Pair<int>{int(inSaved.Width()), int(inSaved.Height())})) return;
+            part.Copy(e->snapshot, Pair<int>{-inSaved.left, -inSaved.top}, kAll);
+            static_cast<Buffer&>(e->snapshot) = std::move(part);
+        }
+    }
+    Count(list, *e, -1);
+    e->whole = false;
+    const int left = e->left, top = e->top;
+    e->left = left + inSaved.left;
+    e->top = top + inSaved.top;
+    e->right = left + inSaved.right;
+    e->bottom = top + inSaved.bottom;
+    Count(list, *e, +1);
+}
+
+bool UndoStep(UDBuffer& document, bool makeRedo) {
+    return Step(document, UndoList(document), RedoList(document), makeRedo);
+}
+
+bool RedoStep(UDBuffer& document) { return Step(document, RedoList(document), UndoList(document), true); }
+
+void ReadUndoImage(UDBuffer& document, Buffer& target, int x1, int y1, int x2, int y2) {
+    UndoEntry* e = document.undoList;
+    if (e == nullptr) return;
+    if (!target.Alloc(Pair<int>{x2 - x1 + 1, y2 - y1 + 1})) return;
+    const Pair<int> at{e->left - x1, e->top - y1};
+    if (e->onDisk) {
+        const int w = StateWidth(*e), h = StateHeight(*e);
+        undo_swap::ReadSwapRect(e->swapName, w, h, Rect{0, 0, w - 1, h - 1}, target, at);
+    } else {
+        target.Copy(e->snapshot, at, kAll);
+    }
+}
+
+void DropUndo(UDBuffer& document) {
+    UndoEntry* e = document.undoList;
+    if (e == nullptr) return;
+    Unlink(UndoList(document), e);
+    Destroy(e);
+}
+
+void DropRedo(UDBuffer& document) {
+    UndoEntry* e = document.redoList;
+    if (e == nullptr) return;
+    Unlink(RedoList(document), e);
+    Destroy(e);
+}
+
+int MakeMemoryRoom(UDBuffer& document, int kb, bool keepNewest) {
+    const int64_t free = std::min<int64_t>(AvailableMemoryKB(), int64_t(UndoMem) - MemoryInUse());
+    return ClampKB(GiveWay(document, int64_t(kb) - free, keepNewest, &MoveOldestToSwap));
+}
+
+int MakeDiskRoom(UDBuffer& document, int kb) {
+    const int64_t need = int64_t(kb) - (int64_t(UndoDisk) - DiskInUse());
+    return ClampKB(GiveWay(document, need, true, &DropOldestSwapped));
+}
+
+void MoveSwapFiles(UDBuffer& document) {
+    MoveList(UndoList(document));
+    MoveList(RedoList(document));
+}
+
+void InstallDocumentUndo() {
+    DocumentUndo.push = [](UDBuffer& document, const char* key, Rect area) {
+        return PushUndo(document, key != nullptr ? key : "", nullptr, area.left, area.top, area.right, area.bottom);
+    };
+    DocumentUndo.releaseList = &ReleaseList;
+    DocumentUndo.rollBackNewest = [](UDBuffer& document) {
+        UndoStep(document, false);
+        while (document.redoList != nullptr) DropRedo(document);
+    };
+    DocumentUndo.dropRedo = [](UDBuffer& document) {
+        while (document.redoList != nullptr) DropRedo(document);
+    };
+}

@@ -215,7 +215,9 @@ TEST(ClipboardDib, DamagedBlocksAreRefusedBeforeAnythingIsAllocated) {
         {"bit fields without room for the masks", with([](auto& b) { Put32(b, 16, 3), b.resize(40 + 8); }),
          DibReadResult::Unreadable},
         {"unknown compression", with([](auto& b) { Put32(b, 16, 9); }), DibReadResult::Refused, true},
-        {"odd bit depth", with([](auto& b) { Put16(b, 14, 7); }), DibReadResult::Refused, true},
+        {"three planes", with([](auto& b) { Put16(b, 12, 3); }), DibReadResult::Refused, true},
+        {"odd bit depth: its colour table is not there", with([](auto& b) { Put16(b, 14, 7); }),
+         DibReadResult::Unreadable},
     };
     gPreviousHeap = Buffer::SetPixelHeap(PixelHeap{&CountingGet, &CountingRelease});
     for (const Case& c : cases) {

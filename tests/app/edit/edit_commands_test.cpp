@@ -190,6 +190,9 @@ protected:
 
     std::vector<std::string> messages;
     SavedTool tool_;
+    // A tool to see suspensions by; it outlives the windows closed after a test.
+    ToolLog log;
+    LoggingTool pen{"pen", log};
 
 private:
     EditHistory history_;
@@ -293,15 +296,13 @@ TEST_F(EditCommands, DeleteWithoutSelectionFillsTheWholeImage) {
 TEST_F(EditCommands, CutCopiesThenDeletesUnderOneSuspensionAndOneState) {
     UDBuffer& doc = NewDocument(3, 3, 0x00445566);
     form->BackCol->SetColor(ColorOfPixel(0));
-    ToolLog log;
-    LoggingTool pen{"pen", log};
     CurrentTool = &pen;
     SuspendCount = 0;
     Click("Cut1");
     std::vector<std::string> changes;
     for (const std::string& e : log.entries)
         if (e.find("Activate") != std::string::npos || e.find("Deactivate") != std::string::npos) changes.push_back(e);
-    EXPECT_EQ(changes, (std::vector<std::string>{"pen.Deactivate(idle)", "pen.Activate"}));
+    EXPECT_EQ(changes, (std::vector<std::string>{"pen.Deactivate(null)", "pen.Activate"}));
     EXPECT_EQ(CurrentTool, &pen);
     EXPECT_EQ(FakeHistory::calls, (std::vector<std::string>{"push CutImg 0,0,2,2"}));
     EXPECT_EQ(PixelsOf(doc), std::vector<uint32_t>(9, 0));
@@ -362,7 +363,7 @@ TEST_F(EditCommands, InstantBrushPasteMergesWithoutSelection) {
 TEST_F(EditCommands, ShapedSelectionRoundTripsThroughTheClipboard) {
     InstBrush = true;  // merged at (0, 0) without a selection of its own
     UDBuffer& source = NewDocument(4, 4, 0);
-    for (int i = 0; i < 16; ++i) *source.At(i % 4, i / 4) = 0x00100000u * uint32_t(i + 1);
+    for (int i = 0; i < 16; ++i) *source.At(i % 4, i / 4) = 0x00010000u * uint32_t(i + 1);
     auto shape = [](int x, int y) { return (x + y) % 2 == 0; };
     Select(source, Rect{0, 0, 3, 3}, shape);
     Click("Copy1");
@@ -373,7 +374,7 @@ TEST_F(EditCommands, ShapedSelectionRoundTripsThroughTheClipboard) {
     Click("Paste1");
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(*target.At(x, y), shape(x, y) ? 0x00100000u * uint32_t(y * 4 + x + 1) : 0x0000FF00u)
+            EXPECT_EQ(*target.At(x, y), shape(x, y) ? 0x00010000u * uint32_t(y * 4 + x + 1) : 0x0000FF00u)
                 << x << "," << y;
 
     // The same bytes from another program carry no tags: the shape is lost.
@@ -392,14 +393,14 @@ TEST_F(EditCommands, PasteWithoutReadableBitmapReportsOnlyWhatItCannotRead) {
     };
     std::vector<uint8_t> truncated = FilledDib(2, 2, 0x00FF0000);
     truncated.resize(30);
-    std::vector<uint8_t> oddDepth = FilledDib(2, 2, 0x00FF0000);
-    oddDepth[14] = 7;
+    std::vector<uint8_t> oddPlanes = FilledDib(2, 2, 0x00FF0000);
+    oddPlanes[12] = 3;
     std::vector<uint8_t> hugeTable = FilledDib(2, 2, 0x00FF0000);
     hugeTable[35] = 0x40;
     const Case cases[] = {{"nothing", {}, true},
                           {"truncated header", truncated, true},
                           {"huge colour table", hugeTable, true},
-                          {"refused by the decoder", oddDepth, false}};
+                          {"refused by the decoder", oddPlanes, false}};
     for (const Case& c : cases) {
         UDBuffer& doc = NewDocument(5, 5, 0x00FFFFFF);
         if (c.dib.empty())

@@ -48,5 +48,6 @@ bool ClipboardDibSize(const uint8_t* block, size_t size, int& width, int& height
 // Decodes a packed bitmap of `size` bytes (the block's real size) into the
 // empty `target`. Every offset and length is checked against `size` first;
 // keepTags restores the fourth byte of a 32-bit bitmap as the pixel tags.
+// The library's progress callbacks are off meanwhile.
 // On any result but Read the target is left empty.
 DibReadResult ReadClipboardDib(const uint8_t* block, size_t size, Buffer& target, bool keepTags);

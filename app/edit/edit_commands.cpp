@@ -10,7 +10,6 @@
 #include "document/udbuffer.h"
 #include "document/undo.h"
 #include "edit/clipboard_dib.h"
-#include "gfxfile.h"
 #include "lang/lang.h"
 #include "menu.h"
 #include "settings/settings.h"
@@ -104,23 +103,6 @@ UINT TagMarkerFormat() {
     return format;
 }
 
-// The library's progress callbacks stay off while clipboard data is decoded
-// and come back as they were.
-class ProgressCallbacksOff {
-public:
-    ProgressCallbacksOff() : start_(GFXFile::PrStart), step_(GFXFile::PrStep), end_(GFXFile::PrEnd) {
-        GFXFile::SetProgFunc(nullptr, nullptr, nullptr);
-    }
-    ~ProgressCallbacksOff() { GFXFile::SetProgFunc(start_, step_, end_); }
-    ProgressCallbacksOff(const ProgressCallbacksOff&) = delete;
-    ProgressCallbacksOff& operator=(const ProgressCallbacksOff&) = delete;
-
-private:
-    GFXFile::TProgStart start_;
-    GFXFile::TProgStep step_;
-    GFXFile::TProgEnd end_;
-};
-
 // Puts the selection box, or the whole image, on the clipboard. False after
 // a failure it has reported; the clipboard then keeps what it held.
 bool CopyToClipboard(UDBuffer& doc) {
@@ -176,7 +158,6 @@ void ReadClipboard(UDBuffer& scratch) {
     }
     LockedBlock marker(GetClipboardData(TagMarkerFormat()));
     const bool ours = TagMarkerMatches(marker.Bytes(), marker.Size(), dib.Bytes(), dib.Size());
-    ProgressCallbacksOff quiet;
     switch (ReadClipboardDib(dib.Bytes(), dib.Size(), scratch, ours)) {
         case DibReadResult::Read:
         case DibReadResult::Refused: break;  // a refused bitmap pastes nothing, silently

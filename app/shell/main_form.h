@@ -97,6 +97,19 @@ public:
     void RedoBtnMouseMove(TObject* sender, TShiftState shift, int x, int y);
     void DummyPopupPopup(TObject* sender);
 
+    // The Edit menu (edit/edit_commands.cpp). A null sender marks a call from
+    // another command: Cut's copy and delete, Paste as new's paste.
+    void Edit1Click(TObject* sender);
+    void Undo1Click(TObject* sender);
+    void Redo1Click(TObject* sender);
+    void Cut1Click(TObject* sender);
+    void Copy1Click(TObject* sender);
+    void Paste1Click(TObject* sender);
+    void PasteAsNew1Click(TObject* sender);
+    void Delete1Click(TObject* sender);
+    void ClearSel1Click(TObject* sender);
+    void InvertSel1Click(TObject* sender);
+
     // Keys of the main window go to the active image window's handlers; a
     // click on an option-bar label clicks its control (input/key_handlers.cpp).
     void HotKeys(TObject* sender, WORD& key, TShiftState shift);

@@ -22,6 +22,10 @@ constexpr int S = keycode::Shift, C = keycode::Ctrl, A = keycode::Alt;
 // after each test.
 struct SavedToolState {
     P_icon* currentTool = CurrentTool;
+    P_icon* suspendedTool = SuspendedTool;  // the Edit keys suspend and resume the tool
+    P_icon* lastTool = LastTool;            // a tool key leaves its fake tool here
+    P_icon* returnTool = ReturnTool;
+    int suspendCount = SuspendCount;
     int toolStep = ToolStep;
     bool outsidePicture = OutsidePicture;
     uint8_t mouseShift = MouseShift;
@@ -38,6 +42,7 @@ struct SavedToolState {
     }
     ~SavedToolState() {
         CurrentTool = currentTool, ToolStep = toolStep, OutsidePicture = outsidePicture, MouseShift = mouseShift;
+        SuspendedTool = suspendedTool, SuspendCount = suspendCount, LastTool = lastTool, ReturnTool = returnTool;
         AxisLock = axisLock, AxisDir = axisDir, AxisLockX = axisLockX, AxisLockY = axisLockY;
         ColourKeysRGB = colourKeysRGB;
         std::copy(std::begin(variants), std::end(variants), ToolVariants);

@@ -45,6 +45,11 @@ foreach(src ${bench_sources})
         target_include_directories(bench_${name} SYSTEM PRIVATE ${peer_includes})
     endif()
 endforeach()
+# The colour count of the information panel is portable code of the program.
+if(TARGET bench_count_colors)
+    target_sources(bench_count_colors PRIVATE ${CMAKE_SOURCE_DIR}/app/dialogs/count_colors.cpp)
+    target_include_directories(bench_count_colors PRIVATE ${CMAKE_SOURCE_DIR}/app)
+endif()
 
 # The installer's portable reader; it sets QX_FUZZ_LIBS_<name> for its fuzz target.
 if(EXISTS ${CMAKE_SOURCE_DIR}/setup/native.cmake)
@@ -83,7 +88,7 @@ endif()
 # themselves: they run under the sanitizers too.
 set(QX_APP_PORTABLE_SOURCES ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.cpp
     ${CMAKE_SOURCE_DIR}/app/document/selection_outline.cpp ${CMAKE_SOURCE_DIR}/app/document/guide_drawing.cpp
-    ${CMAKE_SOURCE_DIR}/app/tool_manager/option_bar_parser.cpp)
+    ${CMAKE_SOURCE_DIR}/app/tool_manager/option_bar_parser.cpp ${CMAKE_SOURCE_DIR}/app/dialogs/count_colors.cpp)
 add_library(qxapp_san STATIC ${QX_APP_PORTABLE_SOURCES})
 target_include_directories(qxapp_san PUBLIC ${CMAKE_SOURCE_DIR}/app)
 target_compile_options(qxapp_san PUBLIC ${QX_SANITIZE} -O1 -g)
@@ -91,7 +96,8 @@ target_link_options(qxapp_san PUBLIC ${QX_SANITIZE})
 target_link_libraries(qxapp_san PUBLIC qgfx_san)
 add_executable(app_tests_native ${CMAKE_SOURCE_DIR}/tests/app/lang/lang_codec_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/app/document/selection_outline_test.cpp
-    ${CMAKE_SOURCE_DIR}/tests/app/tool_manager/option_bar_parser_test.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/app/tool_manager/option_bar_parser_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/app/dialogs/count_colors_test.cpp)
 target_link_libraries(app_tests_native PRIVATE gtest_main qxapp_san)
 add_test(NAME app_tests_native COMMAND app_tests_native --gtest_brief=1)
 

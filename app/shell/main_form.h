@@ -116,6 +116,10 @@ public:
     void FormKeyUp(TObject* sender, WORD& key, TShiftState shift);
     void LabelClick(TObject* sender);
 
+    // File > New and Image > Info (dialogs/new_form.cpp, dialogs/info_form.cpp).
+    void New1Click(TObject* sender);
+    void Info1Click(TObject* sender);
+
     // Routes WM_GETMINMAXINFO and WM_MOVING to the strip's geometry and the
     // private messages (private_messages.h) to their handlers.
     void Dispatch(TMessage& msg) override;

@@ -10,7 +10,7 @@
 const std::vector<MainMenuEntry>& MainMenuTable() {
     static const std::vector<MainMenuEntry> table = {
         {{0, "File1", "&File"}},
-        {{1, "New1", "&New...", "Ctrl+N"}},
+        {{1, "New1", "&New...", "Ctrl+N"}, &TMainForm::New1Click},
         {{1, "OpenImage", "&Open...", "Ctrl+O"}},
         {{1, "Browse1", "&Browse..."}},
         {{1, "Save1", "&Save", "Ctrl+S"}},
@@ -89,7 +89,7 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
         {{1, "Crop2", "&Crop", "Ctrl+P"}},
         {{1, "StretchMirror1", "Stretch / &Mirror"}},
         {{1, "Rotate1", "&Rotate"}},
-        {{1, "Info1", "&Info..."}},
+        {{1, "Info1", "&Info..."}, &TMainForm::Info1Click},
         {{1, "ImageSep1", "-"}},
         {{1, "CustomFilter1", "C&ustom Filter"}},
 

@@ -1,0 +1,63 @@
+// Colour counting of the information panel: the 32-pass count with its 64 KB
+// set beside one pass over a 2 MB bitset, on a 12-megapixel picture.
+// Prints milliseconds per megapixel and our time / the single pass's time.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bench_data.h"
+#include "buffer.h"
+#include "dialogs/count_colors.h"
+
+namespace {
+
+int SinglePassCount(const Buffer& b) {
+    std::vector<uint8_t> bits(0x200000);
+    int found = 0;
+    const size_t count = size_t(b.Width()) * b.Height();
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t colour = b.pixels[k] & 0xFFFFFFu;
+        const uint8_t bit = uint8_t(1u << (colour & 7));
+        uint8_t& byte = bits[colour >> 3];
+        found += (byte & bit) == 0;
+        byte |= bit;
+    }
+    return found;
+}
+
+void Measure(const char* what, const Buffer& b) {
+    const double megapixels = double(b.Width()) * b.Height() / 1e6;
+    int ours = 0, peer = 0;
+    double tOurs = 1e30, tPeer = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        tOurs = std::min(tOurs, SecondsOf([&] { ours = CountColors(b); }) * 1000.0);
+        tPeer = std::min(tPeer, SecondsOf([&] { peer = SinglePassCount(b); }) * 1000.0);
+    }
+    std::printf("%-22s %9d colours  CountColors %7.3f ms/MP   2 MB bitset %7.3f ms/MP   ratio %5.2f%s\n", what,
+                ours, tOurs / megapixels, tPeer / megapixels, tOurs / tPeer, ours == peer ? "" : "  MISMATCH");
+}
+
+}  // namespace
+
+int main() {
+    const int width = 4000, height = 3000;
+    Buffer b;
+    if (!b.Alloc({width, height})) return 1;
+
+    std::vector<uint8_t> rgb = BenchPhoto(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+            *b.At(x, y) = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    Measure("photo 4000 x 3000", b);
+
+    std::mt19937 rng(7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) *b.At(x, y) = rng();
+    Measure("noise 4000 x 3000", b);
+
+    b.Box({0, 0, width - 1, height - 1}, 0x808080);
+    Measure("flat 4000 x 3000", b);
+    return 0;
+}

@@ -22,6 +22,11 @@ constexpr int S = keycode::Shift, C = keycode::Ctrl, A = keycode::Alt;
 // after each test.
 struct SavedToolState {
     P_icon* currentTool = CurrentTool;
+    // A tool key or a window switch may keep a pointer to a test's own tool.
+    P_icon* lastTool = LastTool;
+    P_icon* returnTool = ReturnTool;
+    P_icon* suspendedTool = SuspendedTool;
+    int suspendCount = SuspendCount;
     int toolStep = ToolStep;
     bool outsidePicture = OutsidePicture;
     uint8_t mouseShift = MouseShift;
@@ -37,9 +42,10 @@ struct SavedToolState {
         std::copy(std::begin(ToolGroups), std::end(ToolGroups), groups);
     }
     ~SavedToolState() {
-        CurrentTool = currentTool, ToolStep = toolStep, OutsidePicture = outsidePicture, MouseShift = mouseShift;
+        CurrentTool = currentTool, LastTool = lastTool, ToolStep = toolStep, OutsidePicture = outsidePicture, MouseShift = mouseShift;
         AxisLock = axisLock, AxisDir = axisDir, AxisLockX = axisLockX, AxisLockY = axisLockY;
         ColourKeysRGB = colourKeysRGB;
+        ReturnTool = returnTool, SuspendedTool = suspendedTool, SuspendCount = suspendCount;
         std::copy(std::begin(variants), std::end(variants), ToolVariants);
         std::copy(std::begin(groups), std::end(groups), ToolGroups);
         ToolVariantCount = variantCount, ToolGroupCount = groupCount;

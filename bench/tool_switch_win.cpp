@@ -73,10 +73,15 @@ int main() {
         HideOptionBar(tools[i % 2], tools[(i + 1) % 2]);
         ShowOptionBar(tools[(i + 1) % 2]);
     });
+    // The floor of a switch: the shown bar's controls painted once.
+    const double paint = MedianMs([&](int) {
+        RedrawWindow(MainForm->Toolbar97->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    });
     std::printf("tool switch (SelectTool), median of %d: %.3f ms, %.2f x the %.0f ms aim\n", kSwitches, select,
                 select / kAimMs, kAimMs);
     std::printf("option bar rebuild (hide + show, 15 controls), median of %d: %.3f ms, %.2f x the %.0f ms aim\n",
                 kSwitches, bar, bar / kAimMs, kAimMs);
+    std::printf("painting the shown bar once, median of %d: %.3f ms\n", kSwitches, paint);
     TControl* shown = ShownOptionPanel();
     const int controls = shown ? int(shown->Controls().size()) : 0;
     std::printf("controls on the bar: %d, bars kept: %d\n", controls, int(MainForm->Toolbar97->Controls().size()) - 1);

@@ -29,6 +29,8 @@ constexpr int kSpinFlags = optionkeys::Digits | optionkeys::Navigation;
 constexpr int kListFlags = optionkeys::Navigation;
 int barUpdates = 0;           // nesting of BeginBarUpdate
 bool dockDrawingOff = false;  // BeginBarUpdate stopped the dock's drawing
+bool hidePending = false;     // the option bar is to go at the end of the update
+bool dockChanged = false;     // a bar of the dock came or went within the update
 
 // measured(t): 1 + the width of t in the main window's label font, on one
 // screen context for a whole bar.
@@ -337,6 +339,30 @@ void TakeFocusFromBar() {
     if (focus && IsChild(MainForm->Handle(), focus)) SetFocus(MainForm->Handle());
 }
 
+// A bar is about to come or go: within an update, the dock stops drawing
+// until the end.
+void DockChanging() {
+    if (barUpdates == 0 || dockChanged || !MainForm) return;
+    dockChanged = true;
+    if (!WindowShown(MainForm->Dock)) return;
+    SendMessageW(MainForm->Dock->Handle(), WM_SETREDRAW, FALSE, 0);
+    dockDrawingOff = true;
+}
+
+void HideBar(TToolbar97* bar) {
+    DockChanging();
+    bar->Hide();
+    bar->SetEnabled(false);
+    for (TControl* c : bar->Controls()) {
+        if (auto* panel = dynamic_cast<TOptionPanel*>(c)) {
+            if (panel->Current())
+                for (TControl* option : panel->Controls()) option->SetEnabled(false);
+        } else {
+            c->SetEnabled(false);
+        }
+    }
+}
+
 }  // namespace
 
 void BuildOptionBar(const std::string& key) {
@@ -378,18 +404,21 @@ void ShowOptionBar(P_icon* tool) {
     TToolbar97* bar = MainForm->Toolbar97;
     const bool gridOn = GridIsOn();
     if (bar->Visible()) HideOptionBar(tool, tool);
+    hidePending = false;
+    if (gridOn || !bar->Visible()) DockChanging();
     if (gridOn) MainForm->GridBar->Hide();
     bar->DockPos = 0;
     bar->DockRow = 0;
-    bar->SetEnabled(true);
-    MainForm->Toolbar97Label->SetEnabled(true);
+    if (!bar->Enabled()) bar->SetEnabled(true);
+    if (!MainForm->Toolbar97Label->Enabled()) MainForm->Toolbar97Label->SetEnabled(true);
     // Builds the bar, or brings back the one built before with its controls
     // visible and enabled by the level.
     BuildOptionBar(tool->barKey);
     // The bar now matches this level: a tool with the same bar keeps it
     // until the level changes.
     BarLevel = Level;
-    bar->Show();
+    // A bar kept up is placed already (building it arranged the dock).
+    if (!bar->Visible()) bar->Show();
     if (gridOn) {
         MainForm->GridBar->DockRow = 1;
         MainForm->GridBar->Show();
@@ -408,16 +437,14 @@ void HideOptionBar(P_icon* old, P_icon* next) {
         return;
     }
     BarLevel = Level;
-    bar->Hide();
-    bar->SetEnabled(false);
-    for (TControl* c : bar->Controls()) {
-        if (auto* panel = dynamic_cast<TOptionPanel*>(c)) {
-            if (panel->Current())
-                for (TControl* option : panel->Controls()) option->SetEnabled(false);
-        } else {
-            c->SetEnabled(false);
-        }
+    // Within a tool change whose next tool shows a bar, the bar stays up for
+    // it; the change's end hides it if no bar came.
+    if (barUpdates > 0 && bar == MainForm->Toolbar97 && next && !next->barKey.empty()) {
+        hidePending = true;
+        TakeFocusFromBar();
+        return;
     }
+    HideBar(bar);
 }
 
 double GetOptionValue(int index) {
@@ -473,16 +500,21 @@ void SetOptionMouseDown(int index, std::function<void(TObject*, int button, unsi
     if (auto* swatch = dynamic_cast<TColorSwatch*>(OptionControl(index))) swatch->OnMouseDown = std::move(handler);
 }
 
-// While a tool changes, the dock does not re-arrange at each hide and show;
-// it does so once at the end.
-void BeginBarUpdate() {
-    if (barUpdates++ > 0 || !MainForm || !WindowShown(MainForm->Dock)) return;
-    SendMessageW(MainForm->Dock->Handle(), WM_SETREDRAW, FALSE, 0);
-    dockDrawingOff = true;
-}
+// While a tool changes, the dock is drawn once at the end, and only when a
+// bar came or went (a bar kept up for the next tool redraws itself).
+void BeginBarUpdate() { ++barUpdates; }
 
 void EndBarUpdate() {
-    if (barUpdates == 0 || --barUpdates > 0 || !MainForm) return;
+    if (barUpdates == 0 || --barUpdates > 0) return;
+    const bool hide = hidePending;
+    hidePending = false;
+    if (MainForm && hide) HideBar(MainForm->Toolbar97);
+    const bool changed = dockChanged;
+    dockChanged = false;
+    if (!MainForm || !changed) {
+        dockDrawingOff = false;
+        return;
+    }
     TDock97* dock = MainForm->Dock;
     if (dockDrawingOff && dock->HandleAllocated()) SendMessageW(dock->Handle(), WM_SETREDRAW, TRUE, 0);
     dockDrawingOff = false;

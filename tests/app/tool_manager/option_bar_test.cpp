@@ -663,3 +663,35 @@ TEST_F(OptionBarTest, AFocusedBarControlLendsItsTagToTheKeys) {
     }
 }
 }  // namespace
+
+namespace {
+// Within a tool change the bar stays up for a next tool with a bar; at the
+// change's end it is gone when no bar came, as if hidden at once.
+TEST_F(OptionBarTest, ATurnOfToolsHidesTheBarOnlyWhenNoBarCame) {
+    form->Show();
+    P_icon* size = Tool("TSIZE");
+    P_icon* mode = Tool("TMODE");
+    struct Case {
+        const char* name;
+        bool showNext;
+        bool shownAtEnd;
+    } cases[] = {{"the next bar shown", true, true}, {"no bar shown after all", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HideOptionBar(mode, nullptr);
+        ShowOptionBar(size);
+        SetOptionValue(0, 50);
+        BeginBarUpdate();
+        HideOptionBar(size, mode);
+        EXPECT_EQ(GetOptionValue(0), 50) << "the old tool still reads its options";
+        if (c.showNext) ShowOptionBar(mode);
+        EndBarUpdate();
+        EXPECT_EQ(form->Toolbar97->Visible(), c.shownAtEnd);
+        EXPECT_EQ(Shown(form->Toolbar97), c.shownAtEnd);
+        EXPECT_EQ(form->Toolbar97->Enabled(), c.shownAtEnd);
+        for (TControl* ctl : BarControls()) EXPECT_EQ(ctl->Enabled(), c.shownAtEnd) << ctl->Name;
+        EXPECT_EQ(form->Toolbar97Label->Caption(), c.showNext ? "Mode" : "Size");
+        EXPECT_TRUE(Shown(form->Dock));
+    }
+}
+}  // namespace

@@ -1,6 +1,6 @@
 // Switching between two tools whose option bars differ, each bar 15 controls,
 // in the real main window: the median time of one switch beside the 5 ms a
-// switch may take, and of the option bar's own part (hide, build, show).
+// switch may take, and of the option bar's own part (hide, show).
 // Runs under Wine with a display (DISPLAY set, e.g. Xvfb):
 //   scripts/wine-run build/windows/bin/bench_tool_switch_win.exe
 #include <windows.h>
@@ -73,12 +73,18 @@ int main() {
         HideOptionBar(tools[i % 2], tools[(i + 1) % 2]);
         ShowOptionBar(tools[(i + 1) % 2]);
     });
+    // The floor of a switch: the shown bar's controls painted once.
+    const double paint = MedianMs([&](int) {
+        RedrawWindow(MainForm->Toolbar97->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    });
     std::printf("tool switch (SelectTool), median of %d: %.3f ms, %.2f x the %.0f ms aim\n", kSwitches, select,
                 select / kAimMs, kAimMs);
     std::printf("option bar rebuild (hide + show, 15 controls), median of %d: %.3f ms, %.2f x the %.0f ms aim\n",
                 kSwitches, bar, bar / kAimMs, kAimMs);
-    const int controls = int(MainForm->Toolbar97->Controls().size()) - 1;
-    std::printf("controls on the bar: %d\n", controls);
+    std::printf("painting the shown bar once, median of %d: %.3f ms\n", kSwitches, paint);
+    TControl* shown = ShownOptionPanel();
+    const int controls = shown ? int(shown->Controls().size()) : 0;
+    std::printf("controls on the bar: %d, bars kept: %d\n", controls, int(MainForm->Toolbar97->Controls().size()) - 1);
     delete MainForm;
     MessageKeys = nullptr;
     MessageTexts = nullptr;

@@ -370,8 +370,9 @@ void TMainForm::FitToToolbars() {
     for (TToolbar97* bar : Dock->Toolbars())
         if (bar->Visible()) docked.push_back({bar->Width(), bar->Height()});
     StripFit fit = FitStripToToolbars(Tag, FuncDock->Visible(), FuncDock->Height(), contentsRight, docked);
-    SetClientHeight(fit.clientHeight);
-    if (WindowState() != wsMaximized) SetClientWidth(fit.clientWidth);
+    // A tool change mostly leaves the size as it is; resizing the window is dear.
+    if (ClientHeight() != fit.clientHeight) SetClientHeight(fit.clientHeight);
+    if (WindowState() != wsMaximized && ClientWidth() != fit.clientWidth) SetClientWidth(fit.clientWidth);
 }
 
 void TMainForm::SetBarsBehindDialogs(bool behind) {

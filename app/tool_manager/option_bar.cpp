@@ -1,5 +1,5 @@
-// The option bar: the main window's Toolbar97, rebuilt from the current
-// tool's bar description whenever a tool with a bar is selected.
+// The option bar: the main window's Toolbar97, showing the controls of the
+// current tool's bar description whenever a tool with a bar is selected.
 #include "tool_manager/option_bar.h"
 
 #include <algorithm>
@@ -29,6 +29,8 @@ constexpr int kSpinFlags = optionkeys::Digits | optionkeys::Navigation;
 constexpr int kListFlags = optionkeys::Navigation;
 int barUpdates = 0;           // nesting of BeginBarUpdate
 bool dockDrawingOff = false;  // BeginBarUpdate stopped the dock's drawing
+bool hidePending = false;     // the option bar is to go at the end of the update
+bool dockChanged = false;     // a bar of the dock came or went within the update
 
 // measured(t): 1 + the width of t in the main window's label font, on one
 // screen context for a whole bar.
@@ -64,13 +66,106 @@ int Tag(int level, int flags) { return level << 12 | flags; }
 bool IsGridTool(const P_icon* tool) { return tool && tool->IsToggle() && !tool->barKey.empty(); }
 bool GridIsOn() { return MainForm->GridBar->Visible(); }
 
+// The controls of one bar description, in a window of their own on the
+// option bar. A bar once built is kept for the main window's life: switching
+// tools hides one panel and shows another, and a shown panel is put back to
+// the description's values, so it acts as if built anew.
+class TOptionPanel : public TControl {
+public:
+    TOptionPanel(TComponent* owner, std::string key, std::string text, OptionBarDescription description)
+        : TControl(owner), key_(std::move(key)), text_(std::move(text)), description_(std::move(description)) {
+        SetVisible(false);
+        SetBounds(0, 0, 0, 0);
+    }
+
+    bool Describes(const std::string& key, const std::string& text) const { return key_ == key && text_ == text; }
+    const std::string& Key() const { return key_; }
+    const OptionBarDescription& Description() const { return description_; }
+    bool Current() const { return current_; }
+    int TitleWidth = 0;
+    // Entry i is the control of option index i (null for a missing picture).
+    std::vector<TControl*> Options;
+    // Names the controls carry while the panel is current, so a name finds
+    // the shown bar's control.
+    std::vector<std::pair<TControl*, std::string>> Names;
+
+    void MakeCurrent(bool current) {
+        current_ = current;
+        for (auto& [control, name] : Names) control->Name = current ? name : std::string();
+    }
+    // Level visibility, values and unbound handlers as a fresh build has them.
+    void Reset(int level) {
+        bool shownChanged = false;
+        for (TControl* c : Controls()) {
+            const bool shown = (c->Tag >> 12) <= level;
+            if (c->Visible() != shown) {
+                c->SetVisible(shown);
+                shownChanged = true;
+            }
+            if (c->Enabled() != shown) c->SetEnabled(shown);
+        }
+        for (const OptionItem& item : description_.items) {
+            if (item.optionIndex < 0 || item.optionIndex >= int(Options.size())) continue;
+            ResetOption(item, Options[size_t(item.optionIndex)]);
+        }
+        if (shownChanged || !arranged_) Arrange();
+    }
+
+private:
+    static void ResetOption(const OptionItem& item, TControl* c) {
+        if (auto* list = dynamic_cast<TComboBox*>(c)) {
+            list->OnChange = nullptr;
+            if (list->ItemIndex() != 0) list->SetItemIndex(0);
+        } else if (auto* spin = dynamic_cast<TRxSpinEdit*>(c)) {
+            spin->OnChange = nullptr;
+            spin->OnExit = nullptr;
+            spin->SetValue(item.value);
+        } else if (auto* box = dynamic_cast<TCheckBox*>(c)) {
+            box->OnClick = nullptr;
+            box->OnExit = nullptr;
+            if (box->Checked() != (item.value != 0)) box->SetChecked(item.value != 0);
+        } else if (auto* swatch = dynamic_cast<TColorSwatch*>(c)) {
+            swatch->OnMouseDown = nullptr;
+            const TColor colour = ColorOfPixel(uint32_t(item.value));
+            if (swatch->Color() != colour) swatch->SetColor(colour);
+        } else if (auto* button = dynamic_cast<TToolbarButton97*>(c)) {
+            button->OnClick = nullptr;
+            if (button->Down()) button->SetDown(false);
+        }
+    }
+
+    // Left to right in the order made, centred in one row; the option bar
+    // places the panel itself after its title.
+    void Arrange() {
+        constexpr int kGap = 3;
+        int rowHeight = 0;
+        for (TControl* c : Controls())
+            if (c->Visible()) rowHeight = std::max(rowHeight, c->Height());
+        int x = 0;
+        for (TControl* c : Controls()) {
+            if (!c->Visible()) continue;
+            const int top = (rowHeight - c->Height()) / 2;
+            if (c->Left() != x || c->Top() != top) c->SetBounds(x, top, c->Width(), c->Height());
+            x += c->Width() + kGap;
+        }
+        const int width = x > 0 ? x - kGap : 0;
+        if (width != Width() || rowHeight != Height()) SetBounds(Left(), Top(), width, rowHeight);
+        arranged_ = true;
+    }
+
+    std::string key_, text_;
+    OptionBarDescription description_;
+    bool current_ = false;
+    bool arranged_ = false;
+};
+
 class BarBuilder {
 public:
-    BarBuilder(TMainForm* form, TToolbar97* bar) : form_(form), bar_(bar) {}
+    BarBuilder(TMainForm* form, TOptionPanel* panel) : form_(form), panel_(panel) {}
 
-    void Build(const OptionBarDescription& description) {
-        form_->Toolbar97Label->SetCaption(description.title);
-        form_->Toolbar97Label->SetWidth(Measured(description.title));
+    void Build() {
+        const OptionBarDescription& description = panel_->Description();
+        panel_->TitleWidth = Measured(description.title);
         int index = 0;
         for (const OptionItem& item : description.items) Add(item, index++);
     }
@@ -79,10 +174,10 @@ private:
     template <typename T>
     T* Make(const OptionItem& item, const std::string& name, int flags) {
         auto* c = new T(form_);
-        c->Name = name;
+        panel_->Names.emplace_back(c, name);
         c->Hint = item.hint;
         c->Tag = Tag(item.level, flags);
-        c->SetParent(bar_);
+        c->SetParent(panel_);
         return c;
     }
 
@@ -101,8 +196,9 @@ private:
 
     void Store(const OptionItem& item, TControl* control) {
         if (item.optionIndex < 0 || item.optionIndex >= kMaxOptionControls) return;
-        while (OptionCount <= item.optionIndex) OptionControls[OptionCount++] = nullptr;
-        OptionControls[item.optionIndex] = control;
+        std::vector<TControl*>& options = panel_->Options;
+        if (int(options.size()) <= item.optionIndex) options.resize(size_t(item.optionIndex) + 1, nullptr);
+        options[size_t(item.optionIndex)] = control;
     }
 
     void Spin(const OptionItem& item, int n, TValueType type) {
@@ -165,6 +261,7 @@ private:
             // indices after it keep their meaning.
             auto* button = Make<TPictureButton>(item, name, 0);
             if (!LoadGlyph(button->Picture, item.label, PixelOfColor(clBtnFace))) {
+                panel_->Names.pop_back();
                 delete button;
                 Store(item, nullptr);
                 break;
@@ -185,17 +282,54 @@ private:
     }
 
     TMainForm* form_;
-    TToolbar97* bar_;
+    TOptionPanel* panel_;
     TextMeasure Measured;
 };
 
-// An entry counts only while its control is still on the bar (a main window
-// made again leaves the table pointing at controls that are gone).
+// The option bar's panels; the current one is the bar shown.
+std::vector<TOptionPanel*> Panels(TToolbar97* bar) {
+    std::vector<TOptionPanel*> panels;
+    for (TControl* c : bar->Controls())
+        if (auto* p = dynamic_cast<TOptionPanel*>(c)) panels.push_back(p);
+    return panels;
+}
+
+TOptionPanel* CurrentPanel() {
+    if (!MainForm) return nullptr;
+    for (TOptionPanel* p : Panels(MainForm->Toolbar97))
+        if (p->Current()) return p;
+    return nullptr;
+}
+
+// The panel of the description under key, made when there is none; a panel
+// of the same key with another text (a language changed) goes.
+TOptionPanel* PanelFor(const std::string& key, const std::string& text) {
+    TToolbar97* bar = MainForm->Toolbar97;
+    TOptionPanel* found = nullptr;
+    for (TOptionPanel* p : Panels(bar)) {
+        if (p->Describes(key, text))
+            found = p;
+        else if (p->Key() == key)
+            delete p;
+    }
+    if (found) return found;
+    // A malformed number reads as a default in the parser, so building
+    // cannot fail half-way.
+    auto* panel = new TOptionPanel(MainForm, key, text, ParseOptionBar(text));
+    panel->SetParent(bar);
+    BarBuilder(MainForm, panel).Build();
+    return panel;
+}
+
+// An entry counts only while its control is on the shown panel (a main
+// window made again leaves the table pointing at controls that are gone).
 TControl* OptionControl(int index) {
-    if (index < 0 || index >= OptionCount || index >= kMaxOptionControls || !MainForm) return nullptr;
+    if (index < 0 || index >= OptionCount || index >= kMaxOptionControls) return nullptr;
+    TOptionPanel* panel = CurrentPanel();
+    if (!panel) return nullptr;
     TControl* c = OptionControls[index];
-    const std::vector<TControl*>& onBar = MainForm->Toolbar97->Controls();
-    return std::find(onBar.begin(), onBar.end(), c) != onBar.end() ? c : nullptr;
+    const std::vector<TControl*>& onPanel = panel->Controls();
+    return std::find(onPanel.begin(), onPanel.end(), c) != onPanel.end() ? c : nullptr;
 }
 
 // The keyboard goes back to the tool shortcuts.
@@ -205,23 +339,57 @@ void TakeFocusFromBar() {
     if (focus && IsChild(MainForm->Handle(), focus)) SetFocus(MainForm->Handle());
 }
 
+// A bar is about to come or go: within an update, the dock stops drawing
+// until the end.
+void DockChanging() {
+    if (barUpdates == 0 || dockChanged || !MainForm) return;
+    dockChanged = true;
+    if (!WindowShown(MainForm->Dock)) return;
+    SendMessageW(MainForm->Dock->Handle(), WM_SETREDRAW, FALSE, 0);
+    dockDrawingOff = true;
+}
+
+void HideBar(TToolbar97* bar) {
+    DockChanging();
+    bar->Hide();
+    bar->SetEnabled(false);
+    for (TControl* c : bar->Controls()) {
+        if (auto* panel = dynamic_cast<TOptionPanel*>(c)) {
+            if (panel->Current())
+                for (TControl* option : panel->Controls()) option->SetEnabled(false);
+        } else {
+            c->SetEnabled(false);
+        }
+    }
+}
+
 }  // namespace
 
 void BuildOptionBar(const std::string& key) {
     if (!MainForm) return;
     TToolbar97* bar = MainForm->Toolbar97;
     // Numbers are read with "." by the parser whatever the system's setting.
-    const OptionBarDescription description = ParseOptionBar(LangText(key));
+    TOptionPanel* panel = PanelFor(key, LangText(key));
+    TOptionPanel* before = CurrentPanel();
     // One repaint for the whole bar rather than one per control. Turning
     // drawing back on shows a window, so only a shown bar is switched.
     const bool drawn = WindowShown(bar);
     if (drawn) SendMessageW(bar->Handle(), WM_SETREDRAW, FALSE, 0);
-    std::vector<TControl*> old = bar->Controls();
-    for (TControl* c : old)
-        if (c != MainForm->Toolbar97Label) delete c;
-    OptionCount = 0;
-    for (TControl*& c : OptionControls) c = nullptr;
-    BarBuilder(MainForm, bar).Build(description);
+    if (before && before != panel) {
+        before->MakeCurrent(false);
+        before->Hide();
+    }
+    panel->MakeCurrent(true);
+    panel->Reset(Level);
+    const OptionBarDescription& description = panel->Description();
+    TLabel* title = MainForm->Toolbar97Label;
+    if (title->Caption() != description.title) title->SetCaption(description.title);
+    if (title->Width() != panel->TitleWidth) title->SetWidth(panel->TitleWidth);
+    // A bar with no controls is its title alone.
+    const bool filled = panel->Width() > 0;
+    if (panel->Visible() != filled) panel->SetVisible(filled);
+    OptionCount = int(panel->Options.size());
+    for (int i = 0; i < kMaxOptionControls; ++i) OptionControls[i] = i < OptionCount ? panel->Options[size_t(i)] : nullptr;
     bar->AdjustSize();
     if (drawn) {
         SendMessageW(bar->Handle(), WM_SETREDRAW, TRUE, 0);
@@ -229,26 +397,28 @@ void BuildOptionBar(const std::string& key) {
     }
 }
 
+TControl* ShownOptionPanel() { return CurrentPanel(); }
+
 void ShowOptionBar(P_icon* tool) {
     if (!MainForm || !tool || tool->barKey.empty()) return;
     TToolbar97* bar = MainForm->Toolbar97;
     const bool gridOn = GridIsOn();
     if (bar->Visible()) HideOptionBar(tool, tool);
+    hidePending = false;
+    if (gridOn || !bar->Visible()) DockChanging();
     if (gridOn) MainForm->GridBar->Hide();
     bar->DockPos = 0;
     bar->DockRow = 0;
-    bar->SetEnabled(true);
+    if (!bar->Enabled()) bar->SetEnabled(true);
+    if (!MainForm->Toolbar97Label->Enabled()) MainForm->Toolbar97Label->SetEnabled(true);
+    // Builds the bar, or brings back the one built before with its controls
+    // visible and enabled by the level.
     BuildOptionBar(tool->barKey);
-    for (TControl* c : bar->Controls()) {
-        const bool shown = (c->Tag >> 12) <= Level;
-        c->SetVisible(shown);
-        c->SetEnabled(shown);
-    }
     // The bar now matches this level: a tool with the same bar keeps it
     // until the level changes.
     BarLevel = Level;
-    bar->AdjustSize();
-    bar->Show();
+    // A bar kept up is placed already (building it arranged the dock).
+    if (!bar->Visible()) bar->Show();
     if (gridOn) {
         MainForm->GridBar->DockRow = 1;
         MainForm->GridBar->Show();
@@ -267,9 +437,14 @@ void HideOptionBar(P_icon* old, P_icon* next) {
         return;
     }
     BarLevel = Level;
-    bar->Hide();
-    bar->SetEnabled(false);
-    for (TControl* c : bar->Controls()) c->SetEnabled(false);
+    // Within a tool change whose next tool shows a bar, the bar stays up for
+    // it; the change's end hides it if no bar came.
+    if (barUpdates > 0 && bar == MainForm->Toolbar97 && next && !next->barKey.empty()) {
+        hidePending = true;
+        TakeFocusFromBar();
+        return;
+    }
+    HideBar(bar);
 }
 
 double GetOptionValue(int index) {
@@ -325,16 +500,21 @@ void SetOptionMouseDown(int index, std::function<void(TObject*, int button, unsi
     if (auto* swatch = dynamic_cast<TColorSwatch*>(OptionControl(index))) swatch->OnMouseDown = std::move(handler);
 }
 
-// While a tool changes, the dock does not re-arrange at each hide and show;
-// it does so once at the end.
-void BeginBarUpdate() {
-    if (barUpdates++ > 0 || !MainForm || !WindowShown(MainForm->Dock)) return;
-    SendMessageW(MainForm->Dock->Handle(), WM_SETREDRAW, FALSE, 0);
-    dockDrawingOff = true;
-}
+// While a tool changes, the dock is drawn once at the end, and only when a
+// bar came or went (a bar kept up for the next tool redraws itself).
+void BeginBarUpdate() { ++barUpdates; }
 
 void EndBarUpdate() {
-    if (barUpdates == 0 || --barUpdates > 0 || !MainForm) return;
+    if (barUpdates == 0 || --barUpdates > 0) return;
+    const bool hide = hidePending;
+    hidePending = false;
+    if (MainForm && hide) HideBar(MainForm->Toolbar97);
+    const bool changed = dockChanged;
+    dockChanged = false;
+    if (!MainForm || !changed) {
+        dockDrawingOff = false;
+        return;
+    }
     TDock97* dock = MainForm->Dock;
     if (dockDrawingOff && dock->HandleAllocated()) SendMessageW(dock->Handle(), WM_SETREDRAW, TRUE, 0);
     dockDrawingOff = false;

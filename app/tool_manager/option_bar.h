@@ -43,6 +43,9 @@ OptionBarDescription ParseOptionBar(const std::string& description);
 void ShowOptionBar(P_icon* tool);
 void HideOptionBar(P_icon* old, P_icon* next);
 void BuildOptionBar(const std::string& key);
+// The window on the option bar that holds the shown bar's controls (one per
+// bar built), or null before any bar.
+TControl* ShownOptionPanel();
 double GetOptionValue(int index);
 void SetOptionValue(int index, double value);
 // Clamped read of a value a tool uses as a size, count or divisor; a missing

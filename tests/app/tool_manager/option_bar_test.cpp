@@ -15,6 +15,7 @@
 #include "check_box.h"
 #include "color_swatch.h"
 #include "combo_box.h"
+#include "input/key_dispatch.h"
 #include "label.h"
 #include "lang/lang.h"
 #include "picture_button.h"
@@ -158,10 +159,10 @@ protected:
         tools.back()->barKey = barKey;
         return tools.back().get();
     }
+    // The shown bar's controls, the title aside.
     std::vector<TControl*> BarControls() {
-        std::vector<TControl*> all = form->Toolbar97->Controls();
-        all.erase(all.begin());  // the title
-        return all;
+        TControl* panel = ShownOptionPanel();
+        return panel ? panel->Controls() : std::vector<TControl*>{};
     }
 
     std::vector<std::string> keys, texts;
@@ -347,6 +348,7 @@ TEST_F(OptionBarTest, ToolsWithTheSameBarKeepItOnScreenWithFreshValues) {
 
 TEST_F(OptionBarTest, ExpertItemsShowOnlyAtTheExpertLevel) {
     P_icon* tool = Tool("TEXPERT");
+    std::map<int, int> widths;
     for (int level : {0, 1, 0}) {
         SCOPED_TRACE(level);
         HideOptionBar(tool, nullptr);
@@ -359,7 +361,12 @@ TEST_F(OptionBarTest, ExpertItemsShowOnlyAtTheExpertLevel) {
         EXPECT_EQ(box->Enabled(), level == 1);
         EXPECT_TRUE(OptionControls[0]->Visible());
         EXPECT_GT(form->Toolbar97->Width(), OptionControls[0]->Left() + OptionControls[0]->Width());
+        if (widths.count(level)) {
+            EXPECT_EQ(form->Toolbar97->Width(), widths[level]) << "the same layout again";
+        }
+        widths[level] = form->Toolbar97->Width();
     }
+    EXPECT_GT(widths[1], widths[0] + dynamic_cast<TCheckBox*>(OptionControls[1])->Width()) << "room for the expert box";
     // Same bar, new level: the bar is built again rather than kept.
     ASSERT_TRUE(form->Toolbar97->Visible());
     Level = 1;
@@ -478,5 +485,213 @@ TEST_F(OptionBarTest, ADecimalBoxReadsOneHalfUnderACommaLocale) {
     EXPECT_EQ(dynamic_cast<TRxSpinEdit*>(OptionControls[2])->Text(), "0.50");
     SetOptionValue(2, 0.25);
     EXPECT_EQ(GetOptionValue(2), 0.25);
+}
+}  // namespace
+
+namespace {
+// Values a user may type into TALL's controls, none of them the description's.
+struct TypedValue {
+    int index;
+    double typed, description;
+};
+constexpr TypedValue kTallValues[] = {
+    {0, 1, 0}, {1, 1, 0}, {2, 0.75, 0.5}, {3, 9, 3}, {4, 2, 0}, {5, 0x123456, 0x00FF00}, {6, 1, 0},
+};
+
+bool Bound(TControl* c) {
+    if (auto* list = dynamic_cast<TComboBox*>(c)) return bool(list->OnChange);
+    if (auto* spin = dynamic_cast<TRxSpinEdit*>(c)) return spin->OnChange || spin->OnExit;
+    if (auto* box = dynamic_cast<TCheckBox*>(c)) return box->OnClick || box->OnExit;
+    if (auto* swatch = dynamic_cast<TColorSwatch*>(c)) return bool(swatch->OnMouseDown);
+    if (auto* button = dynamic_cast<TToolbarButton97*>(c)) return bool(button->OnClick);
+    return false;
+}
+
+// Whether the bar comes back through another bar or stays for a tool of the
+// same bar, it shows the description's values with nothing bound.
+TEST_F(OptionBarTest, ABarShownAgainHasTheDescriptionsValuesAndNoHandlers) {
+    form->Show();
+    P_icon* tall = Tool("TALL");
+    P_icon* sameBar = Tool("TALL");
+    P_icon* other = Tool("TMODE");
+    struct Route {
+        const char* name;
+        P_icon* between;  // shown in between, or null for the same-bar case
+    } routes[] = {{"through another bar", other}, {"kept for the same bar", nullptr}, {"twice through", other}};
+    ShowOptionBar(tall);
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        int calls = 0, downs = 0;
+        for (const TypedValue& v : kTallValues) {
+            SetOptionValue(v.index, v.typed);
+            SetOptionHandler(v.index, [&calls](TObject*) { ++calls; });
+            SetOptionMouseDown(v.index, [&downs](TObject*, int, unsigned, int, int) { ++downs; });
+        }
+        if (route.between) {
+            HideOptionBar(tall, route.between);
+            ShowOptionBar(route.between);
+            HideOptionBar(route.between, sameBar);
+        } else {
+            HideOptionBar(tall, sameBar);
+            ASSERT_TRUE(form->Toolbar97->Visible());
+        }
+        ShowOptionBar(sameBar);
+        ASSERT_EQ(OptionCount, 7);
+        for (const TypedValue& v : kTallValues) {
+            EXPECT_EQ(GetOptionValue(v.index), v.description) << v.index;
+            EXPECT_FALSE(Bound(OptionControls[v.index])) << v.index;
+        }
+        EXPECT_EQ(dynamic_cast<TRxSpinEdit*>(OptionControls[2])->Text(), "0.50") << "the box shows the value too";
+        SetOptionValue(3, 4);
+        SendMessageW(OptionControls[5]->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+        SendMessageW(OptionControls[5]->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 4));
+        EXPECT_EQ(calls, 0) << "the tool before no longer hears its controls";
+        EXPECT_EQ(downs, 0);
+    }
+}
+
+// The table, the names and the screen all show the current tool's bar; a
+// bar shown again is the one built before, not a second copy.
+TEST_F(OptionBarTest, TheOptionTableRefersToTheShownBar) {
+    form->Show();
+    P_icon* tall = Tool("TALL");
+    P_icon* size = Tool("TSIZE");
+    ShowOptionBar(tall);
+    TControl* tallPanel = ShownOptionPanel();
+    ASSERT_NE(tallPanel, nullptr);
+    std::vector<TControl*> tallOptions(OptionControls, OptionControls + OptionCount);
+    const int tallWidth = form->Toolbar97->Width();
+    for (P_icon* tool : {size, tall, size}) {
+        HideOptionBar(tool == size ? tall : size, tool);
+        ShowOptionBar(tool);
+        TControl* panel = ShownOptionPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel == tallPanel, tool == tall);
+        EXPECT_EQ(OptionCount, tool == tall ? 7 : 1);
+        for (int i = 0; i < OptionCount; ++i) {
+            if (!OptionControls[i]) continue;
+            EXPECT_EQ(OptionControls[i]->Parent(), panel) << i;
+            EXPECT_TRUE(IsWindowVisible(OptionControls[i]->Handle())) << i;
+            EXPECT_EQ(form->Find<TControl>(OptionControls[i]->Name), OptionControls[i]) << OptionControls[i]->Name;
+        }
+        for (TControl* c : form->Toolbar97->Controls()) {
+            if (c != panel && c != form->Toolbar97Label) EXPECT_FALSE(IsWindowVisible(c->Handle())) << "another bar shows";
+        }
+        EXPECT_EQ(form->Toolbar97Label->Caption(), tool == tall ? "All" : "Size");
+        if (tool == tall) {
+            EXPECT_EQ(std::vector<TControl*>(OptionControls, OptionControls + OptionCount), tallOptions);
+            EXPECT_EQ(form->Toolbar97->Width(), tallWidth) << "laid out as when built";
+        } else {
+            EXPECT_LT(form->Toolbar97->Width(), tallWidth) << "the smaller bar is sized to its own controls";
+            EXPECT_EQ(GetOptionValue(3, 0, 10, -1), -1) << "the other bar's index reads nothing";
+        }
+    }
+    EXPECT_EQ(form->Toolbar97->Controls().size(), 3u) << "the title and one window per bar";
+}
+
+// A language change gives the same key another description: a bar of its
+// own replaces the old one.
+TEST_F(OptionBarTest, AChangedDescriptionBuildsItsBarAnew) {
+    form->Show();
+    P_icon* size = Tool("TSIZE");
+    P_icon* other = Tool("TMODE");
+    ShowOptionBar(size);
+    const HWND before = OptionControls[0]->Handle();
+    HideOptionBar(size, other);
+    ShowOptionBar(other);
+    const size_t windows = form->Toolbar97->Controls().size();
+    texts[0] = "Grösse,I,Breite,1,50,20,Pinselbreite";
+    HideOptionBar(other, size);
+    ShowOptionBar(size);
+    EXPECT_FALSE(IsWindow(before)) << "the old text's box is gone";
+    EXPECT_EQ(form->Toolbar97Label->Caption(), "Grösse");
+    EXPECT_EQ(GetOptionValue(0), 20);
+    auto* spin = dynamic_cast<TRxSpinEdit*>(OptionControls[0]);
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->MaxValue(), 50);
+    EXPECT_EQ(spin->Hint, "Pinselbreite");
+    EXPECT_EQ(form->Toolbar97->Controls().size(), windows) << "the old text's bar is gone";
+}
+
+// The bars belong to the main window: they go with it, and a new main
+// window starts with none while the table no longer reads the old controls.
+TEST_F(OptionBarTest, TheBarsGoWithTheMainWindow) {
+    form->Show();
+    P_icon* tall = Tool("TALL");
+    P_icon* size = Tool("TSIZE");
+    ShowOptionBar(tall);
+    HideOptionBar(tall, size);
+    ShowOptionBar(size);
+    std::vector<HWND> windows;
+    for (TControl* bar : form->Toolbar97->Controls()) {
+        if (bar == form->Toolbar97Label) continue;
+        EXPECT_EQ(bar->Owner(), form);
+        windows.push_back(bar->Handle());
+        for (TControl* c : bar->Controls()) {
+            EXPECT_EQ(c->Owner(), form) << c->Name;
+            windows.push_back(c->Handle());
+        }
+    }
+    ASSERT_GT(windows.size(), 10u);
+    form = MakeStartUpMainForm();
+    for (HWND h : windows) EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(ShownOptionPanel(), nullptr);
+    EXPECT_EQ(GetOptionValue(0), 0);
+    SetOptionValue(0, 5);
+    SetOptionHandler(0, [](TObject*) {});
+    ShowOptionBar(tall);
+    EXPECT_EQ(GetOptionValue(3), 3);
+    EXPECT_EQ(form->Toolbar97->Controls().size(), 2u);
+}
+
+// The key dispatch finds the tag of a focused bar control through the
+// window that holds the bar's controls.
+TEST_F(OptionBarTest, AFocusedBarControlLendsItsTagToTheKeys) {
+    form->Show();
+    ShowOptionBar(Tool("TALL"));
+    auto* count = dynamic_cast<TRxSpinEdit*>(OptionControls[3]);
+    auto* list = dynamic_cast<TComboBox*>(OptionControls[4]);
+    ASSERT_TRUE(count && list);
+    const struct {
+        HWND window;
+        int tag;
+    } cases[] = {{count->EditHandle(), optionkeys::Digits | optionkeys::Navigation}, {GetWindow(list->Handle(), GW_CHILD), optionkeys::Navigation}};
+    for (const auto& c : cases) {
+        SetFocus(c.window);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == c.window; }, 2000));
+        EXPECT_EQ(MainWindowFocusTag(), FocusTag(c.tag));
+    }
+}
+}  // namespace
+
+namespace {
+// Within a tool change the bar stays up for a next tool with a bar; at the
+// change's end it is gone when no bar came, as if hidden at once.
+TEST_F(OptionBarTest, ATurnOfToolsHidesTheBarOnlyWhenNoBarCame) {
+    form->Show();
+    P_icon* size = Tool("TSIZE");
+    P_icon* mode = Tool("TMODE");
+    struct Case {
+        const char* name;
+        bool showNext;
+        bool shownAtEnd;
+    } cases[] = {{"the next bar shown", true, true}, {"no bar shown after all", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HideOptionBar(mode, nullptr);
+        ShowOptionBar(size);
+        SetOptionValue(0, 50);
+        BeginBarUpdate();
+        HideOptionBar(size, mode);
+        EXPECT_EQ(GetOptionValue(0), 50) << "the old tool still reads its options";
+        if (c.showNext) ShowOptionBar(mode);
+        EndBarUpdate();
+        EXPECT_EQ(form->Toolbar97->Visible(), c.shownAtEnd);
+        EXPECT_EQ(Shown(form->Toolbar97), c.shownAtEnd);
+        EXPECT_EQ(form->Toolbar97->Enabled(), c.shownAtEnd);
+        for (TControl* ctl : BarControls()) EXPECT_EQ(ctl->Enabled(), c.shownAtEnd) << ctl->Name;
+        EXPECT_EQ(form->Toolbar97Label->Caption(), c.showNext ? "Mode" : "Size");
+        EXPECT_TRUE(Shown(form->Dock));
+    }
 }
 }  // namespace

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int kShift = 5;
-constexpr int kPasses = 1 << kShift;
 constexpr size_t kBitSetBytes = 0x200000 >> kShift;
 
 // Marks the colours of one run whose low shift bits equal pass; returns how
@@ -40,21 +39,29 @@ int CountColors(const Buffer& buffer) {
     if (buffer.Empty()) return 0;
     const int width = buffer.Width(), height = buffer.Height();
     if (width <= 0 || height <= 0) return 0;
-    std::unique_ptr<uint8_t[]> bitSet(new (std::nothrow) uint8_t[kBitSetBytes]);
-    if (!bitSet) return 0;
+    // One pass over a set of every colour (2 MB) reads the pixels once; only
+    // when that much cannot be had do 32 passes share a 64 KB set.
+    int shift = 0;
+    std::unique_ptr<uint8_t[]> bitSet(new (std::nothrow) uint8_t[size_t(0x200000)]);
+    if (!bitSet) {
+        shift = kShift;
+        bitSet.reset(new (std::nothrow) uint8_t[kBitSetBytes]);
+        if (!bitSet) return 0;
+    }
+    const size_t setBytes = size_t(0x200000) >> shift;
     const uint32_t* first = buffer.At(buffer.bounds.left, buffer.bounds.top);
     // A buffer that owns its block holds its rows as one run; a view of a
     // wider block is read row by row.
     const bool oneRun = buffer.stride == width;
     int total = 0;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        std::memset(bitSet.get(), 0, kBitSetBytes);
+    for (int pass = 0; pass < (1 << shift); ++pass) {
+        std::memset(bitSet.get(), 0, setBytes);
         if (oneRun) {
-            total += MarkRun(first, bitSet.get(), size_t(width) * size_t(height), uint32_t(pass), kShift);
+            total += MarkRun(first, bitSet.get(), size_t(width) * size_t(height), uint32_t(pass), shift);
         } else {
             for (int y = 0; y < height; ++y)
                 total += MarkRun(first + ptrdiff_t(y) * buffer.stride, bitSet.get(), size_t(width), uint32_t(pass),
-                                 kShift);
+                                 shift);
         }
     }
     return total;

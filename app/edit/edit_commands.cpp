@@ -17,6 +17,7 @@
 #include "tool_manager/tool_base.h"
 #include "types.h"
 #include "windows/image_form.h"
+#include "windows/blank_image.h"
 #include "windows/image_forms.h"
 
 EditHistory EditHistory::Program() { return EditHistory{&PushUndo, &ExtendUndo, &UndoStep, &RedoStep}; }
@@ -325,12 +326,5 @@ void TMainForm::PasteAsNew1Click(TObject*) {
     if (ActiveImage == nullptr) return;
     // Renaming is for this paste's own state only.
     if (PasteIntoActive(false) && ActiveImage->undoList) ActiveImage->undoList->key = "PasteImgNew";
-    if (maximised) {
-        ActiveImageForm->SetWindowState(wsMaximized);
-        DockToolbars(ActiveImageForm, true);
-    }
-    UpdateCaption(ActiveImageForm, 2);
-    ActiveImageForm->Show();
-    ActiveImageForm->BringToFront();
-    SizeWindow(ActiveImageForm);
+    PresentNewImageWindow(maximised);
 }

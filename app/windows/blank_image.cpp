@@ -11,6 +11,10 @@ void CreateBlankImage() {
     ActiveImage->Buffer::Box(Rect{0, 0, ActiveImage->Width() - 1, ActiveImage->Height() - 1},
                              PixelOfColor(MainForm->BackCol->Color()));
     ApplyZoom();
+    PresentNewImageWindow(maximized);
+}
+
+void PresentNewImageWindow(bool maximized) {
     if (maximized) {
         ActiveImageForm->SetWindowState(wsMaximized);
         DockToolbars(ActiveImageForm, true);

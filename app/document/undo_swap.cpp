@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -68,15 +69,28 @@ public:
         exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
         return false;
     }
+    // One call moves at most kChunk bytes, so states past 4 GB are written
+    // and read in pieces.
+    static constexpr uint64_t kChunk = uint64_t(1) << 30;
     bool Write(const void* data, uint64_t bytes) {
-        if (bytes > 0xFFFFFFFFu || Fails("write", path_)) return false;
-        DWORD written = 0;
-        return WriteFile(handle_, data, DWORD(bytes), &written, nullptr) && written == bytes;
+        if (Fails("write", path_)) return false;
+        for (auto* p = static_cast<const uint8_t*>(data); bytes > 0;) {
+            const DWORD part = DWORD(std::min(bytes, kChunk));
+            DWORD written = 0;
+            if (!WriteFile(handle_, p, part, &written, nullptr) || written != part) return false;
+            p += part, bytes -= part;
+        }
+        return true;
     }
     bool Read(void* data, uint64_t bytes) {
-        if (bytes > 0xFFFFFFFFu || Fails("read", path_)) return false;
-        DWORD got = 0;
-        return ReadFile(handle_, data, DWORD(bytes), &got, nullptr) && got == bytes;
+        if (Fails("read", path_)) return false;
+        for (auto* p = static_cast<uint8_t*>(data); bytes > 0;) {
+            const DWORD part = DWORD(std::min(bytes, kChunk));
+            DWORD got = 0;
+            if (!ReadFile(handle_, p, part, &got, nullptr) || got != part) return false;
+            p += part, bytes -= part;
+        }
+        return true;
     }
     bool Seek(int64_t position) {
         LARGE_INTEGER at;

@@ -237,11 +237,14 @@ TEST_F(EditCommands, CopyAndCutReportAHeldClipboardAndChangeNothing) {
     UDBuffer& doc = NewDocument(4, 4, 0x00336699);
     PutForeignDib(FilledDib(2, 2, 0x00ABCDEF));
     std::atomic<int> stage{0};
+    // Set when the holder may let the clipboard go.
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(release, nullptr);
     std::thread holder([&] {
         HWND w = CreateWindowW(L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         if (OpenClipboard(w)) {
             stage = 1;
-            while (stage != 2) Sleep(1);
+            WaitForSingleObject(release, 60000);
             CloseClipboard();
         } else {
             stage = 3;
@@ -253,8 +256,9 @@ TEST_F(EditCommands, CopyAndCutReportAHeldClipboardAndChangeNothing) {
     const std::vector<uint32_t> before = PixelsOf(doc);
     Click("Copy1");
     Click("Cut1");
-    stage = 2;
+    SetEvent(release);
     holder.join();
+    CloseHandle(release);
     EXPECT_EQ(messages, (std::vector<std::string>{Text("ErrClp"), Text("ErrClp")}));
     EXPECT_EQ(PixelsOf(doc), before);
     EXPECT_TRUE(FakeHistory::calls.empty());

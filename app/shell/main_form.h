@@ -120,6 +120,26 @@ public:
     void New1Click(TObject* sender);
     void Info1Click(TObject* sender);
 
+    // The File menu (files/): open and the recent files in file_menu.cpp, the
+    // two saves in save_commands.cpp, close, print and exit in
+    // window_commands.cpp, the scanner in scanning.cpp. The Brush menu's Open
+    // and Save come here with their own item as sender.
+    void OpenImageClick(TObject* sender);
+    void Browse1Click(TObject* sender);
+    void SavePicture(TObject* sender);
+    void SavePictureAs(TObject* sender);
+    void Close1Click(TObject* sender);
+    void CloseAll1Click(TObject* sender);
+    void SelectSource1Click(TObject* sender);
+    void Acquire1Click(TObject* sender);
+    void Print1Click(TObject* sender);
+    void PrinterSetup1Click(TObject* sender);
+    void Exit1Click(TObject* sender);
+    void MRUFileList1MRUItemClick(TObject* sender, const std::string& entry);
+    // The Colour menu's palette files (palette/palette_file.cpp).
+    void LoadPaletteClick(TObject* sender);
+    void SavePaletteClick(TObject* sender);
+
     // Routes WM_GETMINMAXINFO and WM_MOVING to the strip's geometry and the
     // private messages (private_messages.h) to their handlers.
     void Dispatch(TMessage& msg) override;

@@ -9,6 +9,8 @@
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "tool_manager/tool_panel.h"
+#include "brush_state.h"
+#include "document/udbuffer.h"
 
 // The about panel.
 void startup::CreateAboutPanel() {}
@@ -31,6 +33,16 @@ void ShrinkCutSize() {}
 void GrowCutSize() {}
 void CycleBrushAnchor() {}
 void ResetBrush() {}
+void ColorizeBrush(bool) {
+    if (BrushImage.Empty()) return;
+    if (ColoredBrush.Empty() || ColoredBrush.Width() != BrushImage.Width() || ColoredBrush.Height() != BrushImage.Height())
+        if (!ColoredBrush.Alloc({BrushImage.Width(), BrushImage.Height()})) return;
+    ColoredBrush.Copy(BrushImage, {0, 0}, 0xFFFFFFFF);
+}
+void SetBrushPaintMode() {
+    BrushState.mode = 0;
+    ColorizeBrush(false);
+}
 
 // The colour dialog.
 void EditSwatchColour(TPanel*) {}

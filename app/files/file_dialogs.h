@@ -1,0 +1,33 @@
+#pragma once
+// The open and save dialogs as the commands see them: what they are given
+// and what they hand back. The program runs the system's common dialogs;
+// tests put in a runner that answers from a script.
+#include <string>
+#include <vector>
+
+struct FileDialogRequest {
+    // Given.
+    std::string title;
+    std::string filter;       // "Text|*.a;*.b|Text|*.c|"
+    std::string defaultExt;   // without the dot; added to a name typed without one
+    std::string initialDir;
+    std::vector<std::string> recentFolders;  // folders offered on top, newest first
+    int helpContext = 0;
+    bool forSave = false;     // overwrite prompt; otherwise the file must exist
+    // Given and handed back.
+    std::string fileName;     // full path when accepted
+    int filterIndex = 1;      // 1-based
+    int imageIndex = 0;       // image number of a multi-image file (open dialog)
+};
+
+class FileDialogRunner {
+public:
+    virtual ~FileDialogRunner() = default;
+    // True when the user accepted; the request then holds the answer.
+    virtual bool Run(FileDialogRequest& request) = 0;
+};
+
+// The runner in use (the common dialogs unless a test installed its own).
+FileDialogRunner& CurrentFileDialogRunner();
+// Installs a runner (null: the common dialogs); returns the previous one.
+FileDialogRunner* SetFileDialogRunner(FileDialogRunner* runner);

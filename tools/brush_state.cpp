@@ -1,0 +1,3 @@
+#include "brush_state.h"
+
+BrushStateRec BrushState;

@@ -79,7 +79,7 @@ add_dependencies(QUILLX languages)
 # Tests: one executable per folder; files ending in _native run only natively.
 function(qx_windows_tests name dir)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
-    list(FILTER srcs EXCLUDE REGEX "_native\\.cpp$")
+    list(FILTER srcs EXCLUDE REGEX "_native\\.cpp$|/scanner_stub/")
     if(NOT srcs)
         return()
     endif()
@@ -102,6 +102,15 @@ endforeach()
 qx_windows_tests(graphics_tests graphics QGFX gdi32 vfw32)
 qx_windows_tests(ui_tests ui qxui)
 qx_windows_tests(app_tests app quillx_core)
+# The scanner library the scan tests load by path, in a folder of its own so
+# that the program and the other tests never find it on the search path.
+add_library(eztw32_stub SHARED ${CMAKE_SOURCE_DIR}/tests/app/files/scanner_stub/scanner_stub.cpp)
+set_target_properties(eztw32_stub PROPERTIES PREFIX "" OUTPUT_NAME EZTW32
+                      RUNTIME_OUTPUT_DIRECTORY ${QX_OUT}/scanner_stub)
+target_link_options(eztw32_stub PRIVATE -static-libgcc -static-libstdc++)
+if(TARGET app_tests)
+    add_dependencies(app_tests eztw32_stub)
+endif()
 # tests/app/resources reads the version, icons and manifests of the built binaries.
 if(TARGET app_tests)
     target_include_directories(app_tests PRIVATE ${QX_GENERATED})

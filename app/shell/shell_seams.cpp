@@ -12,6 +12,7 @@
 #include "brush_state.h"
 #include "files/file_dialogs.h"
 #include "files/image_io.h"
+#include "files/window_commands.h"
 #include "palette/palette_bar.h"
 #include "document/udbuffer.h"
 
@@ -97,8 +98,12 @@ FileDialogRunner* SetFileDialogRunner(FileDialogRunner* runner) {
 void ShowTipOfTheDay() {}
 
 // The thumbnail browser.
+void ShowBrowserForm(int) {}
 void BrowseCompEffects(TMenuItem*) {}
 void ReshowBrowserForm() {}
+
+// The print form.
+void RunPrintForm(const std::string&) {}
 
 // The grid tool.
 void SnapToGrid(int&, int&) {}

@@ -4,6 +4,7 @@
 #include "font.h"
 #include "shell/main_form.h"
 #include "shell/program_folder.h"
+#include "files/scanning.h"
 #include "document/undo.h"
 #include "settings/settings.h"
 #include "shell/strip_geometry.h"
@@ -104,13 +105,7 @@ void SetNewImageSize(TMainForm* form) {
 // Without the scanner library, or when it finds no source manager, the
 // scan items of the File menu are disabled (the toolbar button stays).
 void DisableScanWithoutTwain(TMainForm* form) {
-    bool available = false;
-    if (HMODULE lib = LoadLibraryW(L"EZTW32.DLL")) {
-        using IsAvailable = int(WINAPI*)();
-        if (auto fn = reinterpret_cast<IsAvailable>(reinterpret_cast<void*>(GetProcAddress(lib, "TWAIN_IsAvailable"))))
-            available = fn() != 0;
-        FreeLibrary(lib);
-    }
+    const bool available = ScannerLibrary(ScannerModulePath()).IsAvailable();
     if (available) return;
     if (auto* item = form->Find<TMenuItem>("SelectSource1")) item->SetEnabled(false);
     if (auto* item = form->Find<TMenuItem>("Acquire1")) item->SetEnabled(false);

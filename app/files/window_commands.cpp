@@ -1,6 +1,7 @@
 #include "files/window_commands.h"
 
 #include <commdlg.h>
+#include <winspool.h>
 
 #include <memory>
 #include <type_traits>

@@ -73,7 +73,6 @@ private:
     uint64_t size_;
 };
 
-HWND OwnerWindow() { return MainForm ? MainForm->Handle() : nullptr; }
 }  // namespace
 
 ScannerLibrary::ScannerLibrary(const std::wstring& modulePath)
@@ -160,12 +159,12 @@ void ReadScannedDib(const uint8_t* block, uint64_t blockSize, Buffer& picture) {
 
 void TMainForm::SelectSource1Click(TObject*) {
     ScannerLibrary scanner(ScannerModulePath());
-    scanner.SelectImageSource(OwnerWindow());
+    scanner.SelectImageSource(Handle());
 }
 
 void TMainForm::Acquire1Click(TObject*) {
     ScannerLibrary scanner(ScannerModulePath());
-    HANDLE dib = scanner.AcquireNative(OwnerWindow(), 0);
+    HANDLE dib = scanner.AcquireNative(Handle(), 0);
     if (!dib) return;
     AcquiredBlock block(scanner, dib);
     Buffer picture;

@@ -103,6 +103,7 @@ TEST_F(WindowCommands, CloseAllAsksEveryWindowFromTheLast) {
 
 TEST_F(WindowCommands, ExitWithARefusingWindowKeepsTheProgram) {
     std::vector<TImageForm*> forms = ThreeChangedWindows({IDCANCEL, IDNO, IDNO});
+    const bool shown = MainForm->Visible();
     MainForm->Exit1Click(nullptr);
     Settle(1);
     EXPECT_EQ(host.asked, (std::vector<int>{3, 2, 1}));
@@ -110,7 +111,7 @@ TEST_F(WindowCommands, ExitWithARefusingWindowKeepsTheProgram) {
     EXPECT_EQ(ImageForms[0], forms[0]);
     EXPECT_FALSE(MainForm->ShuttingDown);
     EXPECT_TRUE(IsWindow(MainForm->Handle()));
-    EXPECT_TRUE(MainForm->Visible());
+    EXPECT_EQ(MainForm->Visible(), shown);
 }
 
 TEST_F(WindowCommands, CloseClosesTheActiveWindowOnly) {

@@ -166,7 +166,11 @@ TEST_F(PaletteBarTest, SetCellStoresAndDrawsOnlyThatCell) {
     Buffer before;
     ASSERT_TRUE(before.Alloc({PaletteBuffer.Width(), PaletteBuffer.Height()}));
     before.Copy(PaletteBuffer, {0, 0}, 0xFFFFFFFF);
+    // Only a shown window collects a region to repaint.
+    form->Palettebar->Float(400, 200);
+    form->Palettebar->Show();
     HWND holder = form->PaletteHolder->Handle();
+    ASSERT_TRUE(IsWindowVisible(holder));
     ValidateRect(holder, nullptr);
     SetPaletteCell(form, 6, 0xABCDEF);
     EXPECT_EQ(PaletteColors[6], 0xABCDEF);

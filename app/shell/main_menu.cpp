@@ -94,8 +94,8 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
         {{1, "CustomFilter1", "C&ustom Filter"}},
 
         {{0, "Colour1", "&Colour"}},
-        {{1, "LoadPalette1", "&Load Palette"}},
-        {{1, "SavePalette1", "&Save Palette"}},
+        {{1, "LoadPalette1", "&Load Palette"}, &TMainForm::LoadPaletteClick},
+        {{1, "SavePalette1", "&Save Palette"}, &TMainForm::SavePaletteClick},
 
         {{0, "Desktop1", "&Desktop"}},
         {{1, "Wallpaper1", "&Wallpaper"}},

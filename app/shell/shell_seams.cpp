@@ -13,7 +13,6 @@
 #include "files/file_dialogs.h"
 #include "files/image_io.h"
 #include "files/window_commands.h"
-#include "palette/palette_bar.h"
 #include "document/udbuffer.h"
 
 // The about panel.
@@ -51,14 +50,6 @@ void SetBrushPaintMode() {
 // The colour dialog.
 void EditSwatchColour(TPanel*) {}
 void RefreshToolColors() {}
-
-// Palette files and the palette bar.
-void startup::SetUpPaletteBar(TMainForm*) {}
-int PaletteColors[256];
-void BuildPaletteBar(TMainForm*, int, bool) {}
-void SetPaletteCell(TMainForm*, int index, int colour) {
-    if (index >= 0 && index < 256) PaletteColors[index] = colour;
-}
 
 // Image loading and saving: nothing loads or saves yet.
 int startup::LoadStartupImage(const std::string&) { return 1; }

@@ -10,7 +10,6 @@
 #include "shell/startup.h"
 #include "tool_manager/tool_panel.h"
 #include "brush_state.h"
-#include "files/file_dialogs.h"
 #include "files/image_io.h"
 #include "palette/palette_bar.h"
 #include "document/udbuffer.h"
@@ -77,21 +76,6 @@ int BuildFormatFilter(std::string* output, bool) {
     return 1;
 }
 std::string DefaultExtension(const GFXFile*) { return std::string(); }
-
-// The file dialogs: every dialog is cancelled.
-namespace {
-struct CancellingRunner : FileDialogRunner {
-    bool Run(FileDialogRequest&) override { return false; }
-};
-CancellingRunner cancellingRunner;
-FileDialogRunner* fileDialogRunner = nullptr;
-}  // namespace
-FileDialogRunner& CurrentFileDialogRunner() { return fileDialogRunner ? *fileDialogRunner : cancellingRunner; }
-FileDialogRunner* SetFileDialogRunner(FileDialogRunner* runner) {
-    FileDialogRunner* before = fileDialogRunner;
-    fileDialogRunner = runner;
-    return before;
-}
 
 // The tip form.
 void ShowTipOfTheDay() {}

@@ -113,10 +113,10 @@ bool RunSaveDialog(FileDialogRequest& request) {
             request.filterIndex = typed;
             return true;
         }
-        if (selected) {
-            request.fileName = ReplaceExtension(request.fileName, selected->FirstExtension());
-            request.defaultExt = DefaultExtension(selected);
-        }
+        // No type to fall back on: the saver judges the name.
+        if (!selected) return true;
+        request.fileName = ReplaceExtension(request.fileName, selected->FirstExtension());
+        request.defaultExt = DefaultExtension(selected);
     }
 }
 

@@ -202,6 +202,15 @@ bool TakeLoadedBrush(const GFXtra32& extra) {
     return true;
 }
 
+// A backup we made for a save that then failed; a copy of a read-only
+// original is read-only too.
+void RemoveBackup(const std::string& name) {
+    if (name.empty()) return;
+    const std::wstring wide = Utf8ToWide(name);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wide.c_str());
+}
+
 }  // namespace
 
 int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex, bool quiet) {
@@ -368,10 +377,10 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
     } catch (const EStreamError&) {
         result = kSaveWriteError;
     } catch (...) {
-        if (!madeBackup.empty()) DeleteFileW(Utf8ToWide(madeBackup).c_str());
+        RemoveBackup(madeBackup);
         throw;
     }
-    if (result != kSaved && !madeBackup.empty()) DeleteFileW(Utf8ToWide(madeBackup).c_str());
+    if (result != kSaved) RemoveBackup(madeBackup);
     if (quiet) return result;
 
     switch (result) {

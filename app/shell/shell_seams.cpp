@@ -10,7 +10,6 @@
 #include "shell/startup.h"
 #include "tool_manager/tool_panel.h"
 #include "brush_state.h"
-#include "files/image_io.h"
 #include "palette/palette_bar.h"
 #include "document/udbuffer.h"
 
@@ -57,25 +56,6 @@ void BuildPaletteBar(TMainForm*, int, bool) {}
 void SetPaletteCell(TMainForm*, int index, int colour) {
     if (index >= 0 && index < 256) PaletteColors[index] = colour;
 }
-
-// Image loading and saving: nothing loads or saves yet.
-int startup::LoadStartupImage(const std::string&) { return 1; }
-std::string PreviewFileName;
-int OpenImageIndex = 0;
-int LoadImageFile(UDBuffer*, const std::string&, int, bool) { return kLoadFailed; }
-int SaveImageFile(const std::string&, UDBuffer*, GFXSaveParams*, bool) { return kSaveRefused; }
-std::string BackupFileName(const std::string& fileName) { return fileName; }
-bool MakeBackupFile(const std::string&) { return false; }
-GFXFile* FindSaveFormat(const std::string&, int& index) {
-    index = 0;
-    return nullptr;
-}
-GFXFile* SaveFormatAt(int) { return nullptr; }
-int BuildFormatFilter(std::string* output, bool) {
-    output->clear();
-    return 1;
-}
-std::string DefaultExtension(const GFXFile*) { return std::string(); }
 
 // The tip form.
 void ShowTipOfTheDay() {}

@@ -116,6 +116,8 @@ TEST_F(FileMenu, BrushOpenLoadsIntoTheBrush) {
             BrushState = state;
         }
     } backup;
+    // The brush there was is kept for a failed load: it needs pixels.
+    ASSERT_TRUE(BrushImage.Alloc({2, 2}));
     const int windows = ImageFormCount;
     BrushDir = "C:\\brushes\\";
     const std::string imageDir = ImageDir;
@@ -131,7 +133,9 @@ TEST_F(FileMenu, BrushOpenLoadsIntoTheBrush) {
     EXPECT_EQ(ImageDir, imageDir);
     ASSERT_EQ(BrushImage.Width(), 40);
     ASSERT_EQ(BrushImage.Height(), 30);
+    EXPECT_EQ(ColoursOf(BrushImage), SourceColours());
     EXPECT_EQ(BrushState.custom, 1);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST(RecentEntry, SplitsAtTheFirstColonAndBlank) {

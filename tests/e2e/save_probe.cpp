@@ -142,8 +142,7 @@ int Compare(const std::string& a, const std::string& b) {
                             *pb.At(x, y) & 0xFFFFFF);
                 return 1;
             }
-    std::printf("same %d x %d pixels
-", pa.Width(), pa.Height());
+    std::printf("same %d x %d pixels\n", pa.Width(), pa.Height());
     return 0;
 }
 

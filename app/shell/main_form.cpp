@@ -120,6 +120,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     MRUFileList1->SubMenuName = "Reopen";
     MRUFileList1->RegistryKey = "\\Software\\Brenmor\\QX";
     MRUFileList1->KeyName = "MRU Items";
+    MRUFileList1->OnMRUItemClick = [this](TObject* s, const std::string& entry) { MRUFileList1MRUItemClick(s, entry); };
     if (auto* file = Find<TMenuItem>("File1")) {
         auto* browse = Find<TMenuItem>("Browse1");
         MRUFileList1->AttachTo(file, browse ? browse->MenuIndex() + 1 : 2);

@@ -10,8 +10,6 @@
 #include "shell/startup.h"
 #include "tool_manager/tool_panel.h"
 #include "brush_state.h"
-#include "files/file_dialogs.h"
-#include "files/image_io.h"
 #include "files/window_commands.h"
 #include "document/udbuffer.h"
 
@@ -50,40 +48,6 @@ void SetBrushPaintMode() {
 // The colour dialog.
 void EditSwatchColour(TPanel*) {}
 void RefreshToolColors() {}
-
-// Image loading and saving: nothing loads or saves yet.
-int startup::LoadStartupImage(const std::string&) { return 1; }
-std::string PreviewFileName;
-int OpenImageIndex = 0;
-int LoadImageFile(UDBuffer*, const std::string&, int, bool) { return kLoadFailed; }
-int SaveImageFile(const std::string&, UDBuffer*, GFXSaveParams*, bool) { return kSaveRefused; }
-std::string BackupFileName(const std::string& fileName) { return fileName; }
-bool MakeBackupFile(const std::string&) { return false; }
-GFXFile* FindSaveFormat(const std::string&, int& index) {
-    index = 0;
-    return nullptr;
-}
-GFXFile* SaveFormatAt(int) { return nullptr; }
-int BuildFormatFilter(std::string* output, bool) {
-    output->clear();
-    return 1;
-}
-std::string DefaultExtension(const GFXFile*) { return std::string(); }
-
-// The file dialogs: every dialog is cancelled.
-namespace {
-struct CancellingRunner : FileDialogRunner {
-    bool Run(FileDialogRequest&) override { return false; }
-};
-CancellingRunner cancellingRunner;
-FileDialogRunner* fileDialogRunner = nullptr;
-}  // namespace
-FileDialogRunner& CurrentFileDialogRunner() { return fileDialogRunner ? *fileDialogRunner : cancellingRunner; }
-FileDialogRunner* SetFileDialogRunner(FileDialogRunner* runner) {
-    FileDialogRunner* before = fileDialogRunner;
-    fileDialogRunner = runner;
-    return before;
-}
 
 // The tip form.
 void ShowTipOfTheDay() {}

@@ -60,9 +60,14 @@ int ImageWindowHost::ToolCursor() { return CurrentTool->cursor; }
 bool ImageWindowHost::OperationRunning() { return LongOperationRunning(); }
 void ImageWindowHost::StopOperation() { OpStopped = true; }
 
-// Nothing saves documents yet: a save asked for on close does not happen, so
-// the close is refused and the document stays.
-bool ImageWindowHost::SaveActiveImage() { return false; }
+// File > Save on the active document; it counts as saved only when it ended
+// up unchanged and bound to a file (a cancelled Save As or a failed write
+// leaves it otherwise).
+bool ImageWindowHost::SaveActiveImage() {
+    if (!MainForm || !ActiveImage) return false;
+    MainForm->SavePicture(MainForm->Find<TMenuItem>("Save1"));
+    return ActiveImage && ActiveImage->changes == 0 && !ActiveImage->noFile;
+}
 
 int ImageWindowHost::LangMessageBox(const std::string& textKey, const std::string& captionKey, unsigned flags) {
     return ::LangMessageBox(textKey, captionKey, flags);

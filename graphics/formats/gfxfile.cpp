@@ -355,10 +355,16 @@ bool GFXFile::SaveStream(Buffer& image, TStream* stream, GFXtra32* extra, GFXSav
 }
 
 bool GFXFile::Save(Buffer& image, std::string fileName, GFXtra32* extra, GFXSaveParams* params) {
+    return Save(image, std::move(fileName), extra, params, BeforeReplace());
+}
+
+bool GFXFile::Save(Buffer& image, std::string fileName, GFXtra32* extra, GFXSaveParams* params,
+                   const BeforeReplace& beforeReplace) {
     GFXSaveParams p = params ? *params : GFXSaveParams{};
     GFXFile* f = PrepareSave(image, fileName, p);
     SafeSaveFile file(fileName);
     if (!WriteImage(image, file.Stream(), f, extra, p)) return false;
+    if (beforeReplace) beforeReplace(fileName);
     file.Commit();
     return true;
 }

@@ -2,6 +2,7 @@
 // The image format registry: every image file is read and written through it.
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "buffer.h"
@@ -119,6 +120,11 @@ public:
     // Writes a temporary file beside the target and replaces the target only when
     // the whole image was written; a failed or stopped save leaves the old file.
     static bool Save(Buffer& image, std::string fileName, GFXtra32* extra, GFXSaveParams* params);
+    // The same; beforeReplace runs once the whole image is written, just
+    // before the new file takes the target's place, with the target's name.
+    using BeforeReplace = std::function<void(const std::string& target)>;
+    static bool Save(Buffer& image, std::string fileName, GFXtra32* extra, GFXSaveParams* params,
+                     const BeforeReplace& beforeReplace);
 
     // The same on a stream (memory data, the clipboard, tests). LoadStream finds
     // the format by content unless one is given; SaveStream chooses it from

@@ -1,0 +1,143 @@
+#pragma once
+// What the tests of the open and save commands share: the main window, a
+// private folder for the files, the real undo history, a recorder of message
+// boxes, scripted file dialogs, and pictures to write and read back.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/files/scripted_dialogs.h"
+#include "app/main_form_fixture.h"
+#include "document/udbuffer.h"
+#include "document/undo.h"
+#include "files/image_io.h"
+#include "gfxfile.h"
+#include "lang/lang.h"
+#include "menu.h"
+#include "settings/settings.h"
+#include "utf8.h"
+
+// Pixels without their tag byte, row by row.
+inline std::vector<uint32_t> ColoursOf(const Buffer& b) {
+    std::vector<uint32_t> v;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) v.push_back(*b.At(x, y) & 0xFFFFFF);
+    return v;
+}
+
+inline size_t DistinctColours(const Buffer& b) {
+    const std::vector<uint32_t> v = ColoursOf(b);
+    return std::set<uint32_t>(v.begin(), v.end()).size();
+}
+
+// Thousands of colours: no palette holds them, so a reduced save shows.
+inline void PaintGradient(Buffer& b) {
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            *b.At(x, y) = uint32_t((x * 4) & 0xFF) << 16 | uint32_t((y * 5) & 0xFF) << 8 | uint32_t((x * y) & 0xFF);
+}
+
+inline bool FileExists(const std::string& name) {
+    return GetFileAttributesW(Utf8ToWide(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The keys of a document's undo states, newest first.
+inline std::vector<std::string> UndoKeys(const UDBuffer& d) {
+    std::vector<std::string> keys;
+    for (UndoEntry* e = d.undoList; e; e = e->older) keys.push_back(e->key);
+    return keys;
+}
+
+class FileCommandTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = WideToUtf8(temp) + "qxfiles" + std::to_string(GetCurrentProcessId()) + "_" +
+                 std::to_string(++serial) + "\\";
+        ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr) != 0);
+        documentUndo_ = DocumentUndo;
+        InstallDocumentUndo();
+        UndoDir = folder;
+        UndoMem = 1 << 20;
+        UndoDisk = 1 << 20;
+        BackupFiles = false;
+        AutoReload = true;
+        ImageDir = folder;
+        // The recent files are stored at every change: into a key of the test's own.
+        mruKey_ = "Software\\QuillixTests\\files" + std::to_string(GetCurrentProcessId());
+        form->MRUFileList1->RegistryKey = "\\" + mruKey_;
+        form->MRUFileList1->Clear();
+        previousBox_ = SetLangMessageBoxFunc([this](const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+    }
+
+    void TearDown() override {
+        CloseAllImageWindows();
+        SetLangMessageBoxFunc(previousBox_);
+        MainFormTest::TearDown();
+        DocumentUndo = documentUndo_;
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                DeleteFileW(Utf8ToWide(folder + WideToUtf8(found.cFileName)).c_str());
+            } while (FindNextFileW(h, &found));
+            FindClose(h);
+        }
+        RemoveDirectoryW(Utf8ToWide(folder).c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(mruKey_).c_str());
+        EXPECT_EQ(dialogs.Pending(), 0u) << "the script held answers no dialog asked for";
+    }
+
+    // A new window with a 24-bit gradient, untitled and changed.
+    UDBuffer& NewGradientDocument(int w = 64, int h = 48) {
+        NewImageWindow(w, h, "");
+        PaintGradient(*ActiveImage);
+        ActiveImage->changes = 1;
+        return *ActiveImage;
+    }
+
+    // Writes a picture with the codec of its extension, without the program's saver.
+    static void WritePicture(const std::string& name, Buffer& pixels, GFXSaveParams params = {}) {
+        GFXtra32 extra;
+        ASSERT_TRUE(GFXFile::Save(pixels, name, &extra, &params)) << name;
+    }
+    static Buffer ReadPicture(const std::string& name, GFXFileDesc* descOut = nullptr) {
+        Buffer b;
+        GFXtra32 extra;
+        GFXFileDesc desc;
+        EXPECT_TRUE(GFXFile::Load(b, name, &extra, 0, &desc)) << name;
+        if (descOut) *descOut = desc;
+        return b;
+    }
+    static std::string FormatOf(const std::string& name) {
+        GFXFileDesc desc;
+        if (!GFXFile::Test(name, &desc) || !desc.format) return std::string();
+        return desc.format->name;
+    }
+    static int SaveIndexOf(const char* name) {
+        int index = 0;
+        FindSaveFormat(name, index);
+        return index;
+    }
+
+    void Click(const char* item) { form->Find<TMenuItem>(item)->Click(); }
+
+    std::string folder;
+    std::vector<std::string> boxes;
+    ScriptedDialogs dialogs;
+
+private:
+    DocumentUndoHooks documentUndo_;
+    LangMessageBoxFunc previousBox_;
+    std::string mruKey_;
+};

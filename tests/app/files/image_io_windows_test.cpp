@@ -1,6 +1,7 @@
 // Loads from the menus' side: into new image windows, the preview and the brush.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "lang/lang.h"
 #include "tool_manager/tool_base.h"
 #include "mru_file_list.h"
+#include "palette/palette_bar.h"
+#include "shell/startup.h"
 #include "ui/pump.h"
 #include "unbuilt_tools.h"
 
@@ -264,6 +267,66 @@ TEST_F(LoadIntoWindows, FailedBrushLoadBringsTheOldBrushBack) {
     EXPECT_EQ(*BrushImage.At(1, 2), 0x0000FFu);
     EXPECT_EQ(BrushImage.undoList, nullptr);  // the state pushed for the load is used up
     EXPECT_EQ(CurrentTool, tool);
+}
+
+TEST_F(LoadIntoWindows, StartUpImagesLoadIntoNewWindowsAndReportFailures) {
+    const std::string name = Picture("first.png", 10, 6);
+    WriteBytes(folder / "second.png", "words");
+    EXPECT_EQ(startup::LoadStartupImage(name), kLoaded);
+    EXPECT_EQ(startup::LoadStartupImage(folder / "second.png"), kLoadUnknown);
+    ASSERT_TRUE(PumpUntil([] { return ImageFormCount == 1; }));
+    EXPECT_EQ(ActiveImage->fileName, name);
+}
+
+TEST_F(LoadIntoWindows, PaletteFileColoursFillThePaletteBarWhenAsked) {
+    UDBuffer doc;
+    ASSERT_TRUE(doc.Alloc({16, 16}));
+    FillQuarters(doc);
+    GFXSaveParams params;
+    params.bpp = 4;
+    ASSERT_EQ(SaveImageFile(folder / "four.pcx", &doc, &params, true), kSaved);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        AutoLoadPalette = on;
+        for (int& c : PaletteColors) c = -1;
+        ASSERT_EQ(LoadImageFile(nullptr, folder / "four.pcx", 0, false), kLoaded);
+        ASSERT_EQ(ActiveImage->saveParams.bpp, 4);
+        std::vector<int> cells(PaletteColors, PaletteColors + 16);
+        for (uint32_t colour : {0xC02010u, 0x20A040u, 0x3040D0u, 0xF0E0B0u}) {
+            const bool listed = std::find(cells.begin(), cells.end(), int(colour)) != cells.end();
+            EXPECT_EQ(listed, on) << std::hex << colour;
+        }
+        EXPECT_EQ(PaletteColors[16], -1);  // 2^4 cells only
+        EXPECT_EQ(ActiveImage->palette != nullptr, on);
+    }
+}
+
+TEST_F(LoadIntoWindows, SavedBrushIsWrittenInItsKeyAndDrawingColours) {
+    form->DrawCol->SetColor(ColorOfPixel(0x00AA00));
+    struct Case {
+        uint8_t custom;
+        uint32_t inside;  // what the opaque pixel becomes
+    };
+    const Case cases[] = {{0, 0x00AA00}, {1, 0x804020}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.custom));
+        ASSERT_TRUE(BrushImage.Alloc({3, 2}));
+        BrushImage.Buffer::Box(Rect{0, 0, 2, 1}, 0x1000000);
+        *BrushImage.At(1, 1) = 0x804020;
+        BrushState.custom = c.custom;
+        BrushState.keyColour = 0xFFFFFF;
+        BrushState.hotX = 1;
+        GFXSaveParams params;
+        ASSERT_EQ(SaveImageFile(folder / "brush.bmp", &ColoredBrush, &params, true), kSaved);
+        // The brush itself is untouched; its working copy is rebuilt.
+        EXPECT_EQ(*BrushImage.At(0, 0), 0x1000000u);
+        EXPECT_EQ(ColoredBrush.Width(), 3);
+        UDBuffer back;
+        ASSERT_EQ(LoadImageFile(&back, folder / "brush.bmp", 0, true), kLoaded);
+        EXPECT_EQ(*back.At(0, 0) & PixelTag::ColorMask, 0xFFFFFFu);
+        EXPECT_EQ(*back.At(2, 1) & PixelTag::ColorMask, 0xFFFFFFu);
+        EXPECT_EQ(*back.At(1, 1) & PixelTag::ColorMask, c.inside);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/main_form_fixture.h"
 #include "application.h"
+#include "lang/lang.h"
 #include "registry.h"
 #include "settings/settings.h"
 #include "shell/main_form.h"
@@ -31,10 +32,14 @@ protected:
         const std::string key = "Software\\QuillixDockingTest" + std::to_string(GetCurrentProcessId()) + "\\";
         SettingsEnvironment env = SettingsEnvironment::System();
         env.askLevel = [] { return 1; };
+        // Their failed loads must not stop the run with a box.
+        LangMessageBoxFunc previousBox =
+            SetLangMessageBoxFunc([](const std::string&, const std::string&, UINT) { return IDNO; });
         {
             SettingsRedirect redirect(key, env);
             StartUp(MainForm);
         }
+        SetLangMessageBoxFunc(previousBox);
         TRegistry().DeleteKey("\\" + key);
         // The test program's own arguments are no images: make the untouched
         // window as a start-up without arguments does.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "application.h"
+#include "lang/lang.h"
 #include "app/main_form_fixture.h"
 #include "shell/main_form.h"
 #include "shell/program_folder.h"
@@ -195,10 +196,14 @@ TEST_F(MainWindow, StartUpWithoutImageWindowRunsTheOtherSteps) {
     std::string key = "Software\\QuillixStartUpTest" + std::to_string(GetCurrentProcessId()) + "\\";
     SettingsEnvironment env = SettingsEnvironment::System();
     env.askLevel = [] { return 1; };
+    // The test program's own arguments reach start-up as file names: their
+    // failed loads must not stop the run with a box.
+    LangMessageBoxFunc previousBox = SetLangMessageBoxFunc([](const std::string&, const std::string&, UINT) { return IDNO; });
     {
         SettingsRedirect redirect(key, env);
         StartUp(f);
     }
+    SetLangMessageBoxFunc(previousBox);
     TRegistry().DeleteKey("\\" + key);
     EXPECT_EQ(Level, 1);
     EXPECT_EQ(f->NewWidth, 416);

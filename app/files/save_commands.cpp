@@ -194,7 +194,11 @@ void TMainForm::SavePictureAs(TObject* sender) {
     if (ActiveImageForm) ActiveImageForm->Repaint();
 
     if (brush) {
-        SaveImageFile(request.fileName, &ColoredBrush, &params, false);
+        // The working copy is what was written; the brush keeps the name.
+        if (SaveImageFile(request.fileName, &ColoredBrush, &params, false) == kSaved) {
+            BrushImage.fileName = request.fileName;
+            BrushImage.changes = 0;
+        }
         BrushImage.saveParams = params;
         ColorizeBrush(false);
         return;

@@ -44,6 +44,15 @@ protected:
         while (BrushImage.redoList) DropRedo(BrushImage);
         BrushImage.Free();
         ColoredBrush.Free();
+        // The brush's file binding as a fresh document has it.
+        const UDBuffer fresh;
+        for (UDBuffer* b : {&BrushImage, &ColoredBrush}) {
+            b->fileName = fresh.fileName;
+            b->saveParams = fresh.saveParams;
+            b->imageIndex = fresh.imageIndex;
+            b->changes = fresh.changes;
+            b->noFile = fresh.noFile;
+        }
         BrushState = brush_;
         PreviewImage.Free();
         PreviewReady = 0;

@@ -283,6 +283,9 @@ TEST_F(SaveCommands, BrushSaveWritesTheBrush) {
     struct BrushBackup {
         UDBuffer image, colored;
         BrushStateRec state = BrushState;
+        std::string fileName = BrushImage.fileName, coloredName = ColoredBrush.fileName;
+        int changes = BrushImage.changes;
+        GFXSaveParams params = BrushImage.saveParams;
         BrushBackup() {
             static_cast<Buffer&>(image) = std::move(static_cast<Buffer&>(BrushImage));
             static_cast<Buffer&>(colored) = std::move(static_cast<Buffer&>(ColoredBrush));
@@ -291,8 +294,15 @@ TEST_F(SaveCommands, BrushSaveWritesTheBrush) {
             static_cast<Buffer&>(BrushImage) = std::move(static_cast<Buffer&>(image));
             static_cast<Buffer&>(ColoredBrush) = std::move(static_cast<Buffer&>(colored));
             BrushState = state;
+            BrushImage.fileName = fileName;
+            ColoredBrush.fileName = coloredName;
+            BrushImage.changes = changes;
+            BrushImage.saveParams = params;
         }
     } backup;
+    // A full-colour brush, whatever an earlier load left as its depth.
+    BrushImage.saveParams = GFXSaveParams{};
+    BrushImage.saveParams.bpp = 24;
     ASSERT_TRUE(BrushImage.Alloc({6, 5}));
     PaintGradient(BrushImage);
     BrushState.custom = 1;
@@ -308,6 +318,8 @@ TEST_F(SaveCommands, BrushSaveWritesTheBrush) {
     ASSERT_TRUE(FileExists(name));
     EXPECT_EQ(ColoursOf(ReadPicture(name)), brush);
     EXPECT_EQ(ColoursOf(BrushImage), brush);
+    // The next Brush > Save offers the file the brush went to.
+    EXPECT_EQ(BrushImage.fileName, name);
 }
 
 // The close query's Yes saves through File > Save.

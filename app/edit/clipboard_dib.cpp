@@ -7,6 +7,7 @@
 
 #include "bmp.h"
 #include "gfxfile.h"
+#include "shell/progress.h"
 #include "edit/fixed_memory_stream.h"
 
 namespace {
@@ -62,23 +63,6 @@ DibReadResult Inspect(const uint8_t* block, size_t size, Layout& out) {
     out = l;
     return DibReadResult::Read;
 }
-
-// Clipboard data is decoded without the library's progress callbacks (no
-// bar, no Stop for a paste); they come back as they were.
-class ProgressCallbacksOff {
-public:
-    ProgressCallbacksOff() : start_(GFXFile::PrStart), step_(GFXFile::PrStep), end_(GFXFile::PrEnd) {
-        GFXFile::SetProgFunc(nullptr, nullptr, nullptr);
-    }
-    ~ProgressCallbacksOff() { GFXFile::SetProgFunc(start_, step_, end_); }
-    ProgressCallbacksOff(const ProgressCallbacksOff&) = delete;
-    ProgressCallbacksOff& operator=(const ProgressCallbacksOff&) = delete;
-
-private:
-    GFXFile::TProgStart start_;
-    GFXFile::TProgStep step_;
-    GFXFile::TProgEnd end_;
-};
 
 // The decoder clears the fourth byte; a bitmap of ours gets it back.
 void RestoreTags(const uint8_t* bits, const Layout& l, Buffer& target) {

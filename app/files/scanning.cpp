@@ -7,6 +7,7 @@
 #include "bmp.h"
 #include "buffer.h"
 #include "gfxfile.h"
+#include "shell/progress.h"
 #include "edit/fixed_memory_stream.h"
 #include "lang/lang.h"
 #include "document/udbuffer.h"
@@ -31,23 +32,6 @@ Fn Entry(HMODULE module, const char* name) {
 }
 
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-// The decoder runs without the progress bar and its Stop; the callbacks
-// come back as they were, whatever happens.
-class ProgressCallbacksOff {
-public:
-    ProgressCallbacksOff() : start_(GFXFile::PrStart), step_(GFXFile::PrStep), end_(GFXFile::PrEnd) {
-        GFXFile::SetProgFunc(nullptr, nullptr, nullptr);
-    }
-    ~ProgressCallbacksOff() { GFXFile::SetProgFunc(start_, step_, end_); }
-    ProgressCallbacksOff(const ProgressCallbacksOff&) = delete;
-    ProgressCallbacksOff& operator=(const ProgressCallbacksOff&) = delete;
-
-private:
-    GFXFile::TProgStart start_;
-    GFXFile::TProgStep step_;
-    GFXFile::TProgEnd end_;
-};
 
 // The scanned block, locked while it is read; unlocked and handed back to
 // the library however the command ends.

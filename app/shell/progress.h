@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "gfxfile.h"
+
 class TControl;
 class TDSProgress;
 class TStatusBar;
@@ -73,3 +75,20 @@ ProgressTarget CurrentProgressTarget();
 namespace startup {
 void InstallProgressCallbacks();
 }
+
+// Runs a decode without the progress bar and its Stop (a paste, a scan); the
+// library's callbacks come back as they were, whatever happens.
+class ProgressCallbacksOff {
+public:
+    ProgressCallbacksOff() : start_(GFXFile::PrStart), step_(GFXFile::PrStep), end_(GFXFile::PrEnd) {
+        GFXFile::SetProgFunc(nullptr, nullptr, nullptr);
+    }
+    ~ProgressCallbacksOff() { GFXFile::SetProgFunc(start_, step_, end_); }
+    ProgressCallbacksOff(const ProgressCallbacksOff&) = delete;
+    ProgressCallbacksOff& operator=(const ProgressCallbacksOff&) = delete;
+
+private:
+    GFXFile::TProgStart start_;
+    GFXFile::TProgStep step_;
+    GFXFile::TProgEnd end_;
+};

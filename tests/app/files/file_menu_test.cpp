@@ -103,19 +103,7 @@ TEST_F(FileMenu, CancelledOpenChangesNothing) {
 }
 
 TEST_F(FileMenu, BrushOpenLoadsIntoTheBrush) {
-    struct BrushBackup {
-        UDBuffer image, colored;
-        BrushStateRec state = BrushState;
-        BrushBackup() {
-            static_cast<Buffer&>(image) = std::move(static_cast<Buffer&>(BrushImage));
-            static_cast<Buffer&>(colored) = std::move(static_cast<Buffer&>(ColoredBrush));
-        }
-        ~BrushBackup() {
-            static_cast<Buffer&>(BrushImage) = std::move(static_cast<Buffer&>(image));
-            static_cast<Buffer&>(ColoredBrush) = std::move(static_cast<Buffer&>(colored));
-            BrushState = state;
-        }
-    } backup;
+    BrushScope keptBrush;
     // The brush there was is kept for a failed load: it needs pixels.
     ASSERT_TRUE(BrushImage.Alloc({2, 2}));
     const int windows = ImageFormCount;

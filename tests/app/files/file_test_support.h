@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/files/image_io_support.h"
 #include "app/files/scripted_dialogs.h"
+#include "brush_state.h"
 #include "app/main_form_fixture.h"
 #include "document/udbuffer.h"
 #include "document/undo.h"
@@ -53,15 +55,39 @@ inline std::vector<std::string> UndoKeys(const UDBuffer& d) {
     return keys;
 }
 
+// The brush and its working copy with every attribute a test may change,
+// put back afterwards.
+class BrushScope {
+public:
+    BrushScope() : state_(BrushState) {
+        Take(BrushImage, image_);
+        Take(ColoredBrush, colored_);
+    }
+    ~BrushScope() {
+        Take(image_, BrushImage);
+        Take(colored_, ColoredBrush);
+        BrushState = state_;
+    }
+    BrushScope(const BrushScope&) = delete;
+    BrushScope& operator=(const BrushScope&) = delete;
+
+private:
+    static void Take(UDBuffer& from, UDBuffer& to) {
+        static_cast<Buffer&>(to) = std::move(static_cast<Buffer&>(from));
+        to.fileName = from.fileName;
+        to.saveParams = from.saveParams;
+        to.changes = from.changes;
+        to.noFile = from.noFile;
+        to.imageIndex = from.imageIndex;
+    }
+    UDBuffer image_, colored_;
+    BrushStateRec state_;
+};
+
 class FileCommandTest : public MainFormTest {
 protected:
     void SetUp() override {
-        static int serial = 0;
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder = WideToUtf8(temp) + "qxfiles" + std::to_string(GetCurrentProcessId()) + "_" +
-                 std::to_string(++serial) + "\\";
-        ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr) != 0);
+        folder = files_.path();
         documentUndo_ = DocumentUndo;
         InstallDocumentUndo();
         UndoDir = folder;
@@ -85,15 +111,6 @@ protected:
         SetLangMessageBoxFunc(previousBox_);
         MainFormTest::TearDown();
         DocumentUndo = documentUndo_;
-        WIN32_FIND_DATAW found;
-        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &found);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                DeleteFileW(Utf8ToWide(folder + WideToUtf8(found.cFileName)).c_str());
-            } while (FindNextFileW(h, &found));
-            FindClose(h);
-        }
-        RemoveDirectoryW(Utf8ToWide(folder).c_str());
         RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(mruKey_).c_str());
         EXPECT_EQ(dialogs.Pending(), 0u) << "the script held answers no dialog asked for";
     }
@@ -137,6 +154,7 @@ protected:
     ScriptedDialogs dialogs;
 
 private:
+    TempFolder files_;
     DocumentUndoHooks documentUndo_;
     LangMessageBoxFunc previousBox_;
     std::string mruKey_;

@@ -280,26 +280,7 @@ TEST_F(SaveCommands, SaveAsOffersTheDocumentsNameAndType) {
 }
 
 TEST_F(SaveCommands, BrushSaveWritesTheBrush) {
-    struct BrushBackup {
-        UDBuffer image, colored;
-        BrushStateRec state = BrushState;
-        std::string fileName = BrushImage.fileName, coloredName = ColoredBrush.fileName;
-        int changes = BrushImage.changes;
-        GFXSaveParams params = BrushImage.saveParams;
-        BrushBackup() {
-            static_cast<Buffer&>(image) = std::move(static_cast<Buffer&>(BrushImage));
-            static_cast<Buffer&>(colored) = std::move(static_cast<Buffer&>(ColoredBrush));
-        }
-        ~BrushBackup() {
-            static_cast<Buffer&>(BrushImage) = std::move(static_cast<Buffer&>(image));
-            static_cast<Buffer&>(ColoredBrush) = std::move(static_cast<Buffer&>(colored));
-            BrushState = state;
-            BrushImage.fileName = fileName;
-            ColoredBrush.fileName = coloredName;
-            BrushImage.changes = changes;
-            BrushImage.saveParams = params;
-        }
-    } backup;
+    BrushScope keptBrush;
     // A full-colour brush, whatever an earlier load left as its depth.
     BrushImage.saveParams = GFXSaveParams{};
     BrushImage.saveParams.bpp = 24;

@@ -1,0 +1,32 @@
+#pragma once
+// The brush engine: the brush and its working copy, stamping into the active
+// document's clip view, and lines and curves of stamps. Positions are image
+// coordinates of the active document.
+#include "brush_state.h"
+#include "document/udbuffer.h"
+
+extern UDBuffer SaveUnderBuf;  // the image under the last brush preview
+
+// The point of the brush that sits under the pointer, from BrushState.anchor
+// and ColoredBrush's size.
+void BrushAnchorOffset(int& ax, int& ay);
+
+void ResetBrush();
+void CropBrush();
+void ScaleBrush(double fx, double fy);
+void RotateBrush(float angle);  // radians, about the centre
+// (ColorizeBrush and SetBrushPaintMode: brush_state.h)
+void SetBrushColorMode();
+void SetBrushReplaceMode();
+void CycleBrushAnchor();
+
+void StampBrush(int x, int y);
+void StampBrushQuiet(int x, int y);
+void PreviewBrushOutline(int x, int y);
+bool SaveUnder(int x1, int y1, int x2, int y2);
+void RestoreUnder(int x1, int y1, int x2, int y2);
+// Stamps from (x1, y1) to (x2, y2) every `spacing` pixels, starting `phase`
+// into the first step; returns the phase for the next segment.
+float BrushLine(int x1, int y1, int x2, int y2, float spacing, float phase);
+void BrushCurve(int x0, int y0, int x1, int y1, int x2, int y2, float spacing, int arrow);
+void XorDot(int x, int y);

@@ -128,6 +128,11 @@ if(TARGET ui_tests)
     set_tests_properties(ui_tests PROPERTIES RESOURCE_LOCK quillx_app)
 endif()
 qx_windows_tests(tools_tests tools quillx_core)
+# The tools' tests drive the main window as the program's own tests do.
+if(TARGET tools_tests)
+    target_sources(tools_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/app/application_environment.cpp)
+    set_tests_properties(tools_tests PROPERTIES RESOURCE_LOCK quillx_app)
+endif()
 qx_windows_tests(filters_tests filters quillx_core)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/setup/CMakeLists.txt)

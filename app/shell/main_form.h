@@ -136,6 +136,36 @@ public:
     void PrinterSetup1Click(TObject* sender);
     void Exit1Click(TObject* sender);
     void MRUFileList1MRUItemClick(TObject* sender, const std::string& entry);
+    // The Brush menu (tools/brush_menu.cpp); its Open and Save are the File
+    // menu's, with their own item as sender.
+    void Brush1Click(TObject* sender);
+    void UndoBrush1Click(TObject* sender);
+    void RedoBrush1Click(TObject* sender);
+    void GetAll1Click(TObject* sender);
+    void GetCompSelClick(TObject* sender);
+    void NoBackgroundClick(TObject* sender);
+    void Conv2Image1Click(TObject* sender);
+    void Outline1Click(TObject* sender);
+    void Both1Click(TObject* sender);
+    void Width1Click(TObject* sender);
+    void Height1Click(TObject* sender);
+    void Both2Click(TObject* sender);
+    void Width2Click(TObject* sender);
+    void Height2Click(TObject* sender);
+    void Both3Click(TObject* sender);
+    void Width3Click(TObject* sender);
+    void Height3Click(TObject* sender);
+    void LefttoRight1Click(TObject* sender);
+    void ToptoBottom1Click(TObject* sender);
+    void N90Degrees1Click(TObject* sender);
+    void N180Degrees1Click(TObject* sender);
+    void AnyAngle1Click(TObject* sender);
+    void DropShadow1Click(TObject* sender);
+    void Center1Click(TObject* sender);
+    void LTCorner1Click(TObject* sender);
+    void RTCorner1Click(TObject* sender);
+    void RBCorner1Click(TObject* sender);
+    void LBCorner1Click(TObject* sender);
     // The Colour menu's palette files (palette/palette_file.cpp).
     void LoadPaletteClick(TObject* sender);
     void SavePaletteClick(TObject* sender);

@@ -173,6 +173,8 @@ const TransformCase kTransforms[] = {
     {"halve both of 2x2 uniform", &TMainForm::Both1Click, Uniform(2, 2, B), Uniform(1, 1, B), "HalveBr"},
 };
 
+void PrintTo(const TransformCase& c, std::ostream* os) { *os << c.name; }
+
 class BrushTransforms : public BrushMenuTest, public ::testing::WithParamInterface<TransformCase> {};
 
 TEST_P(BrushTransforms, ChangeTheBrushAndUndoPutsItBack) {
@@ -227,6 +229,53 @@ TEST_F(BrushMenuTest, ARefusedPushChangesNothing) {
     }
     EXPECT_EQ(BrushStates(), 0);
     EXPECT_TRUE(messages.empty());
+}
+
+// Pixel blocks above a size are refused, as when memory runs out.
+class RefusingPixelHeap {
+public:
+    explicit RefusingPixelHeap(size_t largest) {
+        largest_ = largest;
+        previous_ = Buffer::SetPixelHeap(PixelHeap{&Get, &Release});
+    }
+    ~RefusingPixelHeap() { Buffer::SetPixelHeap(previous_); }
+    RefusingPixelHeap(const RefusingPixelHeap&) = delete;
+    RefusingPixelHeap& operator=(const RefusingPixelHeap&) = delete;
+
+private:
+    static void* Get(size_t bytes) { return bytes > largest_ ? nullptr : previous_.get(bytes); }
+    static void Release(void* block) { previous_.release(block); }
+    static inline size_t largest_ = 0;
+    static inline PixelHeap previous_{};
+};
+
+TEST_F(BrushMenuTest, WithoutMemoryForTheLargerBrushTheOldOneStays) {
+    struct Case {
+        const char* item;
+        int imageSide;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {{"GetAll1", 100, {"BrTooBig"}}, {"Outline1", 1, {}}};
+    const Pixels brush = Uniform(40, 2, B);  // 40 x 4 outlined is larger than the heap allows
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        NewDocument(c.imageSide, c.imageSide, A);
+        SetBrush(brush);
+        const BrushStateRec state = BrushState;
+        messages.clear();
+        {
+            RefusingPixelHeap heap(400);
+            form->Find<TMenuItem>(c.item)->Click();
+        }
+        EXPECT_EQ(PixelsOf(BrushImage), brush);
+        EXPECT_EQ(PixelsOf(ColoredBrush), brush);
+        EXPECT_TRUE(BrushState == state);
+        EXPECT_EQ(BrushStates(), 0);
+        EXPECT_EQ(BrushImage.redoList, nullptr);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(SuspendCount, 0);
+        CloseAllImageWindows();
+    }
 }
 
 // A 100 x 80 image whose background-coloured border is 10 pixels wide; its

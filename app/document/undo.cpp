@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
-#include <cstring>
 #include <new>
 
-#include "brush_state.h"
 #include "document/undo_swap.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
@@ -188,7 +186,6 @@ std::unique_ptr<UndoEntry> MakeUndoEntry(UDBuffer& image, Rect area, bool whole)
         e->onDisk = true;
     }
     CopyAttributes(e->snapshot, image);
-    std::memcpy(e->brushState, &BrushState, sizeof e->brushState);
     e->left = area.left;
     e->top = area.top;
     e->right = area.right;
@@ -234,6 +231,8 @@ void AfterRestore(UDBuffer& d) {
         }
         ApplyZoom();
     }
+    // The brush's own states come back with the brush engine (cropping and
+    // colouring the restored brush).
 }
 
 // Restores the newest state of `from`; with `opposite` the current pixels
@@ -262,14 +261,11 @@ bool Step(UDBuffer& d, List from, List to, bool opposite) {
             ReportNoMem();
             return false;
         }
-        r->key = e->key;
+        r->key = e->key;  // the brush's attributes are kept here once the brush engine exists
         LinkHead(to, r.release());
     }
     Restore(d, *e, loaded);
-    // The brush's attributes belong to its pixels: they come back together.
-    if (&d == &BrushImage) std::memcpy(&BrushState, e->brushState, sizeof BrushState);
     AfterRestore(d);
-    if (&d == &BrushImage) ColorizeBrush(false);
     Unlink(from, e);
     Destroy(e);
     return true;

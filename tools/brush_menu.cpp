@@ -156,7 +156,8 @@ void TMainForm::GetAll1Click(TObject*) {
     if (!PushBrush("GetAllBr")) return;
     // Both buffers are had before anything changes: a refusal keeps the old brush.
     Buffer pixels, colored;
-    if (!pixels.Alloc({doc.Width(), doc.Height()}) || !colored.Alloc({doc.Width(), doc.Height()})) {
+    const bool fits = int64_t(doc.Width()) * doc.Height() <= kBrushPixelLimit;
+    if (!fits || !pixels.Alloc({doc.Width(), doc.Height()}) || !colored.Alloc({doc.Width(), doc.Height()})) {
         LangMessageBox("BrTooBig", "Err", MB_ICONEXCLAMATION);
         BrushMenuUndo.undo(BrushImage, false);
         NotifyToolMove();

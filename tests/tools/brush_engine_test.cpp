@@ -176,6 +176,31 @@ TEST_F(BrushEngineTest, BrushLineWalksEveryPixelOfADiagonalAndSurvivesSpacingsTh
     }
 }
 
+TEST_F(BrushEngineTest, ACurveStampsWithoutGapsAndNarrowsTheUndoStateToWhatItPainted) {
+    SetSolidBrush(3, 3, kInk);
+    ASSERT_TRUE(PushUndo(host.document, "Curve", nullptr, -1, -1, -1, -1));
+    // A curve whose control point lies on the line is that line.
+    BrushCurve(5, 10, 15, 10, 25, 10, 1, 0);
+    EXPECT_EQ(Painted(), (Rect{4, 9, 26, 11}));
+    for (int x = 4; x <= 26; ++x) EXPECT_NE(*host.document.At(x, 9), kWhite) << x;
+    ASSERT_NE(host.document.undoList, nullptr);
+    const UndoEntry& state = *host.document.undoList;
+    EXPECT_EQ((Rect{state.left, state.top, state.right, state.bottom}), (Rect{4, 9, 26, 11}));
+    DropUndo(host.document);
+}
+
+TEST_F(BrushEngineTest, AnArrowHeadAddsTwoBarbsBehindTheEnd) {
+    SetSolidBrush(1, 1, kInk);
+    BrushCurve(5, 15, 15, 15, 30, 15, 1, 2);
+    // The barbs reach 16 pixels back from the end, above and below the shaft.
+    const Rect painted = Painted();
+    EXPECT_EQ(painted.right, 30);
+    EXPECT_LT(painted.top, 15);
+    EXPECT_GT(painted.bottom, 15);
+    EXPECT_NEAR(painted.bottom - 15, 8, 1);  // 16 sin 30
+    EXPECT_EQ(painted.left, 5) << "the shaft starts there";
+}
+
 TEST_F(BrushEngineTest, ColorizeFollowsModeAndButtonOnABrushWithATransparentCentre) {
     struct Case {
         int mode;

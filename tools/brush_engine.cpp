@@ -239,7 +239,12 @@ void RotateBrush(float angle) {
     // centre at (0, 0) for the transform and back afterwards.
     const Rect original = BrushImage.bounds;
     BrushImage.bounds = Rect{-(w / 2), -(h / 2), w - 1 - w / 2, h - 1 - h / 2};
-    turned.XFormLin(BrushImage, m, Pair<int>{int(nw / 2), int(nh / 2)}, kTransparent, AntiAlias ? 1 : 0);
+    // The transform works on pixel areas: the middle of the centre pixel,
+    // (0.5, 0.5), is brought to the middle of the new centre pixel, or a
+    // quarter turn of an odd brush would lose a row to the edge.
+    const int offsetX = int(std::lround(double(nw / 2) + 0.5 - (0.5 * c + 0.5 * s)));
+    const int offsetY = int(std::lround(double(nh / 2) + 0.5 - (0.5 * c - 0.5 * s)));
+    turned.XFormLin(BrushImage, m, Pair<int>{offsetX, offsetY}, kTransparent, AntiAlias ? 1 : 0);
     BrushImage.bounds = original;
     TakeBrush(turned);
 }

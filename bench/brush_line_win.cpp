@@ -1,0 +1,128 @@
+// A 64 x 64 brush along a 4000-pixel diagonal of a 4000 x 3000 picture:
+// BrushLine's stamps per second beside a plain keyed copy loop of the same
+// footprint at the same points. Run by hand under Wine; prints the ratio
+// (ours / plain; 1 is as fast as the plain loop).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brush_engine.h"
+#include "document/udbuffer.h"
+#include "settings/settings.h"
+#include "tool_manager/tool_host.h"
+
+namespace {
+
+constexpr int kWidth = 4000, kHeight = 3000, kBrush = 64;
+constexpr uint32_t kTransparent = PixelTag::Transparent;
+
+// The picture without a window: nothing is shown, nothing is recorded.
+class BenchHost : public ToolHost {
+public:
+    UDBuffer document;
+    UDBuffer* ActiveDocument() override { return &document; }
+    double ZoomFactor() override { return 1; }
+    POINT ScrollPosition() override { return {0, 0}; }
+    SIZE ClientSize() override { return {kWidth, kHeight}; }
+    SIZE ViewSize() override { return {kWidth, kHeight}; }
+    void InvalidateView(const RECT&) override {}
+    void RepaintView() override {}
+    void SetStatusText(int, const std::string&) override {}
+    void WarpPointer(int, int) override {}
+    POINT PointerInView() override { return {0, 0}; }
+    void SetViewCursors(int) override {}
+    void SetActiveViewCursor(int) override {}
+    void CaptureMouse(bool) override {}
+    void XorLine(int, int, int, int) override {}
+    void XorRect(const RECT&) override {}
+    void XorEllipse(const RECT&) override {}
+    bool PushUndo(UDBuffer&, const std::string&, Rect) override { return true; }
+    void RollBackNewest(UDBuffer&) override {}
+    void DropRedo(UDBuffer&) override {}
+    void Deselect(UDBuffer&) override {}
+    void StartDragTimer(int) override {}
+    void StopDragTimer() override {}
+    bool DragTimerRunning() override { return false; }
+    bool ImageChangeTimerRunning() override { return false; }
+    void SetHelpContext(int) override {}
+};
+
+double Seconds(const std::function<void()>& work) {
+    LARGE_INTEGER f, a, b;
+    QueryPerformanceFrequency(&f);
+    double best = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        QueryPerformanceCounter(&a);
+        work();
+        QueryPerformanceCounter(&b);
+        best = std::min(best, double(b.QuadPart - a.QuadPart) / double(f.QuadPart));
+    }
+    return best;
+}
+
+// The peer: per stamp, a row-by-row copy that skips transparent pixels.
+void PlainStamp(Buffer& target, const Buffer& brush, int left, int top) {
+    for (int y = 0; y < kBrush; ++y) {
+        const int ty = top + y;
+        if (ty < 0 || ty >= kHeight) continue;
+        const uint32_t* src = brush.pixels + ptrdiff_t(y) * brush.stride;
+        uint32_t* dst = target.pixels + ptrdiff_t(ty) * target.stride;
+        for (int x = 0; x < kBrush; ++x) {
+            const int tx = left + x;
+            if (tx >= 0 && tx < kWidth && src[x] != kTransparent) dst[tx] = src[x];
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    BenchHost host;
+    if (!host.document.Alloc({kWidth, kHeight}) || !BrushImage.Alloc({kBrush, kBrush})) {
+        std::printf("no memory for the picture\n");
+        return 1;
+    }
+    SetToolHost(&host);
+    Clipping = false;
+    // A round-ish brush: transparent corners, so the key test does work.
+    for (int y = 0; y < kBrush; ++y)
+        for (int x = 0; x < kBrush; ++x) {
+            const int dx = x - kBrush / 2, dy = y - kBrush / 2;
+            *BrushImage.At(x, y) = dx * dx + dy * dy <= kBrush * kBrush / 4 ? uint32_t(x * 4 + y) : kTransparent;
+        }
+    BrushState.custom = 1;
+    BrushState.mode = 0;
+    ColorizeBrush(false);
+
+    // The diagonal: 4000 pixels along x, 3000 along y, one stamp per pixel.
+    const int stamps = kWidth;
+    const double ours = Seconds([] { BrushLine(0, 0, kWidth - 1, kHeight - 1, 1, 1); });
+
+    std::vector<std::pair<int, int>> points;
+    int err = 2 * (kHeight - 1) - (kWidth - 1), y = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        points.emplace_back(x, y);
+        if (err >= 0) {
+            ++y;
+            err += 2 * (kHeight - 1) - 2 * (kWidth - 1);
+        } else {
+            err += 2 * (kHeight - 1);
+        }
+    }
+    const double plain = Seconds([&] {
+        for (const auto& [px, py] : points) PlainStamp(host.document, ColoredBrush, px - kBrush / 2, py - kBrush / 2);
+    });
+
+    std::printf("64 x 64 brush, %d stamps along a 4000 x 3000 diagonal\n", stamps);
+    std::printf("BrushLine   %.4f s  %.0f stamps/s\n", ours, stamps / ours);
+    std::printf("plain loop  %.4f s  %.0f stamps/s\n", plain, stamps / plain);
+    std::printf("ratio (ours / plain, stamps per second) %.2f\n", plain / ours);
+    SetToolHost(nullptr);
+    return 0;
+}

@@ -2,10 +2,23 @@
 // The brush engine: the brush and its working copy, stamping into the active
 // document's clip view, and lines and curves of stamps. Positions are image
 // coordinates of the active document.
+#include <cstdint>
+
 #include "brush_state.h"
 #include "document/udbuffer.h"
 
 extern UDBuffer SaveUnderBuf;  // the image under the last brush preview
+// Which drag-to-size tool the brush group's right-click tool hands over to:
+// the round one (true) or the square one; the presets set it.
+extern bool BrushResizeRound;
+
+// Limits of a brush: per side and in pixels (64-bit products).
+constexpr int64_t kBrushSideLimit = 16384;
+constexpr int64_t kBrushPixelLimit = int64_t(1) << 28;
+
+// An image pixel as a brush pixel: no tag bits, except that the transparent
+// value stays what it is.
+uint32_t BrushPixelOfImage(uint32_t pixel);
 
 // The point of the brush that sits under the pointer, from BrushState.anchor
 // and ColoredBrush's size.
@@ -20,7 +33,10 @@ void SetBrushColorMode();
 void SetBrushReplaceMode();
 void CycleBrushAnchor();
 
-void StampBrush(int x, int y);
+// A preview stamp is not drawn when the pixels under it cannot be saved; a
+// real stamp (after the undo state was pushed) is drawn all the same.
+enum class StampKind { Preview, Real };
+void StampBrush(int x, int y, StampKind kind = StampKind::Preview);
 void StampBrushQuiet(int x, int y);
 void PreviewBrushOutline(int x, int y);
 bool SaveUnder(int x1, int y1, int x2, int y2);
@@ -30,3 +46,6 @@ void RestoreUnder(int x1, int y1, int x2, int y2);
 float BrushLine(int x1, int y1, int x2, int y2, float spacing, float phase);
 void BrushCurve(int x0, int y0, int x1, int y1, int x2, int y2, float spacing, int arrow);
 void XorDot(int x, int y);
+// After undo or redo of the brush: crop, remake and colour the working copy;
+// without the memory for it, the brush is reset.
+void RestoreBrushAfterUndo();

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
 
+#include "brush_engine.h"
 #include "document/undo_swap.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
@@ -231,8 +233,7 @@ void AfterRestore(UDBuffer& d) {
         }
         ApplyZoom();
     }
-    // The brush's own states come back with the brush engine (cropping and
-    // colouring the restored brush).
+    if (&d == &BrushImage) RestoreBrushAfterUndo();
 }
 
 // Restores the newest state of `from`; with `opposite` the current pixels
@@ -261,10 +262,12 @@ bool Step(UDBuffer& d, List from, List to, bool opposite) {
             ReportNoMem();
             return false;
         }
-        r->key = e->key;  // the brush's attributes are kept here once the brush engine exists
+        r->key = e->key;
+        std::memcpy(r->brushState, &BrushState, sizeof r->brushState);
         LinkHead(to, r.release());
     }
     Restore(d, *e, loaded);
+    if (&d == &BrushImage) std::memcpy(&BrushState, e->brushState, sizeof BrushState);
     AfterRestore(d);
     Unlink(from, e);
     Destroy(e);
@@ -324,6 +327,7 @@ bool PushUndo(UDBuffer& image, const std::string& key, UDBuffer* owner, int left
     }
     while (o.redoList != nullptr) DropRedo(o);
     e->key = key;
+    if (&image == &BrushImage) std::memcpy(e->brushState, &BrushState, sizeof e->brushState);
     LinkHead(UndoList(o), e.release());
     return true;
 }

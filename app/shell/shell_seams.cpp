@@ -23,27 +23,13 @@ void SprayBurst() {}
 void AirbrushDab() {}
 bool IsNearStart(P_icon*) { return false; }
 
-// Selection tools and the brush engine.
-void startup::ApplyInstantBrush() {}
-void startup::ResetBrush() {}
+// Selection tools.
 void DecCutWidth() {}
 void IncCutWidth() {}
 void DecCutHeight() {}
 void IncCutHeight() {}
 void ShrinkCutSize() {}
 void GrowCutSize() {}
-void CycleBrushAnchor() {}
-void ResetBrush() {}
-void ColorizeBrush(bool) {
-    if (BrushImage.Empty()) return;
-    if (ColoredBrush.Empty() || ColoredBrush.Width() != BrushImage.Width() || ColoredBrush.Height() != BrushImage.Height())
-        if (!ColoredBrush.Alloc({BrushImage.Width(), BrushImage.Height()})) return;
-    ColoredBrush.Copy(BrushImage, {0, 0}, 0xFFFFFFFF);
-}
-void SetBrushPaintMode() {
-    BrushState.mode = 0;
-    ColorizeBrush(false);
-}
 
 // The colour dialog.
 void EditSwatchColour(TPanel*) {}

@@ -10,6 +10,9 @@
 #include "shell/strip_geometry.h"
 #include "lang/lang.h"
 #include "toolbar_positions.h"
+#include "brush_engine.h"
+#include "unbuilt_tools.h"
+#include "menu.h"
 
 TFont* TextFont = nullptr;
 
@@ -97,6 +100,21 @@ void ShowMaximized(TMainForm* form) {
     ShowWindow(form->Handle(), SW_SHOWMAXIMIZED);
 }
 
+// With the instant brush on, the selection tools hand back to the tool before
+// them and push no undo state of their own; Brush > Get Selection is then off.
+void ApplyInstantBrush() {
+    for (P_icon* tool : {static_cast<P_icon*>(&CutBoxTool), static_cast<P_icon*>(&CutResizeTool),
+                         static_cast<P_icon*>(&CutDrawTool), static_cast<P_icon*>(&CutPolyTool),
+                         static_cast<P_icon*>(&CutWandTool)}) {
+        tool->kind = InstBrush ? toolkind::Transient : 0;
+        tool->undo = !InstBrush;
+    }
+    if (!MainForm) return;
+    if (auto* item = MainForm->Find<TMenuItem>("GetSel1")) item->SetEnabled(!InstBrush);
+}
+
+void ResetBrush() { ::ResetBrush(); }
+
 void SetNewImageSize(TMainForm* form) {
     form->NewWidth = 416;
     form->NewHeight = 312;
@@ -148,7 +166,7 @@ void StartUp(TMainForm* form) {
     ApplyInstantBrush();
     SetNewImageSize(form);
     if (haveImage) SelectStartTool(form);
-    ResetBrush();
+    startup::ResetBrush();
     DisableScanWithoutTwain(form);
     SetRecentFilesLength(form);
     FillLanguageList(form);

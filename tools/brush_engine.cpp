@@ -1,0 +1,381 @@
+#include "brush_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "document/undo.h"
+#include "lang/lang.h"
+#include "settings/settings.h"
+#include "shell/main_form.h"
+#include "tool_manager/tool_base.h"
+#include "tool_manager/tool_host.h"
+#include "menu.h"
+#include "unbuilt_tools.h"
+
+UDBuffer SaveUnderBuf;
+bool BrushResizeRound = true;
+
+namespace {
+
+constexpr uint32_t kTransparent = PixelTag::Transparent;
+constexpr uint32_t kCopyAll = 0xFFFFFFFFu;
+constexpr uint32_t kXorMarker = 0x808F8F8Fu;
+constexpr int64_t kFixedOne = 65536;
+
+bool Opaque(uint32_t p) { return p != kTransparent; }
+
+uint32_t DrawingColour() { return MainForm ? PixelOfColor(MainForm->DrawCol->Color()) : 0; }
+uint32_t BackgroundColour() { return MainForm ? PixelOfColor(MainForm->BackCol->Color()) : 0xFFFFFF; }
+
+int BrushWidth() { return ColoredBrush.Empty() ? 0 : ColoredBrush.Width(); }
+int BrushHeight() { return ColoredBrush.Empty() ? 0 : ColoredBrush.Height(); }
+
+// A buffer of the given size, or an empty one when the size is past the
+// brush limits or the heap refuses it.
+bool AllocBrushSized(Buffer& target, int64_t w, int64_t h) {
+    if (w < 1 || h < 1 || w > kBrushSideLimit || h > kBrushSideLimit || w * h > kBrushPixelLimit) return false;
+    try {
+        return target.Alloc(Pair<int>{int(w), int(h)});
+    } catch (const std::bad_alloc&) {
+        target.Free();
+        return false;
+    }
+}
+
+// Makes `result` the brush and a copy of it the working copy; the old brush
+// stays when the copy cannot be made.
+bool TakeBrush(Buffer& result) {
+    Buffer copy;
+    if (!AllocBrushSized(copy, result.Width(), result.Height())) return false;
+    copy.Copy(result, Pair<int>{0, 0}, kCopyAll);
+    static_cast<Buffer&>(BrushImage) = std::move(result);
+    static_cast<Buffer&>(ColoredBrush) = std::move(copy);
+    return true;
+}
+
+// A double that is to become a side or a fixed-point amount: NaN and the
+// infinities become `fallback`, the rest is kept within [lo, hi].
+double Guarded(double v, double lo, double hi, double fallback) {
+    if (!std::isfinite(v)) return fallback;
+    return std::clamp(v, lo, hi);
+}
+
+void ShowMode(int mode) {
+    static const char* const letters[] = {"P", "C", "R"};
+    static const char* const items[] = {"Paint1", "Color1", "Replace1"};
+    BrushState.mode = uint8_t(mode);
+    CurrentToolHost().SetStatusText(0, letters[mode]);
+    ColorizeBrush(false);
+    if (!MainForm) return;
+    for (int i = 0; i < 3; ++i)
+        if (auto* item = MainForm->Find<TMenuItem>(items[i])) item->SetChecked(i == mode);
+}
+
+bool RowTransparent(int y, int left, int right) {
+    for (int x = left; x <= right; ++x)
+        if (Opaque(*BrushImage.At(x, y))) return false;
+    return true;
+}
+
+bool ColumnTransparent(int x, int top, int bottom) {
+    for (int y = top; y <= bottom; ++y)
+        if (Opaque(*BrushImage.At(x, y))) return false;
+    return true;
+}
+
+void Fill(Buffer& target, uint32_t value) {
+    for (int y = target.bounds.top; y <= target.bounds.bottom; ++y) std::fill_n(target.At(target.bounds.left, y), target.Width(), value);
+}
+
+void StampInto(Buffer& target, int x, int y) {
+    int ax, ay;
+    BrushAnchorOffset(ax, ay);
+    target.Copy(ColoredBrush, Pair<int>{x - ax, y - ay}, kTransparent);
+}
+
+}  // namespace
+
+uint32_t BrushPixelOfImage(uint32_t pixel) {
+    if (pixel == kTransparent) return pixel;
+    return pixel & ~(PixelTag::Transparent | PixelTag::Mark | PixelTag::Selected);
+}
+
+void BrushAnchorOffset(int& ax, int& ay) {
+    const int w = BrushWidth(), h = BrushHeight();
+    switch (BrushState.anchor) {
+    case 1: ax = 0; ay = 0; break;
+    case 2: ax = w - 1; ay = 0; break;
+    case 3: ax = w - 1; ay = h - 1; break;
+    case 4: ax = 0; ay = h - 1; break;
+    default: ax = w / 2; ay = h / 2; break;
+    }
+}
+
+void ColorizeBrush(bool other) {
+    if (BrushImage.Empty()) return;
+    const int w = BrushImage.Width(), h = BrushImage.Height();
+    if (ColoredBrush.Empty() || ColoredBrush.Width() != w || ColoredBrush.Height() != h) {
+        Buffer fresh;
+        if (!AllocBrushSized(fresh, w, h)) return;
+        static_cast<Buffer&>(ColoredBrush) = std::move(fresh);
+    }
+    const uint32_t ink = other ? BackgroundColour() : DrawingColour();
+    const int mode = BrushState.mode;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* src = BrushImage.At(0, y);
+        uint32_t* dst = ColoredBrush.At(0, y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = src[x];
+            uint32_t out = p;
+            if (mode == 2) out = other ? ink : (Opaque(p) ? p : BrushState.keyColour);
+            else if (mode == 1 || other) out = Opaque(p) ? ink : p;
+            dst[x] = out;
+        }
+    }
+}
+
+void SetBrushPaintMode() {
+    if (BrushState.custom == 1) ShowMode(0);
+}
+
+void SetBrushColorMode() { ShowMode(1); }
+
+void SetBrushReplaceMode() {
+    if (BrushState.custom == 1) ShowMode(2);
+}
+
+void CycleBrushAnchor() {
+    HideToolPreview();
+    BrushState.anchor = uint8_t((BrushState.anchor + 1) % 5);
+    NotifyToolMove();
+}
+
+void ResetBrush() {
+    if (BrushState.custom == 0 && !BrushImage.Empty() && BrushImage.Width() == 1) {
+        SelectTool(BrushResizeRound ? static_cast<P_icon*>(&BrushCrcTool) : &BrushBoxTool, true, -1);
+    } else {
+        HideToolPreview();
+        if (!BrushImage.Empty()) PushUndo(BrushImage, "ResetBr", nullptr, -1, -1, -1, -1);
+        Buffer one;
+        if (AllocBrushSized(one, 1, 1)) {
+            *one.At(0, 0) = DrawingColour();
+            TakeBrush(one);
+        }
+        BrushState.anchor = 0;
+        BrushState.custom = 0;
+        SetBrushColorMode();
+        NotifyToolMove();
+    }
+    if (CurrentTool == &PenOneTool || CurrentTool == &PenDiscTool) SelectTool(&PenContTool, true, -1);
+}
+
+void CropBrush() {
+    if (!OptimBrush || BrushImage.Empty()) return;
+    int ax, ay;
+    BrushAnchorOffset(ax, ay);
+    const int oldLeft = MouseX - ax, oldTop = MouseY - ay;
+    const int w = BrushImage.Width(), h = BrushImage.Height();
+    int top = 0, bottom = h - 1, left = 0, right = w - 1;
+    if (h > 1) {
+        while (top < h - 1 && RowTransparent(top, 0, w - 1)) ++top;
+        while (bottom > top && RowTransparent(bottom, 0, w - 1)) --bottom;
+    }
+    if (w > 1) {
+        while (left < w - 1 && ColumnTransparent(left, top, bottom)) ++left;
+        while (right > left && ColumnTransparent(right, top, bottom)) --right;
+    }
+    if (top == 0 && left == 0 && bottom == h - 1 && right == w - 1) return;
+    Buffer kept;
+    if (!AllocBrushSized(kept, right - left + 1, bottom - top + 1)) return;
+    kept.Copy(BrushImage, Pair<int>{-left, -top}, kCopyAll);
+    if (!TakeBrush(kept)) return;
+    BrushAnchorOffset(ax, ay);
+    if (MouseX != -32768) MoveCursorTo(oldLeft + left + ax, oldTop + top + ay);
+    ColorizeBrush(false);
+}
+
+void ScaleBrush(double fx, double fy) {
+    if (BrushImage.Empty()) return;
+    const double w = BrushImage.Width(), h = BrushImage.Height();
+    const double limit = double(kBrushSideLimit);
+    const double sw = Guarded(std::trunc(w * fx), -limit - 1, limit + 1, 0);
+    const double sh = Guarded(std::trunc(h * fy), -limit - 1, limit + 1, 0);
+    const int64_t nw = int64_t(std::fabs(sw)), nh = int64_t(std::fabs(sh));
+    SuspendTool();
+    Buffer scaled;
+    if (AllocBrushSized(scaled, nw, nh)) {
+        Fill(scaled, BrushState.keyColour);
+        scaled.Scale(BrushImage, Pair<int>{int(sw), int(sh)}, Pair<int>{0, 0}, kTransparent, AntiAlias ? 1 : 0);
+        // A brush never vanishes.
+        if (nw == 1 && nh == 1 && *scaled.At(0, 0) == BrushState.keyColour) *scaled.At(0, 0) = DrawingColour();
+        scaled.ChColor(BrushState.keyColour, kTransparent);
+        if (TakeBrush(scaled)) {
+            CropBrush();
+            ColorizeBrush(false);
+        }
+    }
+    ResumeTool();
+}
+
+void RotateBrush(float angle) {
+    if (BrushImage.Empty() || !std::isfinite(angle)) return;
+    const int w = BrushImage.Width(), h = BrushImage.Height();
+    const double c = std::cos(double(angle)), s = std::sin(double(angle));
+    const double limit = double(kBrushSideLimit) + 1;
+    const int64_t nw = int64_t(Guarded(std::trunc(std::fabs(c) * w + std::fabs(s) * h), 0, limit, 0));
+    const int64_t nh = int64_t(Guarded(std::trunc(std::fabs(s) * w + std::fabs(c) * h), 0, limit, 0));
+    Buffer turned;
+    if (!AllocBrushSized(turned, nw, nh)) return;
+    Fill(turned, kTransparent);
+    Matrix2D m = Matrix2D::Unit;
+    m.m[0][0] = c;
+    m.m[0][1] = -s;
+    m.m[1][0] = s;
+    m.m[1][1] = c;
+    // The brush turns about its centre: its bounds are shifted to put the
+    // centre at (0, 0) for the transform and back afterwards.
+    const Rect original = BrushImage.bounds;
+    BrushImage.bounds = Rect{-(w / 2), -(h / 2), w - 1 - w / 2, h - 1 - h / 2};
+    turned.XFormLin(BrushImage, m, Pair<int>{int(nw / 2), int(nh / 2)}, kTransparent, AntiAlias ? 1 : 0);
+    BrushImage.bounds = original;
+    TakeBrush(turned);
+}
+
+bool SaveUnder(int x1, int y1, int x2, int y2) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    UDBuffer* doc = CurrentToolHost().ActiveDocument();
+    if (!doc || doc->Empty()) return false;
+    const int64_t w = int64_t(x2) - x1 + 1, h = int64_t(y2) - y1 + 1;
+    if (SaveUnderBuf.Empty() || SaveUnderBuf.Width() != w || SaveUnderBuf.Height() != h) {
+        Buffer fresh;
+        if (!AllocBrushSized(fresh, w, h)) {
+            SaveUnderBuf.Free();
+            return false;
+        }
+        static_cast<Buffer&>(SaveUnderBuf) = std::move(fresh);
+    }
+    SaveUnderBuf.Copy(*doc, Pair<int>{-x1, -y1}, kCopyAll);
+    return true;
+}
+
+void RestoreUnder(int x1, int y1, int x2, int y2) {
+    if (SaveUnderBuf.Empty()) return;
+    UDBuffer* doc = CurrentToolHost().ActiveDocument();
+    if (!doc || doc->Empty()) return;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    doc->Copy(SaveUnderBuf, Pair<int>{x1, y1}, kCopyAll);
+    InvalidateImageRect(x1, y1, x2 + 1, y2 + 1);
+}
+
+void StampBrush(int x, int y, StampKind kind) {
+    SetClipView();
+    int ax, ay;
+    BrushAnchorOffset(ax, ay);
+    const int w = BrushWidth(), h = BrushHeight();
+    if (w == 0) return;
+    const int left = x - ax, top = y - ay;
+    // A preview that cannot be taken back is not drawn; a real stamp never
+    // needs the copy.
+    if (!SaveUnder(left, top, left + w - 1, top + h - 1) && kind == StampKind::Preview) return;
+    ViewClip.Copy(ColoredBrush, Pair<int>{left, top}, kTransparent);
+    InvalidateImageRect(left, top, left + w, top + h);
+    CurrentToolHost().RepaintView();
+}
+
+void StampBrushQuiet(int x, int y) { StampInto(ViewClip, x, y); }
+
+void PreviewBrushOutline(int x, int y) {
+    int ax, ay;
+    BrushAnchorOffset(ax, ay);
+    const int left = x - ax, top = y - ay;
+    RestoreUnder(left, top, left + BrushWidth() - 1, top + BrushHeight() - 1);
+}
+
+float BrushLine(int x1, int y1, int x2, int y2, float spacing, float phase) {
+    // 16.16 fixed point; spacings past the range (or not numbers at all)
+    // stamp once at the start and never again on this segment.
+    const double most = double(std::numeric_limits<int32_t>::max());
+    const int64_t step = int64_t(Guarded(double(spacing) * kFixedOne, 0, most, most));
+    int64_t acc = int64_t(Guarded(double(phase) * kFixedOne, -most, most, kFixedOne));
+    SetClipView();
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+    const bool xMajor = dx >= dy;
+    const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    int64_t err = 2 * minor - major;
+    int x = x1, y = y1;
+    for (int64_t i = 0; i <= major; ++i) {
+        acc -= kFixedOne;
+        if (acc <= 0) {
+            StampBrushQuiet(x, y);
+            acc += step;
+        }
+        if (err >= 0) {
+            if (xMajor) y += sy;
+            else x += sx;
+            err += 2 * minor - 2 * major;
+        } else {
+            err += 2 * minor;
+        }
+        if (xMajor) x += sx;
+        else y += sy;
+    }
+    int ax, ay;
+    BrushAnchorOffset(ax, ay);
+    InvalidateImageRect(std::min(x1, x2) - ax, std::min(y1, y2) - ay, std::max(x1, x2) - ax + BrushWidth(),
+                        std::max(y1, y2) - ay + BrushHeight());
+    return float(double(acc) / kFixedOne);
+}
+
+void BrushCurve(int x0, int y0, int x1, int y1, int x2, int y2, float spacing, int arrow) {
+    ResetDirtyRect();
+    float phase = 1;
+    int px = x0, py = y0;
+    for (int i = 1; i <= 16; ++i) {
+        const double t = i / 16.0, u = 1 - t;
+        const int qx = int(std::trunc(u * u * x0 + 2 * t * u * x1 + t * t * x2));
+        const int qy = int(std::trunc(u * u * y0 + 2 * t * u * y1 + t * t * y2));
+        phase = BrushLine(px, py, qx, qy, spacing, phase) + 1;
+        ExtendDirtyRect(px, py, qx, qy);
+        if (i < 16) {
+            px = qx;
+            py = qy;
+        } else if (arrow >= 1 && arrow <= 4) {
+            static const int lengths[] = {6, 16, 35, 60};
+            for (int side : {-30, 30}) {
+                const ToolPoint barb = PointToward(qx, qy, px, py, side, lengths[arrow - 1]);
+                BrushLine(barb.x, barb.y, qx, qy, 1, 1);
+                ExtendDirtyRect(barb.x, barb.y, qx, qy);
+            }
+        }
+    }
+    if (UDBuffer* doc = CurrentToolHost().ActiveDocument()) {
+        int ax, ay;
+        BrushAnchorOffset(ax, ay);
+        ExtendUndo(*doc, DirtyRect.left - ax, DirtyRect.top - ay, DirtyRect.right + BrushWidth() - 1 - ax,
+                   DirtyRect.bottom + BrushHeight() - 1 - ay);
+    }
+}
+
+void XorDot(int x, int y) {
+    SetClipView();
+    ViewClip.PutPixel(Pair<int>{x, y}, kXorMarker);
+    InvalidateImageRect(x, y, x + 1, y + 1);
+}
+
+void RestoreBrushAfterUndo() {
+    CropBrush();
+    Buffer copy;
+    if (!AllocBrushSized(copy, BrushImage.Width(), BrushImage.Height())) {
+        LangMessageBox("NoMem", "Err", MB_ICONEXCLAMATION);
+        ResetBrush();
+        return;
+    }
+    static_cast<Buffer&>(ColoredBrush) = std::move(copy);
+    ColorizeBrush(false);
+}

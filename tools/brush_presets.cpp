@@ -70,6 +70,7 @@ bool MakePresetBrush(bool round) {
     static_cast<Buffer&>(ColoredBrush) = std::move(colored);
     BrushState.custom = 0;
     BrushResizeTool.target = round ? static_cast<P_resize*>(&ResizeCrcBrushTool) : &ResizeBoxBrushTool;
+    BrushResizeRound = round;  // what a reset of the brush goes back to
     SetBrushColorMode();
 
     // The dotted and single-dab pens go on as the continuous pen; a drag

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "tool_manager/tool_base.h"
+// Tools already built in their own units, for code that finds every tool here.
+#include "brush_presets.h"
+#include "brush_size.h"
 
 // The fields a tool object starts with; anything not named keeps the base's
 // default.

@@ -61,11 +61,12 @@ void P_resize::Deactivate(P_icon*) {
 
 void P_resize::Press(const char* promptKey) {
     SetToolPrompt(this, promptKey);
-    centreX = ToolX;
-    centreY = ToolY;
+    centreX = MouseX;
+    centreY = MouseY;
 }
 
-int16_t P_resize::DraggedRadius() { return SizeFromDrag(ToolX - centreX, ToolY - centreY); }
+// At a press or release the point is in MouseX, MouseY.
+int16_t P_resize::DraggedRadius() { return SizeFromDrag(MouseX - centreX, MouseY - centreY); }
 
 bool P_resize::ShapeColoredBrush() {
     const int side = 2 * radius + 1;
@@ -83,7 +84,7 @@ void P_resize::MouseMove() {
         return;
     }
     if (previewShown_) return;
-    radius = DraggedRadius();
+    radius = SizeFromDrag(ToolX - centreX, ToolY - centreY);
     ShowDistance(ToolX - centreX, ToolY - centreY);
     if (!ShapeColoredBrush()) return;
     StampBrush(centreX, centreY);

@@ -36,7 +36,7 @@ public:
 protected:
     void Begin(const char* promptKey);
     void Press(const char* promptKey);
-    // The radius of the pointer's distance from the centre.
+    // The radius of the clicked point's distance from the centre.
     int16_t DraggedRadius();
     // Makes ColoredBrush the shape of `radius`; false when it has no pixels.
     bool ShapeColoredBrush();

@@ -210,8 +210,13 @@ TEST_F(ClearImageCommand, TwoClearsMakeOneStateOneUntitledNumberAndTwoChanges) {
 }
 
 TEST_F(ClearImageCommand, ClearingLeavesNoSelectionAndItsUndoBringsItBack) {
+    for (int y = 3; y <= 7; ++y)
+        for (int x = 2; x <= 9; ++x) *doc->At(x, y) |= PixelTag::Selected;
     doc->selLeft = 2, doc->selRight = 9, doc->selTop = 3, doc->selBottom = 7;
+    TraceSelection(*doc, false);
+    ASSERT_TRUE(doc->outline);
     Choose(&ClearTool);
+    EXPECT_FALSE(doc->outline);
     EXPECT_FALSE(doc->HasSelectionBox());
     EXPECT_EQ(UndoKeys(*doc), std::vector<std::string>{"ClrImageIcon"}) << "deselecting adds no state";
     ASSERT_TRUE(UndoStep(*doc, true));
@@ -219,6 +224,7 @@ TEST_F(ClearImageCommand, ClearingLeavesNoSelectionAndItsUndoBringsItBack) {
     EXPECT_EQ(doc->selRight, 9);
     EXPECT_EQ(doc->selTop, 3);
     EXPECT_EQ(doc->selBottom, 7);
+    EXPECT_TRUE(*doc->At(5, 5) & PixelTag::Selected);
 }
 
 TEST_F(ClearImageCommand, AClearWhoseUndoStateFailsIsAbandoned) {

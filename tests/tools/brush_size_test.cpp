@@ -88,19 +88,20 @@ TEST_F(BrushSizeTools, ADragSetsTheBrushToTheDraggedRadiusAndHandsBack) {
         Choose(&BrushResizeTool);
         ASSERT_EQ(CurrentTool, c.round ? static_cast<P_icon*>(&ResizeCrcBrushTool) : &ResizeBoxBrushTool);
 
-        Drag(60, 40, c.dx, c.dy);
+        Drag(60, 40, c.dx, c.dy, false);
+        EXPECT_EQ(host.status[2], "[" + std::to_string(c.dx) + "," + std::to_string(c.dy) + "]");
+        EventScript(host).Release();
         const int side = 2 * c.radius + 1;
         ASSERT_EQ(BrushImage.Width(), side);
         ASSERT_EQ(BrushImage.Height(), side);
         EXPECT_EQ(BrushState.presetSize, c.radius);
-        EXPECT_EQ(host.status[2], "[" + std::to_string(c.dx) + "," + std::to_string(c.dy) + "]");
         EXPECT_EQ(host.pushes, std::vector<std::string>{"ResizeBr"});
         EXPECT_EQ(CurrentTool, &LineTool);
         EXPECT_EQ(ColoredBrush.Width(), side) << "the working brush follows";
         const int mid = c.radius, last = side - 1;
         EXPECT_EQ(*BrushImage.At(mid, mid), kDraw);
         EXPECT_EQ(*BrushImage.At(last, mid), kDraw);
-        EXPECT_EQ(*BrushImage.At(last, last), c.round && side > 3 ? kTransparent : kDraw);
+        EXPECT_EQ(*BrushImage.At(last, last), c.round && side > 1 ? kTransparent : kDraw);
     }
 }
 
@@ -189,6 +190,8 @@ TEST_F(BrushSizeTools, APreviewLeavesNoTraceOnRandomScripts) {
             Choose(&LineTool);
             Choose(seed % 2 ? static_cast<P_icon*>(&BrushCrc2Tool) : &BrushBox3Tool);
             Choose(tool);
+            // The marker dot drawn at the activation goes before the page is painted.
+            HideToolPreview();
             // The page has a pattern, so that a restored pixel in the wrong place shows.
             for (int y = 0; y < 90; ++y)
                 for (int x = 0; x < 120; ++x) *host.document.At(x, y) = uint32_t(x * 2 + y * 512 + seed);

@@ -2,6 +2,8 @@
 // group, glyph, shortcut and pop-up columns, in panel order.
 #include <initializer_list>
 
+#include "brush_presets.h"
+#include "brush_size.h"
 #include "shell/main_form.h"
 #include "input/key_dispatch.h"
 #include "shell/startup.h"

@@ -21,19 +21,6 @@ UnbuiltCommand::UnbuiltCommand(const ToolFields& fields) { Apply(*this, fields);
 
 using namespace toolkind;
 
-// The preset brushes: one-shot commands.
-UnbuiltCommand BrushCrcTool({.kind = OneShot, .key = "CircBrushIcon"});
-UnbuiltCommand BrushCrc1Tool({.kind = OneShot, .key = "1x1"});
-UnbuiltCommand BrushCrc2Tool({.kind = OneShot, .key = "3x3"});
-UnbuiltCommand BrushCrc3Tool({.kind = OneShot, .key = "11x11"});
-UnbuiltCommand BrushCrc4Tool({.kind = OneShot, .key = "21x21"});
-UnbuiltCommand BrushBoxTool({.kind = OneShot, .key = "RectBrushIcon"});
-UnbuiltCommand BrushBox1Tool({.kind = OneShot, .key = "1x1"});
-UnbuiltCommand BrushBox2Tool({.kind = OneShot, .key = "3x3"});
-UnbuiltCommand BrushBox3Tool({.kind = OneShot, .key = "11x11"});
-UnbuiltCommand BrushBox4Tool({.kind = OneShot, .key = "21x21"});
-UnbuiltCommand BrushResizeTool({.kind = OneShot});
-
 UnbuiltTool PenContTool({.undo = true, .outside = 1, .help = 2100, .key = "ContFhandIcon"});
 UnbuiltTool PenDiscTool({.undo = true, .outside = 1, .help = 2100, .key = "DotFhandIcon"});
 UnbuiltTool PenOneTool({.undo = true, .outside = 1, .help = 2100, .key = "SingleFhandIcon"});
@@ -82,4 +69,3 @@ UnbuiltTool ChColTool({.undo = true, .deselect = false, .grid = false, .help = 3
 // A toggle: its steps field is its state, off at start.
 UnbuiltTool GridTool({.kind = Toggle, .help = 3400, .barKey = "xxx", .steps = 0, .key = "GridIcon"});
 UnbuiltTool MoveTool({.deselect = false, .help = 3800, .key = "MoveSelIcon", .cursor = -53});
-UnbuiltCommand ClearTool({.kind = OneShot, .undo = true, .help = 3700, .key = "ClrImageIcon"});

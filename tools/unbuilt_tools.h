@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "tool_manager/tool_base.h"
+// Tools already built in their own units, for code that finds every tool here.
+#include "brush_presets.h"
+#include "brush_size.h"
 
 // The fields a tool object starts with; anything not named keeps the base's
 // default.
@@ -36,10 +39,6 @@ public:
     explicit UnbuiltCommand(const ToolFields& fields);
 };
 
-// The brush presets and the drag-to-size entry of the brush group.
-extern UnbuiltCommand BrushCrcTool, BrushCrc1Tool, BrushCrc2Tool, BrushCrc3Tool, BrushCrc4Tool;
-extern UnbuiltCommand BrushBoxTool, BrushBox1Tool, BrushBox2Tool, BrushBox3Tool, BrushBox4Tool;
-extern UnbuiltCommand BrushResizeTool;
 // Pens, lines and curves.
 extern UnbuiltTool PenContTool, PenDiscTool, PenOneTool;
 extern UnbuiltTool LineTool, LineContTool, SplineTool, SplineContTool;
@@ -50,11 +49,10 @@ extern UnbuiltTool CircleTool, CirclefTool, EllipseTool, EllipsefTool;
 extern UnbuiltTool FillDrawTool, FillPolyTool;
 extern UnbuiltTool SprayTool, AirbrushTool;
 extern UnbuiltTool FillSolidTool, FillPatternTool;
-// Text, selection, clone, colours, grid, move, clear.
+// Text, selection, clone, colours, grid, move.
 extern UnbuiltTool TextTool;
 extern UnbuiltTool CutBoxTool, CutResizeTool, CutDrawTool, CutPolyTool, CutWandTool;
 extern UnbuiltTool CloneTool;
 extern UnbuiltTool GetColTool, ChColTool;
 extern UnbuiltTool GridTool;
 extern UnbuiltTool MoveTool;
-extern UnbuiltCommand ClearTool;

@@ -13,6 +13,8 @@
 #include "tool_manager/tool_panel.h"
 #include "tool_manager/tool_registry.h"
 #include "toolbar_button.h"
+#include "brush_presets.h"
+#include "brush_size.h"
 #include "unbuilt_tools.h"
 
 namespace {

@@ -15,6 +15,8 @@
 #include "resources/tool_glyphs.h"
 #include "tool_manager/tool_registry.h"
 #include "toolbar_button.h"
+#include "brush_presets.h"
+#include "brush_size.h"
 #include "unbuilt_tools.h"
 
 namespace {

@@ -12,8 +12,9 @@ extern UDBuffer SaveUnderBuf;  // the image under the last brush preview
 // the round one (true) or the square one; the presets set it.
 extern bool BrushResizeRound;
 
-// Limits of a brush: per side and in pixels (64-bit products).
-constexpr int64_t kBrushSideLimit = 16384;
+// Limits of a brush: per side and in pixels (64-bit products). Double takes
+// a brush of up to 16384 per side, so a side reaches 32768.
+constexpr int64_t kBrushSideLimit = 32768;
 constexpr int64_t kBrushPixelLimit = int64_t(1) << 28;
 
 // An image pixel as a brush pixel: no tag bits, except that the transparent

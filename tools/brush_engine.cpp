@@ -27,8 +27,6 @@ constexpr int64_t kFixedOne = 65536;
 
 bool Opaque(uint32_t p) { return p != kTransparent; }
 
-uint32_t DrawingColour() { return MainForm ? PixelOfColor(MainForm->DrawCol->Color()) : 0; }
-uint32_t BackgroundColour() { return MainForm ? PixelOfColor(MainForm->BackCol->Color()) : 0xFFFFFF; }
 
 int BrushWidth() { return ColoredBrush.Empty() ? 0 : ColoredBrush.Width(); }
 int BrushHeight() { return ColoredBrush.Empty() ? 0 : ColoredBrush.Height(); }
@@ -122,7 +120,7 @@ void ColorizeBrush(bool other) {
         if (!AllocBrushSized(fresh, w, h)) return;
         static_cast<Buffer&>(ColoredBrush) = std::move(fresh);
     }
-    const uint32_t ink = other ? BackgroundColour() : DrawingColour();
+    const uint32_t ink = other ? BackgroundColourPixel() : DrawingColourPixel();
     const int mode = BrushState.mode;
     for (int y = 0; y < h; ++y) {
         const uint32_t* src = BrushImage.At(0, y);
@@ -161,7 +159,7 @@ void ResetBrush() {
         if (!BrushImage.Empty()) PushUndo(BrushImage, "ResetBr", nullptr, -1, -1, -1, -1);
         Buffer one;
         if (AllocBrushSized(one, 1, 1)) {
-            *one.At(0, 0) = DrawingColour();
+            *one.At(0, 0) = DrawingColourPixel();
             TakeBrush(one);
         }
         BrushState.anchor = 0;
@@ -210,7 +208,7 @@ void ScaleBrush(double fx, double fy) {
         Fill(scaled, BrushState.keyColour);
         scaled.Scale(BrushImage, Pair<int>{int(sw), int(sh)}, Pair<int>{0, 0}, kTransparent, AntiAlias ? 1 : 0);
         // A brush never vanishes.
-        if (nw == 1 && nh == 1 && *scaled.At(0, 0) == BrushState.keyColour) *scaled.At(0, 0) = DrawingColour();
+        if (nw == 1 && nh == 1 && *scaled.At(0, 0) == BrushState.keyColour) *scaled.At(0, 0) = DrawingColourPixel();
         scaled.ChColor(BrushState.keyColour, kTransparent);
         if (TakeBrush(scaled)) {
             CropBrush();

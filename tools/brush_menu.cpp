@@ -35,18 +35,6 @@ constexpr uint32_t kTransparent = PixelTag::Transparent;
 // the brush: transparency, the working mark and the selection.
 constexpr uint32_t kImageTags = PixelTag::Transparent | PixelTag::Mark | PixelTag::Selected;
 
-// The tool is suspended for one scope, and resumed however the scope ends.
-class ToolSuspension {
-public:
-    ToolSuspension() { SuspendTool(); }
-    ~ToolSuspension() { ResumeTool(); }
-    ToolSuspension(const ToolSuspension&) = delete;
-    ToolSuspension& operator=(const ToolSuspension&) = delete;
-};
-
-uint32_t SwatchPixel(TPanel* swatch) { return swatch ? PixelOfColor(swatch->Color()) & PixelTag::ColorMask : 0; }
-uint32_t DrawingPixel() { return SwatchPixel(MainForm ? MainForm->DrawCol : nullptr); }
-uint32_t BackgroundPixel() { return SwatchPixel(MainForm ? MainForm->BackCol : nullptr); }
 
 bool PushBrush(const char* key) { return BrushMenuUndo.push(BrushImage, key, nullptr, -1, 0, 0, 0); }
 
@@ -75,7 +63,7 @@ void BrushFromSelectedPixels(bool leaveOutBackground, const char* key) {
     const bool instBrush = InstBrush;
     HideToolPreview();
     if (!BrushMenuUndo.push(doc, "", nullptr, -1, 0, 0, 0)) return;
-    const uint32_t background = BackgroundPixel();
+    const uint32_t background = BackgroundColourPixel();
     const int left = std::max(doc.selLeft, 0), top = std::max(doc.selTop, 0);
     const int right = std::min(doc.selRight, doc.Width() - 1), bottom = std::min(doc.selBottom, doc.Height() - 1);
     for (int y = top; y <= bottom; ++y)
@@ -163,7 +151,7 @@ void TMainForm::GetAll1Click(TObject*) {
         NotifyToolMove();
         return;
     }
-    const uint32_t background = BackgroundPixel();
+    const uint32_t background = BackgroundColourPixel();
     for (int y = 0; y < doc.Height(); ++y) {
         const uint32_t* from = doc.At(0, y);
         uint32_t* to = pixels.At(0, y);
@@ -200,7 +188,7 @@ void TMainForm::Conv2Image1Click(TObject*) {
 
 void TMainForm::Outline1Click(TObject*) {
     if (BrushImage.Empty()) return;
-    const uint32_t colour = DrawingPixel();
+    const uint32_t colour = DrawingColourPixel();
     ToolSuspension suspended;
     const int w = BrushImage.Width() + 2, h = BrushImage.Height() + 2;
     // The enlarged copy the outline is tested on, so it never grows from

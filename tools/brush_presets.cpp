@@ -11,6 +11,7 @@
 #include "document/guide_drawing.h"
 #include "document/udbuffer.h"
 #include "document/undo.h"
+#include "shell/main_form.h"
 #include "tool_manager/tool_host.h"
 #include "tool_manager/tool_registry.h"
 #include "toolbar_button.h"

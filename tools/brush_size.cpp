@@ -27,8 +27,6 @@ void ShowDistance(int dx, int dy) {
 
 }  // namespace
 
-uint32_t DrawingColourPixel() { return MainForm ? PixelOfColor(MainForm->DrawCol->Color()) : 0; }
-uint32_t BackgroundColourPixel() { return MainForm ? PixelOfColor(MainForm->BackCol->Color()) : 0xFFFFFF; }
 
 // --- P_resize
 

@@ -8,11 +8,6 @@
 // The largest radius a drag gives: a brush side stays within 16383 pixels.
 constexpr int kMaxDragRadius = 8191;
 
-// The drawing and background colours of the main window's swatches as pixel
-// values (black and white without a main window).
-uint32_t DrawingColourPixel();
-uint32_t BackgroundColourPixel();
-
 class P_resize : public P_icon {
 public:
     P_resize();

@@ -83,8 +83,6 @@ void AddRecentFolder(const char* keyName, const std::string& fileName) {
     folders.Save();
 }
 
-uint32_t DrawingPixel() { return MainForm ? PixelOfColor(MainForm->DrawCol->Color()) : 0; }
-uint32_t BackPixel() { return MainForm ? PixelOfColor(MainForm->BackCol->Color()) : 0xFFFFFF; }
 
 void SetSwatch(TPanel* swatch, uint32_t pixel) {
     swatch->SetColor(ColorOfPixel(pixel));
@@ -137,7 +135,7 @@ void CleanUpFailedWindow() {
         return;
     }
     UDBuffer& doc = form->document;
-    if (doc.Alloc({416, 312})) doc.Buffer::Box(Rect{0, 0, 415, 311}, BackPixel());
+    if (doc.Alloc({416, 312})) doc.Buffer::Box(Rect{0, 0, 415, 311}, BackgroundColourPixel());
     doc.fileName.clear();
     doc.noFile = 1;
     doc.changes = 0;
@@ -228,8 +226,8 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
     if (isBrush && !PushUndo(BrushImage, "", nullptr, -1, 0, 0, 0)) return kLoadFailed;
 
     GFXtra32 extra;
-    extra.colour = DrawingPixel();
-    extra.background = isBrush ? kTransparent : BackPixel();
+    extra.colour = DrawingColourPixel();
+    extra.background = isBrush ? kTransparent : BackgroundColourPixel();
     int result = kLoaded;
     bool asked = false;
     bool takenOver = false;
@@ -335,7 +333,7 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
                                        ColoredBrush.bounds.top + BrushImage.bounds.top},
                           0xFFFFFFFF);
         if (BrushState.custom == 0) {
-            const uint32_t ink = DrawingPixel();
+            const uint32_t ink = DrawingColourPixel();
             for (int y = ColoredBrush.bounds.top; y <= ColoredBrush.bounds.bottom; ++y)
                 for (int x = ColoredBrush.bounds.left; x <= ColoredBrush.bounds.right; ++x) {
                     uint32_t* p = ColoredBrush.At(x, y);
@@ -349,8 +347,8 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
         extra.colour = BrushState.colour;
         extra.background = BrushState.keyColour;
     } else {
-        extra.colour = DrawingPixel();
-        extra.background = BackPixel();
+        extra.colour = DrawingColourPixel();
+        extra.background = BackgroundColourPixel();
     }
     // Rebuilds the working brush whichever way the save ends.
     struct BrushRebuild {

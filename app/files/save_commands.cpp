@@ -19,14 +19,6 @@ namespace {
 
 constexpr int kSaveHelpContext = 1140;
 
-// Suspends the current tool for one scope.
-struct ToolSuspension {
-    ToolSuspension() { SuspendTool(); }
-    ~ToolSuspension() { ResumeTool(); }
-    ToolSuspension(const ToolSuspension&) = delete;
-    ToolSuspension& operator=(const ToolSuspension&) = delete;
-};
-
 // A reduced depth or a lossy format changes what the file holds: the picture
 // is read back so that the user sees it.
 bool ReloadWanted(int8_t bpp, const GFXFile* format) {

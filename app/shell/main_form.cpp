@@ -398,3 +398,8 @@ void TMainForm::Dispatch(TMessage& msg) {
         break;
     }
 }
+
+uint32_t DrawingColourPixel() { return MainForm ? PixelOfColor(MainForm->DrawCol->Color()) & PixelTag::ColorMask : 0; }
+uint32_t BackgroundColourPixel() {
+    return MainForm ? PixelOfColor(MainForm->BackCol->Color()) & PixelTag::ColorMask : 0xFFFFFF;
+}

@@ -208,3 +208,8 @@ extern TBitmap* ParentFolderGlyph;
 
 // Closes the undo-list and tool-variant pop-ups when they are open.
 void CloseOpenPopups();
+
+// The two swatches' colours as pixel values (black and white while there is
+// no main window).
+uint32_t DrawingColourPixel();
+uint32_t BackgroundColourPixel();

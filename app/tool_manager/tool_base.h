@@ -87,6 +87,14 @@ void SelectTool(P_icon* tool, bool hidePreview, int variant);
 void SelectPreviousTool(bool hidePreview);
 void SuspendTool();
 void ResumeTool();
+// The tool suspended for the life of a command that works outside it.
+class ToolSuspension {
+public:
+    ToolSuspension() { SuspendTool(); }
+    ~ToolSuspension() { ResumeTool(); }
+    ToolSuspension(const ToolSuspension&) = delete;
+    ToolSuspension& operator=(const ToolSuspension&) = delete;
+};
 void SetToolPrompt(P_icon* tool, const std::string& key);
 void ResetDirtyRect();
 void ExtendDirtyRect(int x1, int y1, int x2, int y2);

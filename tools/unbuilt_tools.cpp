@@ -21,6 +21,7 @@ UnbuiltCommand::UnbuiltCommand(const ToolFields& fields) { Apply(*this, fields);
 
 using namespace toolkind;
 
+// pens.h, grid.h
 UnbuiltTool PenContTool({.undo = true, .outside = 1, .help = 2100, .key = "ContFhandIcon"});
 UnbuiltTool PenDiscTool({.undo = true, .outside = 1, .help = 2100, .key = "DotFhandIcon"});
 UnbuiltTool PenOneTool({.undo = true, .outside = 1, .help = 2100, .key = "SingleFhandIcon"});
@@ -30,7 +31,9 @@ UnbuiltTool SplineTool(
     {.undo = true, .outside = 1, .help = 2300, .barKey = "CURVEBAR", .steps = 3, .key = "SingleCurveIcon"});
 UnbuiltTool SplineContTool(
     {.undo = true, .outside = 1, .help = 2300, .barKey = "CURVEBAR", .steps = 3, .key = "ContCurveIcon"});
+UnbuiltTool GridTool({.kind = Toggle, .help = 3400, .barKey = "xxx", .steps = 0, .key = "GridIcon"});
 
+// shapes.h, spray.h
 UnbuiltTool BoxRectfTool({.undo = true, .outside = 1, .help = 2400, .key = "BoxRectfIcon"});
 UnbuiltTool BoxRectTool({.undo = true, .outside = 1, .help = 2400, .key = "BoxRectIcon"});
 UnbuiltTool BoxSqrfTool({.undo = true, .outside = 1, .help = 2400, .key = "BoxSqrfIcon"});
@@ -39,20 +42,10 @@ UnbuiltTool CircleTool({.outside = 1, .help = 2500, .barKey = "CIRCLEBAR", .key 
 UnbuiltTool CirclefTool({.outside = 1, .help = 2500, .key = "CirclefIcon"});
 UnbuiltTool EllipseTool({.outside = 1, .help = 2500, .barKey = "ELLIPSEBAR", .key = "EllipseIcon"});
 UnbuiltTool EllipsefTool({.outside = 1, .help = 2500, .key = "EllipsefIcon"});
-
-UnbuiltTool FillDrawTool({.undo = true, .help = 2600, .key = "ShapefIcon"});
-UnbuiltTool FillPolyTool({.undo = true, .help = 2600, .key = "PolygonfIcon"});
 UnbuiltTool SprayTool({.undo = true, .help = 2900, .barKey = "SPRAYBAR", .key = "SprayIcon", .cursor = -51});
 UnbuiltTool AirbrushTool({.undo = true, .help = 2900, .barKey = "AIRBRUSHBAR", .key = "ABrushIcon", .cursor = -50});
-UnbuiltTool FillSolidTool(
-    {.undo = true, .grid = false, .help = 2800, .barKey = "SFILLBAR", .steps = 1, .key = "SolidFillIcon", .cursor = -55});
-UnbuiltTool FillPatternTool(
-    {.undo = true, .grid = false, .help = 2800, .barKey = "PFILLBAR", .steps = 1, .key = "PatFillIcon", .cursor = -55});
 
-UnbuiltTool TextTool({.kind = Transient, .deselect = false, .help = 3100, .key = "TextIcon"});
-
-// The selection tools start as the instant-brush setting off leaves them
-// (kind 0, undo 1); start-up applies the setting.
+// selection_tools.h
 UnbuiltTool CutBoxTool({.undo = true, .deselect = false, .outside = 2, .help = 3000, .key = "CutRectIcon"});
 UnbuiltTool CutResizeTool({.undo = true, .deselect = false, .outside = 2, .help = 3000, .barKey = "CUTBAR",
                            .steps = 1, .key = "CutPredefRectIcon"});
@@ -61,11 +54,13 @@ UnbuiltTool CutPolyTool({.undo = true, .deselect = false, .help = 3000, .key = "
 UnbuiltTool CutWandTool({.undo = true, .deselect = false, .grid = false, .help = 3000, .barKey = "WANDBAR",
                          .steps = 1, .key = "CutWandIcon", .cursor = -49});
 
+// clone.h, colour_pick.h, move_tool.h
 UnbuiltTool CloneTool({.undo = true, .outside = 2, .help = 2700, .barKey = "CLONEBAR", .key = "CloneIcon"});
 UnbuiltTool GetColTool(
     {.kind = Transient, .deselect = false, .grid = false, .help = 3200, .steps = 1, .key = "GetColIcon", .cursor = -46});
 UnbuiltTool ChColTool({.undo = true, .deselect = false, .grid = false, .help = 3300, .barKey = "CHBAR", .steps = 1,
                        .key = "ChangeColIcon", .cursor = -46});
-// A toggle: its steps field is its state, off at start.
-UnbuiltTool GridTool({.kind = Toggle, .help = 3400, .barKey = "xxx", .steps = 0, .key = "GridIcon"});
 UnbuiltTool MoveTool({.deselect = false, .help = 3800, .key = "MoveSelIcon", .cursor = -53});
+
+// the text tool
+UnbuiltTool TextTool({.kind = Transient, .deselect = false, .help = 3100, .key = "TextIcon"});

@@ -11,6 +11,16 @@
 // Tools already built in their own units, for code that finds every tool here.
 #include "brush_presets.h"
 #include "brush_size.h"
+#include "clone.h"
+#include "colour_pick.h"
+#include "fill_tools.h"
+#include "filled_shapes.h"
+#include "grid.h"
+#include "move_tool.h"
+#include "pens.h"
+#include "selection_tools.h"
+#include "shapes.h"
+#include "spray.h"
 
 // The fields a tool object starts with; anything not named keeps the base's
 // default.
@@ -39,20 +49,25 @@ public:
     explicit UnbuiltCommand(const ToolFields& fields);
 };
 
-// Pens, lines and curves.
+// Each block below is replaced by the units named in its comment.
+
+// pens.h, grid.h
 extern UnbuiltTool PenContTool, PenDiscTool, PenOneTool;
 extern UnbuiltTool LineTool, LineContTool, SplineTool, SplineContTool;
-// Boxes and ellipses.
+extern UnbuiltTool GridTool;
+
+// shapes.h, spray.h
 extern UnbuiltTool BoxRectfTool, BoxRectTool, BoxSqrfTool, BoxSqrTool;
 extern UnbuiltTool CircleTool, CirclefTool, EllipseTool, EllipsefTool;
-// Filled shapes, spray and airbrush, fills.
-extern UnbuiltTool FillDrawTool, FillPolyTool;
 extern UnbuiltTool SprayTool, AirbrushTool;
-extern UnbuiltTool FillSolidTool, FillPatternTool;
-// Text, selection, clone, colours, grid, move.
-extern UnbuiltTool TextTool;
+
+// selection_tools.h
 extern UnbuiltTool CutBoxTool, CutResizeTool, CutDrawTool, CutPolyTool, CutWandTool;
+
+// clone.h, colour_pick.h, move_tool.h
 extern UnbuiltTool CloneTool;
 extern UnbuiltTool GetColTool, ChColTool;
-extern UnbuiltTool GridTool;
 extern UnbuiltTool MoveTool;
+
+// The text tool.
+extern UnbuiltTool TextTool;

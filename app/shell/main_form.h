@@ -167,6 +167,45 @@ public:
     void RBCorner1Click(TObject* sender);
     void LBCorner1Click(TObject* sender);
     // The Colour menu's palette files (palette/palette_file.cpp).
+    // Glue between the tools' option bars and the tools (each defined with
+    // the tool it serves).
+    void SetGridDeltaFromBrush(TObject* sender);
+    void SetGridOrigin(TObject* sender);
+    void LineParamChange(TObject* sender);
+    void SetFillOrigin(TObject* sender);
+    void ResizeSprayClick(TObject* sender);
+    void CutSizeChanged(TObject* sender);
+    void ResetSizeClick(TObject* sender);
+    void DoubleAreaClick(TObject* sender);
+    void HalveAreaClick(TObject* sender);
+
+    // Image, Options, Window and Help menu commands.
+    void Crop2Click(TObject* sender);
+    void StretchMirror1Click(TObject* sender);
+    void Rotate1Click(TObject* sender);
+    void CustomFilter1Click(TObject* sender);
+    void ActivateColorSel(TObject* sender);
+    void ToolbarVisibClick(TObject* sender);
+    void ToolbarClose(TObject* sender);
+    void PaletteVisibClick(TObject* sender);
+    void PalettebarClose(TObject* sender);
+    void StdFuncVisibClick(TObject* sender);
+    void Paint1Click(TObject* sender);
+    void Color1Click(TObject* sender);
+    void Replace1Click(TObject* sender);
+    void WindowMenuClick(TObject* sender);
+    void N1Click(TObject* sender);
+    void PrevImage1Click(TObject* sender);
+    void NextImage1Click(TObject* sender);
+    void Cascade1Click(TObject* sender);
+    void Preview1Click(TObject* sender);
+    void FitToImage1Click(TObject* sender);
+    void Contents1Click(TObject* sender);
+    void HelpBtnClick(TObject* sender);
+    void Tod1Click(TObject* sender);
+    void HomepageClick(TObject* sender);
+    void About1Click(TObject* sender);
+
     void LoadPaletteClick(TObject* sender);
     void SavePaletteClick(TObject* sender);
 

@@ -1,0 +1,3 @@
+#pragma once
+// The clone tool.
+#include "tool_manager/tool_base.h"

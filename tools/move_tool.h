@@ -1,0 +1,3 @@
+#pragma once
+// The selection move tool.
+#include "tool_manager/tool_base.h"

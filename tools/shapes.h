@@ -1,0 +1,3 @@
+#pragma once
+// Boxes and ellipses, outlined and filled.
+#include "tool_manager/tool_base.h"

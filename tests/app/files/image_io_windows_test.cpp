@@ -24,10 +24,16 @@ namespace {
 
 class LoadIntoWindows : public MainFormTest {
 protected:
+    static void DropBrushHistory() {
+        while (BrushImage.undoList) DropUndo(BrushImage);
+        while (BrushImage.redoList) DropRedo(BrushImage);
+    }
     void SetUp() override {
         UntitledCount = 1;
         BackupFiles = false;
         AutoLoadPalette = false;
+        // Another test may have left brush states behind.
+        DropBrushHistory();
         hooks_ = DocumentUndo;
         InstallDocumentUndo();
         previousBox_ = SetLangMessageBoxFunc([this](const std::string& text, const std::string&, UINT) {
@@ -40,8 +46,7 @@ protected:
     void TearDown() override {
         CloseAllImageWindows();
         SetLangMessageBoxFunc(previousBox_);
-        while (BrushImage.undoList) DropUndo(BrushImage);
-        while (BrushImage.redoList) DropRedo(BrushImage);
+        DropBrushHistory();
         BrushImage.Free();
         ColoredBrush.Free();
         // The brush's file binding as a fresh document has it.

@@ -33,18 +33,6 @@ UnbuiltTool SplineContTool(
     {.undo = true, .outside = 1, .help = 2300, .barKey = "CURVEBAR", .steps = 3, .key = "ContCurveIcon"});
 UnbuiltTool GridTool({.kind = Toggle, .help = 3400, .barKey = "xxx", .steps = 0, .key = "GridIcon"});
 
-// shapes.h, spray.h
-UnbuiltTool BoxRectfTool({.undo = true, .outside = 1, .help = 2400, .key = "BoxRectfIcon"});
-UnbuiltTool BoxRectTool({.undo = true, .outside = 1, .help = 2400, .key = "BoxRectIcon"});
-UnbuiltTool BoxSqrfTool({.undo = true, .outside = 1, .help = 2400, .key = "BoxSqrfIcon"});
-UnbuiltTool BoxSqrTool({.undo = true, .outside = 1, .help = 2400, .key = "BoxSqrIcon"});
-UnbuiltTool CircleTool({.outside = 1, .help = 2500, .barKey = "CIRCLEBAR", .key = "CircleIcon"});
-UnbuiltTool CirclefTool({.outside = 1, .help = 2500, .key = "CirclefIcon"});
-UnbuiltTool EllipseTool({.outside = 1, .help = 2500, .barKey = "ELLIPSEBAR", .key = "EllipseIcon"});
-UnbuiltTool EllipsefTool({.outside = 1, .help = 2500, .key = "EllipsefIcon"});
-UnbuiltTool SprayTool({.undo = true, .help = 2900, .barKey = "SPRAYBAR", .key = "SprayIcon", .cursor = -51});
-UnbuiltTool AirbrushTool({.undo = true, .help = 2900, .barKey = "AIRBRUSHBAR", .key = "ABrushIcon", .cursor = -50});
-
 // selection_tools.h
 UnbuiltTool CutBoxTool({.undo = true, .deselect = false, .outside = 2, .help = 3000, .key = "CutRectIcon"});
 UnbuiltTool CutResizeTool({.undo = true, .deselect = false, .outside = 2, .help = 3000, .barKey = "CUTBAR",

@@ -56,11 +56,6 @@ extern UnbuiltTool PenContTool, PenDiscTool, PenOneTool;
 extern UnbuiltTool LineTool, LineContTool, SplineTool, SplineContTool;
 extern UnbuiltTool GridTool;
 
-// shapes.h, spray.h
-extern UnbuiltTool BoxRectfTool, BoxRectTool, BoxSqrfTool, BoxSqrTool;
-extern UnbuiltTool CircleTool, CirclefTool, EllipseTool, EllipsefTool;
-extern UnbuiltTool SprayTool, AirbrushTool;
-
 // selection_tools.h
 extern UnbuiltTool CutBoxTool, CutResizeTool, CutDrawTool, CutPolyTool, CutWandTool;
 

@@ -25,9 +25,7 @@ void startup::CreateAboutPanel() {}
 void startup::ShowSplash() {}
 void startup::CloseSplash() {}
 
-// Spray, airbrush and the polygon tools.
-void SprayBurst() {}
-void AirbrushDab() {}
+// The polygon tools.
 bool IsNearStart(P_icon*) { return false; }
 
 // Selection tools.

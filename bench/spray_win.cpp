@@ -1,0 +1,128 @@
+// Spray bursts and airbrush dabs per second on a 4000 x 3000 picture, and a
+// filled ellipse of radius 1000 beside a plain span fill of the same disc
+// written here. Run by hand under Wine; prints the figures and the ratio
+// (plain / ours; 1 is as fast as the plain fill).
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "brush_engine.h"
+#include "brush_size.h"
+#include "document/udbuffer.h"
+#include "settings/settings.h"
+#include "shapes.h"
+#include "spray.h"
+#include "tool_manager/tool_base.h"
+#include "tool_manager/tool_host.h"
+
+namespace {
+
+constexpr int kWidth = 4000, kHeight = 3000;
+
+// The picture without a window: nothing is shown, nothing is recorded.
+class BenchHost : public ToolHost {
+public:
+    UDBuffer document;
+    UDBuffer* ActiveDocument() override { return &document; }
+    double ZoomFactor() override { return 1; }
+    POINT ScrollPosition() override { return {0, 0}; }
+    SIZE ClientSize() override { return {kWidth, kHeight}; }
+    SIZE ViewSize() override { return {kWidth, kHeight}; }
+    void InvalidateView(const RECT&) override {}
+    void RepaintView() override {}
+    void SetStatusText(int, const std::string&) override {}
+    void WarpPointer(int, int) override {}
+    POINT PointerInView() override { return {0, 0}; }
+    void SetViewCursors(int) override {}
+    void SetActiveViewCursor(int) override {}
+    void CaptureMouse(bool) override {}
+    void XorLine(int, int, int, int) override {}
+    void XorRect(const RECT&) override {}
+    void XorEllipse(const RECT&) override {}
+    bool PushUndo(UDBuffer&, const std::string&, Rect) override { return true; }
+    void RollBackNewest(UDBuffer&) override {}
+    void DropRedo(UDBuffer&) override {}
+    void Deselect(UDBuffer&) override {}
+    void StartDragTimer(int) override {}
+    void StopDragTimer() override {}
+    bool DragTimerRunning() override { return false; }
+    bool ImageChangeTimerRunning() override { return false; }
+    void SetHelpContext(int) override {}
+};
+
+double Seconds(const std::function<void()>& work) {
+    LARGE_INTEGER f, a, b;
+    QueryPerformanceFrequency(&f);
+    double best = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        QueryPerformanceCounter(&a);
+        work();
+        QueryPerformanceCounter(&b);
+        best = std::min(best, double(b.QuadPart - a.QuadPart) / double(f.QuadPart));
+    }
+    return best;
+}
+
+// The peer: one span per row from the circle's equation.
+void PlainDisc(Buffer& target, int cx, int cy, int r, uint32_t colour) {
+    for (int dy = -r; dy <= r; ++dy) {
+        const int half = int(std::sqrt(double(r) * r - double(dy) * dy));
+        uint32_t* row = target.At(cx - half, cy + dy);
+        std::fill(row, row + 2 * half + 1, colour);
+    }
+}
+
+}  // namespace
+
+int main() {
+    BenchHost host;
+    if (!host.document.Alloc({kWidth, kHeight}) || !BrushImage.Alloc({5, 5})) {
+        std::printf("no memory for the picture\n");
+        return 1;
+    }
+    SetToolHost(&host);
+    Clipping = false;
+    host.document.Buffer::Box(host.document.bounds, 0xFFFFFF);
+    BrushImage.Buffer::Box(BrushImage.bounds, 0x000080);
+    BrushState.custom = 1;
+    BrushState.mode = 0;
+    ColorizeBrush(false);
+
+    // No option bar: the tools' own values count. Radius 100, density 50
+    // (99 stamps a burst), strength 50.
+    ResizeSprayTool.sprayRadius = 100;
+    SprayTool.density = 50;
+    AirbrushTool.strength = 50;
+    ToolStep = 3;
+    ToolX = kWidth / 2;
+    ToolY = kHeight / 2;
+    constexpr int kBursts = 200;
+    std::srand(1);
+    const double spray = Seconds([] {
+        for (int i = 0; i < kBursts; ++i) SprayBurst();
+    });
+    const double airbrush = Seconds([] {
+        for (int i = 0; i < kBursts; ++i) AirbrushDab();
+    });
+    ToolStep = 0;
+
+    const int cx = kWidth / 2, cy = kHeight / 2, r = 1000;
+    const double ours = Seconds([&] { FillEllipseSpans(host.document, cx, cy, r, r, 0x00102030); });
+    const double plain = Seconds([&] { PlainDisc(host.document, cx, cy, r, 0x00302010); });
+
+    std::printf("radius 100 on a 4000 x 3000 picture\n");
+    std::printf("spray (99 stamps of 5 x 5)  %.0f bursts/s\n", kBursts / spray);
+    std::printf("airbrush                    %.0f dabs/s\n", kBursts / airbrush);
+    std::printf("filled ellipse of radius 1000\n");
+    std::printf("FillEllipseSpans  %.5f s\n", ours);
+    std::printf("plain span fill   %.5f s\n", plain);
+    std::printf("ratio (plain / ours, time) %.2f\n", plain / ours);
+    SetToolHost(nullptr);
+    return 0;
+}

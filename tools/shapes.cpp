@@ -238,14 +238,15 @@ void P_box::HidePreview() {
     else HideIdle();
 }
 
+// Presses and releases find their point in MouseX, MouseY.
 void P_box::Click() {
     if (ToolStep == 0) {
         SetToolPrompt(this, "Box2");
-        cornerX = ToolX;
-        cornerY = ToolY;
+        cornerX = MouseX;
+        cornerY = MouseY;
         return;
     }
-    int x = ToolX, y = ToolY;
+    int x = MouseX, y = MouseY;
     Constrain(x, y);
     CurrentToolHost().SetStatusText(2, "");
     Draw(x, y);
@@ -369,13 +370,13 @@ void P_elpse::HidePreview() {
 void P_elpse::Click() {
     if (ToolStep == 0) {
         SetToolPrompt(this, promptKey1);
-        centreX = ToolX;
-        centreY = ToolY;
+        centreX = MouseX;
+        centreY = MouseY;
         return;
     }
     CurrentToolHost().SetStatusText(2, "");
     drew_ = false;
-    Draw(ToolX, ToolY);
+    Draw(MouseX, MouseY);
     if (drew_) CountChange();
 }
 

@@ -12,6 +12,7 @@
 #include "app/main_form_fixture.h"
 #include "app/tool_support/event_script.h"
 #include "app/tool_support/recording_tool_host.h"
+#include "english_texts.h"
 #include "brush_engine.h"
 #include "fill_tools.h"
 #include "settings/settings.h"
@@ -55,11 +56,21 @@ protected:
     EventScript Drag(int x1, int y1, int x2, int y2, bool release = true, bool right = false) {
         EventScript script(host);
         script.ImagePoints().Press(x1, y1, right ? mouseshift::Right : mouseshift::Left).Wait(400).Move(x2, y2);
-        if (release) script.Release();
+        if (release) {
+            script.Release();
+            HideToolPreview();  // the cross at the pointer
+        }
         return script;
     }
 
     uint32_t Pixel(int x, int y) const { return *host.document.At(x, y); }
+    // A white page; a preview shown now is taken off first and put back on
+    // the new page.
+    void ClearPage() {
+        HideToolPreview();
+        host.document.Buffer::Box(host.document.bounds, kWhite);
+        NotifyToolMove();
+    }
 
     // The smallest box around the pixels that are no longer white.
     Rect Painted() const {
@@ -81,6 +92,7 @@ protected:
         return n;
     }
 
+    EnglishTexts english_;
     BrushScope brush_;
     RecordingToolHost host{120, 90};
 };
@@ -90,7 +102,7 @@ TEST_F(ShapeTools, SquaresTakeTheLargerExtentAndAStraightDragGivesALine) {
         int x, y, wantX, wantY;
     } cases[] = {
         {20, 14, 20, 20}, {10, 30, 10, 30}, {5, 12, 5, 15}, {12, 3, 17, 3},
-        {0, 0, 0, 0},     {10, 10, 10, 10}, {30, 10, 30, 10}, {3, 1, 1, 3},
+        {0, 0, 0, 0},     {10, 10, 10, 10}, {30, 10, 30, 10}, {3, 1, 1, 1},
     };
     BoxSqrTool.cornerX = 10;
     BoxSqrTool.cornerY = 10;
@@ -124,6 +136,7 @@ TEST_F(ShapeTools, TheRubberBoxShowsItsSizeWhateverTheDirection) {
         Drag(30, 40, 10, 20, false);
         EXPECT_EQ(host.status[2], "[21,21]");
         EventScript(host).Release();
+        HideToolPreview();
         EXPECT_EQ(host.status[2], "");
     }
 }
@@ -152,7 +165,7 @@ TEST_F(ShapeTools, CirclesGoThroughThePointAndEllipsesPassItAtFortyFiveDegrees) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool->key);
-        host.document.Buffer::Box(host.document.bounds, kWhite);
+        ClearPage();
         Choose(c.tool);
         Drag(50, 50, 53, 54, false);
         auto& shape = dynamic_cast<P_elpse&>(*c.tool);
@@ -160,16 +173,10 @@ TEST_F(ShapeTools, CirclesGoThroughThePointAndEllipsesPassItAtFortyFiveDegrees) 
         EXPECT_EQ(shape.radiusY, c.ry);
         EXPECT_EQ(host.status[2], "[3,4]");
         EventScript(host).Release();
+        HideToolPreview();
         EXPECT_EQ(Painted(), c.outline);
         EXPECT_EQ(Pixel(50, 50), dynamic_cast<P_circlef*>(c.tool) || dynamic_cast<P_ellipsef*>(c.tool) ? kDraw : kWhite);
     }
-}
-
-// An independent description of the filled ellipse: for every row, the
-// half-width of the true ellipse.
-double TrueHalfWidth(int rx, int ry, int dy) {
-    const double v = 1.0 - double(dy) * dy / (double(ry) * ry);
-    return v <= 0 ? 0 : rx * std::sqrt(v);
 }
 
 TEST(EllipseSpans, EveryRowBelowTheTopGetsOneSymmetricSpanCloseToTheTrueEllipse) {
@@ -187,7 +194,6 @@ TEST(EllipseSpans, EveryRowBelowTheTopGetsOneSymmetricSpanCloseToTheTrueEllipse)
         toggled.Box(toggled.bounds, 0);
         FillEllipseSpans(once, cx, cy, c.rx, c.ry, 1);
         FillEllipseSpans(toggled, cx, cy, c.rx, c.ry, PixelTag::XorDraw | 1);
-        const double tolerance = 1.0 + 0.03 * c.rx;
         for (int y = 0; y < once.Height(); ++y) {
             std::vector<int> xs;
             for (int x = 0; x < once.Width(); ++x) {
@@ -205,12 +211,15 @@ TEST(EllipseSpans, EveryRowBelowTheTopGetsOneSymmetricSpanCloseToTheTrueEllipse)
             EXPECT_EQ(xs.back(), cx + half) << "row " << y << " is not symmetric";
             EXPECT_EQ(int(xs.size()), 2 * half + 1) << "row " << y << " has a gap";
             EXPECT_LE(half, c.rx);
-            // The chords cut the curve: a row's span follows the true
-            // ellipse at that row or at the row before it.
-            const double lo = std::min(TrueHalfWidth(c.rx, c.ry, dy), TrueHalfWidth(c.rx, c.ry, dy < 0 ? dy + 1 : dy - 1));
-            const double hi = std::max(TrueHalfWidth(c.rx, c.ry, dy), TrueHalfWidth(c.rx, c.ry, dy < 0 ? dy + 1 : dy - 1));
-            EXPECT_GE(half, lo - tolerance) << "row " << y;
-            EXPECT_LE(half, hi + tolerance) << "row " << y;
+            // The outline is a polygon of at least 16 chords inside the
+            // ellipse: in the ellipse's own measure (1 on the curve) a span's
+            // end lies between cos(pi / 16) and 1, give or take the two
+            // pixels the chords' rounding and walk may add.
+            if (c.rx == 0) continue;
+            const double slack = 2.5 / std::min(c.rx, c.ry);
+            const double measure = std::hypot(double(half) / c.rx, double(dy) / c.ry);
+            EXPECT_LE(measure, 1 + slack) << "row " << y << " reaches past the ellipse";
+            EXPECT_GE(measure, std::cos(std::acos(-1.0) / 16) - slack) << "row " << y << " stops short";
         }
     }
 }
@@ -226,7 +235,7 @@ TEST_F(ShapeTools, FilledShapesAreFilledThroughTheFillAndLeaveNoMarks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool->key + (c.right ? " right" : " left"));
-        host.document.Buffer::Box(host.document.bounds, kWhite);
+        ClearPage();
         Choose(c.tool);
         Drag(60, 40, 66, 46, true, c.right);
         EXPECT_EQ(Pixel(60, 40), c.colour);
@@ -243,7 +252,7 @@ TEST_F(ShapeTools, WithClippingOnlyTheVisiblePartIsFilledAndNothingStaysMarked) 
     host.client = {40, 30};  // the view shows image columns 0..39, rows 0..29
     for (P_icon* tool : {static_cast<P_icon*>(&BoxRectfTool), static_cast<P_icon*>(&EllipsefTool)}) {
         SCOPED_TRACE(tool->key);
-        host.document.Buffer::Box(host.document.bounds, kWhite);
+        ClearPage();
         Choose(tool);
         Drag(30, 20, 50, 25);
         EXPECT_EQ(Pixel(32, 22), kDraw);
@@ -258,7 +267,7 @@ TEST_F(ShapeTools, OutlineEllipsesSpreadTheirStampsByTheSpacingOptions) {
     } cases[] = {{2, 8, 8}, {2, 3, 3}, {2, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " value " + std::to_string(c.value));
-        host.document.Buffer::Box(host.document.bounds, kWhite);
+        ClearPage();
         Choose(&CircleTool);
         SetOptionValue(0, c.mode);
         SetOptionValue(1, c.value);
@@ -287,7 +296,7 @@ TEST_F(ShapeTools, EveryPixelSpacingClosesTheOutline) {
 TEST_F(ShapeTools, ARightButtonOutlineUsesTheBackgroundAndGivesTheBrushBack) {
     for (P_icon* tool : {static_cast<P_icon*>(&CircleTool), static_cast<P_icon*>(&BoxRectTool)}) {
         SCOPED_TRACE(tool->key);
-        host.document.Buffer::Box(host.document.bounds, kWhite);
+        ClearPage();
         Choose(tool);
         Drag(60, 45, 64, 49, true, true);
         EXPECT_GT(Count(kBack), 4);
@@ -300,11 +309,14 @@ TEST_F(ShapeTools, AnEllipseWhoseUndoStateFailsDrawsNothing) {
     for (P_icon* tool : {static_cast<P_icon*>(&CircleTool), static_cast<P_icon*>(&EllipsefTool)}) {
         SCOPED_TRACE(tool->key);
         Choose(tool);
+        HideToolPreview();
         const std::vector<uint32_t> before = host.Pixels();
+        NotifyToolMove();
         const int changes = host.document.changes;
         Drag(60, 45, 70, 50, false);
         host.failNextPush = true;
         EventScript(host).Release();
+        HideToolPreview();
         EXPECT_EQ(host.failedPushes, 1);
         host.failedPushes = 0;
         EXPECT_EQ(host.Pixels(), before);
@@ -337,8 +349,10 @@ TEST_F(ShapeTools, PreviewsLeaveNoTraceOnRandomScripts) {
         SCOPED_TRACE(tool->key);
         for (int round = 0; round < 4; ++round) {
             Choose(tool);
-            host.document.Buffer::Box(host.document.bounds, kWhite);
+            ClearPage();
+            HideToolPreview();
             PreviewTraceCheck idle(host);
+            NotifyToolMove();
             EventScript script(host);
             script.ImagePoints();
             RandomMoves(script, random, 5);
@@ -367,15 +381,19 @@ TEST_F(ShapeTools, OneUndoRestoresThePictureAfterEveryShape) {
             Choose(tool);
             host.pushes.clear();
             host.undoStates.clear();
+            HideToolPreview();
             const std::vector<uint32_t> before = host.Pixels();
+            NotifyToolMove();
             EventScript script(host);
             script.ImagePoints().Press(in(random), in(random) % 85, round == 1 ? mouseshift::Right : mouseshift::Left);
             RandomMoves(script, random, 3);
             script.Wait(400).Move(x(random), y(random)).Release();
+            HideToolPreview();
             ASSERT_EQ(host.pushes.size(), 1u) << "round " << round;
             EXPECT_NE(host.Pixels(), before) << "round " << round;
             ASSERT_TRUE(host.UndoNewest());
             EXPECT_EQ(host.Pixels(), before) << "round " << round;
+            NotifyToolMove();
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "app/main_form_fixture.h"
 #include "app/tool_support/event_script.h"
 #include "app/tool_support/recording_tool_host.h"
+#include "english_texts.h"
 #include "brush_engine.h"
 #include "brush_size.h"
 #include "document/undo.h"
@@ -87,8 +88,15 @@ protected:
         for (uint32_t p : host.Pixels()) n += p != kWhite;
         return n;
     }
-    void Clear(uint32_t value = kWhite) { host.document.Buffer::Box(host.document.bounds, value); }
+    // A fresh page; a preview shown now is taken off first and put back on
+    // the new page.
+    void Clear(uint32_t value = kWhite) {
+        HideToolPreview();
+        host.document.Buffer::Box(host.document.bounds, value);
+        if (ToolStep == 0) NotifyToolMove();
+    }
 
+    EnglishTexts english_;
     BrushScope brush_;
     HistoryHost host{200, 160};
 
@@ -197,6 +205,7 @@ TEST_F(SprayTools, ARightButtonSprayUsesTheBackgroundAndThePreviewComesBackInThe
     Choose(&SprayTool);
     SetBar(10, 10);
     EventScript(host).ImagePoints().Press(100, 80, mouseshift::Right).Wait(400).Move(104, 80).Release();
+    HideToolPreview();
     EXPECT_GT(PointsOf(kBack).size(), 3u);
     EXPECT_TRUE(PointsOf(kDraw).empty());
     EXPECT_EQ(*ColoredBrush.At(0, 0), kDraw);
@@ -333,7 +342,9 @@ TEST_F(SprayTools, PreviewsLeaveNoTraceAndOneUndoRestoresEveryStroke) {
         SetBar(8, 10);
         for (int round = 0; round < 4; ++round) {
             Clear();
+            HideToolPreview();
             const PreviewTraceCheck idle(host);
+            NotifyToolMove();
             EventScript script(host);
             script.ImagePoints();
             for (int i = 0; i < 5; ++i) script.Wait(pause(random)).Move(x(random), y(random));

@@ -25,9 +25,6 @@ void startup::CreateAboutPanel() {}
 void startup::ShowSplash() {}
 void startup::CloseSplash() {}
 
-// The polygon tools.
-bool IsNearStart(P_icon*) { return false; }
-
 // Selection tools.
 void DecCutWidth() {}
 void IncCutWidth() {}

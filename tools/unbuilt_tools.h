@@ -51,11 +51,6 @@ public:
 
 // Each block below is replaced by the units named in its comment.
 
-// pens.h, grid.h
-extern UnbuiltTool PenContTool, PenDiscTool, PenOneTool;
-extern UnbuiltTool LineTool, LineContTool, SplineTool, SplineContTool;
-extern UnbuiltTool GridTool;
-
 // shapes.h, spray.h
 extern UnbuiltTool BoxRectfTool, BoxRectTool, BoxSqrfTool, BoxSqrTool;
 extern UnbuiltTool CircleTool, CirclefTool, EllipseTool, EllipsefTool;

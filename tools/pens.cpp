@@ -32,11 +32,17 @@ float SafeSpacing(double spacing) {
     return float(std::min(spacing, 1e6));
 }
 
-// The changed pixels are those of the narrowed state; when every one of them
-// is what it was, the stroke changed nothing and leaves no state behind.
-void DropStateIfUnchanged(UDBuffer& doc) {
+// The stroke's own state: the one of the whole image pushed for it.
+const UndoEntry* StrokeState(const UDBuffer& doc) {
+    return doc.undoList != nullptr && doc.undoList->whole ? doc.undoList : nullptr;
+}
+
+// Once narrowed, the stroke's state holds the pixels it may have changed;
+// when every one of them is what it was, the stroke changed nothing and
+// leaves no state behind.
+void DropStateIfUnchanged(UDBuffer& doc, const UndoEntry* state) {
     const UndoEntry* e = doc.undoList;
-    if (e == nullptr || e->whole || e->right < e->left || e->bottom < e->top) return;
+    if (state == nullptr || e != state || e->whole || e->right < e->left || e->bottom < e->top) return;
     Buffer before;
     ReadUndoImage(doc, before, e->left, e->top, e->right, e->bottom);
     if (before.Empty() || before.Width() != e->right - e->left + 1 || before.Height() != e->bottom - e->top + 1)
@@ -55,8 +61,9 @@ void RecordFootprint(int x1, int y1, int x2, int y2) {
     int ax, ay;
     BrushAnchorOffset(ax, ay);
     const int w = ColoredBrush.Width() - 1, h = ColoredBrush.Height() - 1;
+    const UndoEntry* state = StrokeState(*doc);
     ExtendUndo(*doc, x1 - ax, y1 - ay, x2 - ax + w, y2 - ay + h);
-    DropStateIfUnchanged(*doc);
+    DropStateIfUnchanged(*doc, state);
 }
 
 void RecordDirtyFootprint() {
@@ -410,9 +417,11 @@ void P_spline::Click() {
     const double value = GetOptionValue(1, 1, kMaxSpacingValue, options.value);
     const float spacing =
         SafeSpacing(StrokeSpacing(options, value, BezierLength(startX, startY, c.x, c.y, endX, endY) - 0.05));
-    // The curve narrows the undo state itself and leaves its points in DirtyRect.
+    // The curve narrows the undo state itself.
+    UDBuffer* doc = Document();
+    const UndoEntry* state = doc ? StrokeState(*doc) : nullptr;
     BrushCurve(startX, startY, c.x, c.y, endX, endY, spacing, options.arrow);
-    if (UDBuffer* doc = Document()) DropStateIfUnchanged(*doc);
+    if (doc) DropStateIfUnchanged(*doc, state);
     if (right) ColorizeBrush(false);
     CountChange();
     if (IsContinuous() == 0) return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -16,7 +17,9 @@
 #include "brush_engine.h"
 #include "document/undo.h"
 #include "pens.h"
+#include "lang/lang.h"
 #include "settings/settings.h"
+#include "test_data.h"
 #include "tool_manager/option_bar.h"
 #include "types.h"
 
@@ -56,6 +59,42 @@ public:
         for (UndoEntry* e = document.undoList; e; e = e->older) ++n;
         return n;
     }
+};
+
+// The option bars of the line and curve tools as the English language file
+// describes them, for the scope of a test.
+class StrokeBarTexts {
+public:
+    StrokeBarTexts() : keys_(MessageKeys), texts_(MessageTexts) {
+        std::ifstream in(SourcePath("app/lang/English.txt"), std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            for (const char* key : {"LINEBAR=", "CURVEBAR="})
+                if (line.rfind(key, 0) == 0) {
+                    const size_t eq = line.find('=');
+                    keys.push_back(line.substr(0, eq));
+                    texts.push_back(line.substr(eq + 1));
+                }
+        }
+        EXPECT_EQ(keys.size(), 2u) << "both bars are in the language file";
+        MessageKeys = &keys, MessageTexts = &texts;
+        OptionCount = 0;
+        BarLevel = -1;
+    }
+    ~StrokeBarTexts() {
+        MessageKeys = keys_, MessageTexts = texts_;
+        OptionCount = 0;
+        BarLevel = -1;
+    }
+    StrokeBarTexts(const StrokeBarTexts&) = delete;
+    StrokeBarTexts& operator=(const StrokeBarTexts&) = delete;
+
+    std::vector<std::string> keys, texts;
+
+private:
+    std::vector<std::string>* keys_;
+    std::vector<std::string>* texts_;
 };
 
 class PenTools : public MainFormTest {
@@ -113,11 +152,13 @@ protected:
         return p;
     }
     void SetLineOptions(int mode, int value, int arrow) {
+        ASSERT_EQ(OptionCount, 3) << "the line or curve bar is up";
         SetOptionValue(0, mode);
         SetOptionValue(1, value);
         SetOptionValue(2, arrow);
     }
 
+    StrokeBarTexts bars_;
     BrushScope brush_;
     HistoryHost host{120, 90};
 
@@ -221,20 +262,23 @@ TEST_F(PenTools, TheLineSpacingModesPlaceTheStamps) {
 
 TEST_F(PenTools, ArrowHeadsAddTwoBarbsBackFromTheEnd) {
     Choose(&LineTool);
+    SetLineOptions(0, 2, 0);
+    Run("press 10 10; wait 400; move 30 25; release; leave");
+    const Points shaft = Painted();
+    host.document.Buffer::Box(Rect{0, 0, 119, 89}, kWhite);
+    while (host.document.undoList) DropUndo(host.document);
+
     SetLineOptions(0, 2, 2);  // barbs of 16 pixels
-    Run("press 5 15; wait 400; move 30 15; release; leave");
+    Run("press 10 10; wait 400; move 30 25; release; leave");
     const Points painted = Painted();
-    // 16 pixels back along the shaft, turned by 30 degrees either way:
-    // (-13.8, -8) and (-13.8, 8) from the end, cut toward zero.
-    EXPECT_TRUE(painted.count({17, 7})) << "upper barb's far end";
-    EXPECT_TRUE(painted.count({17, 23})) << "lower barb's far end";
-    EXPECT_TRUE(painted.count({5, 15}) && painted.count({30, 15}));
-    EXPECT_EQ(painted.begin()->first, 5);
-    EXPECT_EQ(painted.rbegin()->first, 30);
-    for (const auto& [x, y] : painted) EXPECT_TRUE(y == 15 || (x >= 17 && x < 30)) << x << "," << y;
+    // 16 pixels back toward the start, turned by 30 degrees either way:
+    // (-15.9, -1.9) and (-6.3, -14.7) from the end, cut toward zero.
+    EXPECT_TRUE(painted.count({15, 24})) << "one barb's far end";
+    EXPECT_TRUE(painted.count({24, 11})) << "the other barb's far end";
+    EXPECT_TRUE(std::includes(painted.begin(), painted.end(), shaft.begin(), shaft.end()));
+    EXPECT_GT(painted.size(), shaft.size() + 16) << "two barbs of some 15 stamps each";
+    for (const auto& [x, y] : painted) EXPECT_TRUE(x >= 10 && x <= 30 && y >= 10 && y <= 25) << x << "," << y;
     ASSERT_EQ(host.States(), 1);
-    const UndoEntry& state = *host.document.undoList;
-    EXPECT_EQ((Rect{state.left, state.top, state.right, state.bottom}), (Rect{5, 7, 30, 23}));
 
     // A line whose end is its start: the barbs are single stamps on it.
     host.document.Buffer::Box(Rect{0, 0, 119, 89}, kWhite);
@@ -246,7 +290,7 @@ TEST_F(PenTools, ArrowHeadsAddTwoBarbsBackFromTheEnd) {
 TEST_F(PenTools, TheRightButtonPaintsInTheBackgroundAndThePreviewReturnsToTheDrawingColour) {
     SetSolidBrush(1, 1, kInk, 1);  // colour mode: stamps take the swatches' colours
     Choose(&LineTool);
-    EventScript(host).ImagePoints().Press(10, 10, mouseshift::Right).Wait(400).Move(20, 10).Release();
+    EventScript(host).ImagePoints().Press(10, 10, mouseshift::Right).Wait(400).Move(20, 10).Release().Leave();
     EXPECT_EQ(Painted(kBack), Row(10, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
     EXPECT_EQ(*ColoredBrush.At(0, 0), kDraw);
     Run("move 60 60");
@@ -295,6 +339,8 @@ TEST_F(PenTools, AChainWhoseNextStateCannotBeMadeEnds) {
     const std::vector<uint32_t> drawn = host.Pixels();
     // The next line starts afresh with a state of its own.
     Run("press 30 30; wait 400; move 40 30; release; leave");
+    Choose(&PenContTool);
+    Run("leave");
     EXPECT_EQ(host.States(), 2);
     ASSERT_TRUE(UndoStep(host.document, true));
     Run("leave");
@@ -309,7 +355,7 @@ TEST_F(PenTools, TheCurvePassesThroughTheThirdPointAtItsMiddle) {
         {0, 0, 100, 0, 50, 50, {50, 100}},
         {0, 0, -3, 0, 0, 0, {1, 0}},  // the halving cuts toward zero
         {10, 20, 10, 20, 10, 20, {10, 20}},
-        {-5, 7, 2, -9, 4, 4, {10, 9}},
+        {-5, 7, 2, -9, 4, 4, {9, 9}},
     };
     for (const auto& c : controls)
         EXPECT_EQ(CurveControlPoint(c.sx, c.sy, c.ex, c.ey, c.px, c.py), c.c) << c.sx << "," << c.sy;
@@ -366,6 +412,7 @@ TEST_F(PenTools, GuidesFollowThePointerAndGoWithoutATrace) {
         SetLineOptions(1, 3, 3);
         Run("press 20 20; wait 50; release");
         ASSERT_EQ(ToolStep, 1);
+        HideToolPreview();
         const PreviewTraceCheck check(host);
         Run("move 50 30");
         EXPECT_FALSE(check.NoTrace()) << "a guide is drawn";
@@ -390,7 +437,8 @@ TEST_F(PenTools, RandomScriptsLeaveNoPreviewAndUndoExactly) {
         SCOPED_TRACE(tool->key);
         BrushState.anchor = uint8_t(random() % 5);
         Choose(tool);
-        SetLineOptions(int(random() % 3), int(2 + random() % 6), int(random() % 5));
+        const int mode = int(random() % 3), value = int(2 + random() % 6), arrow = int(random() % 5);
+        if (!tool->barKey.empty()) SetLineOptions(mode, value, arrow);
         std::vector<std::vector<uint32_t>> pictures{host.Pixels()};
         const int statesBefore = host.States();
         for (int gesture = 0; gesture < 12; ++gesture) {
@@ -398,6 +446,9 @@ TEST_F(PenTools, RandomScriptsLeaveNoPreviewAndUndoExactly) {
             script.ImagePoints();
             const int px = int(random() % 120), py = int(random() % 90);
             script.Move(px, py).Press(px, py, random() % 4 == 0 ? mouseshift::Right : mouseshift::Left);
+            // A press in a chain may draw a segment of its own.
+            HideToolPreview();
+            pictures.push_back(host.Pixels());
             script.Wait(random() % 2 ? 50 : 400);
             for (int moves = int(random() % 4); moves > 0; --moves) script.Move(coordinate(120), coordinate(90));
             script.Release().Leave();

@@ -337,7 +337,10 @@ void P_line::Click() {
     RecordDirtyFootprint();
     if (right) ColorizeBrush(false);
     CountChange();
-    if (IsContinuous() == 0) return;
+    if (IsContinuous() == 0) {
+        SetToolPrompt(this, "LnStr");  // ready for the next line
+        return;
+    }
     ToolStep = 0;
     chainBroken_ = !PushNextSegment(*this);
     SetToolPrompt(this, "LnEnd");
@@ -424,7 +427,10 @@ void P_spline::Click() {
     if (doc) DropStateIfUnchanged(*doc, state);
     if (right) ColorizeBrush(false);
     CountChange();
-    if (IsContinuous() == 0) return;
+    if (IsContinuous() == 0) {
+        SetToolPrompt(this, "SplnStr");  // ready for the next curve
+        return;
+    }
     startX = endX, startY = endY;
     ToolStep = 0;
     chainBroken_ = !PushNextSegment(*this);

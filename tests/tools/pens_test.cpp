@@ -61,8 +61,8 @@ public:
     }
 };
 
-// The option bars of the line and curve tools as the English language file
-// describes them, for the scope of a test.
+// The option bars of the line and curve tools and the curve's prompts as
+// the English language file gives them, for the scope of a test.
 class StrokeBarTexts {
 public:
     StrokeBarTexts() : keys_(MessageKeys), texts_(MessageTexts) {
@@ -70,14 +70,14 @@ public:
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            for (const char* key : {"LINEBAR=", "CURVEBAR="})
+            for (const char* key : {"LINEBAR=", "CURVEBAR=", "SplnStr=", "SplnEnd=", "SplnCtr="})
                 if (line.rfind(key, 0) == 0) {
                     const size_t eq = line.find('=');
                     keys.push_back(line.substr(0, eq));
                     texts.push_back(line.substr(eq + 1));
                 }
         }
-        EXPECT_EQ(keys.size(), 2u) << "both bars are in the language file";
+        EXPECT_EQ(keys.size(), 5u) << "the bars and prompts are in the language file";
         MessageKeys = &keys, MessageTexts = &texts;
         OptionCount = 0;
         BarLevel = -1;
@@ -373,6 +373,7 @@ TEST_F(PenTools, TheCurvePassesThroughTheThirdPointAtItsMiddle) {
     EXPECT_EQ(ToolStep, 2) << "waiting for the third point";
     Run("move 60 60; press 60 60; wait 50; release; leave");
     EXPECT_EQ(ToolStep, 0);
+    EXPECT_EQ(SplineTool.prompt, LangText("SplnStr")) << "ready for the next curve";
     const Points painted = Painted();
     EXPECT_TRUE(painted.count({60, 60}));
     EXPECT_TRUE(painted.count({10, 10}) && painted.count({110, 10}));

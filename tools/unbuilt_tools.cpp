@@ -21,18 +21,6 @@ UnbuiltCommand::UnbuiltCommand(const ToolFields& fields) { Apply(*this, fields);
 
 using namespace toolkind;
 
-// pens.h, grid.h
-UnbuiltTool PenContTool({.undo = true, .outside = 1, .help = 2100, .key = "ContFhandIcon"});
-UnbuiltTool PenDiscTool({.undo = true, .outside = 1, .help = 2100, .key = "DotFhandIcon"});
-UnbuiltTool PenOneTool({.undo = true, .outside = 1, .help = 2100, .key = "SingleFhandIcon"});
-UnbuiltTool LineTool({.undo = true, .outside = 1, .help = 2200, .barKey = "LINEBAR", .key = "SingleLineIcon"});
-UnbuiltTool LineContTool({.undo = true, .outside = 1, .help = 2200, .barKey = "LINEBAR", .key = "ContLineIcon"});
-UnbuiltTool SplineTool(
-    {.undo = true, .outside = 1, .help = 2300, .barKey = "CURVEBAR", .steps = 3, .key = "SingleCurveIcon"});
-UnbuiltTool SplineContTool(
-    {.undo = true, .outside = 1, .help = 2300, .barKey = "CURVEBAR", .steps = 3, .key = "ContCurveIcon"});
-UnbuiltTool GridTool({.kind = Toggle, .help = 3400, .barKey = "xxx", .steps = 0, .key = "GridIcon"});
-
 // selection_tools.h
 UnbuiltTool CutBoxTool({.undo = true, .deselect = false, .outside = 2, .help = 3000, .key = "CutRectIcon"});
 UnbuiltTool CutResizeTool({.undo = true, .deselect = false, .outside = 2, .help = 3000, .barKey = "CUTBAR",

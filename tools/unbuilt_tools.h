@@ -51,11 +51,6 @@ public:
 
 // Each block below is replaced by the units named in its comment.
 
-// pens.h, grid.h
-extern UnbuiltTool PenContTool, PenDiscTool, PenOneTool;
-extern UnbuiltTool LineTool, LineContTool, SplineTool, SplineContTool;
-extern UnbuiltTool GridTool;
-
 // selection_tools.h
 extern UnbuiltTool CutBoxTool, CutResizeTool, CutDrawTool, CutPolyTool, CutWandTool;
 

@@ -276,6 +276,7 @@ void TMainForm::BuildOptionBars() {
     GridBar->DockableTo = (1u << dpTop) | (1u << dpBottom);
     GridBar->CloseButton = false;
     GridBar->DockTo(Dock, 1, 0);
+    BuildGridBar();
 }
 
 // The palette pixels at zoom 2.

@@ -19,6 +19,8 @@
 #include "toolbar_button.h"
 #include "up_down.h"
 
+class TRxSpinEdit;
+
 // The main window: a strip of menu and toolbars above the image windows.
 // Its members are defined once each, by concern: the form, its bars and
 // timers in main_form.cpp, the close query in shutdown.cpp, the private
@@ -39,6 +41,17 @@ public:
     TToolbar97* Toolbar97;      // the option bar of the current tool, hidden at first
     TLabel* Toolbar97Label;     // its title, the one control that stays
     TToolbar97* GridBar;        // the grid tool's settings, hidden at first
+    TLabel* Label1;             // the grid bar's controls (shell/grid_bar.cpp)
+    TRxSpinEdit* GridDx;
+    TLabel* Label2;
+    TRxSpinEdit* GridDy;
+    TLabel* Label3;
+    TRxSpinEdit* GridPx;
+    TLabel* Label4;
+    TRxSpinEdit* GridPy;
+    TLabel* Label5;
+    TToolbarButton97* BrushSizeBtn;
+    TToolbarButton97* GridOrigBtn;
     TToolbar97* Toolbar;
     TPanel* ToolPanel;
     TToolbarButton97* UndoBtn;
@@ -223,6 +236,7 @@ private:
     void BuildToolsBar();
     void BuildPaletteBar();
     void BuildOptionBars();
+    void BuildGridBar();
     void PaintPaletteHolder(HDC dc);
     bool snapping_ = false;  // ToolPanelMove's busy flag
     void ShowGlyph(TToolbarButton97* button, const char* name);

@@ -86,9 +86,6 @@ void ReshowBrowserForm() {}
 // The print form.
 void RunPrintForm(const std::string&) {}
 
-// The grid tool.
-void SnapToGrid(int&, int&) {}
-
 // The plug-in component host and the filter plug-in host.
 void startup::ScanComponents(TMainForm*) {}
 void startup::ScanAdobePlugIns(TMainForm*) {}

@@ -438,9 +438,6 @@ void P_spline::Click() {
     SetToolPrompt(this, "SplnEnd");
 }
 
-// The option bars' change events redraw the guide at once.
-void TMainForm::LineParamChange(TObject*) { PointerMoved(true, true); }
-
 P_pen_cont PenContTool;
 P_pen_disc PenDiscTool;
 P_pen_one PenOneTool;

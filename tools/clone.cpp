@@ -137,8 +137,8 @@ void P_clone::Click() {
     }
     if (MouseShift & mouseshift::Alt) {
         sourcePending = 1;
-        sourceX = ToolX;
-        sourceY = ToolY;
+        sourceX = MouseX;  // the press point; ToolX/Y follow only moves
+        sourceY = MouseY;
         HideToolPreview();
         PaintOverlay();
         ToolStep = 1;
@@ -146,8 +146,8 @@ void P_clone::Click() {
     }
     if (sourcePending) {
         sourcePending = 0;
-        sourceX -= ToolX;
-        sourceY -= ToolY;
+        sourceX -= MouseX;
+        sourceY -= MouseY;
     }
     fromSnapshot_ = GetOptionValue(0) == 0;
     strokeChanged_ = false;

@@ -19,18 +19,20 @@ namespace {
 
 constexpr int kMarkedDistance = 1024;
 
-// The document pixel under the tool point, or false outside the picture.
-bool PixelUnderTool(uint32_t& pixel) {
+// The document pixel at an image point, or false outside the picture.
+bool PixelAt(int x, int y, uint32_t& pixel) {
     UDBuffer* doc = CurrentToolHost().ActiveDocument();
-    if (!doc || doc->Empty() || ToolX < 0 || ToolY < 0 || ToolX >= doc->Width() || ToolY >= doc->Height())
-        return false;
-    pixel = *doc->At(doc->bounds.left + ToolX, doc->bounds.top + ToolY);
+    if (!doc || doc->Empty() || x < 0 || y < 0 || x >= doc->Width() || y >= doc->Height()) return false;
+    pixel = *doc->At(doc->bounds.left + x, doc->bounds.top + y);
     return true;
 }
 
+// A press reaches the tool before any move: its point is MouseX/Y.
+bool PixelUnderPress(uint32_t& pixel) { return PixelAt(MouseX, MouseY, pixel); }
+
 void ShowReadout() {
     uint32_t pixel;
-    if (PixelUnderTool(pixel)) CurrentToolHost().SetStatusText(2, ColourReadout(pixel, ColorInHex));
+    if (PixelAt(ToolX, ToolY, pixel)) CurrentToolHost().SetStatusText(2, ColourReadout(pixel, ColorInHex));
 }
 
 }  // namespace
@@ -66,7 +68,7 @@ void P_get_col::Activate() { SetToolPrompt(this, "GetColor"); }
 
 void P_get_col::Click() {
     uint32_t pixel;
-    if (!PixelUnderTool(pixel) || !MainForm) return;
+    if (!PixelUnderPress(pixel) || !MainForm) return;
     pixel &= PixelTag::ColorMask;
     TPanel* swatch = (MouseShift & mouseshift::Right) ? MainForm->BackCol : MainForm->DrawCol;
     int h, s, v;
@@ -103,7 +105,7 @@ void P_ch_col::Click() {
     ToolHost& host = CurrentToolHost();
     UDBuffer* doc = host.ActiveDocument();
     uint32_t reference;
-    if (!doc || !PixelUnderTool(reference)) return;
+    if (!doc || !PixelUnderPress(reference)) return;
     const uint32_t colour =
         ((MouseShift & mouseshift::Right) ? BackgroundColourPixel() : DrawingColourPixel()) & PixelTag::ColorMask;
     const double value = GetOptionValue(0);

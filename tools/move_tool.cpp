@@ -141,8 +141,9 @@ void P_move::Activate() {
 }
 
 void P_move::Begin() {
-    lastX = startX = ToolX;
-    lastY = startY = ToolY;
+    // The press reaches the tool before any move: its point is MouseX/Y.
+    lastX = startX = MouseX;
+    lastY = startY = MouseY;
     ResetDirtyRect();
     statePushed_ = false;
     ToolHost& host = CurrentToolHost();

@@ -50,18 +50,23 @@ protected:
         BrushState.custom = 1;
         ColorizeBrush(false);
     }
-    void Live(bool live) { SetOptionValue(0, live ? 1 : 0); }
-    void AltClick(int x, int y) { EventScript(host).Press(x, y, kAlt).Wait(20).Release(); }
+    void Live(bool live) {
+        SetOptionValue(0, live ? 1 : 0);
+        ASSERT_EQ(GetOptionValue(0), live ? 1 : 0) << "the bar has its source list";
+    }
+    void AltClick(int x, int y) { EventScript(host).Press(x, y, kAlt).Wait(20).Release().Leave(); }
     // A slow stroke through the points, one pixel at a time along a row.
     void StrokeAlongRow(int fromX, int toX, int y) {
         EventScript s(host);
         s.Press(fromX, y).Wait(400);
         const int step = toX >= fromX ? 1 : -1;
         for (int x = fromX + step; x != toX + step; x += step) s.Move(x, y);
-        s.Release();
+        // Off the picture the brush preview is taken back.
+        s.Release().Leave();
     }
     uint32_t At(int x, int y) { return *host.document.At(x, y); }
 
+    BarTextsScope bars_{{{"CLONEBAR", "Clone,S,L,Source,2,Before the stroke,Live,Where from"}}};
     BrushScope brush_;
     HistoryToolHost host{160, 120};
 
@@ -73,14 +78,18 @@ private:
 TEST_F(CloneToolTest, AnAltClickSetsTheSourceAndTheNextPressTheOffset) {
     AltClick(100, 100);
     EXPECT_EQ(CloneTool.sourcePending, 1);
-    EXPECT_EQ(host.status[2], "[0,0]");
+    EventScript(host).Move(4, 3);
+    EXPECT_EQ(host.status[2], "[96,97]") << "the distance to the source";
+    EventScript(host).Leave();
     StrokeAlongRow(10, 20, 10);
     EXPECT_EQ(CloneTool.sourceX, 90);
     EXPECT_EQ(CloneTool.sourceY, 90);
     for (int x = 10; x <= 20; ++x) EXPECT_EQ(At(x, 10), ColourAt(x + 90, 100)) << x;
     EXPECT_EQ(At(21, 10), ColourAt(21, 10));
     EXPECT_EQ(At(10, 11), ColourAt(10, 11));
-    EXPECT_EQ(host.status[2], "[90,90]");
+    EventScript(host).Move(4, 3);
+    EXPECT_EQ(host.status[2], "[90,90]") << "the offset";
+    EventScript(host).Leave();
 
     // The next stroke keeps the offset.
     StrokeAlongRow(50, 52, 20);
@@ -147,7 +156,7 @@ TEST_F(CloneToolTest, OnlyTheBrushsOpaquePixelsCopyWhateverTheirColour) {
     SetBrush(3, 3, {kT, 0x123456, kT, 0x000000, 0xFFFFFF, 0x000001, kT, 0x00FF00, kT});
     CloneTool.sourceX = 7;
     CloneTool.sourceY = 3;
-    EventScript(host).Press(60, 60).Wait(400).Move(60, 61).Move(60, 60).Release();
+    EventScript(host).Press(60, 60).Wait(400).Release().Leave();
     // The stamp at (60, 60) covers 59..61 x 59..61; the corners stay.
     for (auto [x, y] : {std::pair{59, 59}, {61, 59}, {59, 61}, {61, 61}}) EXPECT_EQ(At(x, y), ColourAt(x, y));
     for (auto [x, y] : {std::pair{60, 59}, {59, 60}, {60, 60}, {61, 60}})
@@ -177,7 +186,7 @@ TEST_F(CloneToolTest, AQuickClickClonesOneStampAndKeepsTheOption) {
     Live(true);
     CloneTool.sourceX = 3;
     CloneTool.sourceY = 0;
-    EventScript(host).Press(20, 20).Wait(50).Release();
+    EventScript(host).Press(20, 20).Wait(50).Release().Leave();
     EXPECT_EQ(ToolStep, 0);
     EXPECT_EQ(At(20, 20), ColourAt(23, 20));
     EXPECT_EQ(At(21, 20), ColourAt(21, 20));
@@ -209,11 +218,11 @@ TEST_F(CloneToolTest, RandomScriptsLeaveNoPreviewAndUndoToTheStart) {
         Live(kind(rng) < 5);
         EventScript s(host);
         if (kind(rng) == 0) {
-            s.Press(px(rng), py(rng), kAlt).Release();
+            s.Press(px(rng), py(rng), kAlt).Release().Leave();
         } else {
             s.Press(px(rng), py(rng));
             for (int k = 0; k < 3; ++k) s.Wait(wait(rng)).Move(px(rng), py(rng));
-            s.Release();
+            s.Release().Leave();
         }
         // Hovering shows the brush in the picture; leaving takes it back.
         const std::vector<uint32_t> settled = host.Pixels();

@@ -37,6 +37,8 @@ protected:
         for (size_t x = 0; x < row.size(); ++x) *host.document.At(int(x), 0) = row[x];
     }
     void Replace(int x, int y, int tolerance, bool right = false) {
+        // Leaving the tool keeps its option as the tolerance: set it after.
+        SelectTool(&LineTool, true, -1);
         ChColTool.tolerance = tolerance;
         SelectTool(&ChColTool, true, -1);
         EventScript(host).Press(x, y, right ? mouseshift::Right : mouseshift::Left).Release();
@@ -95,6 +97,7 @@ TEST_F(ColourToolsTest, ReplaceTable) {
             host.document.selRight = 5, host.document.selBottom = 1;
             TraceSelection(host.document, false);
             ASSERT_NE(host.document.outline, nullptr);
+            Paint(c.row);  // tracing uses the mark bit for itself
         }
         const std::vector<uint32_t> before = host.Pixels();
         const int states = host.UndoStates();

@@ -30,13 +30,5 @@ UnbuiltTool CutPolyTool({.undo = true, .deselect = false, .help = 3000, .key = "
 UnbuiltTool CutWandTool({.undo = true, .deselect = false, .grid = false, .help = 3000, .barKey = "WANDBAR",
                          .steps = 1, .key = "CutWandIcon", .cursor = -49});
 
-// clone.h, colour_pick.h, move_tool.h
-UnbuiltTool CloneTool({.undo = true, .outside = 2, .help = 2700, .barKey = "CLONEBAR", .key = "CloneIcon"});
-UnbuiltTool GetColTool(
-    {.kind = Transient, .deselect = false, .grid = false, .help = 3200, .steps = 1, .key = "GetColIcon", .cursor = -46});
-UnbuiltTool ChColTool({.undo = true, .deselect = false, .grid = false, .help = 3300, .barKey = "CHBAR", .steps = 1,
-                       .key = "ChangeColIcon", .cursor = -46});
-UnbuiltTool MoveTool({.deselect = false, .help = 3800, .key = "MoveSelIcon", .cursor = -53});
-
 // the text tool
 UnbuiltTool TextTool({.kind = Transient, .deselect = false, .help = 3100, .key = "TextIcon"});

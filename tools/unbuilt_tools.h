@@ -54,10 +54,5 @@ public:
 // selection_tools.h
 extern UnbuiltTool CutBoxTool, CutResizeTool, CutDrawTool, CutPolyTool, CutWandTool;
 
-// clone.h, colour_pick.h, move_tool.h
-extern UnbuiltTool CloneTool;
-extern UnbuiltTool GetColTool, ChColTool;
-extern UnbuiltTool MoveTool;
-
 // The text tool.
 extern UnbuiltTool TextTool;

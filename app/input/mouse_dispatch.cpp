@@ -67,7 +67,7 @@ int ClampToPicture(int v, int size, double z) {
 // snapshot; false when the snapshot could not be made.
 bool BeginSteps(ToolHost& host) {
     UDBuffer* doc = host.ActiveDocument();
-    if (!doc) return true;
+    if (!doc || !CurrentTool->PressBeginsSteps()) return true;
     if (CurrentTool->deselect) host.Deselect(*doc);
     if (!CurrentTool->undo) return true;
     if (!host.PushUndo(*doc, CurrentTool->key, Rect{0, 0, doc->Width() - 1, doc->Height() - 1})) return false;

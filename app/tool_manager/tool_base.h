@@ -41,6 +41,10 @@ public:
     virtual void Activate() {}
     // Stops being current; next is the tool taking over, null when suspended.
     virtual void Deactivate(P_icon* next) {}
+    // Whether the first press of the steps (MouseShift already set) clears
+    // the selection and pushes the undo state; a press that only sets
+    // something up for later strokes leaves the history alone.
+    virtual bool PressBeginsSteps() const { return true; }
 
     uint16_t kind = 0;
     bool undo = false;      // the first press pushes an undo state keyed `key`

@@ -69,6 +69,7 @@ protected:
         params.format = GFXFile::GetDefaultFormat("*.bmp");
         WritePicture(name, pixels, params);
     }
+    static std::string BmpName() { return GFXFile::GetDefaultFormat("*.bmp")->name; }
     static std::vector<char> Bytes(const std::string& name) {
         std::ifstream in(Utf8ToWide(name).c_str(), std::ios::binary);
         return std::vector<char>(std::istreambuf_iterator<char>(in), {});
@@ -121,7 +122,7 @@ TEST_F(DesktopMenu, WallpaperExportWritesABmpAndThenSetsIt) {
     Click("Export1");
     const std::string target = windowsFolder + "\\Quillx.bmp";
     ASSERT_EQ(wallpapers, std::vector<std::string>{target});
-    EXPECT_EQ(FormatOf(target), "BMP") << "always BMP, whatever the document was";
+    EXPECT_EQ(FormatOf(target), BmpName()) << "always BMP, whatever the document was";
     GFXFileDesc desc;
     Buffer back = ReadPicture(target, &desc);
     EXPECT_EQ(ColoursOf(back), ColoursOf(doc));
@@ -208,7 +209,7 @@ TEST_F(DesktopMenu, ExportsWriteNothingWhenRefusedOrWithoutTheirFolder) {
     WriteSetting("Setup", "BootDir", bootFolder);
     Click("Export2");
     EXPECT_EQ(boxes, std::vector<std::string>{LangText("SureStartupScr")});
-    EXPECT_EQ(FormatOf(bootFolder + "logo.sys"), "BMP");
+    EXPECT_EQ(FormatOf(bootFolder + "logo.sys"), BmpName());
 }
 
 }  // namespace

@@ -1,12 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/shell/shell_command_fixture.h"
+#include "lang/lang.h"
 #include "shell/stretch_options.h"
 #include "tool_manager/option_bar.h"
 
 namespace {
+
+// The stretch bar as the English language file describes it.
+std::string EnglishStretchBar() {
+    const char* root = std::getenv("QX_SOURCE_DIR");
+    std::ifstream in(std::string(root ? root : ".") + "/app/lang/English.txt");
+    const std::string prefix = "STRETCHBAR=";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    return {};
+}
 
 // The stretch bar with the four handlers bound as the stretch tool binds
 // them, each call counted.
@@ -14,6 +29,11 @@ class StretchOptions : public ShellCommandTest {
 protected:
     void SetUp() override {
         ShellCommandTest::SetUp();
+        keys_ = MessageKeys, texts_ = MessageTexts;
+        keys = {"STRETCHBAR"};
+        texts = {EnglishStretchBar()};
+        ASSERT_FALSE(texts[0].empty()) << "QX_SOURCE_DIR names the sources";
+        MessageKeys = &keys, MessageTexts = &texts;
         NewImageWindow(200, 100, "");
         BuildOptionBar("STRETCHBAR");
         ASSERT_GE(OptionCount, 5);
@@ -23,6 +43,7 @@ protected:
         Bind(stretchoption::HeightPercent, &TMainForm::StretchPercYChange);
     }
     void TearDown() override {
+        MessageKeys = keys_, MessageTexts = texts_;
         OptionCount = 0;
         BarLevel = -1;
         ShellCommandTest::TearDown();
@@ -44,6 +65,11 @@ protected:
     static double Option(int i) { return GetOptionValue(i); }
 
     std::map<int, int> calls;
+    std::vector<std::string> keys, texts;
+
+private:
+    std::vector<std::string>* keys_ = nullptr;
+    std::vector<std::string>* texts_ = nullptr;
 };
 
 TEST_F(StretchOptions, HalfTheWidthWithProportionsKeptHalvesBothSides) {

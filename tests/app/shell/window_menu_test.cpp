@@ -59,8 +59,8 @@ TEST_F(WindowMenu, AnItemActivatesTheWindowOfItsTagAfterAnotherClosed) {
     ASSERT_EQ(ImageForms[1], third);
     third->windowMenuItem->Click();
     EXPECT_EQ(ActiveImageForm, third);
-    EXPECT_EQ(third->windowMenuItem->Caption().substr(0, 5), "[ 2] ");
     Click("Window1");
+    EXPECT_EQ(third->windowMenuItem->Caption().substr(0, 5), "[ 2] ");
     EXPECT_TRUE(third->windowMenuItem->Checked());
     EXPECT_FALSE(ImageForms[0]->windowMenuItem->Checked());
 }

@@ -49,6 +49,10 @@ list(FILTER QUILLX_SOURCES EXCLUDE REGEX "/app/shell/main\\.cpp$|/app/lang/lngpa
 add_library(quillx_core STATIC ${QUILLX_SOURCES} ${QX_EMPTY_SOURCE})
 target_include_directories(quillx_core PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/filters)
 target_link_libraries(quillx_core PUBLIC QGFX qxui)
+# The maker's home page, opened from the Help menu.
+set(QX_HOMEPAGE "https://www.quillix.example/" CACHE STRING "Home page the Help menu opens")
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/shell/help_menu.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS "QX_HOMEPAGE=\"${QX_HOMEPAGE}\"")
 
 add_executable(QUILLX WIN32 ${CMAKE_SOURCE_DIR}/app/shell/main.cpp)
 qx_add_resources(QUILLX app/resources/quillx.rc FILES quillx.icon.txt quillx.manifest)

@@ -161,6 +161,11 @@ void TMainForm::BuildStandardBar() {
         ShowGlyph(button, b.glyph);
         x += 30;
     }
+    // The help button has no menu item of its own.
+    if (auto* help = Find<TToolbarButton97>("HelpBtn")) {
+        help->OnClick = [this](TObject* s) { HelpBtnClick(s); };
+        help->SetEnabled(true);
+    }
     Funcbar->SetVisible(true);
     Funcbar->DockTo(FuncDock, 0, 0);
 }
@@ -217,6 +222,7 @@ void TMainForm::BuildToolsBar() {
     Toolbar->FloatLeft = 0;
     Toolbar->FloatTop = 120;
     Toolbar->OnMove = [this](TObject* s) { ToolPanelMove(s); };
+    Toolbar->OnClose = [this](TObject* s) { ToolbarClose(s); };
     Toolbar->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ToolbarMouseDown(s, b, sh, x, y); };
     ToolPanel->OnClick = [this](TObject* s) { ToolPanelMove(s); };
     ToolPanel->OnMouseDown = Toolbar->OnMouseDown;
@@ -252,6 +258,7 @@ void TMainForm::BuildPaletteBar() {
     Palettebar->FloatLeft = 1280 - 80;
     Palettebar->FloatTop = 120;
     Palettebar->OnMove = [this](TObject* s) { ToolPanelMove(s); };
+    Palettebar->OnClose = [this](TObject* s) { PalettebarClose(s); };
     Palettebar->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ToolbarMouseDown(s, b, sh, x, y); };
     PalettePanel->OnClick = [this](TObject* s) { ToolPanelMove(s); };
 }

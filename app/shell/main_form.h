@@ -191,6 +191,14 @@ public:
     void ResetSizeClick(TObject* sender);
     void DoubleAreaClick(TObject* sender);
     void HalveAreaClick(TObject* sender);
+    // The stretch bar keeps pixels and percentages in step
+    // (shell/stretch_options.cpp); StretchBusy stops them setting each other
+    // in a loop (bits in shell/stretch_options.h).
+    void StretchXChange(TObject* sender);
+    void StretchPercXChange(TObject* sender);
+    void StretchYChange(TObject* sender);
+    void StretchPercYChange(TObject* sender);
+    int StretchBusy = 0;
 
     // Image, Options, Window and Help menu commands.
     void Crop2Click(TObject* sender);
@@ -218,6 +226,19 @@ public:
     void Tod1Click(TObject* sender);
     void HomepageClick(TObject* sender);
     void About1Click(TObject* sender);
+    // Crop in shell/image_menu.cpp, the bars and colour modes in
+    // shell/options_menu.cpp, the Window menu and help in shell/window_menu.cpp.
+
+    // The Desktop menu (files/desktop_images.cpp).
+    void Desktop1Click(TObject* sender);
+    void Import1Click(TObject* sender);
+    void Export1Click(TObject* sender);
+    void Import2Click(TObject* sender);
+    void Export2Click(TObject* sender);
+    void Import3Click(TObject* sender);
+    void Export3Click(TObject* sender);
+    void Import4Click(TObject* sender);
+    void Export4Click(TObject* sender);
 
     void LoadPaletteClick(TObject* sender);
     void SavePaletteClick(TObject* sender);

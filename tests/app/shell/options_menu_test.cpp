@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/files/file_test_support.h"
+#include "app/shell/shell_command_fixture.h"
+#include "brush_state.h"
+#include "shell/help_menu.h"
+#include "toolbar_button.h"
+
+namespace {
+
+using OptionsMenu = ShellCommandTest;
+
+TEST_F(OptionsMenu, ColourModeItemsSetTheBrushModeAndMoveTheCheck) {
+    BrushScope brush;
+    BrushState.custom = 1;
+    NewImageWindow(8, 8, "");
+    struct Case {
+        const char* item;
+        int mode;
+    } cases[] = {{"Color1", 1}, {"Replace1", 2}, {"Paint1", 0}, {"Replace1", 2}, {"Color1", 1}};
+    for (const Case& c : cases) {
+        Click(c.item);
+        EXPECT_EQ(BrushState.mode, c.mode) << c.item;
+        for (const char* name : {"Paint1", "Color1", "Replace1"})
+            EXPECT_EQ(Item(name)->Checked(), std::string(name) == c.item) << c.item << ": " << name;
+    }
+}
+
+TEST_F(OptionsMenu, ToolAndPaletteBarsToggleWithTheirChecks) {
+    struct Bar {
+        const char* item;
+        TToolbar97* bar;
+    } bars[] = {{"ToolbarVisib", form->Toolbar}, {"PaletteVisib", form->Palettebar}};
+    for (const Bar& b : bars) {
+        const bool shown = b.bar->Visible();
+        Click(b.item);
+        EXPECT_EQ(b.bar->Visible(), !shown) << b.item;
+        EXPECT_EQ(Item(b.item)->Checked(), !shown) << b.item;
+        Click(b.item);
+        EXPECT_EQ(b.bar->Visible(), shown) << b.item;
+        EXPECT_EQ(Item(b.item)->Checked(), shown) << b.item;
+    }
+}
+
+TEST_F(OptionsMenu, ClosingABarUnchecksItsItem) {
+    for (auto [item, bar] : {std::pair{"ToolbarVisib", form->Toolbar}, std::pair{"PaletteVisib", form->Palettebar}}) {
+        if (!bar->Visible()) Click(item);
+        ASSERT_TRUE(Item(item)->Checked()) << item;
+        ASSERT_TRUE(bar->OnClose) << item;
+        bar->SetVisible(false);
+        bar->OnClose(bar);
+        EXPECT_FALSE(Item(item)->Checked()) << item;
+        Click(item);
+        EXPECT_TRUE(bar->Visible()) << item << " comes back from its item";
+    }
+}
+
+TEST_F(OptionsMenu, StandardFunctionsHideTheDockAndShrinkTheStrip) {
+    form->FuncDock->SetVisible(true);
+    form->Funcbar->SetVisible(true);
+    form->FitToToolbars();
+    const int withBar = form->ClientHeight();
+    Click("StdFuncVisib");
+    EXPECT_FALSE(form->FuncDock->Visible());
+    EXPECT_FALSE(form->Funcbar->Visible());
+    EXPECT_FALSE(Item("StdFuncVisib")->Checked());
+    EXPECT_LT(form->ClientHeight(), withBar);
+    Click("StdFuncVisib");
+    EXPECT_TRUE(form->FuncDock->Visible());
+    EXPECT_TRUE(form->Funcbar->Visible());
+    EXPECT_TRUE(Item("StdFuncVisib")->Checked());
+    EXPECT_EQ(form->ClientHeight(), withBar);
+}
+
+class HelpMenu : public ShellCommandTest {
+protected:
+    void SetUp() override {
+        ShellCommandTest::SetUp();
+        previous_ = SetShellOpenFunc([this](HWND owner, const std::string& address) {
+            opened.push_back(address);
+            owners.push_back(owner);
+            return result;
+        });
+    }
+    void TearDown() override {
+        SetShellOpenFunc(previous_);
+        ShellCommandTest::TearDown();
+    }
+    std::vector<std::string> opened;
+    std::vector<HWND> owners;
+    INT_PTR result = 42;
+
+private:
+    ShellOpenFunc previous_;
+};
+
+TEST_F(HelpMenu, TheHomePageOpensWithTheShellAndAFailureIsReported) {
+    const std::string address = HomePageAddress();
+    EXPECT_EQ(address.rfind("http", 0), 0u) << address;
+    struct Case {
+        INT_PTR result;
+        bool reported;
+    } cases[] = {{42, false}, {33, false}, {32, true}, {2, true}, {0, true}};
+    for (const Case& c : cases) {
+        result = c.result;
+        opened.clear();
+        boxes.clear();
+        Click("Homepage");
+        EXPECT_EQ(opened, std::vector<std::string>{address}) << c.result;
+        EXPECT_EQ(boxes.size(), c.reported ? 1u : 0u) << c.result;
+        if (c.reported && !boxes.empty()) EXPECT_EQ(boxes[0], LangText("CantOpenBrowser"));
+    }
+    EXPECT_EQ(owners.back(), form->Handle()) << "owned by the main window";
+}
+
+TEST_F(HelpMenu, TheStandardBarsHelpButtonsHaveTheirCommands) {
+    for (const char* name : {"HelpBtn", "Contents"}) {
+        auto* button = form->Find<TToolbarButton97>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->Enabled()) << name;
+        EXPECT_TRUE(button->OnClick) << name;
+    }
+}
+
+}  // namespace

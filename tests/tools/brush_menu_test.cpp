@@ -206,6 +206,44 @@ INSTANTIATE_TEST_SUITE_P(Table, BrushTransforms, ::testing::ValuesIn(kTransforms
                              return n;
                          });
 
+// Outline grows the brush by one pixel on every side and then crops it: the
+// pointer follows so that the brush's pixels stay where they were in the image.
+TEST_F(BrushMenuTest, OutlineKeepsTheBrushInItsPlaceUnderThePointer) {
+    struct Case {
+        const char* name;
+        Pixels before;
+        bool optimise;
+        int anchor;
+        ToolPoint pointer;  // where the pointer ends, from (20, 20)
+    };
+    const Pixels one{1, 1, {A}};
+    const Pixels framed{3, 3, {T, T, T, T, A, T, T, T, T}};  // the grown border is cut again
+    const Case cases[] = {
+        {"one pixel, centre", one, true, 0, {20, 20}},
+        {"one pixel, left top", one, true, 1, {19, 19}},
+        {"one pixel, right top", one, true, 2, {21, 19}},
+        {"one pixel, right bottom", one, true, 3, {21, 21}},
+        {"one pixel, left bottom", one, false, 4, {19, 21}},
+        {"framed, centre", framed, true, 0, {20, 20}},
+        {"framed, left top", framed, true, 1, {20, 20}},
+        {"framed, right top", framed, true, 2, {20, 20}},
+        {"framed, right bottom", framed, true, 3, {20, 20}},
+        {"framed, left bottom", framed, true, 4, {20, 20}},
+    };
+    NewDocument(40, 40, A);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBrush(c.before);
+        OptimBrush = c.optimise;
+        BrushState.anchor = uint8_t(c.anchor);
+        MouseX = 20, MouseY = 20;
+        OutsidePicture = false;
+        form->Outline1Click(nullptr);
+        EXPECT_EQ(PixelsOf(BrushImage), (Pixels{3, 3, {T, Ink, T, Ink, A, Ink, T, Ink, T}}));
+        EXPECT_EQ((ToolPoint{MouseX, MouseY}), c.pointer);
+    }
+}
+
 // A refused push leaves brush, working copy, attributes and counter alone.
 TEST_F(BrushMenuTest, ARefusedPushChangesNothing) {
     const Handler commands[] = {&TMainForm::N90Degrees1Click, &TMainForm::N180Degrees1Click,

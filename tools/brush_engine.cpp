@@ -16,7 +16,6 @@
 #include "unbuilt_tools.h"
 
 UDBuffer SaveUnderBuf;
-bool BrushResizeRound = true;
 
 namespace {
 
@@ -94,6 +93,19 @@ void StampInto(Buffer& target, int x, int y) {
     target.Copy(ColoredBrush, Pair<int>{x - ax, y - ay}, kTransparent);
 }
 
+// One pixel of the drawing colour, anchored at its centre.
+void MakeResetBrush() {
+    Buffer one;
+    if (AllocBrushSized(one, 1, 1)) {
+        *one.At(0, 0) = DrawingColourPixel();
+        TakeBrush(one);
+    }
+    BrushState.anchor = 0;
+    BrushState.custom = 0;
+    SetBrushColorMode();
+    NotifyToolMove();
+}
+
 }  // namespace
 
 uint32_t BrushPixelOfImage(uint32_t pixel) {
@@ -153,19 +165,14 @@ void CycleBrushAnchor() {
 
 void ResetBrush() {
     if (BrushState.custom == 0 && !BrushImage.Empty() && BrushImage.Width() == 1) {
-        SelectTool(BrushResizeRound ? static_cast<P_icon*>(&BrushCrcTool) : &BrushBoxTool, true, -1);
+        // The shape the brush group's drag-to-size tool works on now.
+        const bool round = BrushResizeTool.target == &ResizeCrcBrushTool;
+        SelectTool(round ? static_cast<P_icon*>(&BrushCrcTool) : &BrushBoxTool, true, -1);
     } else {
         HideToolPreview();
-        if (!BrushImage.Empty()) PushUndo(BrushImage, "ResetBr", nullptr, -1, -1, -1, -1);
-        Buffer one;
-        if (AllocBrushSized(one, 1, 1)) {
-            *one.At(0, 0) = DrawingColourPixel();
-            TakeBrush(one);
-        }
-        BrushState.anchor = 0;
-        BrushState.custom = 0;
-        SetBrushColorMode();
-        NotifyToolMove();
+        // Without its undo state the old brush would be lost for good.
+        if (!BrushImage.Empty() && !PushUndo(BrushImage, "ResetBr", nullptr, -1, -1, -1, -1)) return;
+        MakeResetBrush();
     }
     if (CurrentTool == &PenOneTool || CurrentTool == &PenDiscTool) SelectTool(&PenContTool, true, -1);
 }
@@ -377,6 +384,11 @@ void RestoreBrushAfterUndo() {
     if (!AllocBrushSized(copy, BrushImage.Width(), BrushImage.Height())) {
         LangMessageBox("NoMem", "Err", MB_ICONEXCLAMATION);
         ResetBrush();
+        // A brush without its working copy cannot paint: it is reset even
+        // when the old one could not be kept.
+        if (ColoredBrush.Empty() || ColoredBrush.Width() != BrushImage.Width() ||
+            ColoredBrush.Height() != BrushImage.Height())
+            MakeResetBrush();
         return;
     }
     static_cast<Buffer&>(ColoredBrush) = std::move(copy);

@@ -8,14 +8,15 @@
 #include "document/udbuffer.h"
 
 extern UDBuffer SaveUnderBuf;  // the image under the last brush preview
-// Which drag-to-size tool the brush group's right-click tool hands over to:
-// the round one (true) or the square one; the presets set it.
-extern bool BrushResizeRound;
 
 // Limits of a brush: per side and in pixels (64-bit products). Double takes
 // a brush of up to 16384 per side, so a side reaches 32768.
 constexpr int64_t kBrushSideLimit = 32768;
 constexpr int64_t kBrushPixelLimit = int64_t(1) << 28;
+
+// The area of an undo state that keeps the whole brush, its size included, so
+// that undoing a change of size brings the old size back.
+constexpr Rect kWholeBrush{-1, -1, -1, -1};
 
 // An image pixel as a brush pixel: no tag bits, except that the transparent
 // value stays what it is.

@@ -219,13 +219,18 @@ void TMainForm::Outline1Click(TObject*) {
             }
         }
     ReplaceBrushPixels(pixels);
+    // The working copy is the enlarged one, so that the crop below measures
+    // the anchor on the brush it cuts.
+    static_cast<Buffer&>(ColoredBrush) = std::move(grown);
     ++BrushImage.changes;
     // The brush grew by one pixel on every side: the pointer follows the
     // anchor so that the brush keeps its place in the image.
     const uint8_t a = BrushState.anchor;
     const int dx = (a == 1 || a == 4) ? -1 : (a == 2 || a == 3) ? 1 : 0;
     const int dy = (a == 1 || a == 2) ? -1 : (a == 3 || a == 4) ? 1 : 0;
-    if ((dx || dy) && !OutsidePicture) MoveCursorTo(MouseX + dx, MouseY + dy);
+    // The tool is suspended here, which counts the pointer as off the
+    // picture: only a pointer that has left the window stays where it is.
+    if ((dx || dy) && MouseX != -32768) MoveCursorTo(MouseX + dx, MouseY + dy);
     CropBrush();
     ColorizeBrush(false);
 }

@@ -64,14 +64,13 @@ bool MakePresetBrush(bool round) {
     colored.Copy(image, {0, 0}, kCopyAll);
     // While a command runs the tool that was current is still CurrentTool:
     // the brush's state carries its name.
-    if (!CurrentToolHost().PushUndo(BrushImage, CurrentTool->key, BrushImage.bounds)) return false;
+    if (!CurrentToolHost().PushUndo(BrushImage, CurrentTool->key, kWholeBrush)) return false;
 
     ShowGroupVariant(round ? static_cast<P_icon*>(&BrushCrcTool) : &BrushBoxTool);
     static_cast<Buffer&>(BrushImage) = std::move(image);
     static_cast<Buffer&>(ColoredBrush) = std::move(colored);
     BrushState.custom = 0;
     BrushResizeTool.target = round ? static_cast<P_resize*>(&ResizeCrcBrushTool) : &ResizeBoxBrushTool;
-    BrushResizeRound = round;  // what a reset of the brush goes back to
     SetBrushColorMode();
 
     // The dotted and single-dab pens go on as the continuous pen; a drag

@@ -114,7 +114,7 @@ void P_resize::Finish() {
     radius = DraggedRadius();
     Buffer shape;
     const bool made = ShapeColoredBrush() && shape.Alloc({ColoredBrush.Width(), ColoredBrush.Height()});
-    if (!made || !CurrentToolHost().PushUndo(BrushImage, "ResizeBr", BrushImage.bounds)) {
+    if (!made || !CurrentToolHost().PushUndo(BrushImage, "ResizeBr", kWholeBrush)) {
         SelectPreviousTool(false);
         return;
     }

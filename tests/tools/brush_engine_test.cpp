@@ -15,6 +15,7 @@
 #include "app/tool_support/recording_tool_host.h"
 #include "brush_engine.h"
 #include "document/undo.h"
+#include "lang/lang.h"
 #include "menu.h"
 #include "settings/settings.h"
 #include "unbuilt_tools.h"
@@ -273,9 +274,10 @@ TEST_F(BrushEngineTest, ResetMakesAOnePixelBrushInTheDrawingColourWithAnUndoStat
 }
 
 TEST_F(BrushEngineTest, ResetOfTheResetBrushSelectsThePresetOfTheLastShapeInstead) {
+    P_resize* const target = BrushResizeTool.target;
     for (bool round : {true, false}) {
         SCOPED_TRACE(round ? "round" : "square");
-        BrushResizeRound = round;
+        BrushResizeTool.target = round ? static_cast<P_resize*>(&ResizeCrcBrushTool) : &ResizeBoxBrushTool;
         SetSolidBrush(1, 1, kDraw);
         BrushState.custom = 0;
         DropLists();
@@ -287,7 +289,7 @@ TEST_F(BrushEngineTest, ResetOfTheResetBrushSelectsThePresetOfTheLastShapeInstea
         EXPECT_EQ(BrushImage.undoList, nullptr) << "no second undo state";
         CurrentTool = &IdleTool;
     }
-    BrushResizeRound = true;
+    BrushResizeTool.target = target;
 }
 
 TEST_F(BrushEngineTest, CropCutsTransparentBordersOnlyWithTheSettingOn) {
@@ -394,6 +396,35 @@ TEST_F(BrushEngineTest, ARealStampPaintsEvenWhenThePixelsUnderItCannotBeSaved) {
     EXPECT_TRUE(afterPreview.IsEmpty()) << "a preview that could not be taken back is not drawn";
     EXPECT_EQ(Painted(), (Rect{19, 19, 21, 21}));
     EXPECT_FALSE(host.invalidated.empty());
+}
+
+// Without memory for the old brush's undo state, and no swap folder to put
+// it in, a reset is abandoned: the old brush would otherwise be lost for good.
+TEST_F(BrushEngineTest, AResetWhoseUndoStateCannotBeKeptLeavesTheBrush) {
+    SetBrush(2, 2, {kInk, T, T, kInk});
+    BrushState.anchor = 3;
+    BrushState.hotX = 4;
+    const BrushStateRec before = BrushState;
+    UndoDir = "C:\\qx-no-such-folder\\";
+    std::vector<std::string> messages;
+    const LangMessageBoxFunc previousBox = SetLangMessageBoxFunc([&](const std::string& text, const std::string&, UINT) {
+        messages.push_back(text);
+        return IDOK;
+    });
+    gHeap = Buffer::SetPixelHeap(PixelHeap{&FailingGet, &PassRelease});
+    gFailing = true;
+    ResetBrush();
+    gFailing = false;
+    Buffer::SetPixelHeap(gHeap);
+    SetLangMessageBoxFunc(previousBox);
+
+    EXPECT_FALSE(messages.empty()) << "the failed push says so";
+    EXPECT_EQ(BrushImage.undoList, nullptr);
+    ASSERT_EQ(BrushImage.Width(), 2);
+    EXPECT_EQ(*BrushImage.At(0, 0), kInk);
+    EXPECT_EQ(*BrushImage.At(1, 0), T);
+    EXPECT_EQ(ColoredBrush.Width(), 2);
+    EXPECT_EQ(std::memcmp(&BrushState, &before, sizeof BrushState), 0) << "nor do the attributes change";
 }
 
 TEST_F(BrushEngineTest, APreviewTakenBackLeavesNoTrace) {

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "settings/settings.h"
 #include "tool_manager/tool_base.h"
 #include "types.h"
+#include "test_data.h"
 #include "unbuilt_tools.h"
 
 namespace {
@@ -205,6 +208,90 @@ INSTANTIATE_TEST_SUITE_P(Table, BrushTransforms, ::testing::ValuesIn(kTransforms
                                  n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n;
                          });
+
+// Outline grows the brush by one pixel on every side and then crops it: the
+// pointer follows so that the brush's pixels stay where they were in the image.
+TEST_F(BrushMenuTest, OutlineKeepsTheBrushInItsPlaceUnderThePointer) {
+    struct Case {
+        const char* name;
+        Pixels before;
+        bool optimise;
+        int anchor;
+        ToolPoint pointer;  // where the pointer ends, from (20, 20)
+    };
+    const Pixels one{1, 1, {A}};
+    const Pixels framed{3, 3, {T, T, T, T, A, T, T, T, T}};  // the grown border is cut again
+    const Case cases[] = {
+        {"one pixel, centre", one, true, 0, {20, 20}},
+        {"one pixel, left top", one, true, 1, {19, 19}},
+        {"one pixel, right top", one, true, 2, {21, 19}},
+        {"one pixel, right bottom", one, true, 3, {21, 21}},
+        {"one pixel, left bottom", one, false, 4, {19, 21}},
+        {"framed, centre", framed, true, 0, {20, 20}},
+        {"framed, left top", framed, true, 1, {20, 20}},
+        {"framed, right top", framed, true, 2, {20, 20}},
+        {"framed, right bottom", framed, true, 3, {20, 20}},
+        {"framed, left bottom", framed, true, 4, {20, 20}},
+    };
+    NewDocument(40, 40, A);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBrush(c.before);
+        OptimBrush = c.optimise;
+        BrushState.anchor = uint8_t(c.anchor);
+        MouseX = 20, MouseY = 20;
+        OutsidePicture = false;
+        form->Outline1Click(nullptr);
+        EXPECT_EQ(PixelsOf(BrushImage), (Pixels{3, 3, {T, Ink, T, Ink, A, Ink, T, Ink, T}}));
+        EXPECT_EQ((ToolPoint{MouseX, MouseY}), c.pointer);
+    }
+}
+
+// The keys the English language file gives a text.
+std::set<std::string> EnglishKeys() {
+    std::ifstream in(SourcePath("app/lang/English.txt"), std::ios::binary);
+    std::set<std::string> keys;
+    for (std::string line; std::getline(in, line);) {
+        const size_t equals = line.find('=');
+        if (!line.empty() && line[0] != ';' && equals != std::string::npos) keys.insert(line.substr(0, equals));
+    }
+    return keys;
+}
+
+// The Brush menu's Undo item names the newest brush state by its key's text:
+// every state a brush command pushes has one in the language file.
+TEST_F(BrushMenuTest, EveryBrushStateACommandPushesHasAText) {
+    const std::set<std::string> keys = EnglishKeys();
+    ASSERT_FALSE(keys.empty()) << "the language file is read";
+    struct Case {
+        const char* name;
+        void (*command)(TMainForm*);
+    };
+    const Case cases[] = {
+        {"reset", [](TMainForm*) { ResetBrush(); }},
+        {"get all", [](TMainForm* f) { f->GetAll1Click(nullptr); }},
+        {"outline", [](TMainForm* f) { f->Outline1Click(nullptr); }},
+        {"halve", [](TMainForm* f) { f->Both1Click(nullptr); }},
+        {"halve width", [](TMainForm* f) { f->Width1Click(nullptr); }},
+        {"halve height", [](TMainForm* f) { f->Height1Click(nullptr); }},
+        {"double", [](TMainForm* f) { f->Both2Click(nullptr); }},
+        {"double width", [](TMainForm* f) { f->Width2Click(nullptr); }},
+        {"double height", [](TMainForm* f) { f->Height2Click(nullptr); }},
+        {"mirror left to right", [](TMainForm* f) { f->LefttoRight1Click(nullptr); }},
+        {"mirror top to bottom", [](TMainForm* f) { f->ToptoBottom1Click(nullptr); }},
+        {"rotate 90", [](TMainForm* f) { f->N90Degrees1Click(nullptr); }},
+        {"rotate 180", [](TMainForm* f) { f->N180Degrees1Click(nullptr); }},
+    };
+    NewDocument(4, 4, A);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBrush({2, 2, {A, B, C, D}});
+        const int before = BrushStates();
+        c.command(form);
+        ASSERT_EQ(BrushStates(), before + 1);
+        EXPECT_EQ(keys.count(NewestBrushKey()), 1u) << NewestBrushKey();
+    }
+}
 
 // A refused push leaves brush, working copy, attributes and counter alone.
 TEST_F(BrushMenuTest, ARefusedPushChangesNothing) {

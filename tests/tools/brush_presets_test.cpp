@@ -7,6 +7,7 @@
 
 #include "app/files/file_test_support.h"
 #include "app/tool_support/recording_tool_host.h"
+#include "brush_history_host.h"
 #include "brush_presets.h"
 #include "brush_size.h"
 #include "tool_manager/tool_registry.h"
@@ -20,6 +21,13 @@ constexpr uint32_t kDraw = 0x00C02040;
 constexpr uint32_t kTransparent = 0x1000000;
 
 void Choose(P_icon* tool) { SelectTool(tool, true, -1); }
+
+std::vector<uint32_t> PixelsOf(const Buffer& b) {
+    std::vector<uint32_t> p;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) p.push_back(*b.At(x, y));
+    return p;
+}
 
 // The variant index of `tool` in the group of the brushes.
 int BrushVariant(P_icon* tool) {
@@ -160,6 +168,48 @@ TEST_F(BrushPresets, APresetWhoseUndoStateFailsLeavesTheBrush) {
     EXPECT_EQ(ToolGroups[0].current, groupVariant);
     EXPECT_EQ(BrushResizeTool.target, &ResizeBoxBrushTool);
     EXPECT_EQ(CurrentTool, &PenContTool);
+}
+
+// A preset changes the brush's size: its undo state keeps the whole brush, so
+// that undoing it brings back the old brush at its own size.
+TEST_F(BrushPresets, UndoOfAPresetBringsBackTheBrushAtItsOwnSize) {
+    struct Case {
+        const char* name;
+        P_icon* preset;
+        int side;
+    };
+    const Case cases[] = {{"round 21", &BrushCrc4Tool, 21},
+                          {"square 11", &BrushBox3Tool, 11},
+                          {"square 3", &BrushBox2Tool, 3},
+                          {"round 1", &BrushCrc1Tool, 1}};
+    const std::vector<uint32_t> custom{0x11, 0x22, kTransparent, 0x44, 0x55, 0x66};  // 2 x 3
+    BrushHistoryScope history;
+    BrushHistoryHost historyHost(40, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(BrushImage.Alloc({2, 3}));
+        for (int i = 0; i < 6; ++i) *BrushImage.At(i % 2, i / 2) = custom[size_t(i)];
+        BrushState.custom = 1;
+        BrushState.mode = 0;
+        BrushState.anchor = 2;
+        ColorizeBrush(false);
+        Choose(c.preset);
+        ASSERT_EQ(BrushImage.Width(), c.side);
+        const std::vector<uint32_t> preset = PixelsOf(BrushImage);
+
+        ASSERT_TRUE(UndoStep(BrushImage, true));
+        EXPECT_EQ(BrushImage.Width(), 2);
+        EXPECT_EQ(BrushImage.Height(), 3);
+        EXPECT_EQ(PixelsOf(BrushImage), custom);
+        EXPECT_EQ(PixelsOf(ColoredBrush), custom) << "the working brush follows";
+        EXPECT_EQ(BrushState.custom, 1);
+        EXPECT_EQ(BrushState.anchor, 2);
+
+        ASSERT_TRUE(RedoStep(BrushImage));
+        EXPECT_EQ(BrushImage.Width(), c.side);
+        EXPECT_EQ(BrushImage.Height(), c.side);
+        EXPECT_EQ(PixelsOf(BrushImage), preset);
+    }
 }
 
 // Clearing works on a real image window with the program's undo history.

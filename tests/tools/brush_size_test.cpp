@@ -10,6 +10,7 @@
 #include "app/tool_support/event_script.h"
 #include "app/tool_support/recording_tool_host.h"
 #include "brush_engine.h"
+#include "brush_history_host.h"
 #include "brush_presets.h"
 #include "brush_size.h"
 #include "types.h"
@@ -102,6 +103,48 @@ TEST_F(BrushSizeTools, ADragSetsTheBrushToTheDraggedRadiusAndHandsBack) {
         EXPECT_EQ(*BrushImage.At(mid, mid), kDraw);
         EXPECT_EQ(*BrushImage.At(last, mid), kDraw);
         EXPECT_EQ(*BrushImage.At(last, last), c.round && side > 1 ? kTransparent : kDraw);
+    }
+}
+
+// A drag changes the brush's size: undoing it brings back the old brush at
+// its own size, and redoing it the dragged one.
+TEST_F(BrushSizeTools, UndoOfADragBringsBackTheBrushAtItsOwnSize) {
+    struct Case {
+        const char* name;
+        P_resize* tool;
+        int side;  // after a drag of (3, 4)
+    };
+    const Case cases[] = {{"round", &ResizeCrcBrushTool, 11}, {"square", &ResizeBoxBrushTool, 9}};
+    const std::vector<uint32_t> custom{0x11, 0x22, kTransparent, 0x44, 0x55, 0x66};  // 2 x 3
+    BrushHistoryScope history;
+    BrushHistoryHost historyHost(120, 90);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(BrushImage.Alloc({2, 3}));
+        for (int i = 0; i < 6; ++i) *BrushImage.At(i % 2, i / 2) = custom[size_t(i)];
+        BrushState.custom = 1;
+        BrushState.mode = 0;
+        BrushState.anchor = 4;
+        BrushState.presetSize = 7;
+        ColorizeBrush(false);
+        BrushResizeTool.target = c.tool;
+        Choose(&BrushResizeTool);
+        ASSERT_EQ(CurrentTool, c.tool);
+        EventScript(historyHost).ImagePoints().Press(60, 40).Wait(400).Move(63, 44).Release();
+        ASSERT_EQ(BrushImage.Width(), c.side);
+        const std::vector<uint32_t> dragged = PixelsOf(BrushImage);
+
+        ASSERT_TRUE(UndoStep(BrushImage, true));
+        EXPECT_EQ(BrushImage.Width(), 2);
+        EXPECT_EQ(BrushImage.Height(), 3);
+        EXPECT_EQ(PixelsOf(BrushImage), custom);
+        EXPECT_EQ(PixelsOf(ColoredBrush), custom) << "the working brush follows";
+        EXPECT_EQ(BrushState.presetSize, 7);
+
+        ASSERT_TRUE(RedoStep(BrushImage));
+        EXPECT_EQ(BrushImage.Width(), c.side);
+        EXPECT_EQ(BrushImage.Height(), c.side);
+        EXPECT_EQ(PixelsOf(BrushImage), dragged);
     }
 }
 

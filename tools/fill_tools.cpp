@@ -38,62 +38,68 @@ int OptionInt(int index, int minimum, int maximum, int fallback) {
     return int(std::lround(GetOptionValue(index, minimum, maximum, fallback)));
 }
 
-// The scanline growth. A pixel joins when it carries no mark and its
-// channel distance to the reference is within the tolerance.
-class RegionGrower {
-public:
-    RegionGrower(Buffer& clip, uint32_t reference, int tolerance, bool diagonal)
-        : clip_(clip), ref_(reference), tol_(tolerance), reach_(diagonal ? 1 : 0) {}
+// Whether a pixel joins the region: it carries no mark and its channel
+// distance to the reference is within the tolerance. Tolerance 0 and a
+// tolerance that takes every colour have their own cheaper tests.
+struct JoinsWithin {
+    uint32_t ref;
+    int tol;
+    bool operator()(uint32_t p) const { return (p & PixelTag::Mark) == 0 && ChannelDistance(p, ref) <= tol; }
+};
+struct JoinsExactly {
+    uint32_t ref;  // colour bits only
+    bool operator()(uint32_t p) const { return (p & (PixelTag::Mark | PixelTag::ColorMask)) == ref; }
+};
+struct JoinsUnmarked {
+    bool operator()(uint32_t p) const { return (p & PixelTag::Mark) == 0; }
+};
 
-    bool Joins(uint32_t pixel) const {
-        return (pixel & PixelTag::Mark) == 0 && ChannelDistance(pixel, ref_) <= tol_;
-    }
-
-    // Marks the run of joining pixels through the marked pixel (x, y) and
-    // queues the runs beside it.
-    void SpreadFrom(int x, int y) {
-        uint32_t* row = clip_.At(0, y);
-        int l = x, r = x;
-        while (l > clip_.bounds.left && Joins(row[l - 1])) row[--l] |= PixelTag::Mark;
-        while (r < clip_.bounds.right && Joins(row[r + 1])) row[++r] |= PixelTag::Mark;
-        const int a = std::max(l - reach_, clip_.bounds.left), b = std::min(r + reach_, clip_.bounds.right);
-        if (y > clip_.bounds.top) QueueRuns(a, b, y - 1);
-        if (y < clip_.bounds.bottom) QueueRuns(a, b, y + 1);
-    }
-
-    void Run() {
-        while (!pending_.empty()) {
-            const Seed s = pending_.back();
-            pending_.pop_back();
-            uint32_t* p = clip_.At(s.x, s.y);
-            if (!Joins(*p)) continue;  // taken by a run met since it was queued
-            *p |= PixelTag::Mark;
-            SpreadFrom(s.x, s.y);
-        }
-    }
-
-private:
+// The run-based growth from the marked seed (x, y). Everything lives in
+// locals: a store of a pixel could otherwise alias the bounds and force
+// reloads in the hot loops.
+template <class Joins>
+void Grow(Buffer& clip, int x, int y, Joins joins, bool diagonal) {
     struct Seed {
         int x, y;
     };
-
-    // One seed per run of joining pixels in columns a..b of row y.
-    void QueueRuns(int a, int b, int y) {
-        const uint32_t* row = clip_.At(0, y);
+    uint32_t* const origin = clip.pixels - clip.bounds.left - ptrdiff_t(clip.bounds.top) * clip.stride;
+    const ptrdiff_t stride = clip.stride;
+    const int left = clip.bounds.left, right = clip.bounds.right, top = clip.bounds.top, bottom = clip.bounds.bottom;
+    const int reach = diagonal ? 1 : 0;
+    std::vector<Seed> pending;
+    // One seed per run of joining pixels in columns a..b of row ny.
+    auto queueRuns = [&pending, origin, stride, joins](int a, int b, int ny) {
+        const uint32_t* row = origin + ny * stride;
         bool inRun = false;
-        for (int x = a; x <= b; ++x) {
-            const bool joins = Joins(row[x]);
-            if (joins && !inRun) pending_.push_back({x, y});
-            inRun = joins;
+        for (int i = a; i <= b; ++i) {
+            const bool j = joins(row[i]);
+            if (j && !inRun) pending.push_back({i, ny});
+            inRun = j;
+        }
+    };
+    for (;;) {
+        // (x, y) is marked: mark the run through it and queue the runs beside it.
+        uint32_t* row = origin + y * stride;
+        int l = x, r = x;
+        while (l > left && joins(row[l - 1])) row[--l] |= PixelTag::Mark;
+        while (r < right && joins(row[r + 1])) row[++r] |= PixelTag::Mark;
+        const int a = std::max(l - reach, left), b = std::min(r + reach, right);
+        if (y > top) queueRuns(a, b, y - 1);
+        if (y < bottom) queueRuns(a, b, y + 1);
+        // The next queued run that no run met since has taken.
+        for (;;) {
+            if (pending.empty()) return;
+            const Seed s = pending.back();
+            pending.pop_back();
+            uint32_t* p = origin + s.y * stride + s.x;
+            if (!joins(*p)) continue;
+            *p |= PixelTag::Mark;
+            x = s.x;
+            y = s.y;
+            break;
         }
     }
-
-    Buffer& clip_;
-    uint32_t ref_;
-    int tol_;
-    int reach_;
-    std::vector<Seed> pending_;
-};
+}
 
 }  // namespace
 
@@ -110,9 +116,10 @@ void GrowRegion(Buffer& clip, int x, int y, int tolerance, bool diagonal) {
     const uint32_t reference = *seed;
     *seed |= PixelTag::Mark;
     if (reference & PixelTag::Mark) return;
-    RegionGrower grower(clip, reference, tolerance, diagonal);
-    grower.SpreadFrom(x, y);
-    grower.Run();
+    if (tolerance < 0) return;
+    if (tolerance == 0) Grow(clip, x, y, JoinsExactly{reference & PixelTag::ColorMask}, diagonal);
+    else if (tolerance >= kToleranceLimit) Grow(clip, x, y, JoinsUnmarked{}, diagonal);
+    else Grow(clip, x, y, JoinsWithin{reference, tolerance}, diagonal);
 }
 
 void FinishFill(UDBuffer& doc) {

@@ -45,15 +45,6 @@ UnbuiltTool EllipsefTool({.outside = 1, .help = 2500, .key = "EllipsefIcon"});
 UnbuiltTool SprayTool({.undo = true, .help = 2900, .barKey = "SPRAYBAR", .key = "SprayIcon", .cursor = -51});
 UnbuiltTool AirbrushTool({.undo = true, .help = 2900, .barKey = "AIRBRUSHBAR", .key = "ABrushIcon", .cursor = -50});
 
-// selection_tools.h
-UnbuiltTool CutBoxTool({.undo = true, .deselect = false, .outside = 2, .help = 3000, .key = "CutRectIcon"});
-UnbuiltTool CutResizeTool({.undo = true, .deselect = false, .outside = 2, .help = 3000, .barKey = "CUTBAR",
-                           .steps = 1, .key = "CutPredefRectIcon"});
-UnbuiltTool CutDrawTool({.undo = true, .deselect = false, .help = 3000, .key = "CutFhandIcon"});
-UnbuiltTool CutPolyTool({.undo = true, .deselect = false, .help = 3000, .key = "CutPolygonIcon"});
-UnbuiltTool CutWandTool({.undo = true, .deselect = false, .grid = false, .help = 3000, .barKey = "WANDBAR",
-                         .steps = 1, .key = "CutWandIcon", .cursor = -49});
-
 // clone.h, colour_pick.h, move_tool.h
 UnbuiltTool CloneTool({.undo = true, .outside = 2, .help = 2700, .barKey = "CLONEBAR", .key = "CloneIcon"});
 UnbuiltTool GetColTool(

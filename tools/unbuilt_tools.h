@@ -61,9 +61,6 @@ extern UnbuiltTool BoxRectfTool, BoxRectTool, BoxSqrfTool, BoxSqrTool;
 extern UnbuiltTool CircleTool, CirclefTool, EllipseTool, EllipsefTool;
 extern UnbuiltTool SprayTool, AirbrushTool;
 
-// selection_tools.h
-extern UnbuiltTool CutBoxTool, CutResizeTool, CutDrawTool, CutPolyTool, CutWandTool;
-
 // clone.h, colour_pick.h, move_tool.h
 extern UnbuiltTool CloneTool;
 extern UnbuiltTool GetColTool, ChColTool;

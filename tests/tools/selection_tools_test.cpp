@@ -114,6 +114,9 @@ protected:
     void TearDown() override {
         SelectTool(&LineTool, true, -1);
         SetInstantBrush(false);
+        CutResizeTool.savedWidth = savedWidth_, CutResizeTool.savedHeight = savedHeight_;
+        CutResizeTool.CutRatio = cutRatio_;
+        CutWandTool.tolerance = tolerance_;
         while (host.document.undoList) DropUndo(host.document);
         while (host.document.redoList) DropRedo(host.document);
         while (BrushImage.undoList) DropUndo(BrushImage);
@@ -182,6 +185,10 @@ private:
     UndoEnvironment environment_;
     LangMessageBoxFunc previousBox_;
     std::vector<std::string>*keys_ = nullptr, *texts_ = nullptr;
+    // What the tool objects carry from one activation to the next.
+    int32_t savedWidth_ = CutResizeTool.savedWidth, savedHeight_ = CutResizeTool.savedHeight;
+    double cutRatio_ = CutResizeTool.CutRatio;
+    int32_t tolerance_ = CutWandTool.tolerance;
     std::vector<std::string> keys, texts;
 };
 

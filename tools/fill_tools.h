@@ -12,6 +12,7 @@
 #include "tool_manager/tool_base.h"
 
 class Buffer;
+class TObject;
 
 class P_fill : public P_icon {
 public:
@@ -21,6 +22,9 @@ public:
     void Deactivate(P_icon* next) override;
     // Paints the marked pixels of ViewClip (see above).
     virtual void Apply(uint32_t colour) = 0;
+    // False for a tool that grows to four neighbours whatever option 1 says
+    // (the wand); its diagonal field is then left alone at Deactivate.
+    virtual bool GrowsDiagonally() const { return true; }
 
     uint8_t colourise = 0;  // keep each pixel's brightness, take hue and saturation
     uint8_t diagonal = 0;   // grow to eight neighbours instead of four
@@ -63,4 +67,17 @@ P_fill& CurrentFillVariant();
 // Marks with bit 25 the region of `clip` reached from (x, y) (clip
 // coordinates) through pixels within `tolerance` of the seed's colour, four-
 // or eight-connected. The seed is marked whatever its colour.
+// A pixel already marked never joins (nor does anything when the seed was).
 void GrowRegion(Buffer& clip, int x, int y, int tolerance, bool diagonal);
+
+// After a tool's Apply: counts the change and repaints the view when
+// DirtyRect is not empty, then narrows the undo state pushed at the press to
+// DirtyRect (an empty one drops it).
+class UDBuffer;
+void FinishFill(UDBuffer& document);
+
+// Option-bar glue bound by the fill tools' Activate: option 4 of the pattern
+// bar into the pattern tool's origin mode, option 2 of both bars into the
+// current fill tool's colourise flag.
+void FillOptionChange(TObject* sender);
+void FillFlagChange(TObject* sender);

@@ -25,10 +25,9 @@ void startup::CreateAboutPanel() {}
 void startup::ShowSplash() {}
 void startup::CloseSplash() {}
 
-// Spray, airbrush and the polygon tools.
+// Spray and airbrush.
 void SprayBurst() {}
 void AirbrushDab() {}
-bool IsNearStart(P_icon*) { return false; }
 
 P_icon* BrushDragTool(BrushDrag) { return nullptr; }  // the brush tools
 void ShowDropShadowDialog() {}

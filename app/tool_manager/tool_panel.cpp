@@ -243,7 +243,8 @@ void TMainForm::ActivateIconFunc(TObject*) {
         if (CurrentTool == &SprayTool) SprayBurst();
         else if (CurrentTool == &AirbrushTool) AirbrushDab();
         if (!OutsidePicture && (CurrentTool == &FillPolyTool || CurrentTool == &CutPolyTool)) {
-            int cursor = IsNearStart(CurrentTool) ? kCursorCloseShape : CurrentTool->cursor;
+            auto* shape = dynamic_cast<P_filled*>(CurrentTool);
+            int cursor = shape && IsNearStart(*shape) ? kCursorCloseShape : CurrentTool->cursor;
             if (ActiveImageForm->ShowBuf->Cursor != cursor) ActiveImageForm->ShowBuf->Cursor = cursor;
         }
         if (ActivityTicks == 0 && ActiveImage->viewOutline) DrawMarchingAnts(*ActiveImage, true);

@@ -49,10 +49,9 @@ RECT IconPanelBounds(const RECT& button, int count, int columns, int screenWidth
 using PanelSelectFunc = std::function<void(P_icon* tool, bool hidePreview, int variant)>;
 PanelSelectFunc SetPanelSelectFunc(PanelSelectFunc func);
 
-// The heartbeat's work for the spray, the airbrush and the polygon tools;
-// they come with those tools.
+// The heartbeat's work for the spray and the airbrush; they come with those
+// tools.
 void SprayBurst();
 void AirbrushDab();
-bool IsNearStart(P_icon* tool);  // the pointer is near the polygon's first corner
 // Closes the undo list's pop-up when it is open; it comes with the undo list.
 void CloseUndoListPopup();

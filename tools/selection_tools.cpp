@@ -34,6 +34,7 @@ constexpr uint32_t kAll = 0xFFFFFFFFu;
 constexpr double kMaxCutSide = 32768;
 constexpr int kWidthOption = 1, kHeightOption = 2;
 constexpr int kDefaultCutWidth = 416, kDefaultCutHeight = 312;
+constexpr double kMaxTolerance = 765;  // every colour joins at this distance
 
 bool Held(uint8_t bit) { return (MouseShift & bit) != 0; }
 
@@ -126,27 +127,35 @@ void RectangleToSelection(UDBuffer& doc, const Rect& r) {
     NotifyToolMove();
 }
 
-uint32_t OutlineColour() { return Held(mouseshift::Right) ? BackgroundColourPixel() : DrawingColourPixel(); }
-
 // An instant-brush outline pushes its own state of the whole image; a tool
 // whose push failed gives up with nothing changed.
-bool PushForInstantBrush(P_icon& tool) {
+bool PushForInstantBrush(P_icon& tool, bool* pushed = nullptr) {
     if (!InstBrush) return true;
     UDBuffer* doc = Document();
-    if (doc != nullptr && CurrentToolHost().PushUndo(*doc, tool.key, WholeImage(*doc))) return true;
+    if (doc != nullptr && CurrentToolHost().PushUndo(*doc, tool.key, WholeImage(*doc))) {
+        if (pushed) *pushed = true;
+        return true;
+    }
     SelectPreviousTool(false);
     return false;
 }
 
-// The outline is closed and its marks become the selection or the brush.
-void CloseOutline(P_filled& shape, int fromX, int fromY) {
-    DrawEdge(shape, fromX, fromY, shape.startX, shape.startY, OutlineColour());
-    const int dy = shape.startY - fromY;
-    const int d = dy < 0 ? -1 : dy > 0 ? 1 : shape.lastDirection;
-    if (d == shape.firstDirection) FlipRowMarks(shape, shape.startX + 1, shape.startY);
+// The marks become the selection or the brush; the shape's outline is done.
+void TakeMarkedArea(P_filled& shape, bool& pushed) {
+    pushed = false;
     ResetDirtyRect();
     BrushFromSelection();
+    shape.EndShape();
     if (InstBrush) SelectTool(&PenDiscTool, false, -1);
+}
+
+// An outline left open by a change of tool takes back the state its tool
+// pushed for the instant brush (the tool change rolls back only the states
+// the dispatcher pushed).
+void GiveUpOutline(bool& pushed, P_icon* next) {
+    if (pushed && next != nullptr && ToolStep != 0)
+        if (UDBuffer* doc = Document()) CurrentToolHost().RollBackNewest(*doc);
+    pushed = false;
 }
 
 template <class T>
@@ -170,7 +179,7 @@ T& Fields(T& tool, const char* key, const char* bar, int steps, int outside, boo
 P_cut::P_cut() = default;
 
 void P_cut::Click() {
-    int x = ToolX, y = ToolY;
+    int x = MouseX, y = MouseY;
     if (ToolStep == 0 && SetCorner(x, y)) return;
     UDBuffer* doc = Document();
     if (doc == nullptr) return;
@@ -281,24 +290,21 @@ void P_cut_draw::MouseMove() {
         P_fill_draw::MouseMove();  // the marker its HidePreview takes away
     } else if (ToolStep == 3) {
         if (ToolX != lastX || ToolY != lastY) {
-            DrawEdge(*this, lastX, lastY, ToolX, ToolY, OutlineColour());
+            DrawEdge(*this, lastX, lastY, ToolX, ToolY, ShapeFillColour());
             lastX = ToolX;
             lastY = ToolY;
         }
     } else if (ToolStep == 1) {
         // A quick click: the clicked pixel alone, or what was outlined.
         ToolStep = 2;
-        if (ToolX == startX && ToolY == startY) {
+        if (ToolX == startX && ToolY == startY && edgeCount == 0) {
             SetClipView();
-            if (ViewClip.Empty() || ToolX < ViewClip.bounds.left || ToolX > ViewClip.bounds.right ||
-                ToolY < ViewClip.bounds.top || ToolY > ViewClip.bounds.bottom)
-                return;
-            *ViewClip.At(ToolX, ToolY) |= PixelTag::Mark;
-            ResetDirtyRect();
-            BrushFromSelection();
-            if (InstBrush) SelectTool(&PenDiscTool, false, -1);
+            if (!ViewClip.Empty() && ToolX >= ViewClip.bounds.left && ToolX <= ViewClip.bounds.right &&
+                ToolY >= ViewClip.bounds.top && ToolY <= ViewClip.bounds.bottom)
+                *ViewClip.At(ToolX, ToolY) |= PixelTag::Mark;
+            TakeMarkedArea(*this, instantState_);
         } else {
-            Close();
+            Close(ToolX, ToolY);
         }
         if (CurrentTool == this) AdvanceToolStep();
     }
@@ -306,37 +312,52 @@ void P_cut_draw::MouseMove() {
 
 void P_cut_draw::Click() {
     if (ToolStep != 0) {
-        Close();
+        Close(MouseX, MouseY);
         return;
     }
-    startX = lastX = ToolX;
-    startY = lastY = ToolY;
-    firstDirection = -5;
-    lastDirection = 0;
-    PushForInstantBrush(*this);
+    if (!PushForInstantBrush(*this, &instantState_)) return;
+    StartShape(MouseX, MouseY);
+    lastX = MouseX;
+    lastY = MouseY;
 }
 
-void P_cut_draw::Close() { CloseOutline(*this, ToolX, ToolY); }
+void P_cut_draw::Close(int x, int y) {
+    CloseOutline(x, y, ShapeFillColour());
+    TakeMarkedArea(*this, instantState_);
+}
 
 void P_cut_draw::Activate() { SetToolPrompt(this, "CutDraw"); }
+
+void P_cut_draw::Deactivate(P_icon* next) {
+    GiveUpOutline(instantState_, next);
+    P_fill_draw::Deactivate(next);
+}
 
 P_cut_poly::P_cut_poly() = default;
 
 void P_cut_poly::Click() {
     if (ToolStep == 0) {
-        if (PushForInstantBrush(*this)) P_fill_poly::Click();
+        if (PushForInstantBrush(*this, &instantState_)) P_fill_poly::Click();
         return;
     }
     if (!IsNearStart(*this)) {
         P_fill_poly::Click();
         return;
     }
-    CloseOutline(*this, lastX, lastY);
+    CloseOutline(lastX, lastY, ShapeFillColour());
+    // The next press begins a new polygon.
+    startX = -1;
+    TakeMarkedArea(*this, instantState_);
 }
 
 void P_cut_poly::Activate() {
     SetToolPrompt(this, "CutPoly");
     startX = -1;
+}
+
+void P_cut_poly::Deactivate(P_icon* next) {
+    GiveUpOutline(instantState_, next);
+    P_fill_poly::Deactivate(next);
 }
 
 P_cut_wand::P_cut_wand() {
@@ -348,6 +369,23 @@ P_cut_wand::P_cut_wand() {
 void P_cut_wand::Activate() {
     SetToolPrompt(this, "CutWand");
     SetOptionValue(0, tolerance);
+}
+
+// The region of similar colour around the pressed pixel, grown to four
+// neighbours, becomes the selection or the brush.
+void P_cut_wand::Click() {
+    UDBuffer* doc = Document();
+    if (doc == nullptr) return;
+    tolerance = TruncToInt(GetOptionValue(0, -1, kMaxTolerance, tolerance));
+    if (!PushForInstantBrush(*this)) return;
+    SetClipView();
+    const int x = MouseX, y = MouseY;
+    if (!ViewClip.Empty() && x >= ViewClip.bounds.left && x <= ViewClip.bounds.right && y >= ViewClip.bounds.top &&
+        y <= ViewClip.bounds.bottom)
+        GrowRegion(ViewClip, x, y, tolerance, false);
+    ResetDirtyRect();
+    Apply(0);
+    if (InstBrush) SelectTool(&PenDiscTool, false, -1);
 }
 
 void P_cut_wand::Apply(uint32_t) { BrushFromSelection(); }

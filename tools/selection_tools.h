@@ -55,9 +55,11 @@ public:
     void MouseMove() override;
     void Click() override;
     void Activate() override;
+    void Deactivate(P_icon* next) override;
 
 private:
-    void Close();
+    void Close(int x, int y);
+    bool instantState_ = false;  // the state pushed for the instant brush is still ours
 };
 
 class P_cut_poly : public P_fill_poly {
@@ -65,12 +67,18 @@ public:
     P_cut_poly();
     void Click() override;
     void Activate() override;
+    void Deactivate(P_icon* next) override;
+
+private:
+    bool instantState_ = false;  // the state pushed for the instant brush is still ours
 };
 
 class P_cut_wand : public P_fill {
 public:
     P_cut_wand();
+    void Click() override;
     void Activate() override;
+    bool GrowsDiagonally() const override { return false; }
     void Apply(uint32_t colour) override;
 };
 

@@ -56,6 +56,16 @@ public:
 // A distinct colour per pixel, some of them the background colour.
 uint32_t PatternAt(int x, int y) { return (x + 2 * y) % 7 == 0 ? Paper : uint32_t(0x000100 * x + 0x010000 * y + 5); }
 
+// Names the first pixel that differs.
+::testing::AssertionResult SamePixels(const std::vector<uint32_t>& now, const std::vector<uint32_t>& before) {
+    if (now.size() != before.size()) return ::testing::AssertionFailure() << "the sizes differ";
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i] != before[i])
+            return ::testing::AssertionFailure() << "pixel " << i % 64 << "," << i / 64 << " is " << std::hex << now[i]
+                                                 << " instead of " << before[i];
+    return ::testing::AssertionSuccess();
+}
+
 struct Box {
     int left, right, top, bottom;
     bool operator==(const Box&) const = default;
@@ -417,10 +427,119 @@ TEST_F(SelectionTools, TheFixedSizeIsKeptFromOneActivationToTheNext) {
 TEST_F(SelectionTools, AQuickFreehandClickSelectsThePixel) {
     Choose(&CutDrawTool);
     QuickClick(25, 15);
+    HideToolPreview();  // the marker of the next click
     EXPECT_EQ(Selected(), RectPixels(25, 15, 25, 15));
     EXPECT_EQ(BoxOf(host.document), (Box{25, 25, 15, 15}));
     EXPECT_TRUE(OnlySelectionBitsChanged());
     EXPECT_EQ(ToolStep, 0);
+}
+
+TEST_F(SelectionTools, AFreehandOutlineSelectsWhatItEncloses) {
+    Choose(&CutDrawTool);
+    const std::vector<uint32_t> page = host.Pixels();
+    EventScript(host).ImagePoints().Move(10, 10).Press(10, 10).Wait(400).Move(20, 10).Move(20, 20).Move(10, 20).Release();
+    HideToolPreview();
+    EXPECT_EQ(Selected(), RectPixels(10, 10, 20, 20));
+    EXPECT_TRUE(OnlySelectionBitsChanged()) << "the outline drawn for the marking is gone";
+    EXPECT_EQ(BoxOf(host.document), (Box{10, 20, 10, 20}));
+    ASSERT_TRUE(UndoStep(host.document, true));
+    EXPECT_EQ(host.Pixels(), page);
+    EXPECT_EQ(BoxOf(host.document), kNoBox);
+}
+
+TEST_F(SelectionTools, APolygonClosesNearItsFirstCorner) {
+    Choose(&CutPolyTool);
+    EventScript script(host);
+    script.ImagePoints();
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{10, 10}, {30, 10}, {30, 25}, {10, 25}})
+        script.Move(x, y).Press(x, y).Wait(50).Release().Wait(400);
+    EXPECT_TRUE(Selected().empty()) << "still open";
+    script.Move(11, 11).Press(11, 11).Wait(50).Release();
+    HideToolPreview();
+    EXPECT_EQ(Selected(), RectPixels(10, 10, 30, 25));
+    EXPECT_TRUE(OnlySelectionBitsChanged());
+    EXPECT_EQ(ToolStep, 0);
+    EXPECT_EQ(CutPolyTool.startX, -1) << "the next press begins a new polygon";
+}
+
+struct WandCase {
+    int tolerance;
+    int right;  // the last column reached
+};
+
+TEST_F(SelectionTools, TheWandGrowsToFourNeighboursWithinItsTolerance) {
+    // Three bands of grey: 0x10, 0x18 and 0x80.
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) *host.document.At(x, y) = x < 20 ? 0x101010 : x < 40 ? 0x181818 : 0x808080;
+    const std::vector<uint32_t> page = host.Pixels();
+    for (const WandCase c : {WandCase{0, 19}, WandCase{30, 39}, WandCase{765, 63}}) {
+        SCOPED_TRACE(c.tolerance);
+        Choose(&CutWandTool);
+        SetOptionValue(0, c.tolerance);
+        QuickClick(5, 5);
+        EXPECT_EQ(Selected(), RectPixels(0, 0, c.right, 47));
+        ASSERT_TRUE(UndoStep(host.document, true));
+        EXPECT_EQ(host.Pixels(), page);
+        while (host.document.redoList) DropRedo(host.document);
+    }
+}
+
+TEST_F(SelectionTools, InstantFreehandWithTheRightButtonCutsTheAreaOut) {
+    SetInstantBrush(true);
+    Choose(&CutDrawTool);
+    const std::vector<uint32_t> page = host.Pixels();
+    EventScript(host)
+        .ImagePoints()
+        .Move(10, 10)
+        .Press(10, 10, Right)
+        .Wait(400)
+        .Move(20, 10)
+        .Move(20, 20)
+        .Move(10, 20)
+        .Release();
+    ASSERT_EQ(BrushImage.Width(), 11);
+    ASSERT_EQ(BrushImage.Height(), 11);
+    for (int y = 10; y <= 20; ++y)
+        for (int x = 10; x <= 20; ++x) {
+            ASSERT_EQ(*BrushImage.At(x - 10, y - 10), PatternAt(x, y)) << x << "," << y;
+            ASSERT_EQ(*host.document.At(x, y), Paper) << x << "," << y;
+        }
+    EXPECT_EQ(*host.document.At(9, 10), PatternAt(9, 10));
+    EXPECT_EQ(CurrentTool, &PenDiscTool);
+    EXPECT_EQ(UndoStates(), 1);
+    ASSERT_TRUE(UndoStep(host.document, true));
+    EXPECT_EQ(host.Pixels(), page);
+}
+
+TEST_F(SelectionTools, InstantToolsWhosePushFailsChangeNothing) {
+    SetInstantBrush(true);
+    for (P_icon* tool : {static_cast<P_icon*>(&CutWandTool), static_cast<P_icon*>(&CutDrawTool),
+                         static_cast<P_icon*>(&CutPolyTool)}) {
+        SCOPED_TRACE(tool->key);
+        Choose(&LineTool);
+        const std::vector<uint32_t> page = host.Pixels();
+        Choose(tool);
+        host.failNextPush = true;
+        EventScript(host).ImagePoints().Move(12, 12).Press(12, 12, Right).Wait(400).Move(20, 14).Move(16, 22).Release();
+        EXPECT_TRUE(SamePixels(host.Pixels(), page));
+        EXPECT_EQ(UndoStates(), 0);
+        EXPECT_EQ(BrushImage.Width(), 1) << "the brush stays";
+        EXPECT_EQ(CurrentTool, &LineTool) << "the tool gives up";
+    }
+}
+
+TEST_F(SelectionTools, AnInstantOutlineLeftOpenIsTakenBack) {
+    SetInstantBrush(true);
+    Choose(&CutPolyTool);
+    const std::vector<uint32_t> page = host.Pixels();
+    EventScript script(host);
+    script.ImagePoints();
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{10, 10}, {30, 10}, {30, 25}})
+        script.Move(x, y).Press(x, y).Wait(50).Release().Wait(400);
+    EXPECT_NE(host.Pixels(), page) << "the open outline is drawn";
+    Choose(&LineTool);
+    EXPECT_EQ(host.Pixels(), page);
+    EXPECT_EQ(UndoStates(), 0);
 }
 
 struct UnusedCase {

@@ -21,14 +21,5 @@ UnbuiltCommand::UnbuiltCommand(const ToolFields& fields) { Apply(*this, fields);
 
 using namespace toolkind;
 
-// selection_tools.h
-UnbuiltTool CutBoxTool({.undo = true, .deselect = false, .outside = 2, .help = 3000, .key = "CutRectIcon"});
-UnbuiltTool CutResizeTool({.undo = true, .deselect = false, .outside = 2, .help = 3000, .barKey = "CUTBAR",
-                           .steps = 1, .key = "CutPredefRectIcon"});
-UnbuiltTool CutDrawTool({.undo = true, .deselect = false, .help = 3000, .key = "CutFhandIcon"});
-UnbuiltTool CutPolyTool({.undo = true, .deselect = false, .help = 3000, .key = "CutPolygonIcon"});
-UnbuiltTool CutWandTool({.undo = true, .deselect = false, .grid = false, .help = 3000, .barKey = "WANDBAR",
-                         .steps = 1, .key = "CutWandIcon", .cursor = -49});
-
 // the text tool
 UnbuiltTool TextTool({.kind = Transient, .deselect = false, .help = 3100, .key = "TextIcon"});

@@ -51,8 +51,5 @@ public:
 
 // Each block below is replaced by the units named in its comment.
 
-// selection_tools.h
-extern UnbuiltTool CutBoxTool, CutResizeTool, CutDrawTool, CutPolyTool, CutWandTool;
-
 // The text tool.
 extern UnbuiltTool TextTool;

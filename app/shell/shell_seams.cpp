@@ -25,49 +25,6 @@ void startup::CreateAboutPanel() {}
 void startup::ShowSplash() {}
 void startup::CloseSplash() {}
 
-// Selection tools.
-void DecCutWidth() {}
-void IncCutWidth() {}
-void DecCutHeight() {}
-void IncCutHeight() {}
-void ShrinkCutSize() {}
-void GrowCutSize() {}
-
-// The brush's selection hand-over: until the selection tools come, only the
-// left-button instant brush is made; the key colour stays as it was.
-void BrushFromSelection() {
-    if (ActiveImage == nullptr || ActiveImage->undoList == nullptr) return;
-    UDBuffer& doc = *ActiveImage;
-    int left = doc.Width(), top = doc.Height(), right = -1, bottom = -1;
-    for (int y = 0; y < doc.Height(); ++y)
-        for (int x = 0; x < doc.Width(); ++x)
-            if (*doc.At(x, y) & PixelTag::Mark) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-    if (right >= 0 && BrushMenuUndo.push(BrushImage, "", nullptr, -1, 0, 0, 0)) {
-        Buffer pixels;
-        ReadUndoImage(doc, pixels, left, top, right, bottom);
-        if (!pixels.Empty()) {
-            for (int y = top; y <= bottom; ++y)
-                for (int x = left; x <= right; ++x) {
-                    uint32_t& p = *pixels.At(x - left, y - top);
-                    p = (*doc.At(x, y) & PixelTag::Mark) ? p & ~(PixelTag::Mark | PixelTag::Selected)
-                                                         : PixelTag::Transparent;
-                }
-            static_cast<Buffer&>(BrushImage) = std::move(pixels);
-            BrushState.hotX = int16_t(left);
-            BrushState.hotY = int16_t(top);
-            BrushState.custom = 1;
-            ++BrushImage.changes;
-            CropBrush();
-            SetBrushPaintMode();
-        } else {
-            BrushMenuUndo.undo(BrushImage, false);
-        }
-    }
-    BrushMenuUndo.undo(doc, false);
-}
 P_icon* BrushDragTool(BrushDrag) { return nullptr; }  // the brush tools
 void ShowDropShadowDialog() {}
 

@@ -116,6 +116,8 @@ void ApplyInstantBrush() {
 void ResetBrush() { ::ResetBrush(); }
 
 void SetNewImageSize(TMainForm* form) {
+    CutResizeTool.savedWidth = 416;
+    CutResizeTool.savedHeight = 312;
     form->NewWidth = 416;
     form->NewHeight = 312;
 }

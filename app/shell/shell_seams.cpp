@@ -20,11 +20,6 @@
 #include "document/undo.h"
 #include "windows/image_forms.h"
 
-// The about panel.
-void startup::CreateAboutPanel() {}
-void startup::ShowSplash() {}
-void startup::CloseSplash() {}
-
 // Spray, airbrush and the polygon tools.
 void SprayBurst() {}
 void AirbrushDab() {}
@@ -75,13 +70,6 @@ void BrushFromSelection() {
 }
 P_icon* BrushDragTool(BrushDrag) { return nullptr; }  // the brush tools
 void ShowDropShadowDialog() {}
-
-// The colour dialog.
-void EditSwatchColour(TPanel*) {}
-void RefreshToolColors() {}
-
-// The tip form.
-void ShowTipOfTheDay() {}
 
 // The thumbnail browser.
 void ShowBrowserForm(int) {}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "app/main_form_fixture.h"
 #include "palette/palette_bar.h"
@@ -73,13 +74,50 @@ TEST_F(PaletteMouseTest, ButtonsAndModifiersDecideWhatAClickDoes) {
     }
 }
 
-TEST_F(PaletteMouseTest, AShiftPressOnTheBarStoresTheSwatchInTheCell) {
-    // Through the window's own messages: the press reaches the handler.
-    const POINT p = CellPoint(9);
-    SendMessageW(form->PaletteHolder->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(p.x, p.y));
-    SendMessageW(form->PaletteHolder->Handle(), WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(p.x, p.y));
-    EXPECT_EQ(uint32_t(PaletteColors[9]), 0x123456u);
-    EXPECT_EQ(Draw(), 0x123456u);
+// Holds a key down in this thread's keyboard state for one scope.
+class KeyHeld {
+public:
+    explicit KeyHeld(int key) {
+        GetKeyboardState(saved_);
+        BYTE state[256];
+        std::copy(std::begin(saved_), std::end(saved_), state);
+        state[key] = 0x80;
+        SetKeyboardState(state);
+    }
+    ~KeyHeld() { SetKeyboardState(saved_); }
+    KeyHeld(const KeyHeld&) = delete;
+    KeyHeld& operator=(const KeyHeld&) = delete;
+
+private:
+    BYTE saved_[256];
+};
+
+TEST_F(PaletteMouseTest, PressesOnTheBarWindowReachTheHandler) {
+    struct Case {
+        int key;  // held during the press, or 0
+        UINT down, up;
+        uint32_t cell9, draw, back;
+    } cases[] = {
+        {VK_SHIFT, WM_LBUTTONDOWN, WM_LBUTTONUP, 0x123456, 0x123456, 0x654321},
+        {0, WM_LBUTTONDOWN, WM_LBUTTONUP, 0x008080, 0x008080, 0x654321},
+        {0, WM_RBUTTONDOWN, WM_RBUTTONUP, 0x008080, 0x123456, 0x008080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " message " << c.down);
+        BuildPaletteBar(form, 16, true);
+        form->DrawCol->SetColor(ColorOfPixel(0x123456));
+        form->BackCol->SetColor(ColorOfPixel(0x654321));
+        const POINT p = CellPoint(9);
+        {
+            std::optional<KeyHeld> held;
+            if (c.key) held.emplace(c.key);
+            SendMessageW(form->PaletteHolder->Handle(), c.down, 0, MAKELPARAM(p.x, p.y));
+            SendMessageW(form->PaletteHolder->Handle(), c.up, 0, MAKELPARAM(p.x, p.y));
+        }
+        EXPECT_EQ(uint32_t(PaletteColors[9]), c.cell9);
+        EXPECT_EQ(Draw(), c.draw);
+        EXPECT_EQ(Back(), c.back);
+    }
 }
 
 TEST_F(PaletteMouseTest, APressBelowTheCellsChangesNothing) {

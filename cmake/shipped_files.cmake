@@ -11,6 +11,12 @@ foreach(text ${QX_LANG_TEXTS})
     get_filename_component(lang ${text} NAME_WE)
     list(APPEND QX_SHIPPED_DATA ${lang}.lng)
 endforeach()
+# Tips of the day, one file per language, copied from app/lang/<language>.tip.
+file(GLOB QX_TIP_TEXTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/lang/*.tip)
+foreach(tips ${QX_TIP_TEXTS})
+    get_filename_component(name ${tips} NAME)
+    list(APPEND QX_SHIPPED_DATA ${name})
+endforeach()
 
 # Writes the setup description (setup/quillx.setup.in with its file list
 # filled in) to `output`; unchanged text leaves the file untouched.

@@ -77,6 +77,14 @@ foreach(text ${QX_LANG_TEXTS})
         COMMENT "Packing ${lang}.lng")
     list(APPEND LANG_FILES ${QX_OUT}/${lang}.lng)
 endforeach()
+foreach(tips ${QX_TIP_TEXTS})
+    get_filename_component(name ${tips} NAME)
+    add_custom_command(OUTPUT ${QX_OUT}/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy ${tips} ${QX_OUT}/${name}
+        DEPENDS ${tips}
+        COMMENT "Copying ${name}")
+    list(APPEND LANG_FILES ${QX_OUT}/${name})
+endforeach()
 add_custom_target(languages ALL DEPENDS ${LANG_FILES})
 add_dependencies(QUILLX languages)
 

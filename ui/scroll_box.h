@@ -1,7 +1,6 @@
 #pragma once
 #include "control.h"
 
-enum TScrollBarKind { sbHorizontal, sbVertical };
 enum TScrollBoxBorder { sbbNone, sbbSingle };
 
 class TScrollBox;

@@ -26,6 +26,8 @@ struct TMessage {
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // Shift states of keyboard and mouse events.
+// Which way a scroll bar runs (scroll boxes' bars and scroll bar controls).
+enum TScrollBarKind { sbHorizontal, sbVertical };
 enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
 using TShiftState = unsigned;
 TShiftState KeyboardShiftState();

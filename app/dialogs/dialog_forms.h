@@ -1,16 +1,9 @@
 #pragma once
 #include "form.h"
+#include "palette/colour_dialog.h"
 
-// Forms of the colour dialog and the open and save dialog hosts. They are
-// made at start-up; their contents come with the dialogs themselves.
-class TColorSel : public TForm {
-public:
-    explicit TColorSel(TComponent* owner);
-
-protected:
-    std::string WindowClassName() const override { return "TColorSel"; }
-};
-
+// Forms made at start-up: the colour dialog (its own unit) and the open and
+// save dialog hosts, whose contents come with those dialogs.
 class TOpenPlus : public TForm {
 public:
     explicit TOpenPlus(TComponent* owner);

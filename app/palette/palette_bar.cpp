@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "input/colour_keys.h"
+#include "input/key_dispatch.h"
+#include "scroll_box.h"
 #include "settings/settings.h"
+#include "status_bar.h"
+#include "tool_manager/tool_base.h"
+#include "brush_state.h"
+#include "view/view_control.h"
+#include "windows/image_form.h"
+#include "windows/image_forms.h"
 #include "shell/main_form.h"
 #include "stream.h"
 
@@ -98,8 +107,59 @@ void BuildPaletteBar(TMainForm* form, int count, bool makeDefault) {
     PaletteCellCorner(Palette - 1, right, bottom);
     if (!PaletteBuffer.Alloc({right + 1, bottom + 1})) throw EOutOfMemory();
     if (form && form->PaletteHolder) {
-        TPaintBox* holder = form->PaletteHolder;
+        TBuffer* holder = form->PaletteHolder;
+        holder->SetBuffer(&PaletteBuffer);
         holder->SetBounds(holder->Left(), holder->Top(), 2 * PaletteBuffer.Width(), 2 * PaletteBuffer.Height());
+        if (TScrollBox* box = form->PaletteScroll) {
+            box->HorzScrollBar.SetRange(holder->Width());
+            box->VertScrollBar.SetRange(0);
+            box->UpdateScrollBars();
+        }
     }
     for (int i = 0; i < Palette; ++i) SetPaletteCell(form, i, PaletteColors[i]);
+}
+
+namespace {
+
+constexpr int kColourPanel = 2;
+
+void ShowColourPanel(const std::string& text) {
+    if (ActiveImageForm && ActiveImageForm->StatusBar) ActiveImageForm->StatusBar->Panels[kColourPanel]->SetText(text);
+}
+
+}  // namespace
+
+std::string PaletteReadout(uint32_t colour, bool hex) {
+    ColourValues c;
+    c.r = int(colour >> 16 & 0xFF), c.g = int(colour >> 8 & 0xFF), c.b = int(colour & 0xFF);
+    return ColourPanelText(c, true, hex);
+}
+
+void TMainForm::PaletteHolderMouseDown(TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+    // Left works on the drawing colour, right on the background colour.
+    TPanel* swatch = button == 0 ? DrawCol : button == 1 ? BackCol : nullptr;
+    if (!swatch) return;
+    const int index = PaletteCellAt(x / 2, y / 2);
+    if (index < 0) return;
+    if (shift & (ssShift | ssAlt | ssCtrl)) {
+        SetPaletteCell(this, index, int(PixelOfColor(swatch->Color()) & 0xFFFFFF));
+    } else {
+        swatch->SetColor(ColorOfPixel(uint32_t(PaletteColors[index]) & 0xFFFFFF));
+        RefreshToolColors();
+    }
+}
+
+void TMainForm::PaletteHolderMouseMove(TObject*, TShiftState, int x, int y) {
+    const int index = PaletteCellAt(x / 2, y / 2);
+    if (index < 0) return;
+    ShowColourPanel(PaletteReadout(uint32_t(PaletteColors[index]) & 0xFFFFFF, ColorInHex));
+}
+
+void TMainForm::PaletteHolderMouseLeave(TObject*) { ShowColourPanel(""); }
+
+// The component and text tools bring their own previews; every other tool
+// paints with the brush, re-coloured here.
+void RefreshToolColors() {
+    ColorizeBrush(false);
+    PointerMoved(true, true);
 }

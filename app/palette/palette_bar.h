@@ -2,6 +2,7 @@
 // The palette bar's colours and cell layout. The bar's pixels live in
 // PaletteBuffer (shell/main_form.h).
 #include <cstdint>
+#include <string>
 
 class TMainForm;
 
@@ -21,3 +22,7 @@ int PaletteCellAt(int x, int y);
 void BuildPaletteBar(TMainForm* form, int count, bool makeDefault);
 // Stores one cell's colour and draws it.
 void SetPaletteCell(TMainForm* form, int index, int colour);
+
+// The status-bar text for a colour under the pointer: "r:R g:G b:B", each
+// value as two upper-case hexadecimal digits when `hex`.
+std::string PaletteReadout(uint32_t colour, bool hex);

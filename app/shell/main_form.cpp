@@ -8,6 +8,8 @@
 #include "windows/image_forms.h"
 #include "shell/main_menu.h"
 #include "screen.h"
+#include "scroll_box.h"
+#include "view/view_control.h"
 #include "shell/strip_geometry.h"
 
 TMainForm* MainForm = nullptr;
@@ -236,24 +238,40 @@ void TMainForm::BuildPaletteBar() {
     PalettePanel = new TPanel(this);
     PalettePanel->Name = "PalettePanel";
     PalettePanel->BevelOuter = bvNone;
-    PalettePanel->SetBounds(0, 0, 60, 164);
+    // The scroll box is as high as the bar plus its horizontal scroll bar,
+    // which shows only while the bar is wider than the box.
+    const int scrollBarHeight = GetSystemMetrics(SM_CYHSCROLL);
+    PalettePanel->SetBounds(0, 0, 60, 164 + scrollBarHeight);
     PalettePanel->SetParent(Palettebar);
-    PaletteHolder = new TPaintBox(this);
+    PaletteScroll = new TScrollBox(this);
+    PaletteScroll->Name = "PaletteScroll";
+    PaletteScroll->SetBorderStyle(sbbNone);
+    PaletteScroll->SetAutoScroll(false);
+    PaletteScroll->SetBounds(2, 2, 56, 128 + scrollBarHeight);
+    PaletteScroll->SetParent(PalettePanel);
+    PaletteHolder = new TBuffer(this);
     PaletteHolder->Name = "PaletteHolder";
-    PaletteHolder->SetBounds(2, 2, 56, 128);
-    PaletteHolder->OnPaint = [this](TObject*, HDC dc) { PaintPaletteHolder(dc); };
-    PaletteHolder->SetParent(PalettePanel);
+    PaletteHolder->SetZoom(2);
+    PaletteHolder->SetBounds(0, 0, 56, 128);
+    PaletteHolder->SetParent(PaletteScroll);
+    PaletteHolder->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        PaletteHolderMouseDown(s, b, sh, x, y);
+    };
+    PaletteHolder->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { PaletteHolderMouseMove(s, sh, x, y); };
+    PaletteHolder->OnMouseLeave = [this](TObject* s) { PaletteHolderMouseLeave(s); };
     DrawCol = new TPanel(this);
     DrawCol->Name = "DrawCol";
     DrawCol->BevelOuter = bvLowered;
     DrawCol->SetColor(clWhite);
-    DrawCol->SetBounds(2, 134, 28, 28);
+    DrawCol->SetBounds(2, 134 + scrollBarHeight, 28, 28);
+    DrawCol->OnMouseDown = [this](TObject* s, TMouseButton, TShiftState, int, int) { ActivateColorSel(s); };
     DrawCol->SetParent(PalettePanel);
     BackCol = new TPanel(this);
     BackCol->Name = "BackCol";
     BackCol->BevelOuter = bvLowered;
     BackCol->SetColor(clBlack);
-    BackCol->SetBounds(30, 134, 28, 28);
+    BackCol->SetBounds(30, 134 + scrollBarHeight, 28, 28);
+    BackCol->OnMouseDown = [this](TObject* s, TMouseButton, TShiftState, int, int) { ActivateColorSel(s); };
     BackCol->SetParent(PalettePanel);
     Palettebar->FloatLeft = 1280 - 80;
     Palettebar->FloatTop = 120;
@@ -286,20 +304,6 @@ void TMainForm::BuildOptionBars() {
     BuildGridBar();
 }
 
-// The palette pixels at zoom 2.
-void TMainForm::PaintPaletteHolder(HDC dc) {
-    if (PaletteBuffer.Empty()) return;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = PaletteBuffer.stride;
-    bi.bmiHeader.biHeight = -PaletteBuffer.Height();
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(dc, 0, 0, PaletteBuffer.Width() * 2, PaletteBuffer.Height() * 2, 0, 0, PaletteBuffer.Width(),
-                  PaletteBuffer.Height(), PaletteBuffer.pixels, &bi, DIB_RGB_COLORS, SRCCOPY);
-}
-
 void TMainForm::FormCreate(TObject*) {
     Application->OnMinimize = [this](TObject* s) { AppMinimize(s); };
     Application->OnActivate = [this](TObject* s) { AppActivate(s); };
@@ -313,6 +317,7 @@ void TMainForm::FormCreate(TObject*) {
     if (!PaletteBuffer.Alloc({28, 64})) throw EOutOfMemory();
     for (int y = PaletteBuffer.bounds.top; y <= PaletteBuffer.bounds.bottom; ++y)
         for (int x = PaletteBuffer.bounds.left; x <= PaletteBuffer.bounds.right; ++x) *PaletteBuffer.At(x, y) = 0;
+    PaletteHolder->SetBuffer(&PaletteBuffer);
     PaletteHolder->Invalidate();
     ShuttingDown = false;
     InstallImageDocumentHost();

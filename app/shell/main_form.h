@@ -19,7 +19,9 @@
 #include "toolbar_button.h"
 #include "up_down.h"
 
+class TBuffer;
 class TRxSpinEdit;
+class TScrollBox;
 
 // The main window: a strip of menu and toolbars above the image windows.
 // Its members are defined once each, by concern: the form, its bars and
@@ -61,7 +63,8 @@ public:
     TUpDown* Zoom;
     TToolbar97* Palettebar;
     TPanel* PalettePanel;
-    TPaintBox* PaletteHolder;
+    TScrollBox* PaletteScroll;  // scrolls the bar sideways when it is wider than the panel
+    TBuffer* PaletteHolder;     // PaletteBuffer at zoom 2
     TPanel* DrawCol;
     TPanel* BackCol;
     TMarsCaption* Cap;
@@ -179,6 +182,12 @@ public:
     void RTCorner1Click(TObject* sender);
     void RBCorner1Click(TObject* sender);
     void LBCorner1Click(TObject* sender);
+    // The palette bar's mouse: a click takes a cell's colour or, with Shift,
+    // Alt or Ctrl, gives it the swatch's; the pointer's colour is shown in
+    // the active window's status bar (palette/palette_bar.cpp).
+    void PaletteHolderMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void PaletteHolderMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void PaletteHolderMouseLeave(TObject* sender);
     // The Colour menu's palette files (palette/palette_file.cpp).
     // Glue between the tools' option bars and the tools (each defined with
     // the tool it serves).
@@ -258,7 +267,6 @@ private:
     void BuildPaletteBar();
     void BuildOptionBars();
     void BuildGridBar();
-    void PaintPaletteHolder(HDC dc);
     bool snapping_ = false;  // ToolPanelMove's busy flag
     void ShowGlyph(TToolbarButton97* button, const char* name);
     std::vector<std::unique_ptr<TBitmap>> standardGlyphs_;  // the buttons only borrow them

@@ -135,10 +135,10 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
 
         {{0, "Help1", "&Help"}},
         {{1, "Contents1", "&Contents"}, &TMainForm::Contents1Click},
-        {{1, "Tod1", "&Show Tip of the Day"}},
+        {{1, "Tod1", "&Show Tip of the Day"}, &TMainForm::Tod1Click},
         {{1, "Homepage", "Visit &HomePage"}, &TMainForm::HomepageClick},
         {{1, "HelpSep1", "-"}},
-        {{1, "About1", "&About..."}},
+        {{1, "About1", "&About..."}, &TMainForm::About1Click},
     };
     return table;
 }

@@ -20,20 +20,8 @@
 #include "document/undo.h"
 #include "windows/image_forms.h"
 
-// The about panel.
-void startup::CreateAboutPanel() {}
-void startup::ShowSplash() {}
-void startup::CloseSplash() {}
-
 P_icon* BrushDragTool(BrushDrag) { return nullptr; }  // the brush tools
 void ShowDropShadowDialog() {}
-
-// The colour dialog.
-void EditSwatchColour(TPanel*) {}
-void RefreshToolColors() {}
-
-// The tip form.
-void ShowTipOfTheDay() {}
 
 // The thumbnail browser.
 void ShowBrowserForm(int) {}

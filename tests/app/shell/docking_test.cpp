@@ -37,6 +37,8 @@ protected:
             SetLangMessageBoxFunc([](const std::string&, const std::string&, UINT) { return IDNO; });
         {
             SettingsRedirect redirect(key, env);
+            // The tip of the day that start-up posts would wait for a user.
+            MainForm->PrivateActions.ShowTipOfTheDay = nullptr;
             StartUp(MainForm);
         }
         SetLangMessageBoxFunc(previousBox);

@@ -201,6 +201,8 @@ TEST_F(MainWindow, StartUpWithoutImageWindowRunsTheOtherSteps) {
     LangMessageBoxFunc previousBox = SetLangMessageBoxFunc([](const std::string&, const std::string&, UINT) { return IDNO; });
     {
         SettingsRedirect redirect(key, env);
+        // The tip of the day that start-up posts would wait for a user.
+        f->PrivateActions.ShowTipOfTheDay = nullptr;
         StartUp(f);
     }
     SetLangMessageBoxFunc(previousBox);

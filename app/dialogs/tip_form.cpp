@@ -1,0 +1,205 @@
+#include "dialogs/tip_form.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "application.h"
+#include "lang/lang.h"
+#include "make.h"
+#include "settings/settings.h"
+#include "shell/main_form.h"
+#include "shell/private_messages.h"
+#include "shell/program_folder.h"
+#include "stream.h"
+
+int TipLeft = -1, TipTop = 0;
+
+namespace {
+
+// The tips file is a few kilobytes; anything past this is not read.
+constexpr int64_t kMaxTipsFile = 4 << 20;
+
+// The lines of the text, each cut to the longest tip line, without line ends.
+std::vector<std::string_view> TipLines(const std::string& contents) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < contents.size()) {
+        size_t end = contents.find('\n', start);
+        if (end == std::string::npos) end = contents.size();
+        std::string_view line(contents.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line.substr(0, kMaxTipLine));
+        start = end + 1;
+    }
+    return lines;
+}
+
+Tip ParseTip(std::string_view line) {
+    Tip tip;
+    const size_t comma = line.find(',');
+    // A line without a comma has no help number: all of it is the text.
+    if (comma == std::string_view::npos) {
+        tip.text = std::string(line);
+        return tip;
+    }
+    std::string_view number = line.substr(0, comma);
+    while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) number.remove_prefix(1);
+    int context = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), context);
+    if (error == std::errc() && end == number.data() + number.size()) tip.helpContext = context;
+    tip.text = std::string(line.substr(comma + 1));
+    return tip;
+}
+
+std::string ReadTipsFile(const std::string& fileName) {
+    TFileStream file(fileName, TFileStream::OpenRead);
+    const int64_t size = std::min(file.Size(), kMaxTipsFile);
+    std::string contents(size_t(std::max<int64_t>(size, 0)), '\0');
+    const int64_t got = contents.empty() ? 0 : file.Read(contents.data(), int64_t(contents.size()));
+    contents.resize(size_t(std::max<int64_t>(got, 0)));
+    return contents;
+}
+
+// A light bulb, 32 x 32, drawn from a few shapes.
+void DrawBulb(TBitmap& picture) {
+    constexpr int kSide = 32;
+    std::vector<uint32_t> pixels(kSide * kSide, 0xFFFFFF);
+    auto put = [&](int x, int y, uint32_t c) {
+        if (x >= 0 && y >= 0 && x < kSide && y < kSide) pixels[size_t(y * kSide + x)] = c;
+    };
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int dx = x - 16, dy = y - 12;
+            const int d = dx * dx + dy * dy;
+            if (d <= 81) put(x, y, d <= 16 ? 0xFFFFC0 : 0xFFE040);
+            else if (d <= 100) put(x, y, 0x806000);
+        }
+    for (int y = 21; y <= 28; ++y)
+        for (int x = 12; x <= 20; ++x) put(x, y, (y % 2) ? 0x808080 : 0xC0C0C0);
+    for (int x = 14; x <= 18; ++x) put(x, 29, 0x404040);
+    picture.LoadFromPixels(kSide, kSide, pixels.data());
+}
+
+}  // namespace
+
+std::optional<Tip> ReadTip(const std::string& contents, int& index) {
+    const std::vector<std::string_view> lines = TipLines(contents);
+    if (lines.empty()) return std::nullopt;
+    if (index < 0 || size_t(index) >= lines.size()) index = 0;
+    Tip tip = ParseTip(lines[size_t(index)]);
+    ++index;
+    return tip;
+}
+
+std::string TipsFileName() { return ProgramFolder() + LangText("TODFile"); }
+
+TTipForm::TTipForm(TComponent* owner) : TForm(owner) {
+    Name = "TipForm";
+    SetCaption("Tip of the Day");
+    SetBorderStyle(bsToolWindow);
+    MaximizeBox = false;
+    MinimizeBox = false;
+    KeyPreview = true;
+    SetClientWidth(380);
+    SetClientHeight(228);
+
+    TipPic = Make<TImage>(this, this, "TipPic", 12, 12, 32, 32);
+    DrawBulb(TipPic->Picture);
+    WelcomeLab = Make<TLabel>(this, this, "WelcomeLab", 56, 18, 300, 20);
+    WelcomeLab->SetCaption("Welcome to Quillix");
+    TipFrame = Make<TPanel>(this, this, "TipFrame", 56, 44, 294, 148);
+    TipFrame->BevelOuter = bvLowered;
+    TipFrame->SetColor(clWhite);
+    TipText = Make<TLabel>(this, TipFrame, "TipText", 4, 4, 286, 140);
+    TipText->WordWrap = true;
+    TipText->SetColor(clWhite);
+
+    CloseBtn = Make<TButton>(this, this, "CloseBtn", 290, 198, 80, 24);
+    CloseBtn->SetCaption("&Close");
+    CloseBtn->ModalResult = mrOk;
+    CloseBtn->SetDefault(true);
+    ShowTipsCB = Make<TCheckBox>(this, this, "ShowTipsCB", 12, 201, 130, 20);
+    ShowTipsCB->SetCaption("&Show Tips on Startup");
+    NextTipBtn = Make<TButton>(this, this, "NextTipBtn", 146, 198, 68, 24);
+    NextTipBtn->SetCaption("&Next Tip");
+    NextTipBtn->OnClick = [this](TObject* s) { NextTipBtnClick(s); };
+    HelpBtn = Make<TButton>(this, this, "HelpBtn", 218, 198, 68, 24);
+    HelpBtn->SetCaption("&Help");
+    HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
+    HelpBtn->SetEnabled(false);  // until a tip names its help page
+
+    Cap = new TMarsCaption(this, this);
+    Cap->Name = "Cap";
+    Cap->Caption = "Tip of the Day";
+    Cap->NumColors = 128;
+
+    OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
+    OnShow = [this](TObject*) {
+        if (CloseBtn->HandleAllocated()) SetFocus(CloseBtn->Handle());
+    };
+    FormCreate(this);
+}
+
+TTipForm::~TTipForm() { FormDestroy(this); }
+
+// A tool window with only the close box.
+void TTipForm::CreateParams(CreateParamsRec& params) {
+    TForm::CreateParams(params);
+    params.style &= ~DWORD(WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+}
+
+void TTipForm::FormCreate(TObject*) {
+    if (Lang) TranslateForm(Lang, "[TipForm]");
+    Cap->ActiveEndColor = ActiveCaptionColor;
+    Cap->InactiveEndColor = InactiveCaptionColor;
+    ShowTipsCB->SetChecked(ShowTOD);
+    NextTipBtnClick(nullptr);
+    if (TipLeft == -1) {
+        SetLeft((WorkArea.right - WorkArea.left - Width()) / 2);
+        SetTop((WorkArea.bottom - WorkArea.top - Height()) / 2);
+    } else {
+        SetLeft(TipLeft);
+        SetTop(TipTop);
+    }
+}
+
+void TTipForm::FormDestroy(TObject*) {
+    TipLeft = Left();
+    TipTop = Top();
+    ShowTOD = ShowTipsCB->Checked();
+}
+
+void TTipForm::NextTipBtnClick(TObject*) {
+    std::string contents;
+    try {
+        contents = ReadTipsFile(TipsFileName());
+    } catch (const EStreamError&) {
+        LangMessageBox("NoTOD", "Err", MB_ICONEXCLAMATION);
+        return;
+    }
+    const std::optional<Tip> tip = ReadTip(contents, TODIndex);
+    if (!tip) return;
+    HelpContext = tip->helpContext;
+    HelpBtn->SetEnabled(tip->helpContext != 0);
+    TipText->SetCaption(tip->text);
+}
+
+void TTipForm::HelpBtnClick(TObject*) {
+    if (Application) Application->HelpCommand(HELP_CONTEXT, ULONG_PTR(HelpContext));
+}
+
+void TTipForm::FormKeyDown(TObject*, WORD& key, TShiftState) {
+    if (key == VK_ESCAPE) {
+        key = 0;
+        ModalResult = mrOk;
+    }
+}
+
+// The Help menu's command and the start-up message: a fresh form each time.
+void ShowTipOfTheDay() {
+    TTipForm form(Application);
+    form.ShowModal();
+}
+
+void TMainForm::Tod1Click(TObject*) { ShowTipOfTheDay(); }

@@ -1,0 +1,223 @@
+// The tip of the day: the reader of the tips file and the form around it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/dialog_test_support.h"
+#include "dialogs/tip_form.h"
+#include "graphics/tempfolder.h"
+#include "settings/settings.h"
+
+namespace {
+
+const std::string kThreeTips = "10,First tip\n20,Second tip\n0,Third tip\n";
+
+TEST(TipReader, EachTipInTurnAndBackToTheFirst) {
+    struct Step {
+        int indexBefore;
+        Tip tip;
+        int indexAfter;
+    } steps[] = {
+        {2, {0, "Third tip"}, 3},
+        {3, {10, "First tip"}, 1},   // past the last line: the first again
+        {1, {20, "Second tip"}, 2},
+        {99, {10, "First tip"}, 1},  // a stored index beyond the file
+        {-4, {10, "First tip"}, 1},  // a damaged setting
+    };
+    for (const Step& s : steps) {
+        int index = s.indexBefore;
+        const std::optional<Tip> tip = ReadTip(kThreeTips, index);
+        ASSERT_TRUE(tip) << s.indexBefore;
+        EXPECT_EQ(*tip, s.tip) << s.indexBefore;
+        EXPECT_EQ(index, s.indexAfter) << s.indexBefore;
+    }
+}
+
+TEST(TipReader, AnEmptyFileHasNoTip) {
+    for (const std::string& contents : {std::string(), std::string("")}) {
+        int index = 5;
+        EXPECT_FALSE(ReadTip(contents, index));
+        EXPECT_EQ(index, 5);
+    }
+}
+
+TEST(TipReader, LineFormsAndLengths) {
+    const std::string longText(kMaxTipLine - 3, 'x');  // "42," and the text: 1,023 characters
+    struct Case {
+        std::string contents;
+        Tip tip;
+    } cases[] = {
+        {"42," + longText + "\n", {42, longText}},
+        {"42," + longText + "yz\n", {42, longText}},  // what passes the longest line is not read
+        {"7,Windows line end\r\n", {7, "Windows line end"}},
+        {"7,Last line without end", {7, "Last line without end"}},
+        {"No comma here\n", {0, "No comma here"}},
+        {"abc,Not a number\n", {0, "Not a number"}},
+        {"5,Commas, inside, the text\n", {5, "Commas, inside, the text"}},
+        {"5,\n", {5, ""}},
+    };
+    for (const Case& c : cases) {
+        int index = 0;
+        const std::optional<Tip> tip = ReadTip(c.contents, index);
+        ASSERT_TRUE(tip) << c.contents.substr(0, 40);
+        EXPECT_EQ(tip->helpContext, c.tip.helpContext) << c.contents.substr(0, 40);
+        EXPECT_EQ(tip->text, c.tip.text) << c.contents.substr(0, 40);
+        EXPECT_EQ(index, 1);
+    }
+}
+
+// The form with its tips file in a folder of the test's own, standing in for
+// the program folder.
+class TipFormTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        savedFolder_ = ProgramFolder();
+        SetProgramFolder(folder_.File(""));
+        savedMessageBox_ = SetLangMessageBoxFunc([this](const std::string& text, const std::string&, UINT) {
+            messages.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        SetLangMessageBoxFunc(savedMessageBox_);
+        SetProgramFolder(savedFolder_);
+        TipLeft = savedLeft_, TipTop = savedTop_;
+        DialogTest::TearDown();
+    }
+    void WriteTips(const std::string& contents) {
+        std::ofstream(std::filesystem::u8path(TipsFileName()), std::ios::binary) << contents;
+    }
+
+    std::vector<std::string> messages;
+
+private:
+    TempFolder folder_;
+    std::string savedFolder_;
+    LangMessageBoxFunc savedMessageBox_;
+    int savedLeft_ = TipLeft, savedTop_ = TipTop;
+};
+
+TEST_F(TipFormTest, ShowsTheStoredTipAndCountsOn) {
+    WriteTips(kThreeTips);
+    TODIndex = 1;
+    TTipForm form(Application);
+    EXPECT_EQ(form.TipText->Caption(), "Second tip");
+    EXPECT_EQ(form.HelpContext, 20);
+    EXPECT_TRUE(form.HelpBtn->Enabled());
+    EXPECT_EQ(TODIndex, 2);
+    form.NextTipBtn->Click();
+    EXPECT_EQ(form.TipText->Caption(), "Third tip");
+    EXPECT_FALSE(form.HelpBtn->Enabled()) << "a tip numbered 0 has no help";
+    form.NextTipBtn->Click();
+    EXPECT_EQ(form.TipText->Caption(), "First tip");
+    EXPECT_EQ(TODIndex, 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TipFormTest, WithoutATipTheFormStaysEmpty) {
+    struct Case {
+        bool file;
+        size_t messages;
+    } cases[] = {{true, 0}, {false, 1}};  // an empty file; no file at all
+    for (const Case& c : cases) {
+        messages.clear();
+        if (c.file) WriteTips("");
+        else std::filesystem::remove(std::filesystem::u8path(TipsFileName()));
+        TODIndex = 4;
+        TTipForm form(Application);
+        EXPECT_EQ(form.TipText->Caption(), "");
+        EXPECT_FALSE(form.HelpBtn->Enabled());
+        EXPECT_EQ(TODIndex, 4);
+        ASSERT_EQ(messages.size(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(messages[0], LangText("NoTOD"));
+        }
+    }
+}
+
+TEST_F(TipFormTest, TheCheckBoxIsTheStartUpSetting) {
+    WriteTips(kThreeTips);
+    for (bool tick : {true, false}) {
+        ShowTOD = !tick;
+        {
+            TTipForm form(Application);
+            EXPECT_EQ(form.ShowTipsCB->Checked(), !tick);
+            form.ShowTipsCB->SetChecked(tick);
+        }
+        EXPECT_EQ(ShowTOD, tick);
+    }
+}
+
+TEST_F(TipFormTest, OpensCentredThenWhereItWasLeft) {
+    WriteTips(kThreeTips);
+    TipLeft = -1;
+    POINT centre;
+    {
+        TTipForm form(Application);
+        centre = CentredIn(WorkArea, form.Width(), form.Height());
+        EXPECT_EQ(form.Left(), centre.x);
+        EXPECT_EQ(form.Top(), centre.y);
+        form.SetLeft(centre.x + 33);
+        form.SetTop(centre.y + 11);
+    }
+    TTipForm again(Application);
+    EXPECT_EQ(again.Left(), centre.x + 33);
+    EXPECT_EQ(again.Top(), centre.y + 11);
+}
+
+TEST_F(TipFormTest, HelpMenuShowsATipModallyAndEscClosesIt) {
+    WriteTips(kThreeTips);
+    TODIndex = 0;
+    std::string shown;
+    bool modal = false;
+    DuringModal act([&] {
+        auto* tips = ActiveFormOf<TTipForm>();
+        if (!tips) return;
+        shown = tips->TipText->Caption();
+        modal = tips->Modal();
+        WORD key = VK_ESCAPE;
+        tips->FormKeyDown(tips, key, 0);
+    });
+    auto* item = form->Find<TMenuItem>("Tod1");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->Enabled());
+    item->OnClick(item);
+    EXPECT_TRUE(DuringModal::Ran());
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(shown, "First tip");
+    EXPECT_EQ(TODIndex, 1);
+}
+
+TEST_F(TipFormTest, TranslatedFromTheLanguage) {
+    WriteTips(kThreeTips);
+    TTipForm form(Application);
+    EXPECT_EQ(form.Name, "TipForm");
+    EXPECT_EQ(form.WelcomeLab->Caption(), "Welcome to Quillix");
+    EXPECT_EQ(form.ShowTipsCB->Caption(), "&Show Tips on Startup");
+    EXPECT_EQ(form.CloseBtn->ModalResult, mrOk);
+    EXPECT_NE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+}
+
+TEST(ShippedTips, EveryLineIsATip) {
+    // The English tips file beside the program.
+    if (ProgramFolder().empty()) SetProgramFolder(CutToProgramFolder(ModuleFileName()));
+    std::ifstream file(std::filesystem::u8path(ProgramFolder() + "English.tip"), std::ios::binary);
+    ASSERT_TRUE(file) << "the tips file is installed beside the program";
+    std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    int index = 0, count = 0;
+    for (;;) {
+        const int before = index;
+        std::optional<Tip> tip = ReadTip(contents, index);
+        ASSERT_TRUE(tip);
+        if (index <= before) break;  // came round to the first
+        EXPECT_GE(tip->text.size(), 20u) << "tip " << count;
+        EXPECT_LE(tip->text.size(), kMaxTipLine);
+        ++count;
+    }
+    EXPECT_GE(count, 12);
+}
+
+}  // namespace

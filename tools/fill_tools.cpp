@@ -285,17 +285,8 @@ void FillFlagChange(TObject*) {
 
 void TMainForm::SetFillOrigin(TObject*) { SelectTool(&FillPosTool, true, -1); }
 
-namespace {
-template <class T>
-T& Named(T& tool, const char* key, const char* bar) {
-    tool.key = key;
-    tool.barKey = bar;
-    return tool;
-}
-}  // namespace
-
 P_fill_solid FillSolidTool;
 P_fill_pattern FillPatternTool;
 P_fill_pos FillPosTool;
-static const bool kFillNames = (Named(FillSolidTool, "SolidFillIcon", "SFILLBAR"),
-                                Named(FillPatternTool, "PatFillIcon", "PFILLBAR"), true);
+static const bool kFillNames =
+    NameTool(FillSolidTool, "SolidFillIcon", "SFILLBAR") && NameTool(FillPatternTool, "PatFillIcon", "PFILLBAR");

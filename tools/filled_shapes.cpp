@@ -288,14 +288,6 @@ void P_fill_poly::Activate() {
     startX = -1;
 }
 
-namespace {
-template <class T>
-T& Keyed(T& tool, const char* key) {
-    tool.key = key;
-    return tool;
-}
-}  // namespace
-
 P_fill_draw FillDrawTool;
 P_fill_poly FillPolyTool;
-static const bool kShapeNames = (Keyed(FillDrawTool, "ShapefIcon"), Keyed(FillPolyTool, "PolygonfIcon"), true);
+static const bool kShapeNames = NameTool(FillDrawTool, "ShapefIcon") && NameTool(FillPolyTool, "PolygonfIcon");

@@ -423,15 +423,6 @@ void TMainForm::LineParamChange(TObject*) { PointerMoved(true, true); }
 
 // --- the tool objects
 
-namespace {
-template <class T>
-T& Named(T& tool, const char* key, const char* bar = "") {
-    tool.key = key;
-    tool.barKey = bar;
-    return tool;
-}
-}  // namespace
-
 P_box_rectf BoxRectfTool;
 P_box_rect BoxRectTool;
 P_box_sqrf BoxSqrfTool;
@@ -441,6 +432,7 @@ P_circlef CirclefTool;
 P_ellipse EllipseTool;
 P_ellipsef EllipsefTool;
 static const bool kShapeNames =
-    (Named(BoxRectfTool, "BoxRectfIcon"), Named(BoxRectTool, "BoxRectIcon"), Named(BoxSqrfTool, "BoxSqrfIcon"),
-     Named(BoxSqrTool, "BoxSqrIcon"), Named(CircleTool, "CircleIcon", "CIRCLEBAR"), Named(CirclefTool, "CirclefIcon"),
-     Named(EllipseTool, "EllipseIcon", "ELLIPSEBAR"), Named(EllipsefTool, "EllipsefIcon"), true);
+    NameTool(BoxRectfTool, "BoxRectfIcon") && NameTool(BoxRectTool, "BoxRectIcon") &&
+    NameTool(BoxSqrfTool, "BoxSqrfIcon") && NameTool(BoxSqrTool, "BoxSqrIcon") &&
+    NameTool(CircleTool, "CircleIcon", "CIRCLEBAR") && NameTool(CirclefTool, "CirclefIcon") &&
+    NameTool(EllipseTool, "EllipseIcon", "ELLIPSEBAR") && NameTool(EllipsefTool, "EllipsefIcon");

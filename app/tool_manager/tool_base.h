@@ -64,6 +64,14 @@ public:
     bool IsToggle() const { return (kind & toolkind::Toggle) != 0; }
 };
 
+// Gives a tool object its text key and option bar where it is defined;
+// returns true so that a unit can name all its tools in one constant.
+inline bool NameTool(P_icon& tool, const char* key, const char* bar = "") {
+    tool.key = key;
+    tool.barKey = bar;
+    return true;
+}
+
 // The base of one-shot commands.
 class P_func : public P_icon {
 public:

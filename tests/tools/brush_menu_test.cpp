@@ -490,6 +490,7 @@ TEST_F(BrushMenuTest, TranspBackgroundLeavesOutBackgroundPixels) {
         const Pixels image = PixelsOf(doc);
         SetBrush({1, 1, {D}});
         form->Find<TMenuItem>(c.item)->Click();
+        HideToolPreview();  // the pen shows the new brush where it came from
         EXPECT_EQ(PixelsOf(BrushImage), c.brush);
         EXPECT_EQ(BrushState.hotX, 1);
         EXPECT_EQ(BrushState.hotY, 2);

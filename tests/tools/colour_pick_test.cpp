@@ -7,6 +7,7 @@
 
 #include "app/main_form_fixture.h"
 #include "app/tool_support/event_script.h"
+#include "app/tool_support/logging_tool.h"
 #include "colour_pick.h"
 #include "history_tool_host.h"
 #include "input/colour_keys.h"
@@ -23,12 +24,16 @@ constexpr uint32_t kDraw = 0x112233, kBack = 0x445566;
 
 class ColourToolsTest : public MainFormTest {
 protected:
+    // A tool that paints nothing and shows no preview, to hand back to.
+    ToolLog toolLog_;
+    LoggingTool plainTool{"plain", toolLog_};
+
     ColourToolsTest() {
         tolerance_ = ChColTool.tolerance;
         Clipping = false;
         form->DrawCol->SetColor(ColorOfPixel(kDraw));
         form->BackCol->SetColor(ColorOfPixel(kBack));
-        SelectTool(&LineTool, true, -1);
+        SelectTool(&plainTool, true, -1);
     }
     ~ColourToolsTest() override { ChColTool.tolerance = tolerance_; }
 
@@ -38,7 +43,7 @@ protected:
     }
     void Replace(int x, int y, int tolerance, bool right = false) {
         // Leaving the tool keeps its option as the tolerance: set it after.
-        SelectTool(&LineTool, true, -1);
+        SelectTool(&plainTool, true, -1);
         ChColTool.tolerance = tolerance;
         SelectTool(&ChColTool, true, -1);
         EventScript(host).Press(x, y, right ? mouseshift::Right : mouseshift::Left).Release();
@@ -144,7 +149,7 @@ TEST_F(ColourToolsTest, PickSetsTheSwatchAndItsTagAndHandsBack) {
         const uint32_t p = c.pixel & PixelTag::ColorMask;
         RGBToHSV(int(p >> 16), int(p >> 8 & 0xFF), int(p & 0xFF), &h, &s, &v);
         EXPECT_EQ(swatch->Tag, h << 16 | s << 8 | v);
-        EXPECT_EQ(CurrentTool, &LineTool) << "back to the tool before";
+        EXPECT_EQ(CurrentTool, &plainTool) << "back to the tool before";
         form->DrawCol->SetColor(ColorOfPixel(kDraw));
         form->BackCol->SetColor(ColorOfPixel(kBack));
     }

@@ -13,6 +13,7 @@
 #include "app/files/file_test_support.h"
 #include "app/main_form_fixture.h"
 #include "app/tool_support/event_script.h"
+#include "app/tool_support/logging_tool.h"
 #include "app/tool_support/recording_tool_host.h"
 #include "brush_engine.h"
 #include "fill_tools.h"
@@ -180,6 +181,10 @@ TEST(GrowRegion, ASeedOutsideTheClipMarksNothing) {
 // bars in the message table (the bars' option order is what the tools read).
 class FillToolTest : public MainFormTest {
 protected:
+    // A tool that paints nothing and shows no preview, to change to.
+    ToolLog toolLog_;
+    LoggingTool plainTool{"plain", toolLog_};
+
     FillToolTest() : host(24, 16) {
         keys_ = MessageKeys, texts_ = MessageTexts;
         MessageKeys = &keys, MessageTexts = &texts;
@@ -297,7 +302,7 @@ TEST_F(FillToolTest, ToleranceAndDiagonalAreReadFromTheBarAtTheClick) {
         EXPECT_EQ(Marked(), 0);
         host.UndoNewest();
     }
-    SelectTool(&LineTool, true, -1);
+    SelectTool(&plainTool, true, -1);
     EXPECT_EQ(FillSolidTool.tolerance, 90);
     EXPECT_EQ(FillSolidTool.diagonal, 1);
 }

@@ -12,6 +12,7 @@
 
 #include "app/main_form_fixture.h"
 #include "app/tool_support/event_script.h"
+#include "app/tool_support/logging_tool.h"
 #include "app/tool_support/recording_tool_host.h"
 #include "fill_tools.h"
 #include "filled_shapes.h"
@@ -70,6 +71,10 @@ std::vector<bool> ReferenceShape(const Corners& corners, int w, int h) {
 
 class FilledShapeTest : public MainFormTest {
 protected:
+    // A tool that paints nothing and shows no preview, to change to.
+    ToolLog toolLog_;
+    LoggingTool plainTool{"plain", toolLog_};
+
     FilledShapeTest() {
         form->DrawCol->SetColor(ColorOfPixel(kDraw));
         form->BackCol->SetColor(ColorOfPixel(kBack));
@@ -332,7 +337,7 @@ TEST_F(FilledShapeTest, AnOpenPolygonLeavesNoOutlineWhenTheToolGoesAway) {
             EXPECT_EQ(Host().Pixels(), before);
             ResumeTool();
         } else {
-            SelectTool(&LineTool, true, -1);
+            SelectTool(&plainTool, true, -1);
             EXPECT_EQ(Host().Pixels(), before);
         }
         EXPECT_TRUE(Host().undoStates.empty());

@@ -13,6 +13,7 @@
 
 #include "app/files/file_test_support.h"
 #include "app/tool_support/event_script.h"
+#include "app/tool_support/logging_tool.h"
 #include "app/tool_support/recording_tool_host.h"
 #include "brush_engine.h"
 #include "brush_menu.h"
@@ -87,6 +88,10 @@ PixelSet RectPixels(int l, int t, int r, int b) {
 
 class SelectionTools : public MainFormTest {
 protected:
+    // A tool that paints nothing and shows no preview, to hand back to.
+    ToolLog toolLog_;
+    LoggingTool plainTool{"plain", toolLog_};
+
     SelectionTools() {
         documentUndo_ = DocumentUndo;
         InstallDocumentUndo();
@@ -122,7 +127,7 @@ protected:
         BarLevel = -1;
     }
     void TearDown() override {
-        SelectTool(&LineTool, true, -1);
+        SelectTool(&plainTool, true, -1);
         SetInstantBrush(false);
         CutResizeTool.savedWidth = savedWidth_, CutResizeTool.savedHeight = savedHeight_;
         CutResizeTool.CutRatio = cutRatio_;
@@ -294,6 +299,7 @@ TEST_F(SelectionTools, InstantRectangleWithTheRightButtonCutsOutTheBrush) {
     Choose(&CutBoxTool);
     const std::vector<uint32_t> page = host.Pixels();
     Drag(6, 4, 13, 9, Right);
+    HideToolPreview();  // the pen shows the new brush where it came from
 
     ASSERT_EQ(BrushImage.Width(), 8);
     ASSERT_EQ(BrushImage.Height(), 6);
@@ -497,6 +503,7 @@ TEST_F(SelectionTools, InstantFreehandWithTheRightButtonCutsTheAreaOut) {
         .Move(20, 20)
         .Move(10, 20)
         .Release();
+    HideToolPreview();  // the pen shows the new brush where it came from
     ASSERT_EQ(BrushImage.Width(), 11);
     ASSERT_EQ(BrushImage.Height(), 11);
     for (int y = 10; y <= 20; ++y)
@@ -516,7 +523,7 @@ TEST_F(SelectionTools, InstantToolsWhosePushFailsChangeNothing) {
     for (P_icon* tool : {static_cast<P_icon*>(&CutWandTool), static_cast<P_icon*>(&CutDrawTool),
                          static_cast<P_icon*>(&CutPolyTool)}) {
         SCOPED_TRACE(tool->key);
-        Choose(&LineTool);
+        Choose(&plainTool);
         const std::vector<uint32_t> page = host.Pixels();
         Choose(tool);
         host.failNextPush = true;
@@ -524,7 +531,7 @@ TEST_F(SelectionTools, InstantToolsWhosePushFailsChangeNothing) {
         EXPECT_TRUE(SamePixels(host.Pixels(), page));
         EXPECT_EQ(UndoStates(), 0);
         EXPECT_EQ(BrushImage.Width(), 1) << "the brush stays";
-        EXPECT_EQ(CurrentTool, &LineTool) << "the tool gives up";
+        EXPECT_EQ(CurrentTool, &plainTool) << "the tool gives up";
     }
 }
 
@@ -537,7 +544,7 @@ TEST_F(SelectionTools, AnInstantOutlineLeftOpenIsTakenBack) {
     for (auto [x, y] : std::vector<std::pair<int, int>>{{10, 10}, {30, 10}, {30, 25}})
         script.Move(x, y).Press(x, y).Wait(50).Release().Wait(400);
     EXPECT_NE(host.Pixels(), page) << "the open outline is drawn";
-    Choose(&LineTool);
+    Choose(&plainTool);
     EXPECT_EQ(host.Pixels(), page);
     EXPECT_EQ(UndoStates(), 0);
 }

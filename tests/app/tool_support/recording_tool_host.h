@@ -62,7 +62,12 @@ public:
         client = view;
         previous_ = SetToolHost(this);
     }
-    ~RecordingToolHost() override { SetToolHost(previous_); }
+    // A preview still shown goes back into this document, so that no tool
+    // carries it over into the next test's picture.
+    ~RecordingToolHost() override {
+        if (&CurrentToolHost() == this) HideToolPreview();
+        SetToolHost(previous_);
+    }
     RecordingToolHost(const RecordingToolHost&) = delete;
     RecordingToolHost& operator=(const RecordingToolHost&) = delete;
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -470,6 +472,31 @@ TEST(EnglishLanguage, ShippedFileMatchesItsSource) {
     ASSERT_TRUE(in.good());
     const std::string packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(LangCodec::Unpack(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()), source);
+}
+
+// Every message box the program shows names a key of English.txt, so that a
+// user never reads a bare key.
+TEST(EnglishLanguage, EveryMessageBoxKeyHasAText) {
+    const std::string english = ReadText(SourcePath("app/lang/English.txt"));
+    ASSERT_FALSE(english.empty());
+    std::set<std::string> defined;
+    std::istringstream lines(english);
+    for (std::string line; std::getline(lines, line);)
+        if (const size_t eq = line.find('='); eq != std::string::npos && eq > 0) defined.insert(line.substr(0, eq));
+    const std::regex call(R"re(LangMessageBox\("(\w+)"(?:,\s*"(\w+)")?)re");
+    int calls = 0;
+    for (const char* folder : {"app", "tools", "filters"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(SourcePath(folder))) {
+            if (entry.path().extension() != ".cpp") continue;
+            const std::string text = ReadText(entry.path().string());
+            for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m) {
+                ++calls;
+                for (int group : {1, 2})
+                    if ((*m)[group].matched)
+                        EXPECT_TRUE(defined.count((*m)[group].str())) << (*m)[group].str() << " in " << entry.path();
+            }
+        }
+    EXPECT_GT(calls, 10) << "the sources were found";
 }
 
 // Every text of the main window comes from English.txt: marking each value of

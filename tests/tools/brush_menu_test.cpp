@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "document/udbuffer.h"
 #include "document/undo.h"
 #include "lang/lang.h"
+#include "language_scope.h"
 #include "menu.h"
 #include "settings/settings.h"
 #include "tool_manager/tool_base.h"
@@ -249,12 +249,8 @@ TEST_F(BrushMenuTest, OutlineKeepsTheBrushInItsPlaceUnderThePointer) {
 
 // The keys the English language file gives a text.
 std::set<std::string> EnglishKeys() {
-    std::ifstream in(SourcePath("app/lang/English.txt"), std::ios::binary);
     std::set<std::string> keys;
-    for (std::string line; std::getline(in, line);) {
-        const size_t equals = line.find('=');
-        if (!line.empty() && line[0] != ';' && equals != std::string::npos) keys.insert(line.substr(0, equals));
-    }
+    for (const auto& [key, text] : EnglishFileEntries()) keys.insert(key);
     return keys;
 }
 

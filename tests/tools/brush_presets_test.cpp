@@ -7,7 +7,7 @@
 
 #include "app/files/file_test_support.h"
 #include "app/tool_support/recording_tool_host.h"
-#include "brush_history_host.h"
+#include "history_tool_host.h"
 #include "brush_presets.h"
 #include "brush_size.h"
 #include "tool_manager/tool_registry.h"
@@ -183,8 +183,7 @@ TEST_F(BrushPresets, UndoOfAPresetBringsBackTheBrushAtItsOwnSize) {
                           {"square 3", &BrushBox2Tool, 3},
                           {"round 1", &BrushCrc1Tool, 1}};
     const std::vector<uint32_t> custom{0x11, 0x22, kTransparent, 0x44, 0x55, 0x66};  // 2 x 3
-    BrushHistoryScope history;
-    BrushHistoryHost historyHost(40, 30);
+    HistoryToolHost historyHost(40, 30);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(BrushImage.Alloc({2, 3}));

@@ -10,7 +10,7 @@
 #include "app/tool_support/event_script.h"
 #include "app/tool_support/recording_tool_host.h"
 #include "brush_engine.h"
-#include "brush_history_host.h"
+#include "history_tool_host.h"
 #include "brush_presets.h"
 #include "brush_size.h"
 #include "types.h"
@@ -116,8 +116,7 @@ TEST_F(BrushSizeTools, UndoOfADragBringsBackTheBrushAtItsOwnSize) {
     };
     const Case cases[] = {{"round", &ResizeCrcBrushTool, 11}, {"square", &ResizeBoxBrushTool, 9}};
     const std::vector<uint32_t> custom{0x11, 0x22, kTransparent, 0x44, 0x55, 0x66};  // 2 x 3
-    BrushHistoryScope history;
-    BrushHistoryHost historyHost(120, 90);
+    HistoryToolHost historyHost(120, 90);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(BrushImage.Alloc({2, 3}));

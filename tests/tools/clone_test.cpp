@@ -13,6 +13,7 @@
 #include "brush_engine.h"
 #include "clone.h"
 #include "history_tool_host.h"
+#include "language_scope.h"
 #include "tool_manager/option_bar.h"
 #include "unbuilt_tools.h"
 
@@ -66,7 +67,7 @@ protected:
     }
     uint32_t At(int x, int y) { return *host.document.At(x, y); }
 
-    BarTextsScope bars_{{{"CLONEBAR", "Clone,S,L,Source,2,Before the stroke,Live,Where from"}}};
+    MessageTableScope bars_{{{"CLONEBAR", "Clone,S,L,Source,2,Before the stroke,Live,Where from"}}};
     BrushScope brush_;
     HistoryToolHost host{160, 120};
 

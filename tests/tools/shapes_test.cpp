@@ -12,9 +12,9 @@
 #include "app/main_form_fixture.h"
 #include "app/tool_support/event_script.h"
 #include "app/tool_support/recording_tool_host.h"
-#include "english_texts.h"
 #include "brush_engine.h"
 #include "fill_tools.h"
+#include "language_scope.h"
 #include "settings/settings.h"
 #include "shapes.h"
 #include "tool_manager/option_bar.h"
@@ -92,7 +92,7 @@ protected:
         return n;
     }
 
-    EnglishTexts english_;
+    EnglishLanguageScope english_;
     BrushScope brush_;
     RecordingToolHost host{120, 90};
 };

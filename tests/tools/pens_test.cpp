@@ -20,6 +20,7 @@
 #include "pens.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
+#include "test_brushes.h"
 #include "test_data.h"
 #include "tool_manager/option_bar.h"
 #include "types.h"
@@ -49,15 +50,8 @@ protected:
         SaveUnderBuf.Free();
     }
 
-    static void SetBrush(int w, int h, const std::vector<uint32_t>& pixels, uint8_t mode = 0) {
-        ASSERT_TRUE(BrushImage.Alloc({w, h}));
-        for (int i = 0; i < w * h; ++i) *BrushImage.At(i % w, i / w) = pixels[size_t(i)];
-        BrushState.custom = 1;
-        BrushState.mode = mode;
-        ColorizeBrush(false);
-    }
     static void SetSolidBrush(int w, int h, uint32_t colour, uint8_t mode = 0) {
-        SetBrush(w, h, std::vector<uint32_t>(size_t(w * h), colour), mode);
+        SetCustomBrush(w, h, std::vector<uint32_t>(size_t(w * h), colour), mode);
     }
 
     void Choose(P_icon* tool) { SelectTool(tool, true, -1); }
@@ -359,7 +353,7 @@ TEST_F(PenTools, GuidesFollowThePointerAndGoWithoutATrace) {
 // Random scripts: a preview leaves no trace, and undoing every state brings
 // back each picture the strokes made, back to the first.
 TEST_F(PenTools, RandomScriptsLeaveNoPreviewAndUndoExactly) {
-    SetBrush(3, 2, {kInk, kTransparent, 0x00123456, 0x00654321, kInk, kTransparent});
+    SetCustomBrush(3, 2, {kInk, kTransparent, 0x00123456, 0x00654321, kInk, kTransparent});
     for (int y = 0; y < host.document.Height(); ++y)
         for (int x = 0; x < host.document.Width(); ++x) *host.document.At(x, y) = uint32_t(x * 2 << 8 | y * 2);
     P_icon* tools[] = {&PenContTool, &PenDiscTool, &PenOneTool, &LineTool, &LineContTool, &SplineTool, &SplineContTool};

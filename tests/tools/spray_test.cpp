@@ -23,6 +23,7 @@
 #include "language_scope.h"
 #include "settings/settings.h"
 #include "spray.h"
+#include "test_brushes.h"
 #include "tool_manager/option_bar.h"
 #include "types.h"
 
@@ -40,11 +41,7 @@ protected:
         form->DrawCol->SetColor(ColorOfPixel(kDraw));
         form->BackCol->SetColor(ColorOfPixel(kBack));
         Clipping = false;
-        if (!BrushImage.Alloc({1, 1})) ADD_FAILURE() << "no brush";
-        *BrushImage.At(0, 0) = 0;
-        BrushState = BrushStateRec{};
-        BrushState.mode = 1;
-        ColorizeBrush(false);
+        SetOnePixelDrawingBrush();
     }
     ~SprayTools() override {
         ResizeSprayTool.sprayRadius = sprayRadius_;

@@ -11,6 +11,7 @@
 #include "app/tool_support/recording_tool_host.h"
 #include "brush_engine.h"
 #include "history_tool_host.h"
+#include "test_brushes.h"
 #include "brush_presets.h"
 #include "brush_size.h"
 #include "types.h"
@@ -119,13 +120,9 @@ TEST_F(BrushSizeTools, UndoOfADragBringsBackTheBrushAtItsOwnSize) {
     HistoryToolHost historyHost(120, 90);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(BrushImage.Alloc({2, 3}));
-        for (int i = 0; i < 6; ++i) *BrushImage.At(i % 2, i / 2) = custom[size_t(i)];
-        BrushState.custom = 1;
-        BrushState.mode = 0;
         BrushState.anchor = 4;
         BrushState.presetSize = 7;
-        ColorizeBrush(false);
+        ASSERT_NO_FATAL_FAILURE(SetCustomBrush(2, 3, custom));
         BrushResizeTool.target = c.tool;
         Choose(&BrushResizeTool);
         ASSERT_EQ(CurrentTool, c.tool);

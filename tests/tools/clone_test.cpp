@@ -14,6 +14,7 @@
 #include "clone.h"
 #include "history_tool_host.h"
 #include "language_scope.h"
+#include "test_brushes.h"
 #include "tool_manager/option_bar.h"
 #include "unbuilt_tools.h"
 
@@ -44,12 +45,10 @@ protected:
         CloneTool.sourcePending = pending_, CloneTool.cloneMode = mode_;
     }
 
+    // A custom brush on a fresh brush state.
     static void SetBrush(int w, int h, const std::vector<uint32_t>& pixels) {
-        ASSERT_TRUE(BrushImage.Alloc({w, h}));
-        for (int i = 0; i < w * h; ++i) *BrushImage.At(i % w, i / w) = pixels[size_t(i)];
         BrushState = BrushStateRec{};
-        BrushState.custom = 1;
-        ColorizeBrush(false);
+        SetCustomBrush(w, h, pixels);
     }
     void Live(bool live) {
         SetOptionValue(0, live ? 1 : 0);

@@ -21,6 +21,7 @@
 #include "language_scope.h"
 #include "settings/settings.h"
 #include "spiral_maze.h"
+#include "test_brushes.h"
 #include "tool_manager/option_bar.h"
 #include "types.h"
 #include "unbuilt_tools.h"
@@ -335,14 +336,7 @@ TEST_F(FillToolTest, ColouriseWithAMixedColourTakesItsHueAndSaturation) {
 class PatternFillTest : public FillToolTest {
 protected:
     // A 3 x 2 brush whose pixels tell their own place: 0x0000YX + 1.
-    void SetTile() {
-        ASSERT_TRUE(BrushImage.Alloc({3, 2}));
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x) *BrushImage.At(x, y) = Tile(x, y);
-        BrushState.custom = 1;
-        BrushState.mode = 0;
-        ColorizeBrush(false);
-    }
+    void SetTile() { SetCustomBrush(3, 2, {Tile(0, 0), Tile(1, 0), Tile(2, 0), Tile(0, 1), Tile(1, 1), Tile(2, 1)}); }
     static uint32_t Tile(int x, int y) { return uint32_t(0x100 * y + x + 1); }
     // Every pixel of the document shows the tile shifted by (ox, oy).
     ::testing::AssertionResult TiledWith(int ox, int oy) {

@@ -2,69 +2,21 @@
 // BrushLine's stamps per second beside a plain keyed copy loop of the same
 // footprint at the same points. Run by hand under Wine; prints the ratio
 // (ours / plain; 1 is as fast as the plain loop).
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <string>
 #include <utility>
 #include <vector>
 
+#include "bench_support_win.h"
 #include "brush_engine.h"
 #include "document/udbuffer.h"
 #include "settings/settings.h"
-#include "tool_manager/tool_host.h"
 
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000, kBrush = 64;
 constexpr uint32_t kTransparent = PixelTag::Transparent;
-
-// The picture without a window: nothing is shown, nothing is recorded.
-class BenchHost : public ToolHost {
-public:
-    UDBuffer document;
-    UDBuffer* ActiveDocument() override { return &document; }
-    double ZoomFactor() override { return 1; }
-    POINT ScrollPosition() override { return {0, 0}; }
-    SIZE ClientSize() override { return {kWidth, kHeight}; }
-    SIZE ViewSize() override { return {kWidth, kHeight}; }
-    void InvalidateView(const RECT&) override {}
-    void RepaintView() override {}
-    void SetStatusText(int, const std::string&) override {}
-    void WarpPointer(int, int) override {}
-    POINT PointerInView() override { return {0, 0}; }
-    void SetViewCursors(int) override {}
-    void SetActiveViewCursor(int) override {}
-    void CaptureMouse(bool) override {}
-    void XorLine(int, int, int, int) override {}
-    void XorRect(const RECT&) override {}
-    void XorEllipse(const RECT&) override {}
-    bool PushUndo(UDBuffer&, const std::string&, Rect) override { return true; }
-    void RollBackNewest(UDBuffer&) override {}
-    void DropRedo(UDBuffer&) override {}
-    void Deselect(UDBuffer&) override {}
-    void StartDragTimer(int) override {}
-    void StopDragTimer() override {}
-    bool DragTimerRunning() override { return false; }
-    bool ImageChangeTimerRunning() override { return false; }
-    void SetHelpContext(int) override {}
-};
-
-double Seconds(const std::function<void()>& work) {
-    LARGE_INTEGER f, a, b;
-    QueryPerformanceFrequency(&f);
-    double best = 1e30;
-    for (int run = 0; run < 5; ++run) {
-        QueryPerformanceCounter(&a);
-        work();
-        QueryPerformanceCounter(&b);
-        best = std::min(best, double(b.QuadPart - a.QuadPart) / double(f.QuadPart));
-    }
-    return best;
-}
 
 // The peer: per stamp, a row-by-row copy that skips transparent pixels.
 void PlainStamp(Buffer& target, const Buffer& brush, int left, int top) {
@@ -83,7 +35,7 @@ void PlainStamp(Buffer& target, const Buffer& brush, int left, int top) {
 }  // namespace
 
 int main() {
-    BenchHost host;
+    BenchHost host(kWidth, kHeight);
     if (!host.document.Alloc({kWidth, kHeight}) || !BrushImage.Alloc({kBrush, kBrush})) {
         std::printf("no memory for the picture\n");
         return 1;
@@ -102,7 +54,7 @@ int main() {
 
     // The diagonal: 4000 pixels along x, 3000 along y, one stamp per pixel.
     const int stamps = kWidth;
-    const double ours = Seconds([] { BrushLine(0, 0, kWidth - 1, kHeight - 1, 1, 1); });
+    const double ours = BestRunSeconds(5, [] { BrushLine(0, 0, kWidth - 1, kHeight - 1, 1, 1); });
 
     std::vector<std::pair<int, int>> points;
     int err = 2 * (kHeight - 1) - (kWidth - 1), y = 0;
@@ -115,7 +67,7 @@ int main() {
             err += 2 * (kHeight - 1);
         }
     }
-    const double plain = Seconds([&] {
+    const double plain = BestRunSeconds(5, [&] {
         for (const auto& [px, py] : points) PlainStamp(host.document, ColoredBrush, px - kBrush / 2, py - kBrush / 2);
     });
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "../tests/tools/spiral_maze.h"
+#include "bench_support_win.h"
 #include "buffer.h"
 #include "fill_tools.h"
 
@@ -19,36 +21,10 @@ namespace {
 
 constexpr uint32_t kFloor = 0xFFFFFF, kWall = 0x000000, kMark = PixelTag::Mark;
 
-double Now() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
-
 // The best of five runs, each on a fresh copy of the picture.
 double Best(Buffer& work, const Buffer& original, const std::function<void()>& fill) {
-    double best = 1e30;
-    for (int run = 0; run < 5; ++run) {
-        std::memcpy(work.pixels, original.pixels, size_t(original.stride) * original.Height() * 4);
-        const double a = Now();
-        fill();
-        best = std::min(best, Now() - a);
-    }
-    return best;
-}
-
-void Spiral(Buffer& b) {
-    b.Box(Rect{0, 0, b.Width() - 1, b.Height() - 1}, kFloor);
-    int left = 0, top = 0, right = b.Width() - 1, bottom = b.Height() - 1;
-    while (left + 2 <= right && top + 2 <= bottom) {
-        b.Box(Rect{left, top, right, top}, kWall);
-        b.Box(Rect{right, top, right, bottom}, kWall);
-        b.Box(Rect{left, bottom, right, bottom}, kWall);
-        b.Box(Rect{left, top + 2, left, bottom}, kWall);
-        b.Box(Rect{left, top + 2, std::min(left + 2, right), top + 2}, kWall);
-        left += 2, top += 2, right -= 2, bottom -= 2;
-    }
+    return BestRunSeconds(
+        5, [&] { std::memcpy(work.pixels, original.pixels, size_t(original.stride) * original.Height() * 4); }, fill);
 }
 
 // The peer: the classic scanline fill with a stack of seeds, four
@@ -94,8 +70,8 @@ bool Compare(const char* name, int w, int h, bool maze) {
         std::printf("no memory for %d x %d\n", w, h);
         return false;
     }
-    if (maze) Spiral(original);
-    else original.Box(Rect{0, 0, w - 1, h - 1}, kFloor);
+    original.Box(Rect{0, 0, w - 1, h - 1}, kFloor);
+    if (maze) DrawSpiral(original, kWall);
     // The corridor's outer end: one column in from the right, one row down.
     const int sx = w - 2, sy = 1;
     const double peer = Best(work, original, [&] { PeerFill(work, sx, sy); });

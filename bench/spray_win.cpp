@@ -2,16 +2,13 @@
 // filled ellipse of radius 1000 beside a plain span fill of the same disc
 // written here. Run by hand under Wine; prints the figures and the ratio
 // (plain / ours; 1 is as fast as the plain fill).
-#include <windows.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <string>
 
+#include "bench_support_win.h"
 #include "brush_engine.h"
 #include "brush_size.h"
 #include "document/udbuffer.h"
@@ -19,55 +16,10 @@
 #include "shapes.h"
 #include "spray.h"
 #include "tool_manager/tool_base.h"
-#include "tool_manager/tool_host.h"
 
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
-
-// The picture without a window: nothing is shown, nothing is recorded.
-class BenchHost : public ToolHost {
-public:
-    UDBuffer document;
-    UDBuffer* ActiveDocument() override { return &document; }
-    double ZoomFactor() override { return 1; }
-    POINT ScrollPosition() override { return {0, 0}; }
-    SIZE ClientSize() override { return {kWidth, kHeight}; }
-    SIZE ViewSize() override { return {kWidth, kHeight}; }
-    void InvalidateView(const RECT&) override {}
-    void RepaintView() override {}
-    void SetStatusText(int, const std::string&) override {}
-    void WarpPointer(int, int) override {}
-    POINT PointerInView() override { return {0, 0}; }
-    void SetViewCursors(int) override {}
-    void SetActiveViewCursor(int) override {}
-    void CaptureMouse(bool) override {}
-    void XorLine(int, int, int, int) override {}
-    void XorRect(const RECT&) override {}
-    void XorEllipse(const RECT&) override {}
-    bool PushUndo(UDBuffer&, const std::string&, Rect) override { return true; }
-    void RollBackNewest(UDBuffer&) override {}
-    void DropRedo(UDBuffer&) override {}
-    void Deselect(UDBuffer&) override {}
-    void StartDragTimer(int) override {}
-    void StopDragTimer() override {}
-    bool DragTimerRunning() override { return false; }
-    bool ImageChangeTimerRunning() override { return false; }
-    void SetHelpContext(int) override {}
-};
-
-double Seconds(const std::function<void()>& work) {
-    LARGE_INTEGER f, a, b;
-    QueryPerformanceFrequency(&f);
-    double best = 1e30;
-    for (int run = 0; run < 5; ++run) {
-        QueryPerformanceCounter(&a);
-        work();
-        QueryPerformanceCounter(&b);
-        best = std::min(best, double(b.QuadPart - a.QuadPart) / double(f.QuadPart));
-    }
-    return best;
-}
 
 // The peer: one span per row from the circle's equation.
 void PlainDisc(Buffer& target, int cx, int cy, int r, uint32_t colour) {
@@ -81,7 +33,7 @@ void PlainDisc(Buffer& target, int cx, int cy, int r, uint32_t colour) {
 }  // namespace
 
 int main() {
-    BenchHost host;
+    BenchHost host(kWidth, kHeight);
     if (!host.document.Alloc({kWidth, kHeight}) || !BrushImage.Alloc({5, 5})) {
         std::printf("no memory for the picture\n");
         return 1;
@@ -104,17 +56,17 @@ int main() {
     ToolY = kHeight / 2;
     constexpr int kBursts = 200;
     std::srand(1);
-    const double spray = Seconds([] {
+    const double spray = BestRunSeconds(5, [] {
         for (int i = 0; i < kBursts; ++i) SprayBurst();
     });
-    const double airbrush = Seconds([] {
+    const double airbrush = BestRunSeconds(5, [] {
         for (int i = 0; i < kBursts; ++i) AirbrushDab();
     });
     ToolStep = 0;
 
     const int cx = kWidth / 2, cy = kHeight / 2, r = 1000;
-    const double ours = Seconds([&] { FillEllipseSpans(host.document, cx, cy, r, r, 0x00102030); });
-    const double plain = Seconds([&] { PlainDisc(host.document, cx, cy, r, 0x00302010); });
+    const double ours = BestRunSeconds(5, [&] { FillEllipseSpans(host.document, cx, cy, r, r, 0x00102030); });
+    const double plain = BestRunSeconds(5, [&] { PlainDisc(host.document, cx, cy, r, 0x00302010); });
 
     std::printf("radius 100 on a 4000 x 3000 picture\n");
     std::printf("spray (99 stamps of 5 x 5)  %.0f bursts/s\n", kBursts / spray);

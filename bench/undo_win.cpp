@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_support_win.h"
 #include "document/udbuffer.h"
 #include "document/undo.h"
 #include "settings/settings.h"
@@ -17,18 +18,9 @@
 
 namespace {
 
+// Three runs are enough: each moves 200 MB.
 double Seconds(const std::function<void()>& before, const std::function<void()>& work) {
-    LARGE_INTEGER f, a, b;
-    QueryPerformanceFrequency(&f);
-    double best = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        before();
-        QueryPerformanceCounter(&a);
-        work();
-        QueryPerformanceCounter(&b);
-        best = std::min(best, double(b.QuadPart - a.QuadPart) / double(f.QuadPart));
-    }
-    return best;
+    return BestRunSeconds(3, before, work);
 }
 
 constexpr int kSide = 7072;  // 7072 x 7072 = 50 million pixels

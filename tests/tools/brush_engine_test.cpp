@@ -15,9 +15,11 @@
 #include "app/tool_support/recording_tool_host.h"
 #include "brush_engine.h"
 #include "document/undo.h"
+#include "history_tool_host.h"
 #include "lang/lang.h"
 #include "menu.h"
 #include "settings/settings.h"
+#include "test_brushes.h"
 #include "unbuilt_tools.h"
 
 namespace {
@@ -41,10 +43,6 @@ protected:
     BrushEngineTest() : host(40, 30) {}
 
     void SetUp() override {
-        documentUndo_ = DocumentUndo;
-        InstallDocumentUndo();
-        UndoMem = 1 << 20;
-        UndoDisk = 1 << 20;
         form->DrawCol->SetColor(ColorOfPixel(kDraw));
         form->BackCol->SetColor(ColorOfPixel(kBack));
         OptimBrush = false;
@@ -53,8 +51,6 @@ protected:
         BrushState.keyColour = kKey;
     }
     void TearDown() override {
-        DropLists();
-        DocumentUndo = documentUndo_;
         SaveUnderBuf.Free();
         MainFormTest::TearDown();
     }
@@ -64,16 +60,8 @@ protected:
         while (BrushImage.redoList) DropRedo(BrushImage);
     }
 
-    // A custom brush of w x h pixels, row by row, in paint mode.
-    static void SetBrush(int w, int h, const std::vector<uint32_t>& pixels) {
-        ASSERT_TRUE(BrushImage.Alloc({w, h}));
-        for (int i = 0; i < w * h; ++i) *BrushImage.At(i % w, i / w) = pixels[size_t(i)];
-        BrushState.custom = 1;
-        BrushState.mode = 0;
-        ColorizeBrush(false);
-    }
     static void SetSolidBrush(int w, int h, uint32_t colour) {
-        SetBrush(w, h, std::vector<uint32_t>(size_t(w * h), colour));
+        SetCustomBrush(w, h, std::vector<uint32_t>(size_t(w * h), colour));
     }
 
     // The smallest rectangle of document pixels that are no longer white.
@@ -95,11 +83,9 @@ protected:
     }
     void ClearDocument() { host.document.Buffer::Box(Rect{0, 0, host.document.Width() - 1, host.document.Height() - 1}, kWhite); }
 
+    UndoHistoryScope history;
     RecordingToolHost host;
     BrushScope brush;
-
-private:
-    DocumentUndoHooks documentUndo_;
 };
 
 TEST_F(BrushEngineTest, AnchorDecidesTheRectangleAStampCovers) {
@@ -211,7 +197,7 @@ TEST_F(BrushEngineTest, ColorizeFollowsModeAndButtonOnABrushWithATransparentCent
         {0, false, kInk, T},  {1, false, kDraw, T},  {2, false, kInk, kKey},
         {0, true, kBack, T},  {1, true, kBack, T},   {2, true, kBack, kBack},
     };
-    SetBrush(3, 3, {kInk, kInk, kInk, kInk, T, kInk, kInk, kInk, kInk});
+    SetCustomBrush(3, 3, {kInk, kInk, kInk, kInk, T, kInk, kInk, kInk, kInk});
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.other ? ", other button" : ""));
         BrushState.mode = uint8_t(c.mode);
@@ -309,7 +295,7 @@ TEST_F(BrushEngineTest, CropCutsTransparentBordersOnlyWithTheSettingOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (c.optimise ? " optimised" : ""));
         OptimBrush = c.optimise;
-        SetBrush(c.w, c.h, c.pixels);
+        SetCustomBrush(c.w, c.h, c.pixels);
         CropBrush();
         EXPECT_EQ(BrushImage.Width(), c.cw);
         EXPECT_EQ(BrushImage.Height(), c.ch);
@@ -320,7 +306,7 @@ TEST_F(BrushEngineTest, CropCutsTransparentBordersOnlyWithTheSettingOn) {
 
 TEST_F(BrushEngineTest, CropKeepsTheBrushWhereItWasUnderThePointer) {
     OptimBrush = true;
-    SetBrush(4, 3, {T, kInk, kInk, T, T, kInk, kInk, T, T, T, T, T});
+    SetCustomBrush(4, 3, {T, kInk, kInk, T, T, kInk, kInk, T, T, T, T, T});
     BrushState.anchor = 1;  // left-top: the brush starts at the pointer
     MouseX = 10, MouseY = 10;
     CropBrush();
@@ -330,7 +316,7 @@ TEST_F(BrushEngineTest, CropKeepsTheBrushWhereItWasUnderThePointer) {
 }
 
 TEST_F(BrushEngineTest, HalvingAThreeByThreeBrushNeverLeavesAnEmptyBrush) {
-    SetBrush(3, 3, {T, T, T, T, T, T, T, T, kInk});
+    SetCustomBrush(3, 3, {T, T, T, T, T, T, T, T, kInk});
     ScaleBrush(0.5, 0.5);
     ASSERT_EQ(BrushImage.Width(), 1);
     ASSERT_EQ(BrushImage.Height(), 1);
@@ -359,7 +345,7 @@ TEST_F(BrushEngineTest, RotatingByQuarterTurnsKeepsEveryPixel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.quarters) + " quarter turns");
-        SetBrush(3, 1, {1, 2, 3});
+        SetCustomBrush(3, 1, {1, 2, 3});
         RotateBrush(float(c.quarters * quarter));
         ASSERT_EQ(BrushImage.Width(), c.w);
         ASSERT_EQ(BrushImage.Height(), c.h);
@@ -401,7 +387,7 @@ TEST_F(BrushEngineTest, ARealStampPaintsEvenWhenThePixelsUnderItCannotBeSaved) {
 // Without memory for the old brush's undo state, and no swap folder to put
 // it in, a reset is abandoned: the old brush would otherwise be lost for good.
 TEST_F(BrushEngineTest, AResetWhoseUndoStateCannotBeKeptLeavesTheBrush) {
-    SetBrush(2, 2, {kInk, T, T, kInk});
+    SetCustomBrush(2, 2, {kInk, T, T, kInk});
     BrushState.anchor = 3;
     BrushState.hotX = 4;
     const BrushStateRec before = BrushState;
@@ -428,7 +414,7 @@ TEST_F(BrushEngineTest, AResetWhoseUndoStateCannotBeKeptLeavesTheBrush) {
 }
 
 TEST_F(BrushEngineTest, APreviewTakenBackLeavesNoTrace) {
-    SetBrush(3, 2, {kInk, T, kInk, kInk, kInk, T});
+    SetCustomBrush(3, 2, {kInk, T, kInk, kInk, kInk, T});
     const PreviewTraceCheck check(host);
     const int points[][2] = {{5, 5}, {0, 0}, {39, 29}, {-1, 15}, {20, 30}, {5, 6}};
     for (int anchor = 0; anchor < 5; ++anchor)

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,7 +16,9 @@
 #include "brush_state.h"
 #include "document/udbuffer.h"
 #include "document/undo.h"
+#include "history_tool_host.h"
 #include "lang/lang.h"
+#include "language_scope.h"
 #include "menu.h"
 #include "settings/settings.h"
 #include "tool_manager/tool_base.h"
@@ -75,16 +76,10 @@ protected:
     void SetUp() override {
         static_cast<Buffer&>(savedImage_) = std::move(static_cast<Buffer&>(BrushImage));
         static_cast<Buffer&>(savedColored_) = std::move(static_cast<Buffer&>(ColoredBrush));
-        std::swap(savedUndo_, BrushImage.undoList);
-        std::swap(savedRedo_, BrushImage.redoList);
         savedChanges_ = std::exchange(BrushImage.changes, 0);
         savedState_ = BrushState;
-        documentUndo_ = DocumentUndo;
         history_ = BrushMenuUndo;
-        InstallDocumentUndo();
         environment_ = SetUndoEnvironment({[] { return int64_t(1) << 30; }, {}});
-        UndoMem = 1 << 20;
-        UndoDisk = 1 << 20;
         OptimBrush = false;
         AntiAlias = false;  // doubling copies pixels, so the table can name them
         previousBox_ = SetLangMessageBoxFunc([this](const std::string& text, const std::string&, UINT) {
@@ -98,17 +93,12 @@ protected:
     }
     void TearDown() override {
         CloseAllImageWindows();
-        while (BrushImage.undoList) DropUndo(BrushImage);
-        while (BrushImage.redoList) DropRedo(BrushImage);
-        std::swap(savedUndo_, BrushImage.undoList);
-        std::swap(savedRedo_, BrushImage.redoList);
         static_cast<Buffer&>(BrushImage) = std::move(static_cast<Buffer&>(savedImage_));
         static_cast<Buffer&>(ColoredBrush) = std::move(static_cast<Buffer&>(savedColored_));
         BrushImage.changes = savedChanges_;
         BrushState = savedState_;
         BrushMenuUndo = history_;
         SetUndoEnvironment(environment_);
-        DocumentUndo = documentUndo_;
         SetLangMessageBoxFunc(previousBox_);
         MainFormTest::TearDown();
     }
@@ -128,12 +118,10 @@ protected:
     std::vector<std::string> messages;
 
 private:
+    UndoHistoryScope undoHistory_;
     UDBuffer savedImage_, savedColored_;
-    UndoEntry* savedUndo_ = nullptr;
-    UndoEntry* savedRedo_ = nullptr;
     int savedChanges_ = 0;
     BrushStateRec savedState_;
-    DocumentUndoHooks documentUndo_;
     BrushMenuHistory history_;
     UndoEnvironment environment_;
     LangMessageBoxFunc previousBox_;
@@ -249,12 +237,8 @@ TEST_F(BrushMenuTest, OutlineKeepsTheBrushInItsPlaceUnderThePointer) {
 
 // The keys the English language file gives a text.
 std::set<std::string> EnglishKeys() {
-    std::ifstream in(SourcePath("app/lang/English.txt"), std::ios::binary);
     std::set<std::string> keys;
-    for (std::string line; std::getline(in, line);) {
-        const size_t equals = line.find('=');
-        if (!line.empty() && line[0] != ';' && equals != std::string::npos) keys.insert(line.substr(0, equals));
-    }
+    for (const auto& [key, text] : EnglishFileEntries()) keys.insert(key);
     return keys;
 }
 

@@ -7,7 +7,8 @@
 
 #include "app/files/file_test_support.h"
 #include "app/tool_support/recording_tool_host.h"
-#include "brush_history_host.h"
+#include "history_tool_host.h"
+#include "test_brushes.h"
 #include "brush_presets.h"
 #include "brush_size.h"
 #include "tool_manager/tool_registry.h"
@@ -183,16 +184,11 @@ TEST_F(BrushPresets, UndoOfAPresetBringsBackTheBrushAtItsOwnSize) {
                           {"square 3", &BrushBox2Tool, 3},
                           {"round 1", &BrushCrc1Tool, 1}};
     const std::vector<uint32_t> custom{0x11, 0x22, kTransparent, 0x44, 0x55, 0x66};  // 2 x 3
-    BrushHistoryScope history;
-    BrushHistoryHost historyHost(40, 30);
+    HistoryToolHost historyHost(40, 30);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(BrushImage.Alloc({2, 3}));
-        for (int i = 0; i < 6; ++i) *BrushImage.At(i % 2, i / 2) = custom[size_t(i)];
-        BrushState.custom = 1;
-        BrushState.mode = 0;
         BrushState.anchor = 2;
-        ColorizeBrush(false);
+        ASSERT_NO_FATAL_FAILURE(SetCustomBrush(2, 3, custom));
         Choose(c.preset);
         ASSERT_EQ(BrushImage.Width(), c.side);
         const std::vector<uint32_t> preset = PixelsOf(BrushImage);

@@ -10,7 +10,8 @@
 #include "app/tool_support/event_script.h"
 #include "app/tool_support/recording_tool_host.h"
 #include "brush_engine.h"
-#include "brush_history_host.h"
+#include "history_tool_host.h"
+#include "test_brushes.h"
 #include "brush_presets.h"
 #include "brush_size.h"
 #include "types.h"
@@ -116,17 +117,12 @@ TEST_F(BrushSizeTools, UndoOfADragBringsBackTheBrushAtItsOwnSize) {
     };
     const Case cases[] = {{"round", &ResizeCrcBrushTool, 11}, {"square", &ResizeBoxBrushTool, 9}};
     const std::vector<uint32_t> custom{0x11, 0x22, kTransparent, 0x44, 0x55, 0x66};  // 2 x 3
-    BrushHistoryScope history;
-    BrushHistoryHost historyHost(120, 90);
+    HistoryToolHost historyHost(120, 90);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(BrushImage.Alloc({2, 3}));
-        for (int i = 0; i < 6; ++i) *BrushImage.At(i % 2, i / 2) = custom[size_t(i)];
-        BrushState.custom = 1;
-        BrushState.mode = 0;
         BrushState.anchor = 4;
         BrushState.presetSize = 7;
-        ColorizeBrush(false);
+        ASSERT_NO_FATAL_FAILURE(SetCustomBrush(2, 3, custom));
         BrushResizeTool.target = c.tool;
         Choose(&BrushResizeTool);
         ASSERT_EQ(CurrentTool, c.tool);

@@ -13,6 +13,8 @@
 #include "brush_engine.h"
 #include "clone.h"
 #include "history_tool_host.h"
+#include "language_scope.h"
+#include "test_brushes.h"
 #include "tool_manager/option_bar.h"
 #include "unbuilt_tools.h"
 
@@ -43,12 +45,10 @@ protected:
         CloneTool.sourcePending = pending_, CloneTool.cloneMode = mode_;
     }
 
+    // A custom brush on a fresh brush state.
     static void SetBrush(int w, int h, const std::vector<uint32_t>& pixels) {
-        ASSERT_TRUE(BrushImage.Alloc({w, h}));
-        for (int i = 0; i < w * h; ++i) *BrushImage.At(i % w, i / w) = pixels[size_t(i)];
         BrushState = BrushStateRec{};
-        BrushState.custom = 1;
-        ColorizeBrush(false);
+        SetCustomBrush(w, h, pixels);
     }
     void Live(bool live) {
         SetOptionValue(0, live ? 1 : 0);
@@ -66,7 +66,7 @@ protected:
     }
     uint32_t At(int x, int y) { return *host.document.At(x, y); }
 
-    BarTextsScope bars_{{{"CLONEBAR", "Clone,S,L,Source,2,Before the stroke,Live,Where from"}}};
+    MessageTableScope bars_{{{"CLONEBAR", "Clone,S,L,Source,2,Before the stroke,Live,Where from"}}};
     BrushScope brush_;
     HistoryToolHost host{160, 120};
 

@@ -10,6 +10,7 @@
 #include "app/tool_support/logging_tool.h"
 #include "colour_pick.h"
 #include "history_tool_host.h"
+#include "language_scope.h"
 #include "input/colour_keys.h"
 #include "settings/settings.h"
 #include "types.h"
@@ -54,7 +55,7 @@ protected:
         return r;
     }
 
-    BarTextsScope bars_{{{"CHBAR", "Replace,S,I,Tolerance,0,765,0,Largest distance"}}};
+    MessageTableScope bars_{{{"CHBAR", "Replace,S,I,Tolerance,0,765,0,Largest distance"}}};
     HistoryToolHost host{6, 2};
 
 private:

@@ -19,7 +19,10 @@
 #include "fill_tools.h"
 #include "input/colour_keys.h"
 #include "lang/lang.h"
+#include "language_scope.h"
 #include "settings/settings.h"
+#include "spiral_maze.h"
+#include "test_brushes.h"
 #include "tool_manager/option_bar.h"
 #include "types.h"
 #include "unbuilt_tools.h"
@@ -98,19 +101,6 @@ struct Image {
     return ::testing::AssertionSuccess();
 }
 
-// A spiral wall one pixel wide of colour `wall` on `floor`, winding inward.
-void DrawSpiral(Buffer& b, uint32_t wall) {
-    int left = 0, top = 0, right = b.Width() - 1, bottom = b.Height() - 1;
-    while (left + 2 <= right && top + 2 <= bottom) {
-        b.Box(Rect{left, top, right, top}, wall);
-        b.Box(Rect{right, top, right, bottom}, wall);
-        b.Box(Rect{left, bottom, right, bottom}, wall);
-        b.Box(Rect{left, top + 2, left, bottom}, wall);
-        b.Box(Rect{left, top + 2, left + 2 <= right ? left + 2 : right, top + 2}, wall);
-        left += 2, top += 2, right -= 2, bottom -= 2;
-    }
-}
-
 TEST(GrowRegion, MatchesABreadthFirstFillOnRandomImages) {
     std::mt19937 rng(2311);
     const uint32_t palette[] = {0x000000, 0x000004, 0x101010, 0xFFFFFF, 0xFF0000 | PixelTag::Selected,
@@ -186,14 +176,6 @@ protected:
     LoggingTool plainTool{"plain", toolLog_};
 
     FillToolTest() : host(24, 16) {
-        keys_ = MessageKeys, texts_ = MessageTexts;
-        MessageKeys = &keys, MessageTexts = &texts;
-        keys = {"SFILLBAR", "PFILLBAR"};
-        texts = {"Fill,S,I,Tolerance,0,765,0,Distance,S,P,DIAGONAL,Diagonal,P,COLORIZE,Colourise",
-                 "Pattern fill,S,I,Tolerance,0,765,0,Distance,S,P,DIAGONAL,Diagonal,P,COLORIZE,Colourise,S,B,"
-                 "Origin,Set the origin,L,Align to,3,Image,Brush,Origin point,Where the pattern starts"};
-        OptionCount = 0;
-        BarLevel = -1;
         form->DrawCol->SetColor(ColorOfPixel(kDraw));
         form->BackCol->SetColor(ColorOfPixel(kBack));
         Clipping = false;
@@ -206,9 +188,6 @@ protected:
         }
         FillPatternTool.originMode = 0;
         FillPosTool.originX = FillPosTool.originY = 0;
-        MessageKeys = keys_, MessageTexts = texts_;
-        OptionCount = 0;
-        BarLevel = -1;
     }
 
     void Choose(P_icon* tool) { SelectTool(tool, true, -1); }
@@ -224,13 +203,12 @@ protected:
         return n;
     }
 
-    std::vector<std::string> keys, texts;
+    MessageTableScope bars{
+        {{"SFILLBAR", "Fill,S,I,Tolerance,0,765,0,Distance,S,P,DIAGONAL,Diagonal,P,COLORIZE,Colourise"},
+         {"PFILLBAR", "Pattern fill,S,I,Tolerance,0,765,0,Distance,S,P,DIAGONAL,Diagonal,P,COLORIZE,Colourise,S,B,"
+                      "Origin,Set the origin,L,Align to,3,Image,Brush,Origin point,Where the pattern starts"}}};
     RecordingToolHost host;
     BrushScope brush;
-
-private:
-    std::vector<std::string>* keys_;
-    std::vector<std::string>* texts_;
 };
 
 TEST_F(FillToolTest, SolidFillPaintsTheRegionWithCleanTagsAndOneUndoBringsItBack) {
@@ -363,14 +341,7 @@ TEST_F(FillToolTest, ColouriseWithAMixedColourTakesItsHueAndSaturation) {
 class PatternFillTest : public FillToolTest {
 protected:
     // A 3 x 2 brush whose pixels tell their own place: 0x0000YX + 1.
-    void SetTile() {
-        ASSERT_TRUE(BrushImage.Alloc({3, 2}));
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x) *BrushImage.At(x, y) = Tile(x, y);
-        BrushState.custom = 1;
-        BrushState.mode = 0;
-        ColorizeBrush(false);
-    }
+    void SetTile() { SetCustomBrush(3, 2, {Tile(0, 0), Tile(1, 0), Tile(2, 0), Tile(0, 1), Tile(1, 1), Tile(2, 1)}); }
     static uint32_t Tile(int x, int y) { return uint32_t(0x100 * y + x + 1); }
     // Every pixel of the document shows the tile shifted by (ox, oy).
     ::testing::AssertionResult TiledWith(int ox, int oy) {

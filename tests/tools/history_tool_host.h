@@ -1,43 +1,75 @@
 #pragma once
-// A recording tool host whose undo states go into the document's real
-// history, so that what a tool narrows, drops or reads back of its state is
-// what the user's Undo finds.
+// A recording tool host whose undo states go into the program's real history
+// as well as into the record, so that what a tool narrows, drops, rolls back
+// or reads back of its state is what the user's Undo finds.
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/tool_support/recording_tool_host.h"
+#include "brush_state.h"
+#include "document/udbuffer.h"
 #include "document/undo.h"
-#include "lang/lang.h"
-#include "tool_manager/option_bar.h"
 #include "settings/settings.h"
 
-class HistoryToolHost : public RecordingToolHost {
+// The program's undo history for one scope: its hooks installed, room for
+// the tests' states, and the brush's history of its own; the hooks, the
+// limits and the brush's states found before come back afterwards.
+class UndoHistoryScope {
 public:
-    HistoryToolHost(int width, int height, double zoomFactor = 1.0)
-        : RecordingToolHost(width, height, zoomFactor), undoMem_(UndoMem), undoDisk_(UndoDisk) {
+    UndoHistoryScope() : hooks_(DocumentUndo), undoMem_(UndoMem), undoDisk_(UndoDisk) {
+        std::swap(brushUndo_, BrushImage.undoList);
+        std::swap(brushRedo_, BrushImage.redoList);
+        InstallDocumentUndo();
         UndoMem = 1 << 20;
         UndoDisk = 1 << 20;
     }
+    ~UndoHistoryScope() {
+        while (BrushImage.undoList) DropUndo(BrushImage);
+        while (BrushImage.redoList) DropRedo(BrushImage);
+        std::swap(brushUndo_, BrushImage.undoList);
+        std::swap(brushRedo_, BrushImage.redoList);
+        UndoMem = undoMem_;
+        UndoDisk = undoDisk_;
+        DocumentUndo = hooks_;
+    }
+    UndoHistoryScope(const UndoHistoryScope&) = delete;
+    UndoHistoryScope& operator=(const UndoHistoryScope&) = delete;
+
+private:
+    DocumentUndoHooks hooks_;
+    int undoMem_, undoDisk_;
+    UndoEntry* brushUndo_ = nullptr;
+    UndoEntry* brushRedo_ = nullptr;
+};
+
+class HistoryToolHost : public RecordingToolHost {
+public:
+    // What of the document a push saves: the area the tool names, or the
+    // whole image whatever the tool names.
+    enum class Saves { Area, WholeImage };
+
+    HistoryToolHost(int width, int height, Saves saves = Saves::Area)
+        : RecordingToolHost(width, height), saves_(saves) {}
     ~HistoryToolHost() override {
         while (document.undoList) ::DropUndo(document);
         while (document.redoList) ::DropRedo(document);
-        UndoMem = undoMem_;
-        UndoDisk = undoDisk_;
     }
 
+    // Recorded (and failed when the test asks) as by the recording host,
+    // then pushed for real.
     bool PushUndo(UDBuffer& doc, const std::string& key, Rect area) override {
-        if (failNextPush) {
-            failNextPush = false;
-            ++failedPushes;
-            return false;
-        }
-        pushes.push_back(key);
+        if (!RecordingToolHost::PushUndo(doc, key, area)) return false;
+        if (saves_ == Saves::WholeImage) return ::PushUndo(doc, key, nullptr, -1, -1, -1, -1);
         return ::PushUndo(doc, key, nullptr, area.left, area.top, area.right, area.bottom);
     }
+    // As the program's hook: the newest state comes back without a redo
+    // state, and every redo state goes.
     void RollBackNewest(UDBuffer& doc) override {
         ++rollBacks;
-        UndoStep(doc, false);
+        if (!undoStates.empty()) undoStates.pop_back();
+        ::UndoStep(doc, false);
+        while (doc.redoList) ::DropRedo(doc);
     }
     void DropRedo(UDBuffer& doc) override {
         ++redoDrops;
@@ -45,7 +77,8 @@ public:
     }
 
     // The user's Undo of the newest state.
-    bool Undo() { return UndoStep(document, true); }
+    bool Undo() { return ::UndoStep(document, true); }
+    // The states in the document's real history.
     int UndoStates() const {
         int n = 0;
         for (UndoEntry* e = document.undoList; e; e = e->older) ++n;
@@ -53,35 +86,6 @@ public:
     }
 
 private:
-    int undoMem_, undoDisk_;
-};
-
-// Option-bar descriptions of the test's own in the message table for one
-// scope (the test programs load no language file); the table goes back after.
-class BarTextsScope {
-public:
-    explicit BarTextsScope(std::vector<std::pair<std::string, std::string>> bars)
-        : keysBefore_(MessageKeys), textsBefore_(MessageTexts) {
-        for (auto& [key, text] : bars) {
-            keys_.push_back(key);
-            texts_.push_back(text);
-        }
-        MessageKeys = &keys_;
-        MessageTexts = &texts_;
-        OptionCount = 0;
-        BarLevel = -1;
-    }
-    ~BarTextsScope() {
-        MessageKeys = keysBefore_;
-        MessageTexts = textsBefore_;
-        OptionCount = 0;
-        BarLevel = -1;
-    }
-    BarTextsScope(const BarTextsScope&) = delete;
-    BarTextsScope& operator=(const BarTextsScope&) = delete;
-
-private:
-    std::vector<std::string>* keysBefore_;
-    std::vector<std::string>* textsBefore_;
-    std::vector<std::string> keys_, texts_;
+    UndoHistoryScope history_;
+    Saves saves_;
 };

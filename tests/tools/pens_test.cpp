@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -16,9 +15,12 @@
 #include "app/tool_support/recording_tool_host.h"
 #include "brush_engine.h"
 #include "document/undo.h"
+#include "history_tool_host.h"
+#include "language_scope.h"
 #include "pens.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
+#include "test_brushes.h"
 #include "test_data.h"
 #include "tool_manager/option_bar.h"
 #include "types.h"
@@ -33,77 +35,9 @@ constexpr uint32_t kTransparent = PixelTag::Transparent;
 
 using Points = std::set<std::pair<int, int>>;
 
-// A recording host whose undo states are those of the program's history.
-class HistoryHost : public RecordingToolHost {
-public:
-    using RecordingToolHost::RecordingToolHost;
-    ~HistoryHost() override {
-        while (document.undoList) DropUndo(document);
-        while (document.redoList) ::DropRedo(document);
-    }
-    bool PushUndo(UDBuffer& doc, const std::string& key, Rect) override {
-        if (failNextPush) {
-            failNextPush = false;
-            ++failedPushes;
-            return false;
-        }
-        pushes.push_back(key);
-        return ::PushUndo(doc, key, nullptr, -1, -1, -1, -1);
-    }
-    void RollBackNewest(UDBuffer& doc) override {
-        ++rollBacks;
-        UndoStep(doc, false);
-    }
-    int States() const {
-        int n = 0;
-        for (UndoEntry* e = document.undoList; e; e = e->older) ++n;
-        return n;
-    }
-};
-
-// The option bars of the line and curve tools and the curve's prompts as
-// the English language file gives them, for the scope of a test.
-class StrokeBarTexts {
-public:
-    StrokeBarTexts() : keys_(MessageKeys), texts_(MessageTexts) {
-        std::ifstream in(SourcePath("app/lang/English.txt"), std::ios::binary);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            for (const char* key : {"LINEBAR=", "CURVEBAR=", "SplnStr=", "SplnEnd=", "SplnCtr="})
-                if (line.rfind(key, 0) == 0) {
-                    const size_t eq = line.find('=');
-                    keys.push_back(line.substr(0, eq));
-                    texts.push_back(line.substr(eq + 1));
-                }
-        }
-        EXPECT_EQ(keys.size(), 5u) << "the bars and prompts are in the language file";
-        MessageKeys = &keys, MessageTexts = &texts;
-        OptionCount = 0;
-        BarLevel = -1;
-    }
-    ~StrokeBarTexts() {
-        MessageKeys = keys_, MessageTexts = texts_;
-        OptionCount = 0;
-        BarLevel = -1;
-    }
-    StrokeBarTexts(const StrokeBarTexts&) = delete;
-    StrokeBarTexts& operator=(const StrokeBarTexts&) = delete;
-
-    std::vector<std::string> keys, texts;
-
-private:
-    std::vector<std::string>* keys_;
-    std::vector<std::string>* texts_;
-};
-
 class PenTools : public MainFormTest {
 protected:
     PenTools() {
-        documentUndo_ = DocumentUndo;
-        InstallDocumentUndo();
-        UndoMem = 1 << 20;
-        UndoDisk = 1 << 20;
         form->DrawCol->SetColor(ColorOfPixel(kDraw));
         form->BackCol->SetColor(ColorOfPixel(kBack));
         OptimBrush = false;
@@ -113,19 +47,11 @@ protected:
     ~PenTools() override {
         LineTool.options = LineContTool.options = StrokeOptions{};
         SplineTool.options = SplineContTool.options = StrokeOptions{};
-        DocumentUndo = documentUndo_;
         SaveUnderBuf.Free();
     }
 
-    static void SetBrush(int w, int h, const std::vector<uint32_t>& pixels, uint8_t mode = 0) {
-        ASSERT_TRUE(BrushImage.Alloc({w, h}));
-        for (int i = 0; i < w * h; ++i) *BrushImage.At(i % w, i / w) = pixels[size_t(i)];
-        BrushState.custom = 1;
-        BrushState.mode = mode;
-        ColorizeBrush(false);
-    }
     static void SetSolidBrush(int w, int h, uint32_t colour, uint8_t mode = 0) {
-        SetBrush(w, h, std::vector<uint32_t>(size_t(w * h), colour), mode);
+        SetCustomBrush(w, h, std::vector<uint32_t>(size_t(w * h), colour), mode);
     }
 
     void Choose(P_icon* tool) { SelectTool(tool, true, -1); }
@@ -158,12 +84,11 @@ protected:
         SetOptionValue(2, arrow);
     }
 
-    StrokeBarTexts bars_;
+    // The option bars of the line and curve tools and the curve's prompts.
+    MessageTableScope bars_{EnglishEntries({"LINEBAR", "CURVEBAR", "SplnStr", "SplnEnd", "SplnCtr"})};
     BrushScope brush_;
-    HistoryHost host{120, 90};
-
-private:
-    DocumentUndoHooks documentUndo_;
+    // The tools' states hold the whole image.
+    HistoryToolHost host{120, 90, HistoryToolHost::Saves::WholeImage};
 };
 
 struct PenCase {
@@ -193,7 +118,7 @@ TEST_F(PenTools, EachPenStampsWhereItsRuleSaysAndTheStrokeIsOneUndoState) {
         Run(c.script);
         EXPECT_EQ(Painted(), c.painted);
         EXPECT_EQ(ToolStep, 0) << "no second click is awaited";
-        ASSERT_EQ(host.States(), 1);
+        ASSERT_EQ(host.UndoStates(), 1);
         ASSERT_TRUE(UndoStep(host.document, true));
         EXPECT_EQ(host.Pixels(), page);
         while (host.document.redoList) ::DropRedo(host.document);
@@ -220,14 +145,14 @@ TEST_F(PenTools, AStrokeThatChangedNothingLeavesNoUndoState) {
     host.document.Buffer::Box(Rect{0, 0, 119, 89}, kInk);
     Choose(&PenContTool);
     Run("press 10 10; wait 400; move 20 10; release; leave");
-    EXPECT_EQ(host.States(), 0);
+    EXPECT_EQ(host.UndoStates(), 0);
     Choose(&LineTool);
     Run("press 10 10; wait 400; move 20 30; release; leave");
-    EXPECT_EQ(host.States(), 0);
+    EXPECT_EQ(host.UndoStates(), 0);
     // A change is kept.
     host.document.Buffer::PutPixel(Pair<int>{20, 30}, kWhite);
     Run("press 10 10; wait 400; move 20 30; release; leave");
-    EXPECT_EQ(host.States(), 1);
+    EXPECT_EQ(host.UndoStates(), 1);
 }
 
 struct SpacingCase {
@@ -278,7 +203,7 @@ TEST_F(PenTools, ArrowHeadsAddTwoBarbsBackFromTheEnd) {
     EXPECT_TRUE(std::includes(painted.begin(), painted.end(), shaft.begin(), shaft.end()));
     EXPECT_GT(painted.size(), shaft.size() + 16) << "two barbs of some 15 stamps each";
     for (const auto& [x, y] : painted) EXPECT_TRUE(x >= 10 && x <= 30 && y >= 10 && y <= 25) << x << "," << y;
-    ASSERT_EQ(host.States(), 1);
+    ASSERT_EQ(host.UndoStates(), 1);
 
     // A line whose end is its start: the barbs are single stamps on it.
     host.document.Buffer::Box(Rect{0, 0, 119, 89}, kWhite);
@@ -318,7 +243,7 @@ TEST_F(PenTools, AContinuousLineChainUndoesOneSegmentAtATime) {
         for (int y = 5; y <= 15; ++y) p.insert({15, y});
         return p;
     }());
-    ASSERT_EQ(host.States(), 2);
+    ASSERT_EQ(host.UndoStates(), 2);
     EXPECT_EQ(host.pushes, (std::vector<std::string>{"ContLineIcon", "ContLineIcon", "ContLineIcon"}));
     ASSERT_TRUE(UndoStep(host.document, true));
     EXPECT_EQ(host.Pixels(), afterFirst) << "only the last segment goes";
@@ -334,14 +259,14 @@ TEST_F(PenTools, AChainWhoseNextStateCannotBeMadeEnds) {
     EXPECT_EQ(host.failedPushes, 1);
     EXPECT_EQ(ToolStep, 0) << "the chain ended";
     Run("move 30 30");
-    EXPECT_EQ(host.States(), 1);
+    EXPECT_EQ(host.UndoStates(), 1);
     HideToolPreview();
     const std::vector<uint32_t> drawn = host.Pixels();
     // The next line starts afresh with a state of its own.
     Run("press 30 30; wait 400; move 40 30; release; leave");
     Choose(&PenContTool);
     Run("leave");
-    EXPECT_EQ(host.States(), 2);
+    EXPECT_EQ(host.UndoStates(), 2);
     ASSERT_TRUE(UndoStep(host.document, true));
     Run("leave");
     EXPECT_EQ(host.Pixels(), drawn);
@@ -381,7 +306,7 @@ TEST_F(PenTools, TheCurvePassesThroughTheThirdPointAtItsMiddle) {
     int lowest = 0;
     for (const auto& [x, y] : painted) lowest = std::max(lowest, y);
     EXPECT_EQ(lowest, 60) << "the middle is the curve's far point";
-    EXPECT_EQ(host.States(), 1);
+    EXPECT_EQ(host.UndoStates(), 1);
 }
 
 TEST_F(PenTools, CurveSpacingModeTwoSpreadsTheCountOverTheLength) {
@@ -397,12 +322,12 @@ TEST_F(PenTools, AContinuousCurveChainStartsEachCurveAtTheLastEnd) {
     Run("press 10 10; wait 400; move 30 10; release; move 20 10; press 20 10; wait 50; release");
     HideToolPreview();
     const std::vector<uint32_t> afterFirst = host.Pixels();
-    EXPECT_EQ(host.States(), 2) << "the curve and the next one's state";
+    EXPECT_EQ(host.UndoStates(), 2) << "the curve and the next one's state";
     Run("move 30 30; press 30 30; wait 50; release; move 30 20; press 30 20; wait 50; release; leave");
     Choose(&PenContTool);
     Run("leave");
     EXPECT_EQ(*host.document.At(30, 25), kInk) << "the second curve starts at the first one's end";
-    ASSERT_EQ(host.States(), 2);
+    ASSERT_EQ(host.UndoStates(), 2);
     ASSERT_TRUE(UndoStep(host.document, true));
     EXPECT_EQ(host.Pixels(), afterFirst);
 }
@@ -428,7 +353,7 @@ TEST_F(PenTools, GuidesFollowThePointerAndGoWithoutATrace) {
 // Random scripts: a preview leaves no trace, and undoing every state brings
 // back each picture the strokes made, back to the first.
 TEST_F(PenTools, RandomScriptsLeaveNoPreviewAndUndoExactly) {
-    SetBrush(3, 2, {kInk, kTransparent, 0x00123456, 0x00654321, kInk, kTransparent});
+    SetCustomBrush(3, 2, {kInk, kTransparent, 0x00123456, 0x00654321, kInk, kTransparent});
     for (int y = 0; y < host.document.Height(); ++y)
         for (int x = 0; x < host.document.Width(); ++x) *host.document.At(x, y) = uint32_t(x * 2 << 8 | y * 2);
     P_icon* tools[] = {&PenContTool, &PenDiscTool, &PenOneTool, &LineTool, &LineContTool, &SplineTool, &SplineContTool};
@@ -441,7 +366,7 @@ TEST_F(PenTools, RandomScriptsLeaveNoPreviewAndUndoExactly) {
         const int mode = int(random() % 3), value = int(2 + random() % 6), arrow = int(random() % 5);
         if (!tool->barKey.empty()) SetLineOptions(mode, value, arrow);
         std::vector<std::vector<uint32_t>> pictures{host.Pixels()};
-        const int statesBefore = host.States();
+        const int statesBefore = host.UndoStates();
         for (int gesture = 0; gesture < 12; ++gesture) {
             EventScript script(host);
             script.ImagePoints();
@@ -468,7 +393,7 @@ TEST_F(PenTools, RandomScriptsLeaveNoPreviewAndUndoExactly) {
         pictures.push_back(host.Pixels());
         const std::vector<uint32_t> last = host.Pixels();
         int undone = 0;
-        while (host.States() > statesBefore) {
+        while (host.UndoStates() > statesBefore) {
             ASSERT_TRUE(UndoStep(host.document, true));
             ++undone;
             const std::vector<uint32_t> now = host.Pixels();

@@ -19,8 +19,10 @@
 #include "brush_menu.h"
 #include "brush_state.h"
 #include "document/undo.h"
+#include "history_tool_host.h"
 #include "input/key_dispatch.h"
 #include "lang/lang.h"
+#include "language_scope.h"
 #include "selection_tools.h"
 #include "settings/settings.h"
 #include "shell/startup.h"
@@ -35,24 +37,6 @@ constexpr uint32_t Paper = 0x00F0E0D0;  // the background swatch
 constexpr uint32_t kSel = PixelTag::Selected;
 constexpr uint8_t Left = mouseshift::Left, Right = mouseshift::Right;
 constexpr uint8_t Ctrl = mouseshift::Ctrl, Alt = mouseshift::Alt;
-
-// The recording host whose pushes and roll-backs also reach the program's
-// undo history, so that the tools' narrowing and reading of the newest state
-// work as in the program.
-class UndoingHost : public RecordingToolHost {
-public:
-    using RecordingToolHost::RecordingToolHost;
-    bool PushUndo(UDBuffer& doc, const std::string& key, Rect area) override {
-        if (!RecordingToolHost::PushUndo(doc, key, area)) return false;
-        return ::PushUndo(doc, key, nullptr, area.left, area.top, area.right, area.bottom);
-    }
-    void RollBackNewest(UDBuffer& doc) override {
-        ++rollBacks;
-        if (!undoStates.empty()) undoStates.pop_back();
-        ::UndoStep(doc, false);
-        while (doc.redoList) ::DropRedo(doc);
-    }
-};
 
 // A distinct colour per pixel, some of them the background colour.
 uint32_t PatternAt(int x, int y) { return (x + 2 * y) % 7 == 0 ? Paper : uint32_t(0x000100 * x + 0x010000 * y + 5); }
@@ -93,11 +77,7 @@ protected:
     LoggingTool plainTool{"plain", toolLog_};
 
     SelectionTools() {
-        documentUndo_ = DocumentUndo;
-        InstallDocumentUndo();
         environment_ = SetUndoEnvironment({[] { return int64_t(1) << 30; }, {}});
-        UndoMem = 1 << 20;
-        UndoDisk = 1 << 20;
         previousBox_ = SetLangMessageBoxFunc([this](const std::string& text, const std::string&, UINT) {
             messages.push_back(text);
             return IDOK;
@@ -112,19 +92,6 @@ protected:
         *BrushImage.At(0, 0) = Ink;
         SetClipView();
         SetInstantBrush(false);
-        // The two bars as the language file describes them.
-        keys_ = MessageKeys, texts_ = MessageTexts;
-        keys = keys_ ? *keys_ : std::vector<std::string>{};
-        texts = texts_ ? *texts_ : std::vector<std::string>{};
-        MessageKeys = &keys, MessageTexts = &texts;
-        for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
-                 {"CUTBAR", "Fixed size,S,B,Reset,Back,I,Width,1,16384,416,W,I,Height,1,16384,312,H,BB,x2,D,BB,/2,H"},
-                 {"WANDBAR", "Magic wand,S,I,Tolerance,0,765,128,T"}}) {
-            keys.insert(keys.begin(), key);
-            texts.insert(texts.begin(), text);
-        }
-        OptionCount = 0;
-        BarLevel = -1;
     }
     void TearDown() override {
         SelectTool(&plainTool, true, -1);
@@ -132,17 +99,9 @@ protected:
         CutResizeTool.savedWidth = savedWidth_, CutResizeTool.savedHeight = savedHeight_;
         CutResizeTool.CutRatio = cutRatio_;
         CutWandTool.tolerance = tolerance_;
-        while (host.document.undoList) DropUndo(host.document);
-        while (host.document.redoList) DropRedo(host.document);
-        while (BrushImage.undoList) DropUndo(BrushImage);
-        while (BrushImage.redoList) DropRedo(BrushImage);
         ViewClip.Free();
         SetUndoEnvironment(environment_);
-        DocumentUndo = documentUndo_;
         SetLangMessageBoxFunc(previousBox_);
-        MessageKeys = keys_, MessageTexts = texts_;
-        OptionCount = 0;
-        BarLevel = -1;
         MainFormTest::TearDown();
     }
 
@@ -185,26 +144,22 @@ protected:
         host.document.Buffer::Bool(1, ~kSel);
         host.document.ResetBox();
     }
-    int UndoStates() const {
-        int n = 0;
-        for (UndoEntry* e = host.document.undoList; e; e = e->older) ++n;
-        return n;
-    }
-
+    // The two bars as the language file describes them, over the table in
+    // place.
+    MessageTableScope bars_{{{"CUTBAR", "Fixed size,S,B,Reset,Back,I,Width,1,16384,416,W,I,Height,1,16384,312,H,BB,x2,D,BB,/2,H"},
+                             {"WANDBAR", "Magic wand,S,I,Tolerance,0,765,128,T"}},
+                            MessageTableScope::Below::TableInPlace};
     BrushScope brush_;
-    UndoingHost host{64, 48};
+    HistoryToolHost host{64, 48};
     std::vector<std::string> messages;
 
 private:
-    DocumentUndoHooks documentUndo_;
     UndoEnvironment environment_;
     LangMessageBoxFunc previousBox_;
-    std::vector<std::string>*keys_ = nullptr, *texts_ = nullptr;
     // What the tool objects carry from one activation to the next.
     int32_t savedWidth_ = CutResizeTool.savedWidth, savedHeight_ = CutResizeTool.savedHeight;
     double cutRatio_ = CutResizeTool.CutRatio;
     int32_t tolerance_ = CutWandTool.tolerance;
-    std::vector<std::string> keys, texts;
 };
 
 TEST_F(SelectionTools, ADraggedRectangleSelectsBetweenItsCornersInAnyOrder) {
@@ -278,7 +233,7 @@ TEST_F(SelectionTools, AltWithoutAnySelectionLeavesNoUndoState) {
     Choose(&CutBoxTool);
     Drag(3, 3, 8, 8, Left | Alt);
     EXPECT_TRUE(Selected().empty());
-    EXPECT_EQ(UndoStates(), 0) << "nothing changed, so nothing to undo";
+    EXPECT_EQ(host.UndoStates(), 0) << "nothing changed, so nothing to undo";
 }
 
 TEST_F(SelectionTools, OneRowSelectionHasAOneRowBoxAndBrush) {
@@ -327,7 +282,7 @@ TEST_F(SelectionTools, InstantRectangleWithTheLeftButtonLeavesTheImage) {
     const std::vector<uint32_t> page = host.Pixels();
     Drag(2, 3, 4, 5);
     EXPECT_EQ(host.Pixels(), page);
-    EXPECT_EQ(UndoStates(), 0);
+    EXPECT_EQ(host.UndoStates(), 0);
     ASSERT_EQ(BrushImage.Width(), 3);
     EXPECT_EQ(*BrushImage.At(1, 1), PatternAt(3, 4));
     EXPECT_EQ(CurrentTool, &PenDiscTool);
@@ -347,13 +302,13 @@ TEST_F(SelectionTools, InstantRectangleWithARefusedBrushStateChangesNothing) {
     Drag(2, 3, 9, 9, Right);
     BrushMenuUndo = history;
     EXPECT_EQ(host.Pixels(), page);
-    EXPECT_EQ(UndoStates(), 0);
+    EXPECT_EQ(host.UndoStates(), 0);
     EXPECT_EQ(BrushImage.Width(), 2);
     EXPECT_EQ(*BrushImage.At(0, 0), Ink);
 }
 
 TEST_F(SelectionTools, FixedSizeRectangleIsCutAtTheImageEdges) {
-    UndoingHost wide(500, 400);
+    HistoryToolHost wide(500, 400);
     SetClipView();
     Choose(&CutResizeTool);
     ASSERT_EQ(GetOptionValue(1), 416);
@@ -371,7 +326,7 @@ TEST_F(SelectionTools, ShrinkAndGrowKeepTheRatio) {
         int w, h;
     };
     const Case cases[] = {{"shrink", &ShrinkCutSize, 399, 200}, {"grow", &GrowCutSize, 401, 201}};
-    UndoingHost wide(800, 600);
+    HistoryToolHost wide(800, 600);
     Choose(&CutResizeTool);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,7 +468,7 @@ TEST_F(SelectionTools, InstantFreehandWithTheRightButtonCutsTheAreaOut) {
         }
     EXPECT_EQ(*host.document.At(9, 10), PatternAt(9, 10));
     EXPECT_EQ(CurrentTool, &PenDiscTool);
-    EXPECT_EQ(UndoStates(), 1);
+    EXPECT_EQ(host.UndoStates(), 1);
     ASSERT_TRUE(UndoStep(host.document, true));
     EXPECT_EQ(host.Pixels(), page);
 }
@@ -529,7 +484,7 @@ TEST_F(SelectionTools, InstantToolsWhosePushFailsChangeNothing) {
         host.failNextPush = true;
         EventScript(host).ImagePoints().Move(12, 12).Press(12, 12, Right).Wait(400).Move(20, 14).Move(16, 22).Release();
         EXPECT_TRUE(SamePixels(host.Pixels(), page));
-        EXPECT_EQ(UndoStates(), 0);
+        EXPECT_EQ(host.UndoStates(), 0);
         EXPECT_EQ(BrushImage.Width(), 1) << "the brush stays";
         EXPECT_EQ(CurrentTool, &plainTool) << "the tool gives up";
     }
@@ -546,7 +501,7 @@ TEST_F(SelectionTools, AnInstantOutlineLeftOpenIsTakenBack) {
     EXPECT_NE(host.Pixels(), page) << "the open outline is drawn";
     Choose(&plainTool);
     EXPECT_EQ(host.Pixels(), page);
-    EXPECT_EQ(UndoStates(), 0);
+    EXPECT_EQ(host.UndoStates(), 0);
 }
 
 struct UnusedCase {
@@ -595,13 +550,13 @@ TEST_F(SelectionTools, NothingMarkedRollsBackAndKeepsSelectionAndBrush) {
         ASSERT_TRUE(BrushImage.Alloc({2, 1}));
         BrushImage.Buffer::Box(BrushImage.bounds, Ink);
         const std::vector<uint32_t> page = host.Pixels();
-        const int states = UndoStates();
+        const int states = host.UndoStates();
         SetInstantBrush(c.instant);
         ASSERT_TRUE(host.PushUndo(host.document, "CutWandIcon", Rect{0, 0, 63, 47}));
         BrushFromSelection();
         EXPECT_EQ(host.Pixels(), page);
         EXPECT_EQ(BoxOf(host.document), (Box{3, 6, 3, 6}));
-        EXPECT_EQ(UndoStates(), states) << "its own state is taken back";
+        EXPECT_EQ(host.UndoStates(), states) << "its own state is taken back";
         EXPECT_EQ(BrushImage.Width(), 2);
         EXPECT_EQ(*BrushImage.At(1, 0), Ink);
         ClearSelection();

@@ -12,11 +12,12 @@
 #include "app/main_form_fixture.h"
 #include "app/tool_support/event_script.h"
 #include "app/tool_support/recording_tool_host.h"
-#include "english_texts.h"
 #include "brush_engine.h"
 #include "fill_tools.h"
+#include "language_scope.h"
 #include "settings/settings.h"
 #include "shapes.h"
+#include "test_brushes.h"
 #include "tool_manager/option_bar.h"
 #include "types.h"
 
@@ -38,13 +39,7 @@ protected:
         form->DrawCol->SetColor(ColorOfPixel(kDraw));
         form->BackCol->SetColor(ColorOfPixel(kBack));
         Clipping = false;
-        // A one-pixel brush in the drawing colour, so that outlines show
-        // exactly which points were stamped.
-        if (!BrushImage.Alloc({1, 1})) ADD_FAILURE() << "no brush";
-        *BrushImage.At(0, 0) = 0;
-        BrushState = BrushStateRec{};
-        BrushState.mode = 1;
-        ColorizeBrush(false);
+        SetOnePixelDrawingBrush();
     }
     ~ShapeTools() override {
         CircleTool.spacingMode = EllipseTool.spacingMode = 0;
@@ -92,7 +87,7 @@ protected:
         return n;
     }
 
-    EnglishTexts english_;
+    EnglishLanguageScope english_;
     BrushScope brush_;
     RecordingToolHost host{120, 90};
 };

@@ -16,12 +16,14 @@
 #include "app/main_form_fixture.h"
 #include "app/tool_support/event_script.h"
 #include "app/tool_support/recording_tool_host.h"
-#include "english_texts.h"
 #include "brush_engine.h"
 #include "brush_size.h"
 #include "document/undo.h"
+#include "history_tool_host.h"
+#include "language_scope.h"
 #include "settings/settings.h"
 #include "spray.h"
+#include "test_brushes.h"
 #include "tool_manager/option_bar.h"
 #include "types.h"
 
@@ -33,36 +35,15 @@ constexpr uint32_t kBack = 0x00405060;
 
 void Choose(P_icon* tool) { SelectTool(tool, true, -1); }
 
-// Undo states go to the program's history as well as to the record, so that
-// a state the tool drops is really gone.
-class HistoryHost : public RecordingToolHost {
-public:
-    using RecordingToolHost::RecordingToolHost;
-    bool PushUndo(UDBuffer& doc, const std::string& key, Rect area) override {
-        return RecordingToolHost::PushUndo(doc, key, area) && DocumentUndo.push(doc, key.c_str(), area);
-    }
-};
-
 class SprayTools : public MainFormTest {
 protected:
     SprayTools() {
         form->DrawCol->SetColor(ColorOfPixel(kDraw));
         form->BackCol->SetColor(ColorOfPixel(kBack));
         Clipping = false;
-        if (!BrushImage.Alloc({1, 1})) ADD_FAILURE() << "no brush";
-        *BrushImage.At(0, 0) = 0;
-        BrushState = BrushStateRec{};
-        BrushState.mode = 1;
-        ColorizeBrush(false);
-        documentUndo_ = DocumentUndo;
-        InstallDocumentUndo();
-        UndoMem = 1 << 20;
-        UndoDisk = 1 << 20;
+        SetOnePixelDrawingBrush();
     }
     ~SprayTools() override {
-        while (host.document.undoList) DropUndo(host.document);
-        while (host.document.redoList) DropRedo(host.document);
-        DocumentUndo = documentUndo_;
         ResizeSprayTool.sprayRadius = sprayRadius_;
         SprayTool.density = density_;
         AirbrushTool.strength = strength_;
@@ -96,12 +77,11 @@ protected:
         if (ToolStep == 0) NotifyToolMove();
     }
 
-    EnglishTexts english_;
+    EnglishLanguageScope english_;
     BrushScope brush_;
-    HistoryHost host{200, 160};
+    HistoryToolHost host{200, 160};
 
 private:
-    DocumentUndoHooks documentUndo_;
     int16_t sprayRadius_ = ResizeSprayTool.sprayRadius;
     int32_t density_ = SprayTool.density;
     int32_t strength_ = AirbrushTool.strength;

@@ -262,6 +262,8 @@ protected:
 };
 
 TEST_F(ToolPanelOverPicture, APickInThePopupOpenedByAClickLeavesThePictureAndItsUndoListAlone) {
+    // Only what is painted counts, not a tool's preview of where it would paint.
+    HideToolPreview();
     const std::vector<uint32_t> before = Pixels();
     ASSERT_EQ(ActiveImage->undoList, nullptr);
     // Held until the pop-up opens, then released on the group button: its
@@ -288,6 +290,7 @@ TEST_F(ToolPanelOverPicture, APickInThePopupOpenedByAClickLeavesThePictureAndIts
     EXPECT_FALSE(IconPanelShown);
     EXPECT_EQ(ActiveImage->undoList, nullptr);
     EXPECT_EQ(ActiveImage->changes, 0);
+    HideToolPreview();
     EXPECT_TRUE(Pixels() == before) << "the click painted on the picture";
 }
 

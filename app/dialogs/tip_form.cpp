@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "application.h"
+#include "file_label.h"
 #include "lang/lang.h"
 #include "make.h"
 #include "settings/settings.h"
@@ -81,6 +82,16 @@ void DrawBulb(TBitmap& picture) {
     picture.LoadFromPixels(kSide, kSide, pixels.data());
 }
 
+// A caption as the control shows it: "&" marks the next letter, "&&" is one "&".
+std::string ShownCaption(const std::string& caption) {
+    std::string shown;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
 }  // namespace
 
 std::optional<Tip> ReadTip(const std::string& contents, int& index) {
@@ -151,6 +162,7 @@ void TTipForm::CreateParams(CreateParamsRec& params) {
 
 void TTipForm::FormCreate(TObject*) {
     if (Lang) TranslateForm(Lang, "[TipForm]");
+    FitBottomRow();
     Cap->ActiveEndColor = ActiveCaptionColor;
     Cap->InactiveEndColor = InactiveCaptionColor;
     ShowTipsCB->SetChecked(ShowTOD);
@@ -162,6 +174,20 @@ void TTipForm::FormCreate(TObject*) {
         SetLeft(TipLeft);
         SetTop(TipTop);
     }
+}
+
+// The check box as wide as its box and caption, the buttons after it; a
+// caption longer than the room the buttons leave widens the form.
+void TTipForm::FitBottomRow() {
+    constexpr int kGap = 4, kBoxToText = 6, kMargin = 10;
+    ShowTipsCB->SetWidth(GetSystemMetrics(SM_CXMENUCHECK) + kBoxToText + LabelTextWidth(ShownCaption(ShowTipsCB->Caption())) +
+                         kGap);
+    int x = std::max(NextTipBtn->Left(), ShowTipsCB->Left() + ShowTipsCB->Width() + kGap);
+    for (TButton* b : {NextTipBtn, HelpBtn, CloseBtn}) {
+        b->SetLeft(x);
+        x += b->Width() + kGap;
+    }
+    SetClientWidth(std::max(ClientWidth(), x - kGap + kMargin));
 }
 
 void TTipForm::FormDestroy(TObject*) {

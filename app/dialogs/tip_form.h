@@ -51,6 +51,8 @@ public:
     void NextTipBtnClick(TObject* sender);
     void HelpBtnClick(TObject* sender);
     void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
+    // Lays out the check box and the buttons below the tip for their captions.
+    void FitBottomRow();
 
 protected:
     std::string WindowClassName() const override { return "TTipForm"; }

@@ -10,6 +10,7 @@
 #include "tool_manager/option_bar.h"
 #include "tool_manager/tool_base.h"
 #include "tool_manager/tool_host.h"
+#include "tool_manager/tool_panel.h"
 #include "tool_manager/tool_registry.h"
 #include "toolbar_button.h"
 
@@ -106,7 +107,9 @@ void SwitchToggle(P_icon* tool) {
 void SelectTool(P_icon* tool, bool hidePreview, int variant) {
     if (!tool) return;
     ToolHost& host = CurrentToolHost();
-    CloseOpenPopups();
+    // Only the undo list: the variants pop-up selects through here and closes
+    // itself, and a click on its group button must leave it open for a pick.
+    CloseUndoListPopup();
     if (tool->IsToggle()) {
         // A toggle leaves the current tool alone, and so its suspension too.
         SwitchToggle(tool);

@@ -7,6 +7,7 @@
 
 #include "app/dialogs/dialog_test_support.h"
 #include "dialogs/tip_form.h"
+#include "file_label.h"
 #include "graphics/tempfolder.h"
 #include "settings/settings.h"
 
@@ -199,6 +200,38 @@ TEST_F(TipFormTest, TranslatedFromTheLanguage) {
     EXPECT_EQ(form.ShowTipsCB->Caption(), "&Show Tips on Startup");
     EXPECT_EQ(form.CloseBtn->ModalResult, mrOk);
     EXPECT_NE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+}
+
+// The check box's caption fits beside its box and no control covers another,
+// with the shipped caption and with a longer translation.
+TEST_F(TipFormTest, TheBottomRowShowsTheWholeCheckBoxCaption) {
+    WriteTips(kThreeTips);
+    struct Case {
+        std::string caption;  // empty: the form's own
+        std::string shown;
+    } cases[] = {
+        {"", "Show Tips on Startup"},
+        {"&Show the tips each time the program starts", "Show the tips each time the program starts"},
+        {"Tips && tricks at &startup", "Tips & tricks at startup"},
+    };
+    for (const Case& c : cases) {
+        TTipForm form(Application);
+        const int formWidth = form.ClientWidth();
+        if (!c.caption.empty()) {
+            form.ShowTipsCB->SetCaption(c.caption);
+            form.FitBottomRow();
+        }
+        TCheckBox* box = form.ShowTipsCB;
+        EXPECT_GE(box->Width(), GetSystemMetrics(SM_CXMENUCHECK) + LabelTextWidth(c.shown)) << c.shown;
+        int right = box->Left() + box->Width();
+        for (TButton* b : {form.NextTipBtn, form.HelpBtn, form.CloseBtn}) {
+            EXPECT_GE(b->Left(), right) << b->Name << " covers what is left of it: " << c.shown;
+            EXPECT_EQ(b->Top(), 198) << b->Name;
+            right = b->Left() + b->Width();
+        }
+        EXPECT_LE(right, form.ClientWidth()) << c.shown;
+        EXPECT_GE(form.ClientWidth(), formWidth) << "the form never narrows";
+    }
 }
 
 TEST(ShippedTips, EveryLineIsATip) {

@@ -16,6 +16,7 @@
 #include "brush_presets.h"
 #include "brush_size.h"
 #include "unbuilt_tools.h"
+#include "pens.h"
 
 namespace {
 
@@ -210,6 +211,87 @@ TEST_F(ToolPanel, DragAndImageChangeTimersRunOnce) {
     }
     EXPECT_EQ(form->ActivityTimer->Interval(), 50u);
     EXPECT_EQ(form->IconTimer->Interval(), 500u);
+}
+
+// The panel with the real tool selection, over a picture: what the user meets.
+class ToolPanelOverPicture : public MainFormTest {
+protected:
+    ToolPanelOverPicture() {
+        RegisterTools(form);
+        NewImageWindow(200, 150, "");
+        ActiveImageForm->Show();
+        SelectTool(&PenContTool, true, -1);
+    }
+    void TearDown() override {
+        CloseIconPanel();
+        Application->FreeReleasedForms();
+        ClearToolTables();
+        MainFormTest::TearDown();
+    }
+
+    static POINT CentreOf(HWND h) {
+        RECT r{};
+        GetWindowRect(h, &r);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // Moves the image window so that its picture lies under the screen point.
+    static void PutPictureUnder(POINT p) {
+        const POINT picture = CentreOf(ActiveImageForm->ShowBuf->Handle());
+        ActiveImageForm->SetBounds(ActiveImageForm->Left() + p.x - picture.x, ActiveImageForm->Top() + p.y - picture.y,
+                                   ActiveImageForm->Width(), ActiveImageForm->Height());
+    }
+    // A left click at a screen point, delivered where the system would.
+    static void ClickAt(POINT p) {
+        HWND target = WindowFromPoint(p);
+        ASSERT_NE(target, nullptr);
+        POINT c = p;
+        ScreenToClient(target, &c);
+        SendMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+        if (HWND captured = GetCapture()) target = captured;
+        c = p;
+        ScreenToClient(target, &c);
+        SendMessageW(target, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+        Application->ProcessMessages();  // what the click posted
+    }
+    std::vector<uint32_t> Pixels() const {
+        std::vector<uint32_t> p;
+        for (int y = 0; y < ActiveImage->Height(); ++y)
+            for (int x = 0; x < ActiveImage->Width(); ++x) p.push_back(*ActiveImage->At(x, y));
+        return p;
+    }
+};
+
+TEST_F(ToolPanelOverPicture, APickInThePopupOpenedByAClickLeavesThePictureAndItsUndoListAlone) {
+    // Only what is painted counts, not a tool's preview of where it would paint.
+    HideToolPreview();
+    const std::vector<uint32_t> before = Pixels();
+    ASSERT_EQ(ActiveImage->undoList, nullptr);
+    // Held until the pop-up opens, then released on the group button: its
+    // click selects the group's current variant.
+    const int g = 4;  // the rectangles, a row of four
+    TToolbarButton97* group = ToolGroups[g].button;
+    form->IconMouseDown(group, 0, 0, 4, 4);
+    form->ShowIconPanel(form->IconTimer);
+    form->IconMouseUp(group, 0, 0, 4, 4);
+    form->IconMouseClick(group);
+    ASSERT_TRUE(IconPanelShown) << "the group button's click closed the pop-up";
+    ASSERT_NE(IconPanel, nullptr);
+    const int pick = 2;
+    const POINT at = CentreOf(IconPanel->Buttons[pick]->Handle());
+    PutPictureUnder(at);
+    RECT picture{};
+    GetWindowRect(ActiveImageForm->ShowBuf->Handle(), &picture);
+    ASSERT_TRUE(PtInRect(&picture, at)) << "the picture lies beneath the pop-up's button";
+    form->ImageChangeTimer->SetEnabled(false);  // the window has long been active
+
+    ClickAt(at);
+    EXPECT_EQ(ToolGroups[g].current, ToolGroups[g].first + pick) << "the click reached the pop-up";
+    EXPECT_EQ(CurrentTool, ToolVariants[ToolGroups[g].first + pick].tool);
+    EXPECT_FALSE(IconPanelShown);
+    EXPECT_EQ(ActiveImage->undoList, nullptr);
+    EXPECT_EQ(ActiveImage->changes, 0);
+    HideToolPreview();
+    EXPECT_TRUE(Pixels() == before) << "the click painted on the picture";
 }
 
 // The heartbeat.

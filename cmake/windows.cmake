@@ -99,7 +99,11 @@ function(qx_windows_tests name dir)
     target_link_libraries(${name} PRIVATE gtest_main ${ARGN})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # A program that ends before its summary has not run all its tests,
+    # whatever its exit status says.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                         PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
+                         FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 endfunction()
 
 # Benchmarks of Windows calls (bench/*_win.cpp): programs run by hand under

@@ -23,7 +23,7 @@ namespace {
 constexpr int kHelpContext = 1000;
 constexpr int kBarTop = 22, kBarHeight = 114, kBarWidth = 17;
 // The three colour bars' labels are centred on these columns.
-constexpr int kColumnCentre[3] = {149, 183, 217};
+constexpr int kColumnCentre[3] = {156, 197, 238};
 
 uint32_t Rgb(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
@@ -115,7 +115,7 @@ TColorSel::TColorSel(TComponent* owner) : TForm(owner) {
     HelpContext = kHelpContext;
     MaximizeBox = false;
     MinimizeBox = false;
-    SetClientWidth(236);
+    SetClientWidth(262);
     SetClientHeight(200);
 
     HSVBuf = Make<TBuffer>(this, this, "HSVBuf", 6, 8, kSVSquareSide, kSVSquareSide);
@@ -136,27 +136,27 @@ TColorSel::TColorSel(TComponent* owner) : TForm(owner) {
     const char* names[3] = {"Red", "Green", "Blue"};
     for (int i = 0; i < 3; ++i) {
         const int centre = kColumnCentre[i];
-        *labels[i] = Make<TLabel>(this, this, std::string(names[i]) + "Lab", centre - 15, 6, 30, 14);
+        *labels[i] = Make<TLabel>(this, this, std::string(names[i]) + "Lab", centre - 19, 6, 38, 14);
         (*labels[i])->SetCaption(names[i]);
         *bars[i] = Make<TScrollBar>(this, this, names[i], centre - kBarWidth / 2, kBarTop, kBarWidth, kBarHeight);
         (*bars[i])->SetKind(sbVertical);
         (*bars[i])->SetRange(0, 255);
         (*bars[i])->LargeChange = 16;
         (*bars[i])->OnChange = [this](TObject* s) { ValChange(s); };
-        *edits[i] = Make<TEdit>(this, this, std::string(names[i]) + "Edit", centre - 15, 140, 30, 20);
+        *edits[i] = Make<TEdit>(this, this, std::string(names[i]) + "Edit", centre - 18, 140, 36, 20);
         (*edits[i])->SetMaxLength(3);
         (*edits[i])->OnChange = [this](TObject* s) { ColEditExit(s); };
     }
 
-    OkBtn = Make<TButton>(this, this, "OkBtn", 6, 168, 70, 24);
+    OkBtn = Make<TButton>(this, this, "OkBtn", 6, 168, 78, 24);
     OkBtn->SetCaption("&Ok");
     OkBtn->SetDefault(true);
     OkBtn->OnClick = [this](TObject* s) { OkBtnClick(s); };
-    CancelBtn = Make<TButton>(this, this, "CancelBtn", 83, 168, 70, 24);
+    CancelBtn = Make<TButton>(this, this, "CancelBtn", 92, 168, 78, 24);
     CancelBtn->SetCaption("&Cancel");
     CancelBtn->Cancel = true;
     CancelBtn->OnClick = [this](TObject* s) { Cancelled(s); };
-    HelpBtn = Make<TButton>(this, this, "HelpBtn", 160, 168, 70, 24);
+    HelpBtn = Make<TButton>(this, this, "HelpBtn", 178, 168, 78, 24);
     HelpBtn->SetCaption("&Help");
     HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
 

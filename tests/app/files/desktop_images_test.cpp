@@ -21,11 +21,14 @@ class DesktopMenu : public FileCommandTest {
 protected:
     void SetUp() override {
         FileCommandTest::SetUp();
+        // Named first: TearDown runs even when a check below stops SetUp.
+        key_ = "Software\\QuillixTests\\desktop" + std::to_string(GetCurrentProcessId());
+        previous_ = SetDesktopPlaces(DesktopPlaces{});
+        SetDesktopPlaces(previous_);
         windowsFolder = folder + "windows";
         ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(windowsFolder).c_str(), nullptr));
         bootFolder = folder + "boot\\";
         ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(bootFolder).c_str(), nullptr));
-        key_ = "Software\\QuillixTests\\desktop" + std::to_string(GetCurrentProcessId());
         DesktopPlaces places;
         places.userRoot = HKEY_CURRENT_USER;
         places.desktopKey = "\\" + key_ + "\\Desktop";
@@ -44,7 +47,7 @@ protected:
     }
     void TearDown() override {
         SetDesktopPlaces(previous_);
-        RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(key_).c_str());
+        DeleteTestKey(key_);
         FileCommandTest::TearDown();
     }
 

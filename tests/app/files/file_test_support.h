@@ -84,6 +84,16 @@ private:
     BrushStateRec state_;
 };
 
+// Deletes a key the tests made under HKEY_CURRENT_USER, and nothing else: an
+// empty or foreign name would take the user's whole hive with it.
+inline void DeleteTestKey(const std::string& key) {
+    if (key.rfind("Software\\QuillixTests\\", 0) != 0) {
+        ADD_FAILURE() << "refusing to delete the key \"" << key << "\"";
+        return;
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(key).c_str());
+}
+
 class FileCommandTest : public MainFormTest {
 protected:
     void SetUp() override {
@@ -111,7 +121,7 @@ protected:
         SetLangMessageBoxFunc(previousBox_);
         MainFormTest::TearDown();
         DocumentUndo = documentUndo_;
-        RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(mruKey_).c_str());
+        DeleteTestKey(mruKey_);
         EXPECT_EQ(dialogs.Pending(), 0u) << "the script held answers no dialog asked for";
     }
 

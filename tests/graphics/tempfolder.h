@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// In a namespace of its own: the app tests have a TempFolder of their own,
+// and two classes of one name in one program break each other's members.
+inline namespace graphics_test_files {
+
 class TempFolder {
 public:
     TempFolder() {
@@ -55,3 +59,5 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+}  // namespace graphics_test_files

@@ -1,6 +1,7 @@
 // The tip of the day: the reader of the tips file and the form around it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -8,7 +9,7 @@
 #include "app/dialogs/dialog_test_support.h"
 #include "dialogs/tip_form.h"
 #include "file_label.h"
-#include "graphics/tempfolder.h"
+#include "app/files/image_io_support.h"
 #include "settings/settings.h"
 
 namespace {
@@ -76,7 +77,7 @@ protected:
     void SetUp() override {
         DialogTest::SetUp();
         savedFolder_ = ProgramFolder();
-        SetProgramFolder(folder_.File(""));
+        SetProgramFolder(folder_.path());
         savedMessageBox_ = SetLangMessageBoxFunc([this](const std::string& text, const std::string&, UINT) {
             messages.push_back(text);
             return IDOK;

@@ -25,7 +25,11 @@ public:
                 "_" + std::to_string(GetTickCount()) + "\\";
         EXPECT_TRUE(CreateDirectoryW(Utf8ToWide(path_).c_str(), nullptr) != 0) << path_;
     }
-    ~TempFolder() { Remove(path_); }
+    // Only a folder this class made goes: a full path ending in its own name.
+    ~TempFolder() {
+        if (path_.size() > 3 && path_[1] == ':' && path_[2] == '\\' && path_.find("\\qxio") != std::string::npos)
+            Remove(path_);
+    }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 

@@ -191,6 +191,11 @@ int TForm::ShowModal() {
             }
             break;
         }
+        // Clicks that reached the disabled windows meanwhile were meant for
+        // this form: they must not act there once the windows are enabled.
+        MSG pending;
+        while (PeekMessageW(&pending, nullptr, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, PM_REMOVE)) {
+        }
     }
     Hide();
     if (previous && IsWindow(previous)) SetActiveWindow(previous);

@@ -121,6 +121,29 @@ TEST_F(FormFixture, ShowModalRunsUntilAResultIsSet) {
     delete other;
 }
 
+// A click that reached another window while a modal form was up (and the
+// other window disabled) is dropped with the modal loop, so it never acts
+// on that window once it is enabled again.
+TEST_F(FormFixture, ClicksPendingForOtherWindowsEndWithTheModalLoop) {
+    constexpr UINT kFinish = WM_APP + 78;
+    form->HandleMessageNumber(kFinish, [&](TMessage& m) { form->ModalResult = int(m.WParam); });
+    TForm* other = new TForm(nullptr);
+    other->Show();
+    int presses = 0;
+    other->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+    form->OnShow = [&](TObject*) {
+        PostMessageW(form->Handle(), kFinish, mrCancel, 0);
+        PostMessageW(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    };
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    Application->ProcessMessages();  // everything still queued
+    EXPECT_EQ(presses, 0) << "the click meant for the modal form reached the window behind it";
+    // A click after the loop still arrives.
+    PostMessageW(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_TRUE(PumpUntil([&] { return presses == 1; }));
+    delete other;
+}
+
 TEST_F(FormFixture, GeometryAndClientSize) {
     form->SetBorderStyle(bsSingle);
     form->SetBounds(30, 40, 300, 200);

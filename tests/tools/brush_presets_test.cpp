@@ -23,13 +23,6 @@ constexpr uint32_t kTransparent = 0x1000000;
 
 void Choose(P_icon* tool) { SelectTool(tool, true, -1); }
 
-std::vector<uint32_t> PixelsOf(const Buffer& b) {
-    std::vector<uint32_t> p;
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) p.push_back(*b.At(x, y));
-    return p;
-}
-
 // The variant index of `tool` in the group of the brushes.
 int BrushVariant(P_icon* tool) {
     for (int v = ToolGroups[0].first; v < ToolGroups[0].first + ToolGroups[0].count; ++v)

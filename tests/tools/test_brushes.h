@@ -28,3 +28,11 @@ inline void SetOnePixelDrawingBrush() {
     BrushState.mode = 1;
     ColorizeBrush(false);
 }
+
+// The pixels of a brush or picture, row by row.
+inline std::vector<uint32_t> PixelsOf(const Buffer& b) {
+    std::vector<uint32_t> p;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) p.push_back(*b.At(x, y));
+    return p;
+}

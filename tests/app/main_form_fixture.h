@@ -107,6 +107,9 @@ class MainFormTest : public ::testing::Test {
 protected:
     MainFormTest() : globals_(ProgramGlobals::Take()), form(MakeStartUpMainForm()) {}
     void TearDown() override {
+        // The tools are static objects: one left with its preview on the
+        // picture would take it back from the next test's picture.
+        HideToolPreview();
         CloseAllImageWindows();
         delete MainForm;
         form = nullptr;

@@ -105,6 +105,24 @@ TEST_F(CustomFilterTest, CancelAfterPreviewRestoresThePictureByteForByte) {
     EXPECT_EQ(CFilterForm, nullptr);
 }
 
+TEST_F(CustomFilterTest, NoMemoryForTheSnapshotLeavesTheToolAtOnce) {
+    const auto before = host.Pixels();
+    struct FailingHeap {
+        PixelHeap previous;
+        FailingHeap() : previous(Buffer::SetPixelHeap({[](size_t) -> void* { return nullptr; }, [](void*) {}})) {}
+        ~FailingHeap() { Buffer::SetPixelHeap(previous); }
+    };
+    {
+        FailingHeap heap;
+        SelectTool(&CustomFilterTool, true, -1);
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{LangText("NoMem")});
+    EXPECT_EQ(CurrentTool, &plainTool);
+    EXPECT_EQ(CFilterForm, nullptr);
+    EXPECT_EQ(host.Pixels(), before);
+    EXPECT_TRUE(host.pushes.empty());
+}
+
 TEST_F(CustomFilterTest, OkKeepsTheResultAndUndoBringsThePictureBack) {
     const auto before = host.Pixels();
     const int changes = host.document.changes;

@@ -127,3 +127,23 @@ if(QX_EXPR_SOURCES AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
         target_include_directories(fuzz_exprfilter PRIVATE ${CMAKE_SOURCE_DIR}/filters)
     endif()
 endif()
+
+# The custom filter's convolution and filter file are portable: tested under
+# the sanitizers, fuzzed and benchmarked here.
+set(QX_CONVOLVE_SOURCES ${CMAKE_SOURCE_DIR}/filters/convolution.cpp ${CMAKE_SOURCE_DIR}/filters/acf_file.cpp)
+add_library(qxconvolve_san STATIC ${QX_CONVOLVE_SOURCES})
+target_include_directories(qxconvolve_san PUBLIC ${CMAKE_SOURCE_DIR}/filters)
+target_compile_options(qxconvolve_san PUBLIC ${QX_SANITIZE} -O1 -g)
+target_link_options(qxconvolve_san PUBLIC ${QX_SANITIZE})
+add_executable(custom_filter_tests_native ${CMAKE_SOURCE_DIR}/tests/filters/convolution_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/filters/acf_file_test.cpp)
+target_link_libraries(custom_filter_tests_native PRIVATE gtest_main qxconvolve_san)
+add_test(NAME custom_filter_tests_native COMMAND custom_filter_tests_native --gtest_brief=1)
+if(TARGET fuzz_acf)
+    target_sources(fuzz_acf PRIVATE ${QX_CONVOLVE_SOURCES})
+    target_include_directories(fuzz_acf PRIVATE ${CMAKE_SOURCE_DIR}/filters)
+endif()
+if(TARGET bench_convolve)
+    target_sources(bench_convolve PRIVATE ${CMAKE_SOURCE_DIR}/filters/convolution.cpp)
+    target_include_directories(bench_convolve PRIVATE ${CMAKE_SOURCE_DIR}/filters)
+endif()

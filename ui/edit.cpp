@@ -39,7 +39,23 @@ void TEdit::SetReadOnly(bool v) {
     if (HandleAllocated()) SendMessageW(Handle(), EM_SETREADONLY, v, 0);
 }
 
+int TEdit::SelStart() {
+    if (!HandleAllocated()) return int(Utf8ToWide(text_).size());
+    DWORD start = 0;
+    SendMessageW(Handle(), EM_GETSEL, WPARAM(&start), 0);
+    return int(start);
+}
+
+void TEdit::SetSelStart(int position) {
+    if (HandleAllocated()) SendMessageW(Handle(), EM_SETSEL, WPARAM(position), LPARAM(position));
+}
+
 bool TEdit::Reflected(TMessage& msg) {
+    if (msg.Msg == WM_COMMAND && HIWORD(msg.WParam) == EN_KILLFOCUS) {
+        msg.Result = 0;
+        if (OnExit) OnExit(this);
+        return true;
+    }
     if (msg.Msg != WM_COMMAND || HIWORD(msg.WParam) != EN_CHANGE) return false;
     int length = GetWindowTextLengthW(Handle());
     std::vector<wchar_t> buffer(size_t(length) + 1);

@@ -17,7 +17,12 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool v);
 
+    // The caret's place: characters before it.
+    int SelStart();
+    void SetSelStart(int position);
     TNotifyEvent OnChange;
+    // The box lost the keyboard focus.
+    TNotifyEvent OnExit;
 
 protected:
     std::string WindowClassName() const override { return "TEdit"; }

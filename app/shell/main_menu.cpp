@@ -89,12 +89,12 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
 
         {{0, "Image1", "&Image"}},
         {{1, "Crop2", "&Crop", "Ctrl+P"}, &TMainForm::Crop2Click},
-        // Stretch / Mirror, Rotate and Custom Filter wait for their tools.
+        // Stretch / Mirror and Rotate wait for their tools.
         {{1, "StretchMirror1", "Stretch / &Mirror"}},
         {{1, "Rotate1", "&Rotate"}},
         {{1, "Info1", "&Info..."}, &TMainForm::Info1Click},
         {{1, "ImageSep1", "-"}},
-        {{1, "CustomFilter1", "C&ustom Filter"}},
+        {{1, "CustomFilter1", "C&ustom Filter"}, &TMainForm::CustomFilter1Click},
 
         {{0, "Colour1", "&Colour"}},
         {{1, "LoadPalette1", "&Load Palette"}, &TMainForm::LoadPaletteClick},

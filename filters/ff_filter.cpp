@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "application.h"
+#include "button.h"
 #include "expr_run.h"
 #include "ff_form.h"
 #include "lang/lang.h"

@@ -25,6 +25,7 @@
 #include "label.h"
 #include "lang/lang.h"
 #include "memo.h"
+#include "menu.h"
 #include "run_environment.h"
 #include "scroll_bar.h"
 #include "settings/settings.h"
@@ -370,6 +371,46 @@ TEST_F(FFEditorTest, RunsInterruptedStopAndFinishSafely) {
     }
     // The other tool goes with this test.
     SelectTool(&plain, true, -1);
+}
+
+TEST_F(FFEditorTest, SwitchingWindowsDuringARunWaitsForItsEnd) {
+    UDBuffer& first = Image(300, 400, 1);
+    const std::vector<uint32_t> firstBefore = Pixels(first);
+    UDBuffer& second = Image(30, 20, 2);
+    const std::vector<uint32_t> secondBefore = Pixels(second);
+    ActivateImage(0);
+    ASSERT_EQ(ActiveImage, &first);
+    TFFactForm& f = Open();
+    SetFormulas(f, "0", "0", "0");
+    constexpr UINT kSwitch = WM_APP + 78;
+    f.HandleMessageNumber(kSwitch, [](TMessage&) { ActivateImage(1); });
+    PostMessageW(f.Handle(), kSwitch, 0, 0);
+    f.PreviewBtnClick(f.PreviewBtn);
+    // The first image is as it was; the editor is open again on the second.
+    EXPECT_EQ(ActiveImage, &second);
+    EXPECT_EQ(Pixels(first), firstBefore);
+    ASSERT_NE(FFactForm, nullptr);
+    EXPECT_NE(FFactForm, &f);
+    EXPECT_EQ(FFFilterTool.document, &second);
+    EXPECT_EQ(CurrentTool, &FFFilterTool);
+    ASSERT_TRUE(FFactForm->PreviewBtnClick(FFactForm->PreviewBtn));
+    EXPECT_EQ(*second.At(0, 0) & 0xFFFFFF, 0u);
+    FFactForm->CancelBtn->Click();
+    EXPECT_EQ(Pixels(second), secondBefore);
+}
+
+TEST_F(FFEditorTest, TheImageMenuOpensTheEditor) {
+    Image(8, 8);
+    auto* item = form->Find<TMenuItem>("FilterFactory1");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->Enabled());
+    item->Click();
+    EXPECT_EQ(CurrentTool, &FFFilterTool);
+    ASSERT_NE(FFactForm, nullptr);
+    EXPECT_TRUE(FFactForm->Visible());
+    FFactForm->CancelBtn->Click();
+    EXPECT_EQ(FFactForm, nullptr);
+    EXPECT_EQ(CurrentTool, &plain);
 }
 
 TEST_F(FFEditorTest, SyntaxMarksFollowEachChannel) {

@@ -14,7 +14,6 @@
 #include "ff_filter.h"
 #include "ff_maker.h"
 #include "file_dialog.h"
-#include "fileops.h"
 #include "gradient_caption.h"
 #include "label.h"
 #include "lang/lang.h"
@@ -457,8 +456,10 @@ void TFFactForm::FormClose(TObject*, TCloseAction& action) {
     Release();
 }
 
+// The chosen file's drive and folder, with the separator.
 void TFFactForm::ChosenFolder(const std::string& fileName) {
-    FFState.folder = FolderOf(fileName);
+    const size_t cut = fileName.find_last_of("\\/:");
+    FFState.folder = cut == std::string::npos ? std::string() : fileName.substr(0, cut + 1);
 }
 
 void TFFactForm::LoadBtnClick(TObject*) {

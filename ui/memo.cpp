@@ -30,6 +30,12 @@ void TMemo::CreateParams(CreateParamsRec& p) {
     p.style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL | WS_VSCROLL;
 }
 
+void TMemo::SetText(const std::string& text) {
+    TEdit::SetText(text);
+    if (HandleAllocated() && GetParent(Handle()))
+        SendMessageW(GetParent(Handle()), WM_COMMAND, MAKEWPARAM(ControlId(), EN_CHANGE), LPARAM(Handle()));
+}
+
 void TMemo::SetSelection(size_t start, size_t end) {
     if (!HandleAllocated()) return;
     const int from = WideUnits(Text(), start), to = WideUnits(Text(), end);

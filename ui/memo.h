@@ -10,6 +10,10 @@ class TMemo : public TEdit {
 public:
     explicit TMemo(TComponent* owner);
 
+    // As the one-line box's; the multi-line EDIT reports no change for a
+    // text set by a program, so the memo reports it itself.
+    void SetText(const std::string& text);
+
     // Selects the text from byte start to byte end of Text() (UTF-8); the
     // caret goes to end, which is scrolled into view.
     void SetSelection(size_t start, size_t end);

@@ -295,11 +295,15 @@ TEST_F(FFEditorTest, AFailedUndoPushChangesNothing) {
     const std::vector<uint32_t> before = Pixels(doc);
     TFFactForm& f = Open();
     SetFormulas(f, "255", "255", "255");
+    // Neither memory nor a swap file can hold the state.
+    const std::string undoDir = UndoDir;
+    UndoDir = "Q:\\no such folder\\";
     gHeap = Buffer::SetPixelHeap(PixelHeap{&FailingGet, &PassRelease});
     gFailing = true;
     f.OkBtn->Click();
     gFailing = false;
     Buffer::SetPixelHeap(gHeap);
+    UndoDir = undoDir;
     // Refused: no state, the image untouched, the dialog still open.
     EXPECT_EQ(doc.undoList, nullptr);
     EXPECT_EQ(Pixels(doc), before);

@@ -104,7 +104,8 @@ add_test(NAME app_tests_native COMMAND app_tests_native --gtest_brief=1)
 # The expression filter engine emits x86-64 code that runs on the host too:
 # its tests run here under the sanitizers and its benchmark is optimised.
 file(GLOB QX_EXPR_SOURCES CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/filters/expr_*.cpp ${CMAKE_SOURCE_DIR}/filters/filter_context.cpp)
+     ${CMAKE_SOURCE_DIR}/filters/expr_*.cpp ${CMAKE_SOURCE_DIR}/filters/filter_context.cpp
+     ${CMAKE_SOURCE_DIR}/filters/afs_file.cpp ${CMAKE_SOURCE_DIR}/filters/ff_maker.cpp)
 if(QX_EXPR_SOURCES AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     add_library(qxexpr_san STATIC ${QX_EXPR_SOURCES})
     target_include_directories(qxexpr_san PUBLIC ${CMAKE_SOURCE_DIR}/filters)
@@ -125,6 +126,10 @@ if(QX_EXPR_SOURCES AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     if(TARGET fuzz_exprfilter)
         target_sources(fuzz_exprfilter PRIVATE ${QX_EXPR_SOURCES})
         target_include_directories(fuzz_exprfilter PRIVATE ${CMAKE_SOURCE_DIR}/filters)
+    endif()
+    if(TARGET fuzz_afs)
+        target_sources(fuzz_afs PRIVATE ${CMAKE_SOURCE_DIR}/filters/afs_file.cpp)
+        target_include_directories(fuzz_afs PRIVATE ${CMAKE_SOURCE_DIR}/filters)
     endif()
 endif()
 

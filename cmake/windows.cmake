@@ -150,6 +150,10 @@ if(TARGET tools_tests)
     set_tests_properties(tools_tests PROPERTIES RESOURCE_LOCK quillx_app)
 endif()
 qx_windows_tests(filters_tests filters quillx_core)
+# The expression filter editor's tests open windows and move the focus.
+if(TARGET filters_tests)
+    set_tests_properties(filters_tests PROPERTIES RESOURCE_LOCK quillx_app)
+endif()
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/setup/CMakeLists.txt)
     add_subdirectory(setup)

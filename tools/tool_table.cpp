@@ -5,6 +5,7 @@
 #include "brush_presets.h"
 #include "brush_size.h"
 #include "custom_filter.h"
+#include "ff_filter.h"
 #include "shell/main_form.h"
 #include "input/key_dispatch.h"
 #include "shell/startup.h"
@@ -69,7 +70,7 @@ const GroupRow kToolTable[] = {
 
 // The tools that take typed input, so the editing keys leave them alone.
 // The filter dialog tools and the component tools join when they are written.
-const P_icon* const kTypedInputTools[] = {&TextTool, &CustomFilterTool};
+const P_icon* const kTypedInputTools[] = {&TextTool, &CustomFilterTool, &FFFilterTool};
 
 }  // namespace
 

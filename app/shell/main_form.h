@@ -214,6 +214,7 @@ public:
     void StretchMirror1Click(TObject* sender);
     void Rotate1Click(TObject* sender);
     void CustomFilter1Click(TObject* sender);
+    void FilterFactory1Click(TObject* sender);
     void ActivateColorSel(TObject* sender);
     void ToolbarVisibClick(TObject* sender);
     void ToolbarClose(TObject* sender);

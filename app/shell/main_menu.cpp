@@ -95,6 +95,7 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
         {{1, "Info1", "&Info..."}, &TMainForm::Info1Click},
         {{1, "ImageSep1", "-"}},
         {{1, "CustomFilter1", "C&ustom Filter"}, &TMainForm::CustomFilter1Click},
+        {{1, "FilterFactory1", "&Filter Factory..."}, &TMainForm::FilterFactory1Click},
 
         {{0, "Colour1", "&Colour"}},
         {{1, "LoadPalette1", "&Load Palette"}, &TMainForm::LoadPaletteClick},

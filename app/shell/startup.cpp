@@ -13,6 +13,7 @@
 #include "brush_engine.h"
 #include "unbuilt_tools.h"
 #include "menu.h"
+#include "run_environment.h"
 
 TFont* TextFont = nullptr;
 
@@ -150,6 +151,7 @@ void StartUp(TMainForm* form) {
     if (!filesNamed) ShowSplash();
     ReadCaptionColors();
     InstallProgressCallbacks();
+    InstallExprRunEnvironment();
     CreateTextFont();
     int firstArgument = filesNamed ? 1 : 0;
     RegisterTools(form);

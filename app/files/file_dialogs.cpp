@@ -74,6 +74,7 @@ bool RunOpen(FileDialogRequest& request) {
     PreviewFileName.clear();
     OpenImageIndex = 0;
     TCustomOpenDialog& dialog = *form.CustomOpenDialog1;
+    dialog.Ext().ParentForm = MainForm;
     Prepare(dialog, request);
     const bool accepted = Execute(dialog);
     form.PreviewBuf->SetBuffer(nullptr);
@@ -95,6 +96,7 @@ bool RunSave(FileDialogRequest& request) {
     form.LoadRecentFolders();
     form.Document = request.saveDocument;
     TSaveDialogEx& dialog = *form.SavePicDlg;
+    dialog.Ext().ParentForm = MainForm;
     Prepare(dialog, request);
     form.SavePicDlgTypeChange(nullptr, dialog.FilterIndex);
     for (;;) {

@@ -13,7 +13,7 @@
 #include "button.h"
 #include "files/file_dialogs.h"
 #include "files/image_io.h"
-#include "files/image_io_support.h"
+#include "app/files/image_io_support.h"
 #include "files/save_plus.h"
 #include "make.h"
 #include "panel.h"

@@ -11,7 +11,7 @@
 #include "check_box.h"
 #include "document/udbuffer.h"
 #include "files/image_io.h"
-#include "files/image_io_support.h"
+#include "app/files/image_io_support.h"
 #include "label.h"
 #include "scroll_bar.h"
 #include "view/view_control.h"

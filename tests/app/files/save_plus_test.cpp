@@ -13,7 +13,7 @@
 #include "combo_box.h"
 #include "document/udbuffer.h"
 #include "files/image_io.h"
-#include "files/image_io_support.h"
+#include "app/files/image_io_support.h"
 #include "files/save_optimiser.h"
 #include "radio_button.h"
 #include "scroll_bar.h"

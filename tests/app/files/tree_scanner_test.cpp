@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/image_io_support.h"
+#include "app/files/image_io_support.h"
 
 namespace {
 

@@ -29,6 +29,14 @@ HGLOBAL ChildTemplate() {
     return block;
 }
 
+// The file name box: edt1, or on systems that show a combo box there, cmb13.
+HWND FileNameWindow(HWND dialog) {
+    HWND box = GetDlgItem(dialog, TCustomDialog::FileNameBox);
+    if (box && IsWindowVisible(box)) return box;
+    HWND combo = GetDlgItem(dialog, 1148);
+    return combo ? combo : box;
+}
+
 TCustomDialog* FromChild(HWND child) { return static_cast<TCustomDialog*>(GetPropW(child, kSelfProp)); }
 
 std::string PathFromDialog(HWND dialog, UINT what) {
@@ -185,8 +193,7 @@ UINT_PTR TCustomDialog::Hook(HWND child, UINT msg, WPARAM w, LPARAM l) {
             if (Dialog && Dialog->HelpContext != 0) WinHelpW(DialogWindow, L"QUILLX.HLP", HELP_CONTEXT, Dialog->HelpContext);
             return 1;
         case CDN_FOLDERCHANGE:
-            if (ClearFileNameOnFolderChange)
-                SendMessageW(DialogWindow, CDM_SETCONTROLTEXT, FileNameBox, reinterpret_cast<LPARAM>(L""));
+            if (ClearFileNameOnFolderChange) SetWindowTextW(FileNameWindow(DialogWindow), L"");
             return CallOldHook(child, msg, w, l);
         default:
             // Notifications of the lent controls go to their form.
@@ -235,7 +242,7 @@ std::string TCustomDialog::GetSelFileName() {
 
 void TCustomDialog::SetSelFileName(const std::string& name) {
     if (!DialogWindow) return;
-    SetDlgItemTextW(DialogWindow, FileNameBox, Utf8ToWide(name).c_str());
+    SetWindowTextW(FileNameWindow(DialogWindow), Utf8ToWide(name).c_str());
 }
 
 int TCustomDialog::GetSelFilterIndex() {
@@ -260,15 +267,15 @@ void TCustomDialog::Cancel() {
 void TCustomDialog::SetSelFolder(const std::string& folder) {
     if (!DialogWindow) return;
     FolderSwitching = true;
-    HWND box = GetDlgItem(DialogWindow, FileNameBox);
+    HWND box = FileNameWindow(DialogWindow);
     std::wstring kept;
     if (!ClearFileNameOnFolderChange && box) {
         kept = WindowText(box);
         if (kept.size() > 511) kept.resize(511);
     }
-    SetDlgItemTextW(DialogWindow, FileNameBox, Utf8ToWide(folder).c_str());
+    SetWindowTextW(box, Utf8ToWide(folder).c_str());
     SendMessageW(DialogWindow, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(DialogWindow, IDOK)));
-    SetDlgItemTextW(DialogWindow, FileNameBox, ClearFileNameOnFolderChange ? L"" : kept.c_str());
+    SetWindowTextW(box, ClearFileNameOnFolderChange ? L"" : kept.c_str());
     FolderSwitching = false;
 }
 

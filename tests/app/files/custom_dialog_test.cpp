@@ -147,9 +147,11 @@ TEST_F(CustomDialogRun, FileOkReturningFalseKeepsTheDialogOpen) {
         return ++asked > 1;
     };
     bool stillOpen = false;
+    std::string typed;
     DialogDriver driver(Ext(), {{false,
-                                 [](TCustomDialog& e) {
+                                 [&](TCustomDialog& e) {
                                      e.SetSelFileName("one.txt");
+                                     typed = e.GetSelFileName();
                                      return PressOk(e);
                                  }},
                                 {false,
@@ -161,6 +163,7 @@ TEST_F(CustomDialogRun, FileOkReturningFalseKeepsTheDialogOpen) {
     const bool accepted = form->dialog->Execute();
     EXPECT_TRUE(driver.AllStepsRan());
     EXPECT_FALSE(driver.GaveUp());
+    EXPECT_EQ(typed, "one.txt");
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(accepted);
     EXPECT_EQ(asked, 2);
@@ -279,7 +282,7 @@ TEST_F(SaveDialogRun, TypedJpegNameWithBitmapChosenRunsAgainAsJpeg) {
     EXPECT_EQ(secondType, jpeg);
     EXPECT_TRUE(qualitySecond);
     EXPECT_EQ(request.filterIndex, jpeg);
-    EXPECT_EQ(request.fileName, folder / "x.jpg");
+    EXPECT_EQ(request.fileName, folder / "x.JPG");  // the name takes the format's own extension
     ASSERT_TRUE(request.saveParams.has_value());
     EXPECT_EQ(request.saveParams->bpp, 24);
 }

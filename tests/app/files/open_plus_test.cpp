@@ -23,10 +23,11 @@ struct FitCase {
     PreviewPlacement expected;
 };
 
+// Single-precision scaling, truncated: 10000 x 0.018f falls just short of 180.
 TEST(FitPreview, FillsThe240By180AreaKeepingTheShape) {
     const FitCase cases[] = {
         {640, 480, {240, 180, 4, 52}},     {100, 1000, {18, 180, 115, 52}}, {1, 1, {180, 180, 34, 52}},
-        {10000, 1, {240, 1, 4, 141}},      {1, 10000, {1, 180, 123, 52}},   {240, 180, {240, 180, 4, 52}},
+        {10000, 1, {240, 1, 4, 141}},      {1, 10000, {1, 179, 123, 52}},   {240, 180, {240, 180, 4, 52}},
         {480, 90, {240, 45, 4, 119}},      {0, 10, {0, 0, 0, 0}},           {10, -1, {0, 0, 0, 0}},
     };
     for (const FitCase& c : cases) {

@@ -164,7 +164,10 @@ void TControl::UpdateBoundsFromWindow() {
     if (!hwnd_) return;
     RECT r;
     GetWindowRect(hwnd_, &r);
-    if (!IsTopLevel() && parent_ && parent_->hwnd_) MapWindowPoints(nullptr, parent_->hwnd_, reinterpret_cast<POINT*>(&r), 2);
+    // The window's own parent: a control lent to a foreign window measures there.
+    if (!IsTopLevel()) {
+        if (HWND p = GetParent(hwnd_)) MapWindowPoints(nullptr, p, reinterpret_cast<POINT*>(&r), 2);
+    }
     if (!IsTopLevel() && IsIconic(hwnd_)) return;
     if (IsTopLevel() && IsIconic(hwnd_)) return;  // keep the restored position
     bool moved = r.left != left_ || r.top != top_;

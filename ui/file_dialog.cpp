@@ -60,6 +60,7 @@ bool TOpenDialog::Execute() {
     ofn.lpstrTitle = Title.empty() ? nullptr : title.c_str();
     ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : defaultExt.c_str();
     ofn.Flags = SystemFlags(Options, forSave);
+    TaskModalDialog(ofn);
 
     const BOOL ok = forSave ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     if (!ok) return false;

@@ -3,6 +3,9 @@
 // the call.
 #include <string>
 
+#include <windows.h>
+#include <commdlg.h>
+
 #include "component.h"
 
 enum TOpenOption : unsigned {
@@ -37,6 +40,8 @@ public:
 
 protected:
     virtual bool ForSave() const { return false; }
+    // Last look at the system's record before the dialog runs (hooks, templates).
+    virtual void TaskModalDialog(OPENFILENAMEW& ofn) {}
 };
 
 class TSaveDialog : public TOpenDialog {

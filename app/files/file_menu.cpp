@@ -56,6 +56,7 @@ void TMainForm::OpenImageClick(TObject* sender) {
     request.filter = FormatFilter;
     request.filterIndex = OpenFilterIndex == -1 ? allEntry : OpenFilterIndex;
     request.helpContext = kOpenHelpContext;
+    request.imageOpen = true;
     PreviewReady = 0;
 
     if (CurrentFileDialogRunner().Run(request)) {

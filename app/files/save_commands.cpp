@@ -112,6 +112,22 @@ bool RunSaveDialog(FileDialogRequest& request) {
     }
 }
 
+// The options the user chose in the save dialog, when the format takes them;
+// otherwise as without the dialog's options.
+GFXSaveParams ChosenSaveParams(const GFXSaveParams& chosen, const GFXSaveParams& own, GFXFile* format) {
+    GFXSaveParams params = chosen;
+    params.palette = nullptr;
+    params.region = nullptr;
+    params.format = format;
+    if (!format) return params;
+    try {
+        format->Normalise(params);
+        return params;
+    } catch (const EInvalidImage&) {
+        return ChooseSaveParams(own, format);
+    }
+}
+
 }  // namespace
 
 void TMainForm::SavePicture(TObject* sender) {
@@ -148,6 +164,7 @@ void TMainForm::SavePictureAs(TObject* sender) {
     request.title = LangText(brush ? "Save Brush" : "Save Image");
     request.fileName = target.fileName;
     request.helpContext = kSaveHelpContext;
+    request.saveDocument = &target;
 
     int index = 0;
     FindSaveFormat(request.fileName, index);
@@ -182,7 +199,8 @@ void TMainForm::SavePictureAs(TObject* sender) {
     }
     ImageDir = ExtractFilePath(request.fileName);
     GFXFile* format = SaveFormatAt(request.filterIndex);
-    GFXSaveParams params = ChooseSaveParams(target.saveParams, format);
+    GFXSaveParams params = request.saveParams ? ChosenSaveParams(*request.saveParams, target.saveParams, format)
+                                              : ChooseSaveParams(target.saveParams, format);
     if (ActiveImageForm) ActiveImageForm->Repaint();
 
     if (brush) {

@@ -14,8 +14,6 @@
 
 TMainForm* MainForm = nullptr;
 TColorSel* ColorSel = nullptr;
-TOpenPlus* OpenPlus = nullptr;
-TSavePlus* SavePlus = nullptr;
 RECT WorkArea{};
 int CaptionHeight = 0;
 TColor ActiveCaptionColor = 0;

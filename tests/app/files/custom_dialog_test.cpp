@@ -1,0 +1,290 @@
+// The real system dialogs with our controls lent in, driven by messages from
+// a timer while their own modal loop runs.
+#include "files/custom_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/dialog_test_support.h"
+#include "button.h"
+#include "files/file_dialogs.h"
+#include "files/image_io.h"
+#include "app/files/image_io_support.h"
+#include "files/save_plus.h"
+#include "make.h"
+#include "panel.h"
+#include "scroll_bar.h"
+
+namespace {
+
+// Acts on the open dialog step by step from a timer. A step may wait for a
+// new dialog (the one before closed and another opened). A dialog still open
+// once the steps ran out, or after the overall limit, is cancelled and the
+// run counts as failed.
+class DialogDriver {
+public:
+    struct Step {
+        bool newDialog;
+        std::function<bool(TCustomDialog&)> act;  // true: step done
+    };
+
+    DialogDriver(TCustomDialog& ext, std::vector<Step> steps) : ext_(ext), steps_(std::move(steps)) {
+        Active() = this;
+        timer_ = SetTimer(nullptr, 0, 20, Tick);
+    }
+    ~DialogDriver() {
+        KillTimer(nullptr, timer_);
+        Active() = nullptr;
+    }
+    bool AllStepsRan() const { return next_ == steps_.size(); }
+    bool GaveUp() const { return gaveUp_; }
+
+private:
+    static DialogDriver*& Active() {
+        static DialogDriver* active = nullptr;
+        return active;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (DialogDriver* d = Active()) d->Step1();
+    }
+    void Step1() {
+        ++ticks_;
+        HWND open = ext_.DialogWindow;
+        if (!open || !IsWindowVisible(open)) return;
+        const bool limit = ticks_ > 1500;  // 30 seconds
+        if (next_ < steps_.size() && !limit) {
+            Step& s = steps_[next_];
+            if (s.newDialog && open == lastDialog_) return;
+            lastDialog_ = open;
+            if (s.act(ext_)) {
+                ++next_;
+                idle_ = 0;
+            }
+            return;
+        }
+        if (++idle_ > 100 || limit) {
+            gaveUp_ = true;
+            ext_.Cancel();
+        }
+    }
+
+    TCustomDialog& ext_;
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    HWND lastDialog_ = nullptr;
+    UINT_PTR timer_ = 0;
+    int ticks_ = 0, idle_ = 0;
+    bool gaveUp_ = false;
+};
+
+bool PressOk(TCustomDialog& ext) {
+    PostMessageW(ext.DialogWindow, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(ext.DialogWindow, IDOK)));
+    return true;
+}
+
+int WindowHeight(HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return r.bottom - r.top;
+}
+
+// A form that lends a visible panel with a button and a hidden panel.
+class LendingForm : public TForm {
+public:
+    LendingForm() : TForm(nullptr) {
+        SetBorderStyle(bsNone);
+        SetClientWidth(300);
+        SetClientHeight(60);
+        dialog = new TCustomOpenDialog(this);
+        shown = Make<TPanel>(this, this, "Shown", 10, 5, 200, 50);
+        button = Make<TButton>(this, shown, "Press", 4, 4, 80, 24);
+        button->OnClick = [this](TObject*) { ++clicks; };
+        hidden = Make<TPanel>(this, this, "Hidden", 10, 60, 200, 40);
+        hidden->Hide();
+        SetTop(-20000);
+        Show();
+        Hide();
+    }
+    TCustomOpenDialog* dialog;
+    TPanel* shown;
+    TButton* button;
+    TPanel* hidden;
+    int clicks = 0;
+};
+
+class CustomDialogRun : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        WriteBytes(folder / "one.txt", "1");
+        WriteBytes(folder / "two.txt", "2");
+        form = std::make_unique<LendingForm>();
+        form->dialog->Filter = "Text (*.txt)|*.txt|Pictures (*.bmp)|*.bmp|All (*.*)|*.*|";
+        form->dialog->InitialDir = folder.path();
+        form->dialog->Options = ofHideReadOnly | ofFileMustExist;
+    }
+    void TearDown() override {
+        form.reset();
+        DialogTest::TearDown();
+    }
+    TCustomDialog& Ext() { return form->dialog->Ext(); }
+
+    TempFolder folder;
+    std::unique_ptr<LendingForm> form;
+};
+
+TEST_F(CustomDialogRun, FileOkReturningFalseKeepsTheDialogOpen) {
+    int asked = 0;
+    std::vector<std::string> seen;
+    Ext().OnFileOk = [&](TObject* sender, const OFNOTIFYW*) {
+        EXPECT_EQ(sender, form->dialog);
+        seen.push_back(Ext().SelFileName);
+        return ++asked > 1;
+    };
+    bool stillOpen = false;
+    std::string typed;
+    DialogDriver driver(Ext(), {{false,
+                                 [&](TCustomDialog& e) {
+                                     e.SetSelFileName("one.txt");
+                                     typed = e.GetSelFileName();
+                                     return PressOk(e);
+                                 }},
+                                {false,
+                                 [&](TCustomDialog& e) {
+                                     if (asked < 1) return false;
+                                     stillOpen = IsWindowVisible(e.DialogWindow) != 0;
+                                     return PressOk(e);
+                                 }}});
+    const bool accepted = form->dialog->Execute();
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_FALSE(driver.GaveUp());
+    EXPECT_EQ(typed, "one.txt");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{folder / "one.txt", folder / "one.txt"}));
+    EXPECT_EQ(form->dialog->FileName, folder / "one.txt");
+}
+
+TEST_F(CustomDialogRun, LentControlsWorkGrowTheDialogAndReturnAfterClose) {
+    const POINT before{form->shown->Left(), form->shown->Top()};
+    HWND formWindow = form->Handle();
+    bool parentWasChild = false, hiddenWasHidden = false, hiddenShown = false, clicked = false;
+    int grownBy = 0;
+    DialogDriver driver(Ext(), {{false, [&](TCustomDialog& e) {
+                                     parentWasChild = GetParent(form->shown->Handle()) == e.ChildDialog;
+                                     hiddenWasHidden = !IsWindowVisible(form->hidden->Handle());
+                                     // The button's click reaches its handler through the foreign parent.
+                                     SendMessageW(form->button->Handle(), BM_CLICK, 0, 0);
+                                     clicked = form->clicks == 1;
+                                     const int height = WindowHeight(e.DialogWindow);
+                                     form->hidden->Show();
+                                     form->SetClientHeight(100);
+                                     e.RefreshControls();
+                                     grownBy = WindowHeight(e.DialogWindow) - height;
+                                     hiddenShown = IsWindowVisible(form->hidden->Handle()) != 0;
+                                     e.Cancel();
+                                     return true;
+                                 }}});
+    EXPECT_FALSE(form->dialog->Execute());
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_TRUE(parentWasChild);
+    EXPECT_TRUE(hiddenWasHidden);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(grownBy, 40);
+    EXPECT_TRUE(hiddenShown);
+    EXPECT_EQ(GetParent(form->shown->Handle()), formWindow);
+    EXPECT_EQ(GetParent(form->hidden->Handle()), formWindow);
+    EXPECT_EQ(form->shown->Left(), before.x);
+    EXPECT_EQ(form->shown->Top(), before.y);
+    EXPECT_EQ(Ext().DialogWindow, nullptr);
+}
+
+TEST_F(CustomDialogRun, SetSelFilterIndexMovesTheTypeListAndReportsIt) {
+    std::vector<int> types;
+    Ext().OnTypeChange = [&](TObject*, int index) { types.push_back(index); };
+    int shown = 0;
+    DialogDriver driver(Ext(), {{false, [&](TCustomDialog& e) {
+                                     e.SetSelFilterIndex(3);
+                                     shown = e.GetSelFilterIndex();
+                                     e.SetSelFilterIndex(2);
+                                     e.Cancel();
+                                     return true;
+                                 }}});
+    EXPECT_FALSE(form->dialog->Execute());
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_EQ(shown, 3);
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.front(), 3);
+    EXPECT_EQ(types.back(), 2);
+}
+
+// Save As's dialog: a name typed with another format's extension asks again
+// with that format and its options.
+class SaveDialogRun : public DialogTest {
+protected:
+    void TearDown() override {
+        delete SavePlus;
+        DialogTest::TearDown();
+    }
+    TempFolder folder;
+};
+
+TEST_F(SaveDialogRun, TypedJpegNameWithBitmapChosenRunsAgainAsJpeg) {
+    int bmp = 0, jpeg = 0;
+    FindSaveFormat("x.bmp", bmp);
+    FindSaveFormat("x.jpg", jpeg);
+    ASSERT_NE(bmp, 0);
+    ASSERT_NE(jpeg, 0);
+    UDBuffer document;
+    document.saveParams.bpp = 24;
+    FileDialogRequest request;
+    request.forSave = true;
+    request.saveDocument = &document;
+    BuildFormatFilter(&request.filter, true);
+    request.filterIndex = bmp;
+    request.defaultExt = "BMP";
+    request.initialDir = folder.path();
+
+    int secondType = 0;
+    bool qualityFirst = true, qualitySecond = false;
+    ASSERT_EQ(SetFileDialogRunner(nullptr), nullptr);
+    FileDialogRunner& runner = CurrentFileDialogRunner();
+    std::unique_ptr<DialogDriver> driver;
+    // The runner makes the dialog host on first use; the driver needs it now.
+    if (!SavePlus) {
+        SavePlus = new TSavePlus(nullptr);
+        SavePlus->DoCreate();
+    }
+    driver = std::make_unique<DialogDriver>(
+        SavePlus->SavePicDlg->Ext(),
+        std::vector<DialogDriver::Step>{{false,
+                                         [&](TCustomDialog& e) {
+                                             qualityFirst = SavePlus->Quality->Enabled();
+                                             e.SetSelFileName("x.jpg");
+                                             return PressOk(e);
+                                         }},
+                                        {true, [&](TCustomDialog& e) {
+                                             secondType = e.GetSelFilterIndex();
+                                             qualitySecond = SavePlus->Quality->Enabled();
+                                             return PressOk(e);
+                                         }}});
+    const bool accepted = runner.Run(request);
+    EXPECT_TRUE(driver->AllStepsRan());
+    EXPECT_FALSE(driver->GaveUp());
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(qualityFirst);
+    EXPECT_EQ(secondType, jpeg);
+    EXPECT_TRUE(qualitySecond);
+    EXPECT_EQ(request.filterIndex, jpeg);
+    EXPECT_EQ(request.fileName, folder / "x.JPG");  // the name takes the format's own extension
+    ASSERT_TRUE(request.saveParams.has_value());
+    EXPECT_EQ(request.saveParams->bpp, 24);
+}
+
+}  // namespace

@@ -7,5 +7,23 @@ TGroupBox::TGroupBox(TComponent* owner) : TSystemControl(owner) {
 
 void TGroupBox::CreateParams(CreateParamsRec& p) {
     TSystemControl::CreateParams(p);
-    p.style |= BS_GROUPBOX;
+    // The frame is painted around the children, never over them; Tab goes
+    // into the group.
+    p.style |= BS_GROUPBOX | WS_CLIPCHILDREN;
+    p.exStyle |= WS_EX_CONTROLPARENT;
+}
+
+void TGroupBox::WndProc(TMessage& msg) {
+    // The system paints only the frame and the caption: the inside takes the
+    // control's colour, not the class's missing brush.
+    if (msg.Msg == WM_ERASEBKGND) {
+        RECT r;
+        GetClientRect(Handle(), &r);
+        HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
+        FillRect(reinterpret_cast<HDC>(msg.WParam), &r, brush);
+        DeleteObject(brush);
+        msg.Result = 1;
+        return;
+    }
+    TSystemControl::WndProc(msg);
 }

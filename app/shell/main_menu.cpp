@@ -130,8 +130,7 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
         {{1, "PrevImage1", "Prev", "Shift+Ctrl+Tab"}, &TMainForm::PrevImage1Click},
         {{1, "NextImage1", "Next", "Ctrl+Tab"}, &TMainForm::NextImage1Click},
         {{1, "Cascade1", "&Cascade"}, &TMainForm::Cascade1Click},
-        // Preview waits for the full-screen preview form.
-        {{1, "Preview1", "&Preview", "F9"}},
+        {{1, "Preview1", "&Preview", "F9"}, &TMainForm::Preview1Click},
         {{1, "FitToImage1", "&Fit to image"}, &TMainForm::FitToImage1Click},
 
         {{0, "Help1", "&Help"}},

@@ -89,9 +89,9 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
 
         {{0, "Image1", "&Image"}},
         {{1, "Crop2", "&Crop", "Ctrl+P"}, &TMainForm::Crop2Click},
-        // Stretch / Mirror, Rotate and Custom Filter wait for their tools.
-        {{1, "StretchMirror1", "Stretch / &Mirror"}},
-        {{1, "Rotate1", "&Rotate"}},
+        // Custom Filter waits for its tool.
+        {{1, "StretchMirror1", "Stretch / &Mirror"}, &TMainForm::StretchMirror1Click},
+        {{1, "Rotate1", "&Rotate"}, &TMainForm::Rotate1Click},
         {{1, "Info1", "&Info..."}, &TMainForm::Info1Click},
         {{1, "ImageSep1", "-"}},
         {{1, "CustomFilter1", "C&ustom Filter"}},

@@ -257,6 +257,10 @@ void P_stretch_picture::Activate() {
             if (MainForm) (MainForm->*handler)(sender);
         });
     };
+    // The check box first: with the bar's own start value the percentages
+    // would be made equal while they are set, and the remembered pair lost.
+    SetOptionHandler(KeepProportions, nullptr);
+    SetOptionValue(KeepProportions, keepProportions ? 1 : 0);
     bind(WidthPixels, &TMainForm::StretchXChange);
     bind(HeightPixels, &TMainForm::StretchYChange);
     bind(WidthPercent, &TMainForm::StretchPercXChange);
@@ -264,7 +268,6 @@ void P_stretch_picture::Activate() {
     bind(HeightPercent, &TMainForm::StretchPercYChange);
     SetOptionValue(HeightPercent, percentY);
     bind(KeepProportions, &TMainForm::StretchPercXChange);
-    SetOptionValue(KeepProportions, keepProportions ? 1 : 0);
     BindButtons(stretchbar::Preview, stretchbar::Ok);
     // The pixel sizes follow from the percentages of the backup's size.
     if (MainForm) {

@@ -15,6 +15,7 @@
 #include "document/undo.h"
 #include "history_tool_host.h"
 #include "lang/lang.h"
+#include "language_scope.h"
 #include "picture_transform.h"
 #include "settings/settings.h"
 #include "shell/stretch_options.h"
@@ -115,6 +116,7 @@ protected:
         for (UndoEntry* e = ActiveImage->undoList; e; e = e->older) ++n;
         return n;
     }
+    static std::vector<std::string> NoMemory() { return {LangText("NoMem") + "/" + LangText("Err")}; }
     static std::string NewestKey() { return ActiveImage->undoList ? ActiveImage->undoList->key : "(none)"; }
 
     // Chooses the rotate tool and sets its options.
@@ -145,6 +147,7 @@ protected:
     std::vector<std::string> messages;
 
 private:
+    MessageTableScope bars_{EnglishEntries({"ROTATEBAR", "STRETCHBAR", "NoMem", "Err"})};
     UndoHistoryScope undoHistory_;
     UndoEnvironment environment_;
     LangMessageBoxFunc previousBox_;
@@ -201,11 +204,12 @@ TEST_F(PictureTransform, RotateByAnOddAngleGrowsToTheTurnedBoxAndFillsItsCorners
         double degrees;
         bool keepSize;
         int width, height;
+        int middleX;  // the source column that lands on the middle pixel
     };
-    const Case cases[] = {{"30 degrees", 30, false, 223, 186},
-                          {"-30 degrees", -30, false, 223, 186},
-                          {"30 degrees keeping the size", 30, true, W, H},
-                          {"45 degrees", 45, false, 212, 212}};
+    const Case cases[] = {{"30 degrees", 30, false, 223, 186, W >> 1},
+                          {"-30 degrees", -30, false, 223, 186, W >> 1},
+                          {"30 degrees keeping the size", 30, true, W, H, W >> 1},
+                          {"60 degrees", 60, false, 186, 223, (W >> 1) - 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rotate(c.degrees, c.keepSize);
@@ -215,7 +219,7 @@ TEST_F(PictureTransform, RotateByAnOddAngleGrowsToTheTurnedBoxAndFillsItsCorners
         ASSERT_EQ(p.height, c.height);
         for (auto [x, y] : {std::pair{0, 0}, {c.width - 1, 0}, {0, c.height - 1}, {c.width - 1, c.height - 1}})
             EXPECT_EQ(p.At(x, y), kBack) << "corner " << x << "," << y;
-        EXPECT_EQ(p.At(c.width >> 1, c.height >> 1), Src(W >> 1, H >> 1)) << "the middle stays in the middle";
+        EXPECT_EQ(p.At(c.width >> 1, c.height >> 1), Src(c.middleX, H >> 1)) << "the middle stays in the middle";
         SelectTool(&plain, true, -1);
     }
 }
@@ -311,7 +315,7 @@ const StretchCase kStretches[] = {
     {"both negative", -W, -H, W, H, [](int x, int y) { return Src(W - 1 - x, H - 1 - y); }},
     {"double width", 2 * W, H, 2 * W, H, [](int x, int y) { return Src(x / 2, y); }},
     {"half height, mirrored", W, -H / 2, W, H / 2, [](int x, int y) { return Src(x, H - 1 - 2 * y); }},
-    {"one pixel", 1, 1, 1, 1, [](int, int) { return Src(0, 0); }},
+    {"one pixel: the middle", 1, 1, 1, 1, [](int, int) { return Src(W / 2, H / 2); }},
 };
 
 TEST_F(PictureTransform, StretchPreviewResizesAndMirrorsByTheSignOfEachSide) {
@@ -353,7 +357,7 @@ TEST_F(PictureTransform, ASizeThatCannotBeHadRestoresThePictureAndSaysNoMemory) 
                 RefusedBlocks refused(c.refuseFrom);
                 PressButton(ok ? 6 : 5);
             }
-            EXPECT_EQ(messages, std::vector<std::string>{"NoMem/Err"});
+            EXPECT_EQ(messages, NoMemory());
             EXPECT_EQ(Take(*ActiveImage), original);
             EXPECT_EQ(States(), 0) << "nothing to undo";
             EXPECT_EQ(ActiveImage->changes, 0);
@@ -392,7 +396,7 @@ TEST_F(PictureTransform, NoMemoryForTheBackupOrTheTurnedPictureLeavesThePictureA
             RefusedBlocks refused(size_t(W) * H * 4 + 1);
             PressButton(3);
         }
-        EXPECT_EQ(messages, std::vector<std::string>{"NoMem/Err"});
+        EXPECT_EQ(messages, NoMemory());
         EXPECT_EQ(CurrentTool, &plain);
         EXPECT_EQ(Take(*ActiveImage), original);
         EXPECT_EQ(States(), 0);

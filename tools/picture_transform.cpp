@@ -16,7 +16,6 @@
 namespace {
 
 constexpr uint32_t kAll = 0xFFFFFFFFu;
-constexpr uint32_t kTransparent = PixelTag::Transparent;
 constexpr int kHourglass = -11;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
@@ -57,6 +56,12 @@ private:
     Buffer& buffer_;
     Rect saved_;
 };
+
+// The selection was dropped: the backup's marks do not come along. Averaged
+// pixels carry no tag byte, and a source without marks passes none on.
+void DropSelectionMarks(const Buffer& source, int mode, Buffer& target) {
+    if (mode == 0 && source.CheckMask(PixelTag::Selected)) target.Bool(1, ~PixelTag::Selected);
+}
 
 bool PushWhole(UDBuffer& backup, const char* key) {
     return ActiveImage && PushUndo(backup, key, ActiveImage, -1, -1, -1, -1);
@@ -99,14 +104,15 @@ void TurnPicture(Buffer& source, double radians, uint32_t background, int mode, 
         CentredCoordinates centred(source);
         turned.XFormLin(source, m, {turned.Width() >> 1, turned.Height() >> 1}, kAll, mode);
     }
-    turned.Bool(1, ~PixelTag::Selected);
+    DropSelectionMarks(source, mode, turned);
 }
 
 void StretchPicture(Buffer& source, int32_t width, int32_t height, int mode, Buffer& stretched) {
-    // Pixels the keyed scaling leaves alone are the key colour itself.
-    stretched.Box(stretched.bounds, kTransparent);
-    stretched.Scale(source, {width, height}, {0, 0}, kTransparent, mode);
-    stretched.Bool(1, ~PixelTag::Selected);
+    // Scaling keyed by the transparent colour onto a picture filled with it
+    // gives the key wherever the source has it, and averaging reads the key
+    // as black either way: the plain scaling computes the same pixels faster.
+    stretched.Scale(source, {width, height}, {0, 0}, kAll, mode);
+    DropSelectionMarks(source, mode, stretched);
 }
 
 int32_t StretchSide(double option) {

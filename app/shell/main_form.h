@@ -208,6 +208,10 @@ public:
     void StretchYChange(TObject* sender);
     void StretchPercYChange(TObject* sender);
     int StretchBusy = 0;
+    // The rotate and stretch bars' Preview and OK (with those tools, in
+    // tools/picture_transform.cpp).
+    void FilterPreviewBtnClick(TObject* sender);
+    void FilterOkBtnClick(TObject* sender);
 
     // Image, Options, Window and Help menu commands.
     void Crop2Click(TObject* sender);

@@ -1,11 +1,14 @@
 #include "shell/stretch_options.h"
 
 #include "document/udbuffer.h"
+#include "picture_transform.h"
 #include "shell/main_form.h"
 #include "tool_manager/option_bar.h"
 #include "windows/image_forms.h"
 
 SIZE StretchPictureSize() {
+    if (!StretchPictureTool.backup.Empty())
+        return {StretchPictureTool.backup.Width(), StretchPictureTool.backup.Height()};
     if (!ActiveImage || ActiveImage->Empty()) return {0, 0};
     return {ActiveImage->Width(), ActiveImage->Height()};
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <windows.h>
 
-// The picture the stretch bar's pixel and percent options refer to. The
-// active document until the stretch tool keeps a picture of its own.
+// The picture the stretch bar's pixel and percent options refer to: the
+// stretch tool's backup while it holds one, otherwise the active document.
 SIZE StretchPictureSize();
 
 // StretchBusy's bits: which stretch option is being changed.

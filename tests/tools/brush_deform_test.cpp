@@ -300,8 +300,10 @@ TEST_F(BrushDeformTools, ASteepShearLeavesNoGaps) {
 
 TEST_F(BrushDeformTools, RotatingToAboveTheCentreTurnsAQuarter) {
     UseBrush(5, 3);
-    Drag(&RotateBrushTool, 100, 100, 100, 100, false);
-    EXPECT_EQ(MouseX, 98 + 5) << "the handle to the right of the brush";
+    Drag(&RotateBrushTool, 100, 100, 103, 100, false);
+    ASSERT_FALSE(host.warps.empty());
+    EXPECT_EQ(host.warps.back().x, 98 + 5) << "the handle to the right of the brush";
+    EXPECT_EQ(host.warps.back().y, 100);
     EXPECT_EQ(host.status[2], "0.00`");
 
     EventScript(host).Move(100, 60);
@@ -424,8 +426,8 @@ TEST_F(BrushDeformTools, APreviewLeavesNoTrace) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(side) + " pixels");
             UseBrush(side, side);
             const std::vector<uint32_t> brushBefore = PixelsOf(BrushImage);
-            SelectTool(c.tool, true, -1);
             const PreviewTraceCheck trace(host);
+            SelectTool(c.tool, true, -1);
             EventScript script(host);
             script.ImagePoints().Move(100, 100);
             EXPECT_NE(host.Pixels(), std::vector<uint32_t>(size_t(200) * 160, 0xFFFFFF)) << "the brush is shown";

@@ -298,6 +298,10 @@ void TMainForm::Both3Click(TObject*) { SelectBrushTool(BrushDragTool(BrushDrag::
 void TMainForm::Width3Click(TObject*) { SelectBrushTool(BrushDragTool(BrushDrag::StretchX)); }
 void TMainForm::Height3Click(TObject*) { SelectBrushTool(BrushDragTool(BrushDrag::StretchY)); }
 void TMainForm::AnyAngle1Click(TObject*) { SelectBrushTool(BrushDragTool(BrushDrag::Rotate)); }
+void TMainForm::UpandDown1Click(TObject*) { SelectBrushTool(BrushDragTool(BrushDrag::BendUnD)); }
+void TMainForm::LeftandRight1Click(TObject*) { SelectBrushTool(BrushDragTool(BrushDrag::BendLnR)); }
+void TMainForm::UpandDown2Click(TObject*) { SelectBrushTool(BrushDragTool(BrushDrag::ShearUnD)); }
+void TMainForm::LeftandRight2Click(TObject*) { SelectBrushTool(BrushDragTool(BrushDrag::ShearLnR)); }
 
 void TMainForm::DropShadow1Click(TObject*) {
     ToolSuspension suspended;

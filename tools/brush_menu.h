@@ -28,9 +28,8 @@ void BrushFromSelection();
 
 class P_icon;
 
-// The brush tools the Stretch and Any Angle items select. Null while the
-// tool is not built: its item stays grey.
-enum class BrushDrag { Stretch, StretchX, StretchY, Rotate };
+// The brush tools the Stretch, Any Angle, Bend and Shear items select.
+enum class BrushDrag { Stretch, StretchX, StretchY, Rotate, BendUnD, BendLnR, ShearUnD, ShearLnR };
 P_icon* BrushDragTool(BrushDrag drag);
 
 // Shows the drop-shadow dialog modally (the filter dialogs).

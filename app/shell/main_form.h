@@ -176,6 +176,10 @@ public:
     void N90Degrees1Click(TObject* sender);
     void N180Degrees1Click(TObject* sender);
     void AnyAngle1Click(TObject* sender);
+    void UpandDown1Click(TObject* sender);
+    void LeftandRight1Click(TObject* sender);
+    void UpandDown2Click(TObject* sender);
+    void LeftandRight2Click(TObject* sender);
     void DropShadow1Click(TObject* sender);
     void Center1Click(TObject* sender);
     void LTCorner1Click(TObject* sender);

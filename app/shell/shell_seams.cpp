@@ -20,7 +20,6 @@
 #include "document/undo.h"
 #include "windows/image_forms.h"
 
-P_icon* BrushDragTool(BrushDrag) { return nullptr; }  // the brush tools
 void ShowDropShadowDialog() {}
 
 // The thumbnail browser.

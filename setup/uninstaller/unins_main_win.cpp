@@ -104,7 +104,7 @@ private:
         if (!CopyFileW(Utf8ToWide(self).c_str(), Utf8ToWide(copy).c_str(), TRUE)) return false;
         // Held open by the copy's process, so the system deletes it when the copy ends.
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE holder = CreateFileW(Utf8ToWide(copy).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
+        HANDLE holder = CreateFileW(Utf8ToWide(copy).c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
                                     OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         std::wstring commandLine = Utf8ToWide(QuoteIfSpaced(copy) + " /SECOND " +
                                               std::to_string(GetCurrentProcessId()) + " \"" + self + "\"" +

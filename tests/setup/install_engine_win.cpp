@@ -13,6 +13,7 @@
 #include "disk_data.h"
 #include "file_stream_win.h"
 #include "install_engine_win.h"
+#include "uninstall_log_win.h"
 #include "install_test_support.h"
 #include "setup_samples.h"
 #include "setup_text.h"
@@ -92,6 +93,8 @@ protected:
         d.FromVersion = kAnyWindows;
         d.Name = "{app}\\Data";
         w.Dirs.push_back(d);
+        d.Name = "{app}\\Docs";  // folders of files alone are never logged
+        w.Dirs.push_back(d);
 
         FileItem f = File("{app}\\big.bin");
         f.Attributes = FILE_ATTRIBUTE_HIDDEN;
@@ -107,7 +110,7 @@ protected:
 
         IniItem ini;
         ini.FromVersion = kAnyWindows;
-        ini.File = "{app}\\settings.ini";
+        ini.File = Ini();
         ini.Section = "Paths";
         ini.Key = "Home";
         ini.Value = "{app}";
@@ -177,6 +180,7 @@ protected:
         return std::to_string(v->Data.empty() ? 0 : v->Data[0]);
     }
 
+    std::string Ini() const { return root / "settings.ini"; }
     std::string Link() const { return programs + "\\Quillix Test\\Quillix Test.lnk"; }
     std::string UninstallEntry() const { return key / "Uninstall\\Quillix Test 1.0_rv1"; }
 
@@ -190,6 +194,7 @@ protected:
         EXPECT_EQ(SharedCount(app + "\\shared.dll"), "(none)") << after;
         EXPECT_EQ(SharedCount(common + "\\keep.dll"), "3") << after;
         EXPECT_TRUE(PathExists(common + "\\keep.dll")) << after;  // others still use it
+        EXPECT_TRUE(SectionHasNoKeys("Paths", Ini())) << after;
     }
 };
 
@@ -228,7 +233,7 @@ TEST_F(InstallEngineTest, InstallsFilesRegistryIniLinksAndTheLog) {
     ASSERT_TRUE(blob);
     EXPECT_EQ(blob->Data, Noise(300, 2));  // the whole length, not its low 8 bits
     wchar_t ini[MAX_PATH] = {};
-    GetPrivateProfileStringW(L"Paths", L"Home", L"", ini, MAX_PATH, Utf8ToWide(app + "\\settings.ini").c_str());
+    GetPrivateProfileStringW(L"Paths", L"Home", L"", ini, MAX_PATH, Utf8ToWide(Ini()).c_str());
     EXPECT_EQ(WideToUtf8(ini), app);
     EXPECT_TRUE(PathExists(Link()));
     auto display = ReadValue(UninstallEntry(), "DisplayName");
@@ -458,7 +463,9 @@ TEST_F(InstallEngineTest, MakeDirLoggedLogsWhatItCreates) {
         for (const UndoRecord& r : engine.Log().Records) logged.push_back(r.Text(0));
         EXPECT_EQ(logged, c.logged) << c.path << " flags " << int(c.flags);
         EXPECT_EQ(!Installer.FoldersToRemove.empty(), c.scheduled) << c.path;
-        if (!c.path.empty() && c.path != "C:") EXPECT_TRUE(FolderExists(c.path)) << c.path;
+        if (!c.path.empty() && c.path != "C:") {
+            EXPECT_TRUE(FolderExists(c.path)) << c.path;
+        }
     }
 }
 

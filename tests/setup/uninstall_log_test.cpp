@@ -67,7 +67,7 @@ TEST(UninstallLogRecords, AddJoinsTextsEachWithItsZero) {
     TUndoChanges log;
     log.Add(LogRun, {"prog.exe", "", "C:\\w"}, RunExtra::NoWait);
     ASSERT_EQ(log.Records.size(), 1u);
-    EXPECT_EQ(log.Records[0].Data, std::string("prog.exe\0\0C:\\w\0", 16));
+    EXPECT_EQ(log.Records[0].Data, std::string("prog.exe\0\0C:\\w\0", 15));
     EXPECT_EQ(log.Records[0].Text(2), "C:\\w");
 }
 

@@ -50,6 +50,7 @@ constexpr uint32_t kHkcu = 0x80000001u;
 
 class InstallEngineTest : public ::testing::Test {
 protected:
+    ComSession com;  // shell links
     InstallerScope scope;
     TestFolder root;
     QuillixTestsKey key{"Engine"};
@@ -58,6 +59,7 @@ protected:
     const std::string src = root / "src", app = root / "app", programs = root / "programs";
     const std::string common = root / "common";
     Bytes big = Noise(300000, 1);
+    bool shared_ = true;
 
     InstallPlaces Places() {
         InstallPlaces p;
@@ -79,7 +81,11 @@ protected:
     }
 
     // Everything the engine does, in one setup.
-    SetupWriter FullWriter(bool withUninstaller = true) {
+    // Without shared files for the real uninstaller: it counts shared use
+    // under the machine's key, which tests leave alone (the undo run's own
+    // tests cover shared files in uninstall mode).
+    SetupWriter FullWriter(bool withUninstaller = true, bool withShared = true) {
+        shared_ = withShared;
         SetupWriter w;
         w.DiskSize = 200000;  // the big file runs on into the second disk file
         InstallHeader& h = w.Header;
@@ -100,8 +106,10 @@ protected:
         f.Attributes = FILE_ATTRIBUTE_HIDDEN;
         w.AddFile(f, big);
         w.AddFile(File("{app}\\Docs\\small.txt"), TextBytes("hello"));
-        w.AddFile(File("{app}\\shared.dll", FileFlag::SharedFile), TextBytes("shared"));
-        w.AddFile(File(common + "\\keep.dll", FileFlag::SharedFile), TextBytes("kept"));
+        if (withShared) {
+            w.AddFile(File("{app}\\shared.dll", FileFlag::SharedFile), TextBytes("shared"));
+            w.AddFile(File(common + "\\keep.dll", FileFlag::SharedFile), TextBytes("kept"));
+        }
         if (withUninstaller) {
             std::optional<Bytes> unins = BuiltUninstaller();
             w.AddFile(File("{app}\\unins.exe", FileFlag::Uninstaller), unins ? *unins : TextBytes("MZ"));
@@ -193,7 +201,9 @@ protected:
         EXPECT_FALSE(KeyExists(key / "App")) << after;
         EXPECT_EQ(SharedCount(app + "\\shared.dll"), "(none)") << after;
         EXPECT_EQ(SharedCount(common + "\\keep.dll"), "3") << after;
-        EXPECT_TRUE(PathExists(common + "\\keep.dll")) << after;  // others still use it
+        if (shared_) {
+            EXPECT_TRUE(PathExists(common + "\\keep.dll")) << after;  // others still use it
+        }
         EXPECT_TRUE(SectionHasNoKeys("Paths", Ini())) << after;
     }
 };
@@ -205,7 +215,7 @@ TEST_F(InstallEngineTest, InstallsFilesRegistryIniLinksAndTheLog) {
     InstallEngine engine(host, Places());
     ASSERT_TRUE(engine.RunInstallation()) << (host.Messages.empty() ? "" : host.Messages[0]);
     EXPECT_TRUE(host.Messages.empty());
-    EXPECT_TRUE(host.Exceptions.empty());
+    EXPECT_TRUE(host.Exceptions.empty()) << host.Exceptions[0];
     EXPECT_TRUE(engine.Log().Empty());
 
     // Files: bytes, time, attributes.
@@ -311,7 +321,7 @@ TEST_F(InstallEngineTest, CancelAfterTheRegistryStepRollsEverythingBack) {
 
 TEST_F(InstallEngineTest, TheNextDiskIsAskedForWhenItIsNotBesideTheFirst) {
     Load(FullWriter(false));
-    const std::string elsewhere = root / "disk2";
+    const std::string elsewhere = root / "other";
     CreateDirectoryW(Utf8ToWide(elsewhere).c_str(), nullptr);
     ASSERT_TRUE(MoveFileW(Utf8ToWide(src + "\\SETUP.2").c_str(), Utf8ToWide(elsewhere + "\\SETUP.2").c_str()));
     struct Case {
@@ -334,7 +344,7 @@ TEST_F(InstallEngineTest, TheNextDiskIsAskedForWhenItIsNotBesideTheFirst) {
 
 TEST_F(InstallEngineTest, TheUninstallerRemovesWhatTheInstallationMade) {
     if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
-    Load(FullWriter());
+    Load(FullWriter(true, false));
     {
         InstallEngine engine(host, Places());
         ASSERT_TRUE(engine.RunInstallation());
@@ -361,7 +371,7 @@ TEST_F(InstallEngineTest, TheUninstallerRemovesWhatTheInstallationMade) {
 
 TEST_F(InstallEngineTest, TheUninstallerRefusesADamagedLogAndRemovesNothing) {
     if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
-    Load(FullWriter());
+    Load(FullWriter(true, false));
     {
         InstallEngine engine(host, Places());
         ASSERT_TRUE(engine.RunInstallation());

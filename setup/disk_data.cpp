@@ -54,6 +54,7 @@ public:
             done += got;
             left_ -= int64_t(got);
         }
+        if (source_.OnRead && done > 0) source_.OnRead(done);
         return done;
     }
 

@@ -33,6 +33,8 @@ struct DataSource {
     DiskOpener OpenDisk;           // disk files "SETUP.%d"
     SetupStream* SlFile = nullptr; // with "/SL": the one file holding everything
     int64_t DiskDataOffset = 0;    // with "/SL": added to every location's offset
+    // Told of every block of compressed bytes read (progress, cancel).
+    std::function<void(size_t bytes)> OnRead;
 };
 
 // Inflates one file's data to the writer, checking the marker, the size and

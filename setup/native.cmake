@@ -3,7 +3,7 @@
 find_package(ZLIB REQUIRED)
 
 set(SETUP_NATIVE_SOURCES
-    braces.cpp command_line.cpp disk_data.cpp file_ops.cpp setup_data.cpp
+    braces.cpp command_line.cpp disk_data.cpp file_ops.cpp install_engine_copy.cpp setup_data.cpp uninstall_log.cpp
     setup_stream.cpp setup_text.cpp zinflate.cpp setup_writer.cpp setup_script.cpp)
 list(TRANSFORM SETUP_NATIVE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/setup/)
 
@@ -18,6 +18,7 @@ target_include_directories(setup_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/setup)
 target_compile_options(setup_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined -O1 -g)
 target_link_libraries(setup_fuzz PUBLIC ZLIB::ZLIB)
 set(QX_FUZZ_LIBS_setup_data setup_fuzz)
+set(QX_FUZZ_LIBS_uninstall_log setup_fuzz)
 
 # The program's own setup description, as the Windows build writes it.
 include(${CMAKE_SOURCE_DIR}/cmake/shipped_files.cmake)

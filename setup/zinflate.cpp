@@ -103,8 +103,9 @@ InflateResult InflateStream(const InflateReader& read, const InflateWriter& writ
                 return {false, checksum, written + taken};
             }
             written += produced;
-            checksum = Adler32(checksum, output.data(), produced);
         }
+        // zlib keeps the running Adler-32 of the output of a zlib stream; summing again costs a second pass.
+        checksum = uint32_t(z.adler);
         if (result == Z_STREAM_END) break;
     }
     session.End();

@@ -115,10 +115,17 @@ TEST(ShippedFiles, SetupDataInstallsEverythingTheProgramLoads) {
         LoadSetupData(setup0, CurrentPlatform(), data);
     }
     std::set<std::string> installed;
+    int uninstallers = 0;
     for (const FileItem& item : data.Files) {
         EXPECT_EQ(item.DestName.rfind("{app}\\", 0), 0u) << item.DestName << " goes beside the program";
+        // The uninstaller lies beside the program but is none of its modules.
+        if (item.Flags & FileFlag::Uninstaller) {
+            ++uninstallers;
+            continue;
+        }
         installed.insert(Lower(FileNameOf(item.DestName)));
     }
+    EXPECT_EQ(uninstallers, 1);
 
     std::set<std::string> needed = NeededFiles(binDir);
     // The walk itself is checked on what the program is known to import.

@@ -1,0 +1,514 @@
+// The installation engine, headless with scripted answers: setup data made
+// by the writer (one file spanning two disk files) installed into a
+// temporary folder, checked, rolled back after a late failure, and taken
+// away again by the uninstaller.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "disk_data.h"
+#include "file_stream_win.h"
+#include "install_engine_win.h"
+#include "uninstall_log_win.h"
+#include "install_test_support.h"
+#include "setup_samples.h"
+#include "setup_text.h"
+
+using namespace setup;
+using namespace setup_test;
+
+namespace {
+
+Bytes Noise(size_t size, uint32_t seed) {
+    Bytes b(size);
+    uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (uint8_t& v : b) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        v = uint8_t(x);
+    }
+    return b;
+}
+
+Bytes TextBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::optional<Bytes> BuiltUninstaller() {
+    const char* bin = std::getenv("QX_BIN_DIR");
+    if (!bin) return std::nullopt;
+    std::string text = ReadText(ReplaceAll(std::string("Z:") + bin, "/", "\\") + "\\unins.exe");
+    if (text == "(missing)") return std::nullopt;
+    return Bytes(text.begin(), text.end());
+}
+
+constexpr uint64_t kFileTime = 0x01DA5B3C12340000ull;  // a local time, whole seconds
+constexpr uint32_t kHkcu = 0x80000001u;
+
+class InstallEngineTest : public ::testing::Test {
+protected:
+    ComSession com;  // shell links
+    InstallerScope scope;
+    TestFolder root;
+    QuillixTestsKey key{"Engine"};
+    ScriptedHost host;
+    std::vector<std::pair<std::string, std::string>> scheduled;
+    const std::string src = root / "src", app = root / "app", programs = root / "programs";
+    const std::string common = root / "common";
+    Bytes big = Noise(300000, 1);
+    bool shared_ = true;
+
+    InstallPlaces Places() {
+        InstallPlaces p;
+        p.UninstallRoot = HKEY_CURRENT_USER;
+        p.UninstallKey = key / "Uninstall";
+        p.SharedCounts = {HKEY_CURRENT_USER, key / "SharedDLLs"};
+        p.ScheduleReplace = [this](const std::string& t, const std::string& d) { scheduled.emplace_back(t, d); };
+        return p;
+    }
+
+    FileItem File(const std::string& dest, uint8_t flags = 0) {
+        FileItem f;
+        f.FromVersion = kAnyWindows;
+        f.DestName = dest;
+        f.LastWriteTime = kFileTime;
+        f.CopyMode = CopyMode::AlwaysOverwrite;
+        f.Flags = flags;
+        return f;
+    }
+
+    // Everything the engine does, in one setup.
+    // Without shared files for the real uninstaller: it counts shared use
+    // under the machine's key, which tests leave alone (the undo run's own
+    // tests cover shared files in uninstall mode).
+    SetupWriter FullWriter(bool withUninstaller = true, bool withShared = true) {
+        shared_ = withShared;
+        SetupWriter w;
+        w.DiskSize = 200000;  // the big file runs on into the second disk file
+        InstallHeader& h = w.Header;
+        h.AppName = "Quillix Test";
+        h.AppVerName = "Quillix Test 1.0";
+        h.DefaultDirName = "{pf}\\Quillix";
+        h.DefaultGroupName = "Quillix Test";
+        h.FromVersion = kAnyWindows;
+        h.Flags = HeaderFlag::UseAppFolder | (withUninstaller ? HeaderFlag::WithUninstaller : 0);
+        DirItem d;
+        d.FromVersion = kAnyWindows;
+        d.Name = "{app}\\Data";
+        w.Dirs.push_back(d);
+        d.Name = "{app}\\Docs";  // folders of files alone are never logged
+        w.Dirs.push_back(d);
+
+        FileItem f = File("{app}\\big.bin");
+        f.Attributes = FILE_ATTRIBUTE_HIDDEN;
+        w.AddFile(f, big);
+        w.AddFile(File("{app}\\Docs\\small.txt"), TextBytes("hello"));
+        if (withShared) {
+            w.AddFile(File("{app}\\shared.dll", FileFlag::SharedFile), TextBytes("shared"));
+            w.AddFile(File(common + "\\keep.dll", FileFlag::SharedFile), TextBytes("kept"));
+        }
+        if (withUninstaller) {
+            std::optional<Bytes> unins = BuiltUninstaller();
+            w.AddFile(File("{app}\\unins.exe", FileFlag::Uninstaller), unins ? *unins : TextBytes("MZ"));
+        }
+        w.AddFile(File("{app}\\last.txt"), TextBytes("the last file"));
+
+        IniItem ini;
+        ini.FromVersion = kAnyWindows;
+        ini.File = Ini();
+        ini.Section = "Paths";
+        ini.Key = "Home";
+        ini.Value = "{app}";
+        ini.Flags = IniFlag::WriteValue | IniFlag::DeleteSectionAtUninstall;
+        w.IniEntries.push_back(ini);
+
+        auto reg = [&](const std::string& name, uint8_t type, Bytes data, uint8_t flags) {
+            RegItem r;
+            r.FromVersion = kAnyWindows;
+            r.RootKey = kHkcu;
+            r.Subkey = key / "App";
+            r.ValueName = name;
+            r.ValueType = type;
+            r.ValueData = std::string(data.begin(), data.end());
+            r.Flags = flags;
+            w.RegEntries.push_back(r);
+        };
+        reg("Home", RegType::String, TextBytes("{app}"), RegFlag::DeleteKeyAtUninstall);
+        reg("Count", RegType::DWord, {1, 2, 3, 4}, 0);
+        reg("Blob", RegType::Binary, Noise(300, 2), 0);
+
+        IconItem icon;
+        icon.FromVersion = kAnyWindows;
+        icon.Name = "{group}\\Quillix Test";
+        icon.Target = "{app}\\big.bin";
+        icon.WorkingDir = "{app}";
+        w.Icons.push_back(icon);
+
+        EraseItem a, b;
+        a.FromVersion = b.FromVersion = kAnyWindows;
+        a.Name = "{app}\\*.log";
+        b.Name = "{app}\\*.tmp";
+        w.DeleteAtUninstall = {a, b};
+        return w;
+    }
+
+    void Load(const SetupWriter& w) {
+        std::vector<Bytes> files = w.Build();
+        CreateDirectoryW(Utf8ToWide(src).c_str(), nullptr);
+        for (size_t i = 0; i < files.size(); ++i) WriteBytes(src + "\\SETUP." + std::to_string(i), files[i]);
+        {
+            Win32FileStream setup0(src + "\\SETUP.0");
+            LoadSetupData(setup0, CurrentPlatform(), Installer.Data);
+        }
+        SetupFolders& f = Installer.Folders;
+        f.SourceDir = src;
+        f.AppDir = app;
+        f.WinDir = WindowsFolder();
+        f.SysDir = SystemFolder();
+        f.UserFolders[2] = f.SharedFolders[2] = programs;
+        f.GroupName = "Quillix Test";
+        f.FontsDir = f.SysDir;
+        Installer.NeedsIcons = true;
+        // The shared file outside the application already counts three users.
+        HKEY k = nullptr;
+        RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(key / "SharedDLLs").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &k, nullptr);
+        std::wstring three = L"3", name = Utf8ToWide(common + "\\keep.dll");
+        RegSetValueExW(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(three.c_str()), 4);
+        RegCloseKey(k);
+    }
+
+    std::string SharedCount(const std::string& file) {
+        auto v = ReadValue(key / "SharedDLLs", file);
+        if (!v) return "(none)";
+        if (v->Type == REG_SZ) return WideValueText(*v);
+        return std::to_string(v->Data.empty() ? 0 : v->Data[0]);
+    }
+
+    std::string Ini() const { return root / "settings.ini"; }
+    std::string Link() const { return programs + "\\Quillix Test\\Quillix Test.lnk"; }
+    std::string UninstallEntry() const { return key / "Uninstall\\Quillix Test 1.0_rv1"; }
+
+    // What a roll-back or an uninstall must leave: nothing of the installation.
+    void ExpectNothingLeft(const char* after) {
+        EXPECT_FALSE(FolderExists(app)) << after;
+        EXPECT_FALSE(PathExists(Link())) << after;
+        EXPECT_FALSE(FolderExists(programs + "\\Quillix Test")) << after;
+        EXPECT_FALSE(KeyExists(UninstallEntry())) << after;
+        EXPECT_FALSE(KeyExists(key / "App")) << after;
+        EXPECT_EQ(SharedCount(app + "\\shared.dll"), "(none)") << after;
+        EXPECT_EQ(SharedCount(common + "\\keep.dll"), "3") << after;
+        if (shared_) {
+            EXPECT_TRUE(PathExists(common + "\\keep.dll")) << after;  // others still use it
+        }
+        EXPECT_TRUE(SectionHasNoKeys("Paths", Ini())) << after;
+    }
+};
+
+TEST_F(InstallEngineTest, InstallsFilesRegistryIniLinksAndTheLog) {
+    Load(FullWriter());
+    ASSERT_NE(Installer.Data.Locations[0].FirstDisk, Installer.Data.Locations[0].LastDisk)
+        << "the big file should span two disk files";
+    InstallEngine engine(host, Places());
+    ASSERT_TRUE(engine.RunInstallation()) << (host.Messages.empty() ? "" : host.Messages[0]);
+    EXPECT_TRUE(host.Messages.empty());
+    EXPECT_TRUE(host.Exceptions.empty()) << host.Exceptions[0];
+    EXPECT_TRUE(engine.Log().Empty());
+
+    // Files: bytes, time, attributes.
+    EXPECT_TRUE(ReadText(app + "\\big.bin") == std::string(big.begin(), big.end()));
+    EXPECT_EQ(ReadText(app + "\\Docs\\small.txt"), "hello");
+    EXPECT_EQ(ReadText(app + "\\last.txt"), "the last file");
+    EXPECT_TRUE(PathAttributes(app + "\\big.bin") & FILE_ATTRIBUTE_HIDDEN);
+    FILETIME written{}, local{};
+    ASSERT_TRUE(GetLastWriteTime(app + "\\big.bin", written));
+    FileTimeToLocalFileTime(&written, &local);
+    EXPECT_EQ(uint64_t(local.dwHighDateTime) << 32 | local.dwLowDateTime, kFileTime);
+    EXPECT_TRUE(FolderExists(app + "\\Data"));
+    EXPECT_EQ(engine.UninstallerPath(), app + "\\unins000.exe");
+    EXPECT_TRUE(PathExists(app + "\\unins000.exe"));
+
+    // Registry, INI, link, shared counts.
+    auto home = ReadValue(key / "App", "Home");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(WideValueText(*home), app);
+    auto count = ReadValue(key / "App", "Count");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->Type, DWORD(REG_DWORD));
+    EXPECT_EQ(count->Data, (Bytes{1, 2, 3, 4}));
+    auto blob = ReadValue(key / "App", "Blob");
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(blob->Data, Noise(300, 2));  // the whole length, not its low 8 bits
+    wchar_t ini[MAX_PATH] = {};
+    GetPrivateProfileStringW(L"Paths", L"Home", L"", ini, MAX_PATH, Utf8ToWide(Ini()).c_str());
+    EXPECT_EQ(WideToUtf8(ini), app);
+    EXPECT_TRUE(PathExists(Link()));
+    auto display = ReadValue(UninstallEntry(), "DisplayName");
+    ASSERT_TRUE(display);
+    EXPECT_EQ(WideValueText(*display), "Quillix Test 1.0");
+    auto command = ReadValue(UninstallEntry(), "UninstallString");
+    ASSERT_TRUE(command);
+    EXPECT_EQ(WideValueText(*command), QuoteIfSpaced(app + "\\unins000.exe"));
+    EXPECT_EQ(SharedCount(app + "\\shared.dll"), "1");
+    EXPECT_EQ(SharedCount(common + "\\keep.dll"), "4");
+
+    // The log on disk: delete-at-uninstall entries reversed, the folders, the files.
+    TUndoChanges log = ReadUninstallLog(app + "\\unins000.dat");
+    EXPECT_EQ(log.AppId, "Quillix Test");
+    EXPECT_EQ(log.UninstallFolder, app);
+    ASSERT_GE(log.Records.size(), 4u);
+    EXPECT_EQ(log.Records[0].Text(0), app + "\\*.tmp");
+    EXPECT_EQ(log.Records[0].Extra, 0x05);
+    EXPECT_EQ(log.Records[1].Text(0), app + "\\*.log");
+    EXPECT_EQ(log.Records[2].Text(0), app);
+    EXPECT_EQ(log.Records[2].Extra, DeleteExtra::IsFolder);
+    int files = 0, shared = 0;
+    for (const UndoRecord& r : log.Records) {
+        if (r.Type == LogFile && !(r.Extra & FileExtra::NotifyShell)) ++files;
+        if (r.Type == LogFile && (r.Extra & FileExtra::SharedCount)) ++shared;
+    }
+    EXPECT_EQ(files, 5);  // big, small, last and the two shared files; not the uninstaller
+    EXPECT_EQ(shared, 2);
+
+    // Progress ran forwards to its end.
+    EXPECT_EQ(host.Position, host.Maximum);
+    EXPECT_FALSE(host.GaugeWentBack);
+    EXPECT_EQ(host.Statuses, (std::vector<std::string>{"Creating directories...", "Extracting files...",
+                                                        "Creating program icons...", "Creating INI entries...",
+                                                        "Creating registry entries...",
+                                                        "Saving uninstall information..."}));
+}
+
+TEST_F(InstallEngineTest, BadChecksumOnTheLastFileAndAbortLeaveNothingBehind) {
+    Load(FullWriter());
+    Installer.Data.Files.back().Checksum ^= 1;
+    host.Answers = {IDABORT};
+    InstallEngine engine(host, Places());
+    EXPECT_FALSE(engine.RunInstallation());
+    ASSERT_EQ(host.Messages.size(), 1u);
+    EXPECT_NE(host.Messages[0].find("The source file is corrupted"), std::string::npos) << host.Messages[0];
+    EXPECT_NE(host.Messages[0].find(app + "\\last.txt"), std::string::npos);
+    EXPECT_TRUE(host.Exceptions.empty());  // Abort rolls back without an error box
+    ExpectNothingLeft("roll-back after Abort");
+    EXPECT_TRUE(engine.Log().Empty());
+}
+
+TEST_F(InstallEngineTest, IgnoringABadFileGoesOnWithoutIt) {
+    Load(FullWriter());
+    Installer.Data.Files[1].Checksum ^= 1;  // small.txt
+    host.Answers = {IDIGNORE};
+    InstallEngine engine(host, Places());
+    EXPECT_TRUE(engine.RunInstallation());
+    EXPECT_FALSE(PathExists(app + "\\Docs\\small.txt"));
+    EXPECT_TRUE(PathExists(app + "\\last.txt"));
+    EXPECT_EQ(host.Position, host.Maximum);
+}
+
+TEST_F(InstallEngineTest, CancelAfterTheRegistryStepRollsEverythingBack) {
+    Load(FullWriter());
+    host.OnStatus = [&](const std::string& s) {
+        if (s == "Creating registry entries...") host.Cancel = true;
+    };
+    InstallEngine engine(host, Places());
+    EXPECT_FALSE(engine.RunInstallation());
+    EXPECT_TRUE(host.Messages.empty());
+    EXPECT_TRUE(host.Exceptions.empty());
+    ExpectNothingLeft("roll-back after Cancel");
+}
+
+TEST_F(InstallEngineTest, TheNextDiskIsAskedForWhenItIsNotBesideTheFirst) {
+    Load(FullWriter(false));
+    const std::string elsewhere = root / "other";
+    CreateDirectoryW(Utf8ToWide(elsewhere).c_str(), nullptr);
+    ASSERT_TRUE(MoveFileW(Utf8ToWide(src + "\\SETUP.2").c_str(), Utf8ToWide(elsewhere + "\\SETUP.2").c_str()));
+    struct Case {
+        std::optional<std::string> answer;
+        bool installs;
+    };
+    for (const Case& c : {Case{elsewhere, true}, Case{std::nullopt, false}}) {
+        ScriptedHost h;
+        h.DiskFolder = c.answer;
+        InstallEngine engine(h, Places());
+        EXPECT_EQ(engine.RunInstallation(), c.installs);
+        EXPECT_EQ(h.DisksAsked, std::vector<int32_t>{2});
+        EXPECT_TRUE(h.Messages.empty());  // Cancel at the prompt is an abort, not an error
+        EXPECT_EQ(PathExists(app + "\\big.bin"), c.installs);
+        RemoveTree(app, true, true, nullptr, true);
+        RemoveTree(programs, true, true, nullptr, true);
+        DeleteRegistryTree(HKEY_CURRENT_USER, key / "App");
+    }
+}
+
+TEST_F(InstallEngineTest, TheUninstallerRemovesWhatTheInstallationMade) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    Load(FullWriter(true, false));
+    {
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
+    WriteBytes(app + "\\run.log", TextBytes("a log the program wrote"));  // a delete-at-uninstall match
+    std::wstring commandLine = Utf8ToWide(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 0u);
+    // The uninstaller's second half runs on after the first ends.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (FolderExists(app) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ExpectNothingLeft("uninstall");
+}
+
+TEST_F(InstallEngineTest, TheUninstallerRefusesADamagedLogAndRemovesNothing) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    Load(FullWriter(true, false));
+    {
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
+    std::string log = ReadText(app + "\\unins000.dat");
+    log.resize(log.size() - 3);
+    WriteBytes(app + "\\unins000.dat", Bytes(log.begin(), log.end()));
+    std::wstring commandLine = Utf8ToWide(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 2u);
+    EXPECT_TRUE(PathExists(app + "\\big.bin"));
+    EXPECT_TRUE(KeyExists(UninstallEntry()));
+    EXPECT_TRUE(PathExists(Link()));
+}
+
+TEST_F(InstallEngineTest, AFileInUseIsReplacedAtRestart) {
+    SetupWriter w = FullWriter(false);
+    Load(w);
+    for (FileItem& f : Installer.Data.Files) f.Flags |= FileFlag::RestartReplace;
+    CreateDirectoryW(Utf8ToWide(app).c_str(), nullptr);
+    const std::string target = app + "\\last.txt";
+    WriteBytes(target, TextBytes("old"));
+    HANDLE inUse = CreateFileW(Utf8ToWide(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+    InstallEngine engine(host, Places());
+    bool ok = engine.RunInstallation();
+    CloseHandle(inUse);
+    ASSERT_TRUE(ok) << (host.Messages.empty() ? "" : host.Messages[0]);
+    EXPECT_TRUE(Installer.RestartPending);
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].second, target);
+    EXPECT_EQ(ReadText(scheduled[0].first), "the last file");
+    EXPECT_EQ(ReadText(target), "old");
+}
+
+TEST_F(InstallEngineTest, UninstallerNamesTakeTheFirstFreeNumber) {
+    Installer.Folders.AppDir = app;
+    CreateDirectoryW(Utf8ToWide(app).c_str(), nullptr);
+    for (int i = 0; i < 99; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\unins%03d.%s", i, i % 2 ? "exe" : "xyz");
+        WriteBytes(app + name, TextBytes("x"));
+    }
+    {
+        InstallEngine engine(host, Places());
+        engine.ChooseUninstallerName();
+        EXPECT_EQ(engine.UninstallerPath(), app + "\\unins099.exe");
+        EXPECT_EQ(engine.UninstallLogPath(), app + "\\unins099.dat");
+        EXPECT_TRUE(PathExists(app + "\\unins099.dat"));
+    }
+    for (int i = 100; i < 1000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\unins%03d.dat", i);
+        WriteBytes(app + name, {});
+    }
+    InstallEngine engine(host, Places());
+    try {
+        engine.ChooseUninstallerName();
+        ADD_FAILURE() << "a thousand uninstallers should be too many";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Unable to create a file in the destination directory because it contains too many files");
+    }
+}
+
+TEST_F(InstallEngineTest, MakeDirLoggedLogsWhatItCreates) {
+    InstallEngine engine(host, Places());
+    struct Case {
+        std::string path;
+        uint8_t flags;
+        std::vector<std::string> logged;
+        bool scheduled;
+    };
+    const std::string a = root / "a";
+    const Case cases[] = {
+        {a + "\\b\\c\\", 0, {a, a + "\\b", a + "\\b\\c"}, false},
+        {a + "\\b", 0, {}, false},                   // exists: nothing
+        {a + "\\b", 0x02, {a + "\\b"}, false},       // exists, logged anyway
+        {a + "\\b", 0x02 | 0x01, {}, false},         // never logged
+        {a + "\\d", 0x04, {}, true},                 // removed when Setup ends
+        {a + "\\e", 0x01, {}, false},
+        {"", 0, {}, false},
+        {"C:", 0, {}, false},
+    };
+    for (const Case& c : cases) {
+        engine.Log().Records.clear();
+        Installer.FoldersToRemove.clear();
+        engine.MakeDirLogged(c.path, c.flags);
+        std::vector<std::string> logged;
+        for (const UndoRecord& r : engine.Log().Records) logged.push_back(r.Text(0));
+        EXPECT_EQ(logged, c.logged) << c.path << " flags " << int(c.flags);
+        EXPECT_EQ(!Installer.FoldersToRemove.empty(), c.scheduled) << c.path;
+        if (!c.path.empty() && c.path != "C:") {
+            EXPECT_TRUE(FolderExists(c.path)) << c.path;
+        }
+    }
+}
+
+TEST(RegistryValueData, IsCheckedAgainstItsType) {
+    struct Case {
+        uint8_t type;
+        std::string data;
+        bool damaged;
+        DWORD regType;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {RegType::DWord, std::string("\x01\x02\x03\x04", 4), false, REG_DWORD, 4},
+        {RegType::DWord, "abc", true, 0, 0},
+        {RegType::DWord, "abcde", true, 0, 0},
+        {RegType::Binary, std::string(300, 'b'), false, REG_BINARY, 300},
+        {RegType::Binary, "", false, REG_BINARY, 0},
+        {RegType::String, "ab", false, REG_SZ, 6},
+        {RegType::ExpandString, "%x%", false, REG_EXPAND_SZ, 8},
+        {9, "x", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RegItem item;
+        item.ValueType = c.type;
+        item.ValueData = c.data;
+        if (c.damaged) {
+            EXPECT_THROW(RegValueOf(item, c.data), Exception) << int(c.type) << " " << c.data.size();
+            continue;
+        }
+        RegValueBytes v = RegValueOf(item, c.data);
+        EXPECT_EQ(v.Type, c.regType);
+        EXPECT_EQ(v.Data.size(), c.bytes) << int(c.type);
+    }
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// Setup.exe as the build ships it installs the program headlessly into a
+// temporary folder, the installed program starts, and the installed
+// uninstaller takes everything away again.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "common_win.h"
+#include "setup_text.h"
+#include "win_fixture.h"
+#include "../../graphics/utf8.h"
+
+using namespace setup;
+using namespace setup_test;
+
+namespace {
+
+// Runs a program to its end; its exit code, or nothing when it could not start.
+std::optional<DWORD> RunToEnd(const std::string& commandLine) {
+    std::wstring line = Utf8ToWide(commandLine);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return std::nullopt;
+    WaitForSingleObject(process.hProcess, 240000);
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+bool PollUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+struct WindowSearch {
+    DWORD process;
+    bool found;
+};
+
+BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->process && IsWindowVisible(window)) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Uninstall entries (current user and machine) whose uninstaller lies in the folder.
+int UninstallEntriesFor(const std::string& folder) {
+    int count = 0;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY uninstall = nullptr;
+        if (RegOpenKeyExW(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                          KEY_READ, &uninstall) != ERROR_SUCCESS)
+            continue;
+        wchar_t name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = 256;
+            if (RegEnumKeyExW(uninstall, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            HKEY entry = nullptr;
+            if (RegOpenKeyExW(uninstall, name, 0, KEY_QUERY_VALUE, &entry) != ERROR_SUCCESS) continue;
+            std::string command;
+            if (ReadRegistryString(entry, "UninstallString", command) && command.find(folder) != std::string::npos)
+                ++count;
+            RegCloseKey(entry);
+        }
+        RegCloseKey(uninstall);
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ShippedSetup, InstallsTheProgramWhichStartsAndUninstallsCleanly) {
+    const char* dist = std::getenv("QX_DIST_DIR");
+    if (!dist) GTEST_SKIP() << "QX_DIST_DIR is set by ctest";
+    std::string setupExe = ReplaceAll(std::string("Z:") + dist, "/", "\\") + "\\Setup.exe";
+    TestFolder folder;
+    const std::string app = folder / "Quillix";
+
+    auto installed = RunToEnd(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixDistTest");
+    ASSERT_TRUE(installed);
+    ASSERT_EQ(*installed, 0u);
+    for (const char* name : {"QUILLX.exe", "QGFX.dll", "English.lng", "unins000.exe", "unins000.dat"})
+        EXPECT_TRUE(PathExists(app + "\\" + name)) << name;
+    EXPECT_EQ(UninstallEntriesFor(app), 1);
+
+    // The installed program starts: it shows a window and is still running then.
+    std::wstring line = Utf8ToWide(QuoteIfSpaced(app + "\\QUILLX.exe"));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               Utf8ToWide(app).c_str(), &startup, &process));
+    WindowSearch search{process.dwProcessId, false};
+    bool shown = PollUntil(
+        [&] {
+            EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&search));
+            return search.found || WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+        },
+        std::chrono::seconds(90));
+    EXPECT_TRUE(shown && search.found);
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 30000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    auto uninstalled = RunToEnd(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
+    ASSERT_TRUE(uninstalled);
+    EXPECT_EQ(*uninstalled, 0u);
+    EXPECT_TRUE(PollUntil([&] { return !FolderExists(app); }, std::chrono::seconds(90)));
+    EXPECT_EQ(UninstallEntriesFor(app), 0);
+}

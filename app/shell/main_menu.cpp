@@ -88,14 +88,8 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
 
         {{0, "Image1", "&Image"}},
         {{1, "Crop2", "&Crop", "Ctrl+P"}, &TMainForm::Crop2Click},
-<<<<<<< ours
-        // Stretch / Mirror and Rotate wait for their tools.
-        {{1, "StretchMirror1", "Stretch / &Mirror"}},
-        {{1, "Rotate1", "&Rotate"}},
-=======
         {{1, "StretchMirror1", "Stretch / &Mirror"}, &TMainForm::StretchMirror1Click},
         {{1, "Rotate1", "&Rotate"}, &TMainForm::Rotate1Click},
->>>>>>> theirs
         {{1, "Info1", "&Info..."}, &TMainForm::Info1Click},
         {{1, "ImageSep1", "-"}},
         {{1, "CustomFilter1", "C&ustom Filter"}, &TMainForm::CustomFilter1Click},

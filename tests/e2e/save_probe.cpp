@@ -103,9 +103,20 @@ int FinishDialog(const std::string& file) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
     if (!WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 30000))
         return Fail("the dialog did not close on Save");
+    // A name whose extension names another format than the chosen type runs
+    // the dialog again with that format's options: Save there too.
     // The saver writes a temporary file and renames it: the name appears whole.
-    if (!WaitUntil([&] { return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
-        return Fail("the file was not written");
+    auto written = [&] { return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    for (int rerun = 0; rerun < 2 && !written(); ++rerun) {
+        HWND again = nullptr;
+        if (!WaitUntil([&] { return written() || (again = VisibleWindow(L"#32770", L"Save Image")) != nullptr; }, 30000))
+            break;
+        if (!again) break;
+        PostMessageW(again, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(again, IDOK)));
+        if (!WaitUntil([&] { return !IsWindow(again) || !IsWindowVisible(again); }, 30000))
+            return Fail("the dialog run again did not close on Save");
+    }
+    if (!WaitUntil(written, 30000)) return Fail("the file was not written");
     HWND main = FindWindowW(L"TMainForm", nullptr);
     if (main) PostMessageW(main, WM_CLOSE, 0, 0);
     std::printf("saved %s\n", file.c_str());

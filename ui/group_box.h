@@ -11,4 +11,5 @@ protected:
     std::string WindowClassName() const override { return "TGroupBox"; }
     const char* SystemClassName() const override { return "BUTTON"; }
     void CreateParams(CreateParamsRec& params) override;
+    void WndProc(TMessage& msg) override;
 };

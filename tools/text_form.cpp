@@ -104,19 +104,6 @@ TTextForm::TTextForm(TComponent* owner) : TForm(owner) {
 
     auto changed = [this](TObject* s) { FontChanged(s); };
 
-    // The frames first: the controls they frame lie over them.
-    auto group = [this](const char* name, const char* caption, int l, int t, int w, int h) {
-        auto* g = Make<TGroupBox>(this, this, name, l, t, w, h);
-        g->SetCaption(caption);
-        return g;
-    };
-    FontGroup = group("FontGroup", "Font", 4, 78, 186, 72);
-    ShadowGroup = group("ShadowGroup", "Shadow", 194, 78, 60, 72);
-    SizeGroup = group("SizeGroup", "Size", 256, 78, 70, 72);
-    PositionGroup = group("PositionGroup", "Position", 4, 154, 74, 74);
-    ParagraphGroup = group("ParagraphGroup", "Paragraph", 80, 154, 104, 74);
-    HandleGroup = group("HandleGroup", "Handle", 256, 154, 60, 74);
-
     TextBox = Make<TRichEdit>(this, this, "TextBox", 4, 4, 322, 72);
     TextBox->Hint = "Text to write";
     TextBox->OnChange = changed;
@@ -179,6 +166,19 @@ TTextForm::TTextForm(TComponent* owner) : TForm(owner) {
         HandleImgMouseDown(s, b, sh, x, y);
     };
 
+
+    // The frames last: a later window lies under the earlier ones.
+    auto group = [this](const char* name, const char* caption, int l, int t, int w, int h) {
+        auto* g = Make<TGroupBox>(this, this, name, l, t, w, h);
+        g->SetCaption(caption);
+        return g;
+    };
+    FontGroup = group("FontGroup", "Font", 4, 78, 186, 72);
+    ShadowGroup = group("ShadowGroup", "Shadow", 194, 78, 60, 72);
+    SizeGroup = group("SizeGroup", "Size", 256, 78, 70, 72);
+    PositionGroup = group("PositionGroup", "Position", 4, 154, 74, 74);
+    ParagraphGroup = group("ParagraphGroup", "Paragraph", 80, 154, 104, 74);
+    HandleGroup = group("HandleGroup", "Handle", 256, 154, 60, 74);
 
     Cap = new TMarsCaption(this, this);
     Cap->Name = "Cap";

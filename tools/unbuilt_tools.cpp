@@ -18,8 +18,3 @@ void Apply(P_icon& tool, const ToolFields& f) {
 
 UnbuiltTool::UnbuiltTool(const ToolFields& fields) { Apply(*this, fields); }
 UnbuiltCommand::UnbuiltCommand(const ToolFields& fields) { Apply(*this, fields); }
-
-using namespace toolkind;
-
-// the text tool
-UnbuiltTool TextTool({.kind = Transient, .deselect = false, .help = 3100, .key = "TextIcon"});

@@ -21,6 +21,7 @@
 #include "selection_tools.h"
 #include "shapes.h"
 #include "spray.h"
+#include "text_tool.h"
 
 // The fields a tool object starts with; anything not named keeps the base's
 // default.
@@ -48,8 +49,3 @@ class UnbuiltCommand : public P_func {
 public:
     explicit UnbuiltCommand(const ToolFields& fields);
 };
-
-// Each block below is replaced by the units named in its comment.
-
-// The text tool.
-extern UnbuiltTool TextTool;

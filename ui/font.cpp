@@ -12,7 +12,7 @@ HFONT TFont::Handle() {
         HDC dc = GetDC(nullptr);
         int height = -MulDiv(size_, GetDeviceCaps(dc, LOGPIXELSY), 72);
         ReleaseDC(nullptr, dc);
-        handle_ = CreateFontW(height, 0, 0, 0, bold_ ? FW_BOLD : FW_NORMAL, italic_, FALSE, FALSE, DEFAULT_CHARSET,
+        handle_ = CreateFontW(height, 0, 0, 0, bold_ ? FW_BOLD : FW_NORMAL, italic_, underline_, FALSE, DWORD(charset_),
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
                               Utf8ToWide(name_).c_str());
     }

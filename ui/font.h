@@ -19,6 +19,11 @@ public:
     void SetBold(bool b) { bold_ = b; Changed(); }
     bool Italic() const { return italic_; }
     void SetItalic(bool i) { italic_ = i; Changed(); }
+    bool Underline() const { return underline_; }
+    void SetUnderline(bool u) { underline_ = u; Changed(); }
+    // The character set asked of the system (DEFAULT_CHARSET = 1).
+    int Charset() const { return charset_; }
+    void SetCharset(int c) { charset_ = c; Changed(); }
     TColor Color = clBlack;
     HFONT Handle();
 
@@ -26,6 +31,7 @@ private:
     void Changed();
     std::string name_ = "MS Sans Serif";
     int size_ = 8;
-    bool bold_ = false, italic_ = false;
+    bool bold_ = false, italic_ = false, underline_ = false;
+    int charset_ = DEFAULT_CHARSET;
     HFONT handle_ = nullptr;
 };

@@ -57,8 +57,7 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
         {{2, "Both2", "&Both", "Shift+Ctrl+U"}, &TMainForm::Both2Click},
         {{2, "Width2", "&Width"}, &TMainForm::Width2Click},
         {{2, "Height2", "&Height"}, &TMainForm::Height2Click},
-        // Stretch, Any Angle, Bend, Shear and Drop Shadow wait for the brush
-        // tools and the filter dialogs.
+        // Stretch, Any Angle, Bend and Shear wait for the brush tools.
         {{1, "Stretch1", "Str&etch"}},
         {{2, "Both3", "&Both", "Ctrl+B"}},
         {{2, "Width3", "&Width"}},
@@ -76,7 +75,7 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
         {{1, "Shear1", "Sh&ear"}},
         {{2, "UpandDown2", "&Up and Down"}},
         {{2, "LeftandRight2", "&Left and Right"}},
-        {{1, "DropShadow1", "Drop Shado&w..."}},
+        {{1, "DropShadow1", "Drop Shado&w..."}, &TMainForm::DropShadow1Click},
         {{1, "BrushSep3", "-"}},
         {{1, "LoadBrush", "O&pen..."}, &TMainForm::OpenImageClick},
         {{1, "SaveBrush", "&Save..."}, &TMainForm::SavePictureAs},
@@ -99,6 +98,7 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
         {{0, "Colour1", "&Colour"}},
         {{1, "LoadPalette1", "&Load Palette"}, &TMainForm::LoadPaletteClick},
         {{1, "SavePalette1", "&Save Palette"}, &TMainForm::SavePaletteClick},
+        {{1, "LimitColors1", "&Limit Colors"}, &TMainForm::LimitColors1Click},
 
         {{0, "Desktop1", "&Desktop"}, &TMainForm::Desktop1Click},
         {{1, "Wallpaper1", "&Wallpaper"}},

@@ -21,7 +21,6 @@
 #include "windows/image_forms.h"
 
 P_icon* BrushDragTool(BrushDrag) { return nullptr; }  // the brush tools
-void ShowDropShadowDialog() {}
 
 // The thumbnail browser.
 void ShowBrowserForm(int) {}

@@ -106,11 +106,11 @@ TEST(DropShadowCast, TooLargeOrNoMemoryThrows) {
 bool RefusingPush(UDBuffer&, const std::string&, UDBuffer*, int, int, int, int) { return false; }
 
 // The dialog over the brush: the brush, its attributes and history put back
-// afterwards.
-class DropShadowDialog : public DialogTest {
+// afterwards. No language is loaded here: the other tools tests read keys.
+class DropShadowDialog : public MainFormTest {
 protected:
     void SetUp() override {
-        DialogTest::SetUp();
+        static_cast<Buffer&>(savedImage_) = std::move(static_cast<Buffer&>(BrushImage));
         static_cast<Buffer&>(savedColored_) = std::move(static_cast<Buffer&>(ColoredBrush));
         savedState_ = BrushState;
         history_ = BrushMenuUndo;
@@ -132,7 +132,8 @@ protected:
         SetUndoEnvironment(environment_);
         SetLangMessageBoxFunc(previousBox_);
         DropShFormLeft = left_, DropShFormTop = top_;
-        DialogTest::TearDown();
+        static_cast<Buffer&>(BrushImage) = std::move(static_cast<Buffer&>(savedImage_));
+        MainFormTest::TearDown();
     }
     int BrushStates() const {
         int n = 0;
@@ -152,7 +153,7 @@ protected:
 
 private:
     UndoHistoryScope undoHistory_;
-    UDBuffer savedColored_;
+    UDBuffer savedImage_, savedColored_;
     BrushStateRec savedState_;
     BrushMenuHistory history_;
     UndoEnvironment environment_;

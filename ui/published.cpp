@@ -8,6 +8,7 @@
 #include "control.h"
 #include "form.h"
 #include "menu.h"
+#include "radio_group.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ const std::vector<TPublishedProperty>& Table() {
               [](TComponent* o, const std::vector<std::string>& v) { As<TComboBox>(o)->SetItems(v); }),
         Integer("ItemIndex", Is<TComboBox>, [](const TComponent* o) { return As<TComboBox>(o)->ItemIndex(); },
                 [](TComponent* o, int v) { As<TComboBox>(o)->SetItemIndex(v); }),
+        Lines("Items", Is<TRadioGroup>,
+              [](TComponent* o, const std::vector<std::string>& v) { As<TRadioGroup>(o)->SetItems(v); }),
+        Integer("ItemIndex", Is<TRadioGroup>, [](const TComponent* o) { return As<TRadioGroup>(o)->ItemIndex(); },
+                [](TComponent* o, int v) { As<TRadioGroup>(o)->SetItemIndex(v); }),
     };
     return table;
 }

@@ -259,6 +259,7 @@ public:
     void Export4Click(TObject* sender);
 
     void LoadPaletteClick(TObject* sender);
+    void LimitColors1Click(TObject* sender);
     void SavePaletteClick(TObject* sender);
 
     // Routes WM_GETMINMAXINFO and WM_MOVING to the strip's geometry and the

@@ -74,8 +74,7 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
         {{1, "Shear1", "Sh&ear"}},
         {{2, "UpandDown2", "&Up and Down"}, &TMainForm::UpandDown2Click},
         {{2, "LeftandRight2", "&Left and Right"}, &TMainForm::LeftandRight2Click},
-        // Drop Shadow waits for the filter dialogs.
-        {{1, "DropShadow1", "Drop Shado&w..."}},
+        {{1, "DropShadow1", "Drop Shado&w..."}, &TMainForm::DropShadow1Click},
         {{1, "BrushSep3", "-"}},
         {{1, "LoadBrush", "O&pen..."}, &TMainForm::OpenImageClick},
         {{1, "SaveBrush", "&Save..."}, &TMainForm::SavePictureAs},
@@ -98,6 +97,7 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
         {{0, "Colour1", "&Colour"}},
         {{1, "LoadPalette1", "&Load Palette"}, &TMainForm::LoadPaletteClick},
         {{1, "SavePalette1", "&Save Palette"}, &TMainForm::SavePaletteClick},
+        {{1, "LimitColors1", "&Limit Colors"}, &TMainForm::LimitColors1Click},
 
         {{0, "Desktop1", "&Desktop"}, &TMainForm::Desktop1Click},
         {{1, "Wallpaper1", "&Wallpaper"}},

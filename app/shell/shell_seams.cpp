@@ -20,8 +20,6 @@
 #include "document/undo.h"
 #include "windows/image_forms.h"
 
-void ShowDropShadowDialog() {}
-
 // The thumbnail browser.
 void ShowBrowserForm(int) {}
 void BrowseCompEffects(TMenuItem*) {}

@@ -1,0 +1,202 @@
+#include "dialogs/limit_colors_form.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "application.h"
+#include "document/undo.h"
+#include "lang/lang.h"
+#include "make.h"
+#include "palette.h"
+#include "palette/limit_colors.h"
+#include "palette/palette_bar.h"
+#include "screen.h"
+#include "settings/settings.h"
+#include "shell/main_form.h"
+#include "tool_manager/tool_base.h"
+#include "view/view_control.h"
+#include "windows/image_form.h"
+#include "windows/image_forms.h"
+
+uint8_t LimitDither = 1;
+uint8_t LimitKeepBackground = 0;
+int32_t LimitCount = 234;
+int32_t LimitOperation = 0;
+int32_t LimitFormLeft = -1;
+int32_t LimitFormTop = 0;
+TLimitColorsForm* LimitColorsForm = nullptr;
+LimitUndoPush LimitColorsPush = &PushUndo;
+
+namespace {
+constexpr int kHelpContext = 1410;
+constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+constexpr int kMinColours = 2;
+
+// The hourglass for the length of the work, whatever way it ends.
+class Hourglass {
+public:
+    Hourglass() {
+        if (Screen) Screen->SetCursor(crHourGlass);
+    }
+    ~Hourglass() {
+        if (Screen) Screen->SetCursor(crDefault);
+    }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+};
+
+TButton* MakeButton(TLimitColorsForm* form, const char* name, int left, const char* caption) {
+    auto* button = Make<TButton>(form, form, name, left, 170, 62, 22);
+    button->SetCaption(caption);
+    return button;
+}
+}  // namespace
+
+TLimitColorsForm::TLimitColorsForm(TComponent* owner) : TForm(owner) {
+    Name = "LimitColorsForm";
+    SetCaption(" ");
+    SetBorderStyle(bsDialog);
+    KeyPreview = true;
+    HelpContext = kHelpContext;
+    SetClientWidth(208);
+    SetClientHeight(198);
+
+    // Made in tab order: the buttons first.
+    OkBtn = MakeButton(this, "OkBtn", 6, "&Ok");
+    OkBtn->SetDefault(true);
+    OkBtn->OnClick = [this](TObject* s) { OkBtnClick(s); };
+    HelpBtn = MakeButton(this, "HelpBtn", 73, "&Help");
+    HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
+    CancelBtn = MakeButton(this, "CancelBtn", 140, "&Cancel");
+    CancelBtn->Cancel = true;
+    CancelBtn->ModalResult = mrCancel;
+
+    LimitLab = Make<TLabel>(this, this, "LimitLab", 8, 10, 100, 16);
+    LimitLab->SetCaption("Limit Colors to");
+    ColorLimit = Make<TRxSpinEdit>(this, this, "ColorLimit", 126, 6, 74, 22);
+    ColorLimit->SetMinValue(kMinColours);
+    ColorLimit->SetMaxValue(MaxPaletteEntries);
+    ColorLimit->SetValue(LimitCount);
+    LimitLab->FocusControl = ColorLimit;
+    SaveBgndCB = Make<TCheckBox>(this, this, "SaveBgndCB", 8, 36, 192, 17);
+    SaveBgndCB->SetCaption("&Save Background Color");
+    DitherCB = Make<TCheckBox>(this, this, "DitherCB", 8, 56, 192, 17);
+    DitherCB->SetCaption("&Dither Image");
+    Operation = Make<TRadioGroup>(this, this, "Operation", 6, 78, 196, 84);
+    Operation->SetCaption("Operation");
+    Operation->SetItems({"Put Colors to Fast Palette", "Use Fast Palette", "Create Fast Palette Only"});
+
+    Cap = new TMarsCaption(this, this);
+    Cap->Name = "Cap";
+    Cap->Caption = "Limit Colors";
+    Cap->NumColors = 64;
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
+}
+
+TLimitColorsForm::~TLimitColorsForm() { FormDestroy(this); }
+
+void TLimitColorsForm::FormCreate(TObject*) {
+    if (Lang) TranslateForm(Lang, "[LimitColorsForm]");
+    DitherCB->SetChecked(LimitDither != 0);
+    SaveBgndCB->SetChecked(LimitKeepBackground != 0);
+    ColorLimit->SetValue(LimitCount);
+    Operation->SetItemIndex(LimitOperation);
+    if (LimitFormLeft == -1) {
+        SetLeft((WorkArea.right - WorkArea.left - Width()) / 2);
+        SetTop((WorkArea.bottom - WorkArea.top - Height()) / 2);
+    } else {
+        SetLeft(LimitFormLeft);
+        SetTop(LimitFormTop);
+    }
+}
+
+void TLimitColorsForm::FormShow(TObject*) {
+    Cap->ActiveEndColor = ActiveCaptionColor;
+    Cap->InactiveEndColor = InactiveCaptionColor;
+}
+
+void TLimitColorsForm::FormDestroy(TObject*) {
+    LimitFormLeft = Left();
+    LimitFormTop = Top();
+}
+
+uint32_t TLimitColorsForm::Key() const { return SaveBgndCB->Checked() ? BackgroundColourPixel() : kNoKey; }
+
+// Builds n colours for the image, sizes the bar for them and fills it in the
+// sorted order. Only the entries made are sorted, and a key colour stays in
+// entry 0, the one entry the mapping leaves out.
+void TLimitColorsForm::BuildFastPalette(UDBuffer& image, int n) {
+    const uint32_t key = Key();
+    const int made = std::clamp(CreatePalette(image, PaletteWork, n, key, nullptr), 0, MaxPaletteEntries);
+    BuildPaletteBar(MainForm, LimitBarSize(n), false);
+    const int first = key == kNoKey ? 0 : std::min(made, 1);
+    SortLimitedPalette(PaletteWork + 3 * first, made - first);
+    for (int i = 0; i < std::min(Palette, MaxPaletteEntries); ++i) {
+        const uint8_t* e = PaletteWork + 3 * i;
+        SetPaletteCell(MainForm, i, (int(e[0]) << 16) | (int(e[1]) << 8) | int(e[2]));
+    }
+}
+
+void TLimitColorsForm::TakeFastPalette() {
+    for (int i = 0; i < std::min(Palette, MaxPaletteEntries); ++i) {
+        PaletteWork[3 * i] = uint8_t(PaletteColors[i] >> 16);
+        PaletteWork[3 * i + 1] = uint8_t(PaletteColors[i] >> 8);
+        PaletteWork[3 * i + 2] = uint8_t(PaletteColors[i]);
+    }
+}
+
+void TLimitColorsForm::OkBtnClick(TObject*) {
+    {
+        Hourglass busy;
+        std::memset(PaletteWork, 0, sizeof PaletteWork);
+        const int n = std::clamp(int(std::trunc(ColorLimit->Value())), kMinColours, MaxPaletteEntries);
+        const int operation = std::clamp(Operation->ItemIndex(), int(PutToBar), int(BarOnly));
+        UDBuffer* image = ActiveImage;
+        if (image != nullptr && !image->Empty()) {
+            ToolSuspension suspended;
+            const bool mapImage = operation != BarOnly;
+            // A reduction that could not be undone is not made at all.
+            if (!mapImage || LimitColorsPush(*image, "LimitCols", nullptr, -1, -1, -1, -1)) {
+                if (operation == UseBar) TakeFastPalette();
+                else BuildFastPalette(*image, n);
+                if (mapImage) {
+                    // The bar's cells are all the colours there are: nothing
+                    // maps onto an entry beyond them.
+                    const int count = std::min({n, Palette, MaxPaletteEntries});
+                    Quantize(*image, PaletteWork, count, Key(), DitherCB->Checked(), nullptr, 0);
+                    ++image->changes;
+                    if (ActiveImageForm && ActiveImageForm->ShowBuf) ActiveImageForm->ShowBuf->Invalidate();
+                }
+            }
+        }
+        LimitDither = DitherCB->Checked();
+        LimitKeepBackground = SaveBgndCB->Checked();
+        LimitCount = n;
+        LimitOperation = operation;
+    }
+    ModalResult = mrOk;
+}
+
+void TLimitColorsForm::FormKeyDown(TObject*, WORD& key, TShiftState) {
+    if (key != VK_ESCAPE) return;
+    ModalResult = mrCancel;
+    key = 0;
+}
+
+void TLimitColorsForm::HelpBtnClick(TObject*) {
+    if (Application) Application->HelpCommand(HELP_CONTEXT, ULONG_PTR(HelpContext));
+}
+
+void TMainForm::LimitColors1Click(TObject*) {
+    auto form = std::make_unique<TLimitColorsForm>(Application);
+    LimitColorsForm = form.get();
+    form->DoCreate();
+    form->ShowModal();
+    form.reset();
+    LimitColorsForm = nullptr;
+}

@@ -1,0 +1,176 @@
+#include "drop_shadow.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+
+#include "application.h"
+#include "brush_engine.h"
+#include "brush_menu.h"
+#include "brush_state.h"
+#include "document/udbuffer.h"
+#include "lang/lang.h"
+#include "make.h"
+#include "shell/main_form.h"
+#include "stream.h"
+#include "tool_manager/tool_base.h"
+
+int32_t DropShFormLeft = -1;
+int32_t DropShFormTop = 0;
+
+namespace {
+constexpr int kHelpContext = 1210;
+constexpr uint32_t kTransparent = PixelTag::Transparent;
+constexpr uint32_t kAll = 0xFFFFFFFFu;
+constexpr int kMaxDepth = 999;
+
+struct Placement {
+    bool wider, taller;
+    Pair<int> shadow, brush;  // in units of the depth
+};
+Placement PlacementOf(ShadowDirection direction) {
+    switch (direction) {
+    case ShadowDirection::East: return {true, false, {1, 0}, {0, 0}};
+    case ShadowDirection::SouthEast: return {true, true, {1, 1}, {0, 0}};
+    case ShadowDirection::South: return {false, true, {0, 1}, {0, 0}};
+    case ShadowDirection::SouthWest: break;
+    }
+    return {true, true, {0, 1}, {1, 0}};
+}
+}  // namespace
+
+Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint32_t colour) {
+    const Placement p = PlacementOf(direction);
+    const int64_t w = int64_t(brush.Width()) + (p.wider ? depth : 0);
+    const int64_t h = int64_t(brush.Height()) + (p.taller ? depth : 0);
+    if (w < 1 || h < 1 || w > kBrushSideLimit || h > kBrushSideLimit || w * h > kBrushPixelLimit)
+        throw EOutOfMemory("DropShadow");
+    Buffer result;
+    if (!result.Alloc({int(w), int(h)})) throw EOutOfMemory("DropShadow");
+    result.Box(Rect{0, 0, int(w) - 1, int(h) - 1}, kTransparent);
+    result.Copy(brush, {p.shadow.x * depth, p.shadow.y * depth}, kTransparent);
+    for (int y = 0; y < int(h); ++y) {
+        uint32_t* row = result.At(0, y);
+        for (int x = 0; x < int(w); ++x)
+            if (row[x] != kTransparent) row[x] = colour;
+    }
+    result.Copy(brush, {p.brush.x * depth, p.brush.y * depth}, kTransparent);
+    return result;
+}
+
+TDropShForm::TDropShForm(TComponent* owner) : TForm(owner) {
+    Name = "DropShForm";
+    SetCaption(" ");
+    SetBorderStyle(bsToolWindow);
+    MaximizeBox = false;
+    MinimizeBox = false;
+    SetFormStyle(fsStayOnTop);
+    KeyPreview = true;
+    HelpContext = kHelpContext;
+    SetClientWidth(151);
+    SetClientHeight(82);
+
+    // Made in tab order: OK and Cancel, the two boxes, then Help.
+    OkBtn = Make<TButton>(this, this, "OkBtn", 4, 58, 46, 21);
+    OkBtn->SetCaption("&Ok");
+    OkBtn->Hint = "Cast Shadow";
+    OkBtn->SetDefault(true);
+    OkBtn->OnClick = [this](TObject* s) { OkBtnClick(s); };
+    CancelBtn = Make<TButton>(this, this, "CancelBtn", 52, 58, 46, 21);
+    CancelBtn->SetCaption("&Cancel");
+    CancelBtn->Hint = "Abandon Operation";
+    CancelBtn->Cancel = true;
+    CancelBtn->OnClick = [this](TObject* s) { CancelBtnClick(s); };
+    ShDirLab = Make<TLabel>(this, this, "ShDirLab", 6, 8, 60, 16);
+    ShDirLab->SetCaption("Direction");
+    ShDir = Make<TComboBox>(this, this, "ShDir", 68, 4, 80, 22);
+    ShDir->SetItems({"East", "South-East", "South", "South-West"});
+    ShDir->Hint = "Shadow Direction";
+    ShDirLab->FocusControl = ShDir;
+    ShDepthLab = Make<TLabel>(this, this, "ShDepthLab", 6, 34, 60, 16);
+    ShDepthLab->SetCaption("Depth in Points");
+    ShDepth = Make<TRxSpinEdit>(this, this, "ShDepth", 68, 30, 80, 22);
+    ShDepth->SetMinValue(1);
+    ShDepth->SetMaxValue(kMaxDepth);
+    ShDepth->SetValue(1);
+    ShDepth->Hint = "Shadow Depth";
+    ShDepthLab->FocusControl = ShDepth;
+    HelpBtn = Make<TButton>(this, this, "HelpBtn", 100, 58, 46, 21);
+    HelpBtn->SetCaption("&Help");
+    HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
+
+    Cap = new TMarsCaption(this, this);
+    Cap->Name = "Cap";
+    Cap->Caption = "Drop Shadow";
+    Cap->NumColors = 64;
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
+}
+
+TDropShForm::~TDropShForm() { FormDestroy(this); }
+
+void TDropShForm::CreateParams(CreateParamsRec& params) {
+    TForm::CreateParams(params);
+    params.style &= ~DWORD(WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+}
+
+void TDropShForm::FormCreate(TObject*) {
+    if (Lang) TranslateForm(Lang, "[DropShForm]");
+    ShDir->SetItemIndex(int(ShadowDirection::East));
+    Cap->ActiveEndColor = ActiveCaptionColor;
+    Cap->InactiveEndColor = InactiveCaptionColor;
+    if (DropShFormLeft == -1) {
+        SetLeft((WorkArea.right - WorkArea.left - Width()) / 2);
+        SetTop((WorkArea.bottom - WorkArea.top - Height()) / 2);
+    } else {
+        SetLeft(DropShFormLeft);
+        SetTop(DropShFormTop);
+    }
+}
+
+void TDropShForm::FormDestroy(TObject*) {
+    DropShFormLeft = Left();
+    DropShFormTop = Top();
+}
+
+void TDropShForm::OkBtnClick(TObject*) {
+    ModalResult = mrOk;
+    if (BrushImage.Empty()) return;
+    const auto direction = ShadowDirection(std::clamp(ShDir->ItemIndex(), 0, 3));
+    // A shadow that could not be undone is not cast.
+    if (!BrushMenuUndo.push(BrushImage, "ShadBr", nullptr, -1, -1, -1, -1)) return;
+    const int depth = std::clamp(int(std::trunc(ShDepth->Value())), 1, kMaxDepth);
+    try {
+        Buffer composite = CastDropShadow(BrushImage, direction, depth, DrawingColourPixel());
+        static_cast<Buffer&>(BrushImage) = std::move(composite);
+    } catch (const std::bad_alloc&) {
+        LangMessageBox("BrTooBig", "Err", MB_ICONEXCLAMATION);
+        BrushMenuUndo.undo(BrushImage, false);
+        SelectPreviousTool(true);
+    }
+    CropBrush();
+    ColorizeBrush(false);
+}
+
+void TDropShForm::CancelBtnClick(TObject*) { ModalResult = mrCancel; }
+
+void TDropShForm::FormKeyDown(TObject* sender, WORD& key, TShiftState) {
+    if (key == VK_ESCAPE) CancelBtnClick(sender);
+    else if (key == VK_RETURN) OkBtnClick(sender);
+    else return;
+    key = 0;
+}
+
+void TDropShForm::HelpBtnClick(TObject*) {
+    if (Application) Application->HelpCommand(HELP_CONTEXT, ULONG_PTR(HelpContext));
+}
+
+void ShowDropShadowDialog() {
+    auto form = std::make_unique<TDropShForm>(Application);
+    form->DoCreate();
+    form->ShowModal();
+}

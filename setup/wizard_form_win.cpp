@@ -41,7 +41,7 @@ protected:
 };
 
 const InstallHeader& Header() { return Installer.Data.Header; }
-bool HeaderFlag(uint8_t flag) { return (Header().Flags & flag) != 0; }
+bool HasHeaderFlag(uint8_t flag) { return (Header().Flags & flag) != 0; }
 bool HasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 void ErrorBox(const std::string& text) { WizardMessageBox(text, "", mbError, MB_OK); }
@@ -249,9 +249,9 @@ PageConditions TWizardForm::Conditions() const {
     c.HasLicense = HasText(Installer.Data.LicenseText);
     c.HasInfoBefore = HasText(Installer.Data.InfoBeforeText);
     c.HasInfoAfter = HasText(Installer.Data.InfoAfterText);
-    c.NoFolderPage = HeaderFlag(HeaderFlag::NoFolderPage);
-    c.UseAppFolder = HeaderFlag(HeaderFlag::UseAppFolder);
-    c.NoGroupPage = HeaderFlag(HeaderFlag::NoGroupPage);
+    c.NoFolderPage = HasHeaderFlag(HeaderFlag::NoFolderPage);
+    c.UseAppFolder = HasHeaderFlag(HeaderFlag::UseAppFolder);
+    c.NoGroupPage = HasHeaderFlag(HeaderFlag::NoGroupPage);
     c.NeedsIcons = Installer.NeedsIcons;
     return c;
 }
@@ -271,7 +271,7 @@ void TWizardForm::FormShow() {
     if (shown_) return;
     shown_ = true;
     const SetupCommand& command = Installer.Command;
-    if (HeaderFlag(HeaderFlag::UseAppFolder)) {
+    if (HasHeaderFlag(HeaderFlag::UseAppFolder)) {
         TryDirectory("\\");
         TryDirectory(Installer.Folders.SysDrive + "\\");
         const std::string d = ResolveBraces(Header().DefaultDirName);
@@ -282,7 +282,7 @@ void TWizardForm::FormShow() {
             current = parent;
         }
         DirEdit->SetText(d);
-        if (!command.DirParam.empty() && !HeaderFlag(HeaderFlag::NoFolderPage)) {
+        if (!command.DirParam.empty() && !HasHeaderFlag(HeaderFlag::NoFolderPage)) {
             TryDirectory(FolderOf(WithoutBackslashUnlessRoot(command.DirParam)));
             TryDirectory(command.DirParam);
             DirEdit->SetText(command.DirParam);
@@ -290,9 +290,9 @@ void TWizardForm::FormShow() {
     } else {
         DirEdit->SetText(Installer.Folders.WinDir);
     }
-    GroupEdit->SetText(!command.GroupParam.empty() && !HeaderFlag(HeaderFlag::NoGroupPage) ? command.GroupParam
+    GroupEdit->SetText(!command.GroupParam.empty() && !HasHeaderFlag(HeaderFlag::NoGroupPage) ? command.GroupParam
                                                                                            : Header().DefaultGroupName);
-    NoIconsCheck->SetVisible(HeaderFlag(HeaderFlag::OfferNoIcons));
+    NoIconsCheck->SetVisible(HasHeaderFlag(HeaderFlag::OfferNoIcons));
     CurPage = wpWelcome;
     UpdatePage();
     FillGroupList();
@@ -332,7 +332,7 @@ void TWizardForm::UpdatePage() {
 bool TWizardForm::CheckFolderPage() {
     FolderCheckContext context;
     context.NewShell = CurrentPlatform().NewShell;
-    context.NoFolderWarning = HeaderFlag(HeaderFlag::NoFolderWarning);
+    context.NoFolderWarning = HasHeaderFlag(HeaderFlag::NoFolderWarning);
     context.TotalSize = Installer.Data.TotalSize;
     context.FreeSpace = DriveFreeSpace;
     context.FolderExists = [](const std::string& folder) { return FolderExists(folder); };

@@ -21,6 +21,7 @@ bool InstallSilently() {
     Installer.Folders.AppDir =
         ResolveBraces(command.DirParam.empty() ? header.DefaultDirName : command.DirParam);
     Installer.Folders.GroupName = command.GroupParam.empty() ? header.DefaultGroupName : command.GroupParam;
+    TApplication application;  // for the next-disk dialog
     TInstallForm form(nullptr);
     return form.RunInstallation();
 }

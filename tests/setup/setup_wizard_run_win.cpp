@@ -134,18 +134,18 @@ TEST(WizardRun, WalksEveryPageInstallsAndTheProgramStarts) {
     {
         ProcessHandle setup(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixWizardTest");
         ASSERT_TRUE(setup.Started());
-        PressOnPage(setup.Id(), "Welcome", "&Next >");
+        ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Welcome", "&Next >"));
         HWND wizard = nullptr;
-        PressOnPage(setup.Id(), "Select Destination Directory", "&Next >", &wizard);
+        ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Select Destination Directory", "&Next >", &wizard));
         HWND edit = FindChild(wizard, "", "TEdit");
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(TextOf(edit), app);
-        PressOnPage(setup.Id(), "Select Program Group", "&Next >", &wizard);
+        ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Select Program Group", "&Next >", &wizard));
         edit = FindChild(wizard, "", "TEdit");
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(TextOf(edit), "QuillixWizardTest");
-        PressOnPage(setup.Id(), "Ready to Install", "&Install");
-        PressOnPage(setup.Id(), "Setup Completed", "&Finish", &wizard);
+        ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Ready to Install", "&Install"));
+        ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Setup Completed", "&Finish", &wizard));
         EXPECT_EQ(FindChild(wizard, "< &Back"), nullptr);  // no information page came after installing
         const auto code = setup.WaitForExit(120000);
         ASSERT_TRUE(code.has_value());
@@ -195,7 +195,7 @@ TEST(WizardRun, CancelOnTheWelcomePageAsksAndEndsWithoutInstalling) {
     const std::string app = folder / "NotInstalled";
     ProcessHandle setup(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixWizardCancel");
     ASSERT_TRUE(setup.Started());
-    PressOnPage(setup.Id(), "Welcome", "Cancel");
+    ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Welcome", "Cancel"));
     HWND question = nullptr;
     ASSERT_TRUE(PollUntil([&] { return (question = FindTopWindow(setup.Id(), "Exit Setup")) != nullptr; },
                           std::chrono::seconds(60)));
@@ -203,7 +203,7 @@ TEST(WizardRun, CancelOnTheWelcomePageAsksAndEndsWithoutInstalling) {
     PostMessageW(question, WM_COMMAND, IDNO, 0);
     ASSERT_TRUE(PollUntil([&] { return FindTopWindow(setup.Id(), "Exit Setup") == nullptr; }, std::chrono::seconds(30)));
     EXPECT_TRUE(setup.Running());
-    PressOnPage(setup.Id(), "Welcome", "Cancel");
+    ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Welcome", "Cancel"));
     ASSERT_TRUE(PollUntil([&] { return (question = FindTopWindow(setup.Id(), "Exit Setup")) != nullptr; },
                           std::chrono::seconds(60)));
     PostMessageW(question, WM_COMMAND, IDYES, 0);

@@ -14,6 +14,7 @@
 #include "folder_controls_win.h"
 #include "list_box.h"
 #include "main_form_win.h"
+#include "new_disk_form_win.h"
 #include "new_gauge_win.h"
 #include "new_path_label_win.h"
 #include "notebook.h"
@@ -246,6 +247,44 @@ TEST_F(WizardTest, MainWindowRefusesToCloseWhileBusyAndAsksBeforeInstalling) {
         EXPECT_EQ(boxes.size(), c.Boxes) << c.Step;
     }
     mainForm->Busy = false;
+}
+
+TEST_F(WizardTest, NextDiskDialogStaysOpenUntilTheDiskFileIsThere) {
+    TestFolder folder;
+    const std::string disks = folder / "Disks";
+    CreateDirectoryW(Utf8ToWide(disks).c_str(), nullptr);
+    HANDLE file = CreateFileW(Utf8ToWide(disks + "\\SETUP.2").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    TNewDiskForm form(nullptr);
+    form.Filename = "SETUP.2";
+    const struct {
+        std::string Typed;
+        bool Closes;
+    } cases[] = {{folder.Path(), false}, {disks, true}, {disks + "\\", true}, {"  " + disks + "  ", true},
+                 {disks + "\\missing", false}};
+    for (const auto& c : cases) {
+        boxes.clear();
+        form.PathEdit->SetText(c.Typed);
+        form.ModalResult = mrOk;
+        bool canClose = true;
+        form.FormCloseQuery(canClose);
+        EXPECT_EQ(canClose, c.Closes) << c.Typed;
+        EXPECT_EQ(boxes.size(), c.Closes ? 0u : 1u) << c.Typed;
+        if (c.Closes) EXPECT_EQ(FilePathOf(form.FullFilename()), disks + "\\") << c.Typed;
+        else if (!boxes.empty()) EXPECT_NE(boxes[0].Text.find("The file \"SETUP.2\" could not be located"), std::string::npos);
+    }
+    // Cancel asks the exit question; No keeps the dialog open.
+    for (int reply : {IDNO, IDYES}) {
+        boxes.clear();
+        answer = reply;
+        form.ModalResult = mrCancel;
+        bool canClose = true;
+        form.FormCloseQuery(canClose);
+        EXPECT_EQ(canClose, reply == IDYES);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, "Exit Setup");
+    }
 }
 
 TEST(MainWindow, GradientDarkensFromTheBackgroundColour) {

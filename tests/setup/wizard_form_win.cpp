@@ -271,8 +271,11 @@ TEST_F(WizardTest, NextDiskDialogStaysOpenUntilTheDiskFileIsThere) {
         form.FormCloseQuery(canClose);
         EXPECT_EQ(canClose, c.Closes) << c.Typed;
         EXPECT_EQ(boxes.size(), c.Closes ? 0u : 1u) << c.Typed;
-        if (c.Closes) EXPECT_EQ(FilePathOf(form.FullFilename()), disks + "\\") << c.Typed;
-        else if (!boxes.empty()) EXPECT_NE(boxes[0].Text.find("The file \"SETUP.2\" could not be located"), std::string::npos);
+        if (c.Closes) {
+            EXPECT_EQ(FilePathOf(form.FullFilename()), disks + "\\") << c.Typed;
+        } else if (!boxes.empty()) {
+            EXPECT_NE(boxes[0].Text.find("The file \"SETUP.2\" could not be located"), std::string::npos);
+        }
     }
     // Cancel asks the exit question; No keeps the dialog open.
     for (int reply : {IDNO, IDYES}) {

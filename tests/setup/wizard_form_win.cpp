@@ -29,6 +29,19 @@ using namespace setup_test;
 
 namespace {
 
+// Puts the process's current folder back; declared after a test folder, it
+// runs first, so the folder is not in use when it is removed.
+class CurrentFolderScope {
+public:
+    CurrentFolderScope() { GetCurrentDirectoryW(MAX_PATH, saved_); }
+    ~CurrentFolderScope() { SetCurrentDirectoryW(saved_); }
+    CurrentFolderScope(const CurrentFolderScope&) = delete;
+    CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
+
+private:
+    wchar_t saved_[MAX_PATH] = {};
+};
+
 struct Box {
     std::string Text, Caption;
     MessageKind Kind;
@@ -50,16 +63,12 @@ protected:
             boxes.push_back({text, caption, kind});
             return answer;
         });
-        wchar_t current[MAX_PATH] = {};
-        GetCurrentDirectoryW(MAX_PATH, current);
-        savedFolder_ = current;
         application_ = std::make_unique<TApplication>();
     }
     void TearDown() override {
         application_.reset();
         SetWizardMessageBox(nullptr);
         Installer = saved_;
-        SetCurrentDirectoryW(savedFolder_.c_str());
     }
 
     // The main window (not shown) and the wizard on its first page.
@@ -78,7 +87,7 @@ protected:
 
 private:
     SetupState saved_;
-    std::wstring savedFolder_;
+    CurrentFolderScope folder_;
     std::unique_ptr<TApplication> application_;
 };
 
@@ -141,6 +150,7 @@ TEST_F(WizardTest, LicencePageAsksYesOrNoAndNoEndsAfterTheExitQuestion) {
 
 TEST_F(WizardTest, FolderAndGroupPagesStartFromTheCommandLineAndCheckTheirText) {
     TestFolder folder;
+    CurrentFolderScope keepFolder;
     Installer.Data.Header.Flags = HeaderFlag::UseAppFolder | HeaderFlag::OfferNoIcons;
     Installer.NeedsIcons = true;
     Installer.Command.DirParam = folder / "Target";
@@ -382,8 +392,7 @@ TEST(FolderControls, ListShowsTheWayDownAndSortedSubfoldersAndRefusesAMissingFol
     CreateDirectoryW(Utf8ToWide(deep).c_str(), nullptr);
     for (const char* name : {"beta", "Alpha", "gamma"})
         CreateDirectoryW(Utf8ToWide(deep + "\\" + name).c_str(), nullptr);
-    wchar_t saved[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, saved);
+    CurrentFolderScope keepFolder;
     {
         TApplication application;
         TForm form(nullptr);
@@ -395,6 +404,8 @@ TEST(FolderControls, ListShowsTheWayDownAndSortedSubfoldersAndRefusesAMissingFol
         int changes = 0;
         list->OnChange = [&](TObject*) { ++changes; };
         form.Handle();
+        list->Handle();
+        drives->Handle();
         list->SetDirectory(deep);
         EXPECT_EQ(changes, 1);
         const auto& entries = list->FolderEntries();
@@ -419,7 +430,6 @@ TEST(FolderControls, ListShowsTheWayDownAndSortedSubfoldersAndRefusesAMissingFol
         list->OpenItem(int(list->FolderEntries().size()) - 2);  // the parent, an open item
         EXPECT_TRUE(SameTextIgnoringCase(list->Directory(), deep)) << list->Directory();
     }
-    SetCurrentDirectoryW(saved);
 }
 
 } // namespace

@@ -26,9 +26,12 @@ bool PollUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     return true;
 }
 
+// A window's text, asked of the window itself (another process's edit box
+// keeps its text where GetWindowText does not look).
 std::string TextOf(HWND window) {
     wchar_t text[512] = {};
-    GetWindowTextW(window, text, 512);
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
     return WideToUtf8(text);
 }
 

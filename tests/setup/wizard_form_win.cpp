@@ -67,6 +67,11 @@ protected:
     }
     void TearDown() override {
         application_.reset();
+        // A test that closed the main window leaves the loop's quit message;
+        // it must not end the next modal loop of this thread.
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         SetWizardMessageBox(nullptr);
         Installer = saved_;
     }

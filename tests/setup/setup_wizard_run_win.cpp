@@ -116,16 +116,25 @@ private:
     bool started_ = false;
 };
 
-// Waits for the wizard page of that caption and presses the button there.
-void PressOnPage(DWORD process, const std::string& page, const std::string& button, HWND* wizard = nullptr) {
-    HWND found = nullptr;
-    ASSERT_TRUE(PollUntil([&] { return (found = FindTopWindow(process, page)) != nullptr; }, std::chrono::seconds(120)))
+// Waits for the wizard page of that caption.
+void WaitForPage(DWORD process, const std::string& page, HWND& wizard) {
+    ASSERT_TRUE(PollUntil([&] { return (wizard = FindTopWindow(process, page)) != nullptr; }, std::chrono::seconds(120)))
         << "no page " << page;
+}
+
+// Presses the button of the wizard page.
+void Press(HWND wizard, const std::string& button) {
     HWND pressed = nullptr;
-    ASSERT_TRUE(PollUntil([&] { return (pressed = FindChild(found, button)) != nullptr; }, std::chrono::seconds(30)))
-        << "no button " << button << " on " << page;
-    if (wizard) *wizard = found;
+    ASSERT_TRUE(PollUntil([&] { return (pressed = FindChild(wizard, button)) != nullptr; }, std::chrono::seconds(30)))
+        << "no button " << button;
     PostMessageW(pressed, BM_CLICK, 0, 0);
+}
+
+// Waits for the page and presses the button there.
+void PressOnPage(DWORD process, const std::string& page, const std::string& button) {
+    HWND wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WaitForPage(process, page, wizard));
+    ASSERT_NO_FATAL_FAILURE(Press(wizard, button));
 }
 
 TEST(WizardRun, WalksEveryPageInstallsAndTheProgramStarts) {
@@ -139,17 +148,20 @@ TEST(WizardRun, WalksEveryPageInstallsAndTheProgramStarts) {
         ASSERT_TRUE(setup.Started());
         ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Welcome", "&Next >"));
         HWND wizard = nullptr;
-        ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Select Destination Directory", "&Next >", &wizard));
+        ASSERT_NO_FATAL_FAILURE(WaitForPage(setup.Id(), "Select Destination Directory", wizard));
         HWND edit = FindChild(wizard, "", "TEdit");
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(TextOf(edit), app);
-        ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Select Program Group", "&Next >", &wizard));
+        ASSERT_NO_FATAL_FAILURE(Press(wizard, "&Next >"));
+        ASSERT_NO_FATAL_FAILURE(WaitForPage(setup.Id(), "Select Program Group", wizard));
         edit = FindChild(wizard, "", "TEdit");
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(TextOf(edit), "QuillixWizardTest");
+        ASSERT_NO_FATAL_FAILURE(Press(wizard, "&Next >"));
         ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Ready to Install", "&Install"));
-        ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Setup Completed", "&Finish", &wizard));
+        ASSERT_NO_FATAL_FAILURE(WaitForPage(setup.Id(), "Setup Completed", wizard));
         EXPECT_EQ(FindChild(wizard, "< &Back"), nullptr);  // no information page came after installing
+        ASSERT_NO_FATAL_FAILURE(Press(wizard, "&Finish"));
         const auto code = setup.WaitForExit(120000);
         ASSERT_TRUE(code.has_value());
         EXPECT_EQ(*code, 0u);

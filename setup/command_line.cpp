@@ -97,6 +97,8 @@ SetupCommand ParseSetupCommand(const std::vector<std::string>& params) {
             command.DirParam = p.substr(5);
         else if (StartsWithIgnoringCase(p, "/GROUP="))
             command.GroupParam = p.substr(7);
+        else if (SameTextIgnoringCase(p, "/SILENT"))
+            command.Silent = true;
     }
     return command;
 }

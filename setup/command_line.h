@@ -27,6 +27,9 @@ struct SetupCommand {
     int64_t DiskDataOffset = 0;
     std::string DirParam;
     std::string GroupParam;
+    // "/SILENT": no wizard; the ready page's answers are the defaults, or
+    // the values of "/DIR=" and "/GROUP=".
+    bool Silent = false;
 };
 
 // params[0] is the program's module file name, params[1..] the tokens.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "new_disk_form_win.h"
 #include "setup_text.h"
 #include "../graphics/utf8.h"
 
@@ -151,11 +152,9 @@ void TInstallForm::ShowException(const std::string& message) { ShowErrorBox(mess
 
 std::optional<std::string> TInstallForm::AskForDisk(int32_t disk, const std::string& fileName,
                                                      const std::string& proposedFolder) {
-    // A plain question until the disk prompt with its folder browser lands.
-    std::string text = "Please insert Disk " + std::to_string(disk) + ", so that " + fileName + " can be found in " +
-                       WithBackslash(proposedFolder) + ".";
-    if (SetupMessageBox(text, "Setup Needs the Next Disk", mbInformation, MB_OKCANCEL) != IDOK) return std::nullopt;
-    return proposedFolder;
+    std::string folder = proposedFolder;
+    if (!setup::AskForDisk(disk, fileName, folder)) return std::nullopt;
+    return folder;
 }
 
 } // namespace setup

@@ -3,8 +3,8 @@
 find_package(ZLIB REQUIRED)
 
 set(SETUP_NATIVE_SOURCES
-    braces.cpp command_line.cpp disk_data.cpp file_ops.cpp install_engine_copy.cpp setup_data.cpp uninstall_log.cpp
-    setup_stream.cpp setup_text.cpp zinflate.cpp setup_writer.cpp setup_script.cpp)
+    braces.cpp command_line.cpp disk_data.cpp file_ops.cpp folder_list.cpp install_engine_copy.cpp setup_data.cpp uninstall_log.cpp
+    setup_stream.cpp setup_text.cpp wizard_logic.cpp zinflate.cpp setup_writer.cpp setup_script.cpp)
 list(TRANSFORM SETUP_NATIVE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/setup/)
 
 add_library(setup_san STATIC ${SETUP_NATIVE_SOURCES})

@@ -18,6 +18,8 @@ struct SetupState {
     SetupCommand Command;   // SlFile, SetupOffset, DiskDataOffset, DirParam, GroupParam
     bool AdminRights = false;
     bool RestartPending = false;
+    bool RestartChosen = false;  // the user chose to restart now; the clean-up restarts
+    std::string ReadmeFile;      // the README to offer on the last page, resolved
     bool NeedsIcons = false;
     bool NoIcons = false;
     // Removed when the program ends.

@@ -26,7 +26,7 @@ HWND TComboBox::ListWindow() const { return list_ && IsWindow(list_) ? list_ : n
 void TComboBox::CreateHandle() {
     if (HandleAllocated()) return;
     TControl::CreateHandle();
-    list_ = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 0, Width(),
+    list_ = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ListStyle(), 0, 0, Width(),
                             Height() + kDropDownHeight, Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!list_) throw EWin32Error::FromLastError("CreateWindowEx");
     SendMessageW(list_, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), FALSE);

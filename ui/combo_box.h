@@ -27,9 +27,11 @@ protected:
     void CreateHandle() override;
     void Resized() override;
     void WndProc(TMessage& msg) override;
+    // Style bits of the system combo box inside (an owner-drawn list adds its own).
+    virtual DWORD ListStyle() const { return CBS_DROPDOWNLIST; }
+    HWND ListWindow() const;
 
 private:
-    HWND ListWindow() const;
     void FillListWindow();
 
     std::vector<std::string> items_;

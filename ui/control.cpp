@@ -399,6 +399,10 @@ bool TControl::ReflectToChild(TMessage& msg) {
     case WM_NOTIFY:
         if (msg.LParam) from = reinterpret_cast<const NMHDR*>(msg.LParam)->hwndFrom;
         break;
+    case WM_DRAWITEM:
+        // An owner-drawn control draws its own items.
+        if (msg.LParam) from = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam)->hwndItem;
+        break;
     default:
         return false;
     }

@@ -94,7 +94,7 @@ TEST(ShippedSetup, InstallsTheProgramWhichStartsAndUninstallsCleanly) {
     TestFolder folder;
     const std::string app = folder / "Quillix";
 
-    auto installed = RunToEnd(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixDistTest");
+    auto installed = RunToEnd(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixDistTest /SILENT");
     ASSERT_TRUE(installed);
     ASSERT_EQ(*installed, 0u);
     for (const char* name : {"QUILLX.exe", "QGFX.dll", "English.lng", "unins000.exe", "unins000.dat"})

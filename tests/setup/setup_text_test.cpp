@@ -166,6 +166,9 @@ TEST(CommandLine, SwitchesTable) {
         {{exe, "/DIR=first", "/DIR=second", "/GROUP=", "/other"}, {false, "", "C:\\Install", 0, 0, "second", ""}},
         {{exe, "/DIR", "/GROUPX=y", "/DIR=C:\\My Apps"}, {false, "", "C:\\Install", 0, 0, "C:\\My Apps", ""}},
         {{exe, "/SL", "F:\\s.0", "0", "0", "/SL", "x", "1", "2"}, {true, "F:\\s.0", "F:\\", 0, 0, "", ""}},
+        {{exe, "/silent", "/GROUP=g"}, {false, "", "C:\\Install", 0, 0, "", "g", true}},
+        {{exe, "/SL", "E:\\SETUP.0", "1", "2", "/SILENT"}, {true, "E:\\SETUP.0", "E:\\", 1, 2, "", "", true}},
+        {{exe, "/SILENTLY", "/SILENT=1"}, {false, "", "C:\\Install", 0, 0, "", "", false}},
     };
     for (const Case& c : cases) {
         SetupCommand got = ParseSetupCommand(c.params);
@@ -178,6 +181,7 @@ TEST(CommandLine, SwitchesTable) {
         EXPECT_EQ(got.DiskDataOffset, c.expected.DiskDataOffset) << line;
         EXPECT_EQ(got.DirParam, c.expected.DirParam) << line;
         EXPECT_EQ(got.GroupParam, c.expected.GroupParam) << line;
+        EXPECT_EQ(got.Silent, c.expected.Silent) << line;
     }
 }
 

@@ -1,0 +1,231 @@
+// Setup.exe as the build ships it, walked through its wizard by messages
+// from this process: Welcome, folder, group, ready, the installation, the
+// last page; the installed program then starts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "setup_text.h"
+#include "win_fixture.h"
+
+using namespace setup;
+using namespace setup_test;
+
+namespace {
+
+bool PollUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A window's text, asked of the window itself (another process's edit box
+// keeps its text where GetWindowText does not look).
+std::string TextOf(HWND window) {
+    wchar_t text[512] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
+    return WideToUtf8(text);
+}
+
+// The visible top-level window of the process with the caption.
+HWND FindTopWindow(DWORD process, const std::string& caption) {
+    struct Search {
+        DWORD Process;
+        std::string Caption;
+        HWND Found;
+    } search{process, caption, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s->Process && IsWindowVisible(window) && TextOf(window) == s->Caption) {
+                s->Found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// The visible child window with the text, or (text empty) of the class.
+HWND FindChild(HWND parent, const std::string& text, const std::string& className = "") {
+    struct Search {
+        std::string Text, Class;
+        HWND Found;
+    } search{text, className, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t cls[128] = {};
+            GetClassNameW(window, cls, 128);
+            const bool match = s->Class.empty() ? TextOf(window) == s->Text : WideToUtf8(cls) == s->Class;
+            if (match && IsWindowVisible(window)) {
+                s->Found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+class ProcessHandle {
+public:
+    explicit ProcessHandle(const std::string& commandLine, const std::string& folder = "") {
+        std::wstring line = Utf8ToWide(commandLine);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        const std::wstring wideFolder = Utf8ToWide(folder);
+        started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  folder.empty() ? nullptr : wideFolder.c_str(), &startup, &info_) != 0;
+    }
+    ~ProcessHandle() {
+        if (!started_) return;
+        if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(info_.hProcess, 99);
+            WaitForSingleObject(info_.hProcess, 30000);
+        }
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+    bool Started() const { return started_; }
+    DWORD Id() const { return info_.dwProcessId; }
+    std::optional<DWORD> WaitForExit(DWORD milliseconds) {
+        if (WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
+        DWORD code = 99;
+        GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+    bool Running() { return WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0; }
+
+private:
+    PROCESS_INFORMATION info_{};
+    bool started_ = false;
+};
+
+// Waits for the wizard page of that caption.
+void WaitForPage(DWORD process, const std::string& page, HWND& wizard) {
+    ASSERT_TRUE(PollUntil([&] { return (wizard = FindTopWindow(process, page)) != nullptr; }, std::chrono::seconds(120)))
+        << "no page " << page;
+}
+
+// Presses the button of the wizard page.
+void Press(HWND wizard, const std::string& button) {
+    HWND pressed = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (pressed = FindChild(wizard, button)) != nullptr; }, std::chrono::seconds(30)))
+        << "no button " << button;
+    PostMessageW(pressed, BM_CLICK, 0, 0);
+}
+
+// Waits for the page and presses the button there.
+void PressOnPage(DWORD process, const std::string& page, const std::string& button) {
+    HWND wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WaitForPage(process, page, wizard));
+    ASSERT_NO_FATAL_FAILURE(Press(wizard, button));
+}
+
+TEST(WizardRun, WalksEveryPageInstallsAndTheProgramStarts) {
+    const char* dist = std::getenv("QX_DIST_DIR");
+    if (!dist) GTEST_SKIP() << "QX_DIST_DIR is set by ctest";
+    const std::string setupExe = ReplaceAll(std::string("Z:") + dist, "/", "\\") + "\\Setup.exe";
+    TestFolder folder;
+    const std::string app = folder / "Quillix Wizard";
+    {
+        ProcessHandle setup(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixWizardTest");
+        ASSERT_TRUE(setup.Started());
+        ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Welcome", "&Next >"));
+        HWND wizard = nullptr;
+        ASSERT_NO_FATAL_FAILURE(WaitForPage(setup.Id(), "Select Destination Directory", wizard));
+        HWND edit = FindChild(wizard, "", "TEdit");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(TextOf(edit), app);
+        ASSERT_NO_FATAL_FAILURE(Press(wizard, "&Next >"));
+        ASSERT_NO_FATAL_FAILURE(WaitForPage(setup.Id(), "Select Program Group", wizard));
+        edit = FindChild(wizard, "", "TEdit");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(TextOf(edit), "QuillixWizardTest");
+        ASSERT_NO_FATAL_FAILURE(Press(wizard, "&Next >"));
+        ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Ready to Install", "&Install"));
+        ASSERT_NO_FATAL_FAILURE(WaitForPage(setup.Id(), "Setup Completed", wizard));
+        EXPECT_EQ(FindChild(wizard, "< &Back"), nullptr);  // no information page came after installing
+        ASSERT_NO_FATAL_FAILURE(Press(wizard, "&Finish"));
+        const auto code = setup.WaitForExit(120000);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 0u);
+    }
+    for (const char* name : {"QUILLX.exe", "QGFX.dll", "English.lng", "unins000.exe", "unins000.dat"})
+        EXPECT_TRUE(PathExists(app + "\\" + name)) << name;
+
+    {
+        ProcessHandle program(QuoteIfSpaced(app + "\\QUILLX.exe"), app);
+        ASSERT_TRUE(program.Started());
+        bool shown = PollUntil(
+            [&] {
+                bool visible = false;
+                struct Search {
+                    DWORD Process;
+                    bool* Visible;
+                } search{program.Id(), &visible};
+                EnumWindows(
+                    [](HWND window, LPARAM data) -> BOOL {
+                        auto* s = reinterpret_cast<Search*>(data);
+                        DWORD owner = 0;
+                        GetWindowThreadProcessId(window, &owner);
+                        if (owner == s->Process && IsWindowVisible(window)) *s->Visible = true;
+                        return !*s->Visible;
+                    },
+                    reinterpret_cast<LPARAM>(&search));
+                return visible || !program.Running();
+            },
+            std::chrono::seconds(90));
+        EXPECT_TRUE(shown && program.Running()) << "the installed program did not show a window";
+    }
+
+    ProcessHandle uninstall(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
+    ASSERT_TRUE(uninstall.Started());
+    const auto uninstalled = uninstall.WaitForExit(120000);
+    ASSERT_TRUE(uninstalled.has_value());
+    EXPECT_EQ(*uninstalled, 0u);
+    EXPECT_TRUE(PollUntil([&] { return !FolderExists(app); }, std::chrono::seconds(90)));
+}
+
+TEST(WizardRun, CancelOnTheWelcomePageAsksAndEndsWithoutInstalling) {
+    const char* dist = std::getenv("QX_DIST_DIR");
+    if (!dist) GTEST_SKIP() << "QX_DIST_DIR is set by ctest";
+    const std::string setupExe = ReplaceAll(std::string("Z:") + dist, "/", "\\") + "\\Setup.exe";
+    TestFolder folder;
+    const std::string app = folder / "NotInstalled";
+    ProcessHandle setup(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixWizardCancel");
+    ASSERT_TRUE(setup.Started());
+    ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Welcome", "Cancel"));
+    HWND question = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (question = FindTopWindow(setup.Id(), "Exit Setup")) != nullptr; },
+                          std::chrono::seconds(60)));
+    // No keeps Setup running on the same page.
+    PostMessageW(question, WM_COMMAND, IDNO, 0);
+    ASSERT_TRUE(PollUntil([&] { return FindTopWindow(setup.Id(), "Exit Setup") == nullptr; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(setup.Running());
+    ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Welcome", "Cancel"));
+    ASSERT_TRUE(PollUntil([&] { return (question = FindTopWindow(setup.Id(), "Exit Setup")) != nullptr; },
+                          std::chrono::seconds(60)));
+    PostMessageW(question, WM_COMMAND, IDYES, 0);
+    const auto code = setup.WaitForExit(60000);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1u);
+    EXPECT_FALSE(FolderExists(app));
+}
+
+} // namespace

@@ -65,7 +65,8 @@ if(fuzz_sources)
     target_compile_options(qgfx_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined -O1 -g)
     add_library(qxapp_fuzz STATIC ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.cpp
                 ${CMAKE_SOURCE_DIR}/app/tool_manager/option_bar_parser.cpp
-                ${CMAKE_SOURCE_DIR}/app/lang/lang_text.cpp ${CMAKE_SOURCE_DIR}/ui/published_text.cpp)
+                ${CMAKE_SOURCE_DIR}/app/lang/lang_text.cpp ${CMAKE_SOURCE_DIR}/ui/published_text.cpp
+                ${CMAKE_SOURCE_DIR}/ui/registry_values.cpp ${CMAKE_SOURCE_DIR}/app/settings/setting_read.cpp)
     target_include_directories(qxapp_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/ui
                                ${CMAKE_SOURCE_DIR}/graphics)
     target_compile_options(qxapp_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined -O1 -g)
@@ -91,7 +92,8 @@ endif()
 set(QX_APP_PORTABLE_SOURCES ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.cpp
     ${CMAKE_SOURCE_DIR}/app/document/selection_outline.cpp ${CMAKE_SOURCE_DIR}/app/document/guide_drawing.cpp
     ${CMAKE_SOURCE_DIR}/app/tool_manager/option_bar_parser.cpp ${CMAKE_SOURCE_DIR}/app/dialogs/count_colors.cpp
-    ${CMAKE_SOURCE_DIR}/app/lang/lang_text.cpp ${CMAKE_SOURCE_DIR}/ui/published_text.cpp)
+    ${CMAKE_SOURCE_DIR}/app/lang/lang_text.cpp ${CMAKE_SOURCE_DIR}/ui/published_text.cpp
+    ${CMAKE_SOURCE_DIR}/ui/registry_values.cpp ${CMAKE_SOURCE_DIR}/app/settings/setting_read.cpp)
 add_library(qxapp_san STATIC ${QX_APP_PORTABLE_SOURCES})
 target_include_directories(qxapp_san PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/ui)
 target_compile_options(qxapp_san PUBLIC ${QX_SANITIZE} -O1 -g)
@@ -101,7 +103,8 @@ add_executable(app_tests_native ${CMAKE_SOURCE_DIR}/tests/app/lang/lang_codec_te
     ${CMAKE_SOURCE_DIR}/tests/app/document/selection_outline_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/app/tool_manager/option_bar_parser_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/app/dialogs/count_colors_test.cpp
-    ${CMAKE_SOURCE_DIR}/tests/app/lang/lang_text_test.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/app/lang/lang_text_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/app/settings/setting_read_test.cpp)
 target_link_libraries(app_tests_native PRIVATE gtest_main qxapp_san)
 add_test(NAME app_tests_native COMMAND app_tests_native --gtest_brief=1)
 

@@ -30,7 +30,6 @@ constexpr int64_t kMaxMetafileBytes = int64_t(1) << 28;
 constexpr uint32_t kWhite = 0x00FFFFFFu;
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
 void PutLe16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);

@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     langlines::ReadMessages(lines, keys, texts);
     if (keys.size() != texts.size() || keys.size() > lines.size()) std::abort();
 
+    // The program looks up a few dozen forms; more sections only slow the run.
+    int sections = 0;
     for (const std::string& line : lines) {
-        if (line.empty() || line[0] != '[') continue;
+        if (line.empty() || line[0] != '[' || ++sections > 32) continue;
         size_t pos = langlines::SectionStart(lines, langlines::Trim(line));
         std::string name, value;
         while (langlines::ReadEntry(lines, pos, name, value)) {

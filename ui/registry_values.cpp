@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utf8.h"
+#include "../graphics/utf8.h"
 
 namespace {
 

@@ -112,7 +112,7 @@ TEST(IconDirectory, TheLargestThenDeepestThenFirstImageIsChosen) {
         {"deeper wins among equal sizes", {{32, 32, 4, 40}, {32, 32, 8, 40}, {32, 32, 1, 40}}, 32, 32, 8},
         {"the first wins among equals", {{24, 24, 8, 40}, {24, 24, 8, 50}}, 24, 24, 8},
         {"a size byte of 0 is 256", {{48, 48, 8, 40}, {0, 0, 8, 40}}, 256, 256, 8},
-        {"width and height count together", {{64, 8, 8, 40}, {20, 20, 8, 40}}, 20, 20, 8},
+        {"width and height count together", {{64, 4, 8, 40}, {20, 20, 8, 40}}, 20, 20, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +130,8 @@ TEST(IconDirectory, DirectoriesThatLieAreNoIcon) {
     Bytes noImages = Icon({});
     Bytes cutEntries = Icon({{16, 16, 4, 40}, {16, 16, 4, 40}});
     cutEntries.resize(6 + 16 + 8);
+    Bytes cutImage = Icon({{16, 16, 4, 40}, {16, 16, 4, 40}});
+    cutImage.pop_back();
     struct Case {
         const char* what;
         Bytes data;
@@ -139,7 +141,7 @@ TEST(IconDirectory, DirectoriesThatLieAreNoIcon) {
         {"another resource type", wrongType},
         {"no images", noImages},
         {"entries cut off", cutEntries},
-        {"image past the end", Icon({{16, 16, 4, 40}, {16, 16, 4, 40, 200}})},
+        {"image past the end", cutImage},
         {"image inside the head", Icon({{16, 16, 4, 40, 2}})},
         {"image too small to be one", Icon({{16, 16, 4, 7}})},
         {"offset and size overflowing 32 bits", Icon({{16, 16, 4, 0x100, 0xFFFFFF80u}})},

@@ -64,8 +64,11 @@ if(fuzz_sources)
     target_include_directories(qgfx_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/graphics ${CMAKE_SOURCE_DIR}/graphics/formats)
     target_compile_options(qgfx_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined -O1 -g)
     add_library(qxapp_fuzz STATIC ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.cpp
-                ${CMAKE_SOURCE_DIR}/app/tool_manager/option_bar_parser.cpp)
-    target_include_directories(qxapp_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/app)
+                ${CMAKE_SOURCE_DIR}/app/tool_manager/option_bar_parser.cpp
+                ${CMAKE_SOURCE_DIR}/app/lang/lang_text.cpp ${CMAKE_SOURCE_DIR}/ui/published_text.cpp
+                ${CMAKE_SOURCE_DIR}/ui/registry_values.cpp ${CMAKE_SOURCE_DIR}/app/settings/setting_read.cpp)
+    target_include_directories(qxapp_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/ui
+                               ${CMAKE_SOURCE_DIR}/graphics)
     target_compile_options(qxapp_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined -O1 -g)
     foreach(src ${fuzz_sources})
         get_filename_component(name ${src} NAME_WE)
@@ -88,16 +91,20 @@ endif()
 # themselves: they run under the sanitizers too.
 set(QX_APP_PORTABLE_SOURCES ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.cpp
     ${CMAKE_SOURCE_DIR}/app/document/selection_outline.cpp ${CMAKE_SOURCE_DIR}/app/document/guide_drawing.cpp
-    ${CMAKE_SOURCE_DIR}/app/tool_manager/option_bar_parser.cpp ${CMAKE_SOURCE_DIR}/app/dialogs/count_colors.cpp)
+    ${CMAKE_SOURCE_DIR}/app/tool_manager/option_bar_parser.cpp ${CMAKE_SOURCE_DIR}/app/dialogs/count_colors.cpp
+    ${CMAKE_SOURCE_DIR}/app/lang/lang_text.cpp ${CMAKE_SOURCE_DIR}/ui/published_text.cpp
+    ${CMAKE_SOURCE_DIR}/ui/registry_values.cpp ${CMAKE_SOURCE_DIR}/app/settings/setting_read.cpp)
 add_library(qxapp_san STATIC ${QX_APP_PORTABLE_SOURCES})
-target_include_directories(qxapp_san PUBLIC ${CMAKE_SOURCE_DIR}/app)
+target_include_directories(qxapp_san PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/ui)
 target_compile_options(qxapp_san PUBLIC ${QX_SANITIZE} -O1 -g)
 target_link_options(qxapp_san PUBLIC ${QX_SANITIZE})
 target_link_libraries(qxapp_san PUBLIC qgfx_san)
 add_executable(app_tests_native ${CMAKE_SOURCE_DIR}/tests/app/lang/lang_codec_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/app/document/selection_outline_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/app/tool_manager/option_bar_parser_test.cpp
-    ${CMAKE_SOURCE_DIR}/tests/app/dialogs/count_colors_test.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/app/dialogs/count_colors_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/app/lang/lang_text_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/app/settings/setting_read_test.cpp)
 target_link_libraries(app_tests_native PRIVATE gtest_main qxapp_san)
 add_test(NAME app_tests_native COMMAND app_tests_native --gtest_brief=1)
 

@@ -19,6 +19,7 @@ target_compile_options(setup_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undef
 target_link_libraries(setup_fuzz PUBLIC ZLIB::ZLIB)
 set(QX_FUZZ_LIBS_setup_data setup_fuzz)
 set(QX_FUZZ_LIBS_uninstall_log setup_fuzz)
+set(QX_FUZZ_LIBS_setup_disks setup_fuzz)
 
 # The program's own setup description, as the Windows build writes it.
 include(${CMAKE_SOURCE_DIR}/cmake/shipped_files.cmake)

@@ -1,7 +1,5 @@
 #include "published.h"
 
-#include <cerrno>
-#include <climits>
 #include <cwchar>
 
 #include "combo_box.h"
@@ -74,16 +72,6 @@ const std::vector<TPublishedProperty>& Table() {
     return table;
 }
 
-bool ReadDecimal(const std::string& text, int& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    value = int(v);
-    return true;
-}
-
 }  // namespace
 
 const TPublishedProperty* FindPublishedProperty(const TComponent* object, const std::string& name) {
@@ -91,17 +79,6 @@ const TPublishedProperty* FindPublishedProperty(const TComponent* object, const 
     for (const TPublishedProperty& p : Table())
         if (SameText(p.name, name) && p.belongs(object)) return &p;
     return nullptr;
-}
-
-std::vector<std::string> SplitListText(const std::string& value) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t bar = value.find('|'); bar != std::string::npos; bar = value.find('|', start)) {
-        lines.push_back(value.substr(start, bar - start));
-        start = bar + 1;
-    }
-    if (start < value.size()) lines.push_back(value.substr(start));
-    return lines;
 }
 
 bool SetPublishedProperty(TComponent* object, const std::string& name, const std::string& value) {
@@ -113,7 +90,7 @@ bool SetPublishedProperty(TComponent* object, const std::string& name, const std
         return true;
     case TPropertyKind::Integer: {
         int v = 0;
-        if (!ReadDecimal(value, v)) return false;
+        if (!ReadPublishedInteger(value, v)) return false;
         p->setInteger(object, v);
         return true;
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "component.h"
+#include "published_text.h"
 
 // Properties that code outside a form may set by name (language files
 // translate controls this way). Each class lists its own; a component has the
@@ -27,6 +28,3 @@ const TPublishedProperty* FindPublishedProperty(const TComponent* object, const 
 // ItemIndex; a combo box then shows its first item. False when the object
 // does not publish the property or an integer does not read as one.
 bool SetPublishedProperty(TComponent* object, const std::string& name, const std::string& value);
-
-// "a|b|c" -> a, b, c. Empty parts between bars stay; an empty tail does not.
-std::vector<std::string> SplitListText(const std::string& value);

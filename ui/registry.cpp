@@ -88,29 +88,33 @@ std::vector<std::string> TRegistry::GetKeyNames() const {
     return names;
 }
 
+bool TRegistry::QueryValue(const std::string& name, uint32_t& type, std::vector<uint8_t>& data,
+                           size_t maxBytes) const {
+    if (!current_) return false;
+    const std::wstring wide = Utf8ToWide(name);
+    DWORD kind = 0, size = 0;
+    if (RegQueryValueExW(current_, wide.c_str(), nullptr, &kind, nullptr, &size) != ERROR_SUCCESS || size > maxBytes)
+        return false;
+    data.assign(size, 0);
+    DWORD got = size;
+    // A value that grew since it was measured answers "more data": no value.
+    if (RegQueryValueExW(current_, wide.c_str(), nullptr, &kind, data.data(), &got) != ERROR_SUCCESS) return false;
+    data.resize(got);
+    type = kind;
+    return true;
+}
+
 int TRegistry::ReadInteger(const std::string& name) const {
-    DWORD type = 0, value = 0, size = sizeof(value);
-    LONG r = current_ ? RegQueryValueExW(current_, Utf8ToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size)
-                      : ERROR_INVALID_HANDLE;
-    if (r != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value))
-        throw ERegistryException("Invalid data type for '" + name + "'");
-    return int(value);
+    const std::optional<int> value = Integer(name);
+    if (!value) throw ERegistryException("Invalid data type for '" + name + "'");
+    return *value;
 }
 
 std::string TRegistry::ReadString(const std::string& name) const {
-    if (!current_) return {};
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(current_, Utf8ToWide(name).c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
-    if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw ERegistryException("Invalid data type for '" + name + "'");
-    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-    DWORD got = DWORD(text.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(current_, Utf8ToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got) !=
-        ERROR_SUCCESS)
-        return {};
-    text.resize(got / sizeof(wchar_t));
-    while (!text.empty() && text.back() == L'\0') text.pop_back();
-    return WideToUtf8(text);
+    if (!ValueExists(name)) return {};
+    const std::optional<std::string> text = String(name);
+    if (!text) throw ERegistryException("Invalid data type for '" + name + "'");
+    return *text;
 }
 
 void TRegistry::WriteInteger(const std::string& name, int value) {

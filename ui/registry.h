@@ -2,15 +2,16 @@
 #include <string>
 #include <vector>
 
+#include "registry_values.h"
 #include "types.h"
 
 // Registry access in the class library's manner: a root key, one open
 // current key, typed reads that raise ERegistryException on a missing or
 // ill-typed value, writes that raise on failure.
-class TRegistry {
+class TRegistry : public RegistryReader {
 public:
     TRegistry();
-    ~TRegistry();
+    ~TRegistry() override;
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
@@ -30,9 +31,11 @@ public:
     std::vector<std::string> GetValueNames() const;
     std::vector<std::string> GetKeyNames() const;
 
+    bool QueryValue(const std::string& name, uint32_t& type, std::vector<uint8_t>& data,
+                    size_t maxBytes) const override;
     int ReadInteger(const std::string& name) const;
     bool ReadBool(const std::string& name) const { return ReadInteger(name) != 0; }
-    std::string ReadString(const std::string& name) const;  // empty when absent
+    std::string ReadString(const std::string& name) const;  // empty when absent; text to its first NUL
     void WriteInteger(const std::string& name, int value);
     void WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
     void WriteString(const std::string& name, const std::string& value);

@@ -73,25 +73,7 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 
 // Keys and texts of the "[Messages]" section; empty lists without one.
 void ReadMessages(const std::string& text, std::vector<std::string>& keys, std::vector<std::string>& texts) {
-    keys.clear();
-    texts.clear();
-    const std::vector<std::string> lines = langlines::Split(text);
-    size_t i = 0;
-    while (i < lines.size() && !SameText(langlines::Trim(lines[i]), "[Messages]")) ++i;
-    for (++i; i < lines.size(); ++i) {
-        const std::string line = langlines::Trim(lines[i]);
-        if (line.empty()) continue;
-        if (line[0] == '[') break;
-        if (line[0] == ';') continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            keys.emplace_back();
-            texts.push_back(langlines::AtToBlank(line));
-        } else {
-            keys.push_back(langlines::Trim(line.substr(0, eq)));
-            texts.push_back(langlines::AtToBlank(langlines::Trim(line.substr(eq + 1))));
-        }
-    }
+    langlines::ReadMessages(langlines::Split(text), keys, texts);
 }
 
 }  // namespace

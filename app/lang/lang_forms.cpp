@@ -24,22 +24,6 @@ TComponent* ApplicationComponent(const std::string& name) {
     return Application ? Application->FindComponent(name) : nullptr;
 }
 
-// The next entry of the section at lines[pos...]; false at its end.
-bool ReadEntry(const std::vector<std::string>& lines, size_t& pos, std::string& name, std::string& value) {
-    for (; pos < lines.size(); ++pos) {
-        const std::string& line = lines[pos];
-        if (line.empty() || line[0] == ';') continue;
-        if (line[0] == '[') return false;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        name = line.substr(0, eq);
-        value = langlines::TrimRight(line.substr(eq + 1));
-        ++pos;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void TranslateForm(TLang* lang, const std::string& section) {
@@ -47,31 +31,24 @@ void TranslateForm(TLang* lang, const std::string& section) {
     bool ok = false;
     const std::vector<std::string> lines = langlines::Split(ReadWholeFile(lang->TempName, ok));
     if (!ok) return;
-    size_t pos = 0;
-    while (pos < lines.size() && langlines::Trim(lines[pos]) != section) ++pos;
+    size_t pos = langlines::SectionStart(lines, section);
     if (pos == lines.size()) return;
-    ++pos;
     std::string inner = section;
     if (inner.size() >= 2 && inner.front() == '[' && inner.back() == ']') inner = inner.substr(1, inner.size() - 2);
     lang->Current = ApplicationComponent(inner);
     std::string name, value;
-    while (ReadEntry(lines, pos, name, value)) ApplyEntry(lang, name, value);
+    while (langlines::ReadEntry(lines, pos, name, value)) ApplyEntry(lang, name, value);
     // Forms come and go between translations: hold no pointer past this one.
     lang->Current = nullptr;
 }
 
 void ApplyEntry(TLang* lang, const std::string& name, const std::string& value) {
-    if (!name.empty() && name[0] == '>') {
-        lang->Current = ApplicationComponent(langlines::Trim(value));
+    const langlines::FormEntry entry = langlines::ParseFormEntry(name, value);
+    if (entry.selectsComponent) {
+        lang->Current = ApplicationComponent(entry.path.front());
         return;
     }
     TComponent* object = lang->Current;
-    std::string rest = name;
-    for (size_t dot = rest.find('.'); dot != std::string::npos; dot = rest.find('.')) {
-        const std::string part = langlines::Trim(rest.substr(0, dot));
-        object = object ? object->FindComponent(part) : nullptr;
-        rest = langlines::Trim(rest.substr(dot + 1));
-    }
-    const std::string text = langlines::AtToBlank(value);
-    if (object && !text.empty()) SetPublishedProperty(object, langlines::Trim(rest), text);
+    for (const std::string& part : entry.path) object = object ? object->FindComponent(part) : nullptr;
+    if (object && !entry.text.empty()) SetPublishedProperty(object, entry.property, entry.text);
 }

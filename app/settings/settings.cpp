@@ -4,6 +4,7 @@
 #include "exception.h"
 #include "shell/main_form.h"
 #include "registry.h"
+#include "settings/setting_read.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "toolbar_positions.h"
@@ -62,19 +63,6 @@ int StoredValueOf(TColor swatch) { return int(Colconv::BSwap(uint32_t(swatch)) >
 
 std::string RootedKey(const std::string& baseKey, const char* sub) { return "\\" + baseKey + sub; }
 
-// A value of the wrong type counts as absent.
-std::optional<SettingValue> ReadValue(TRegistry& reg, const Setting& s) {
-    if (s.Type() == SettingType::String) {
-        std::string text;
-        if (ReadStringIfPresent(reg, s.key, &text)) return text;
-        return std::nullopt;
-    }
-    int number = 0;
-    if (!ReadIntIfPresent(reg, s.key, &number)) return std::nullopt;
-    if (s.Type() == SettingType::Bool) return number != 0;
-    return number;
-}
-
 // The choice stored for the next start is the run's from now on.
 void FixTaskbarChoiceForTheRun(const SettingsEnvironment&) { MinToTaskbar = MinToTaskbarNext; }
 // The language is made as soon as it is known, so that the level question
@@ -108,12 +96,7 @@ void LoadPlacement(TMainForm* form, const std::string& baseKey) {
 void LoadPreferences(TMainForm* form, const std::string& baseKey, const SettingsEnvironment& env) {
     TRegistry reg;
     reg.OpenKey(RootedKey(baseKey, "Preferences"), true);
-    for (const Setting& s : SettingsTable()) {
-        std::optional<SettingValue> value = ReadValue(reg, s);
-        if (!value) value = DefaultValue(s, env);
-        if (value) AssignValue(s, form, *value);
-        if (s.afterLoad) s.afterLoad(env);
-    }
+    LoadPreferencesFrom(form, reg, env);
 }
 
 void SavePlacement(TMainForm* form, const std::string& baseKey) {
@@ -156,28 +139,30 @@ const std::vector<Setting>& SettingsTable() {
         {"FlatIcons", "FlatIcons", &FlatIcons, {.number = true}},
         {"MaxQX", "MaxQX", &MaxQX, {.number = false}},
         {"MinToTaskbarNext", "MinToTaskbar", &MinToTaskbarNext, {.number = false}, FixTaskbarChoiceForTheRun},
-        {"Palette", "Palette", &Palette, {.number = 8}},
+        // Ranges: counts, budgets and indices are not negative, a palette
+        // has a colour, colours are pixel values, the level is 0 or 1.
+        {"Palette", "Palette", &Palette, {.number = 8, .lowest = 1}},
         {"BackupFiles", "BackupFiles", &BackupFiles, {.number = true}},
         {"ColorInHex", "ColorInHex", &ColorInHex, {.number = false}},
         {"AutoLoadPalette", "AutoLoadPalette", &AutoLoadPalette, {.number = false}},
         {"DefPal", "DefPal", &DefPal, {.text = nullptr}},
-        {"DrawCol", "DrawCol", &TMainForm::DrawCol, {.number = 0xFFFFFF}},
-        {"BackCol", "BgndCol", &TMainForm::BackCol, {.number = 0}},
+        {"DrawCol", "DrawCol", &TMainForm::DrawCol, {.number = 0xFFFFFF, .lowest = 0, .highest = 0xFFFFFF}},
+        {"BackCol", "BgndCol", &TMainForm::BackCol, {.number = 0, .lowest = 0, .highest = 0xFFFFFF}},
         {"AutoReload", "AutoReload", &AutoReload, {.number = false}},
         {"CacheThumbs", "CacheThumbs", &CacheThumbs, {.number = false}},
         // Written by the Preferences dialog when the user picks a language.
         {"Language", "Language", &Language, {.text = "English"}, CreateLanguage, false},
-        {"Level", "Level", &Level, {.measureNumber = AskLevel}},
-        {"MRUFiles", "MRUFiles", &MRUFiles, {.number = 6}},
+        {"Level", "Level", &Level, {.measureNumber = AskLevel, .lowest = 0, .highest = 1}},
+        {"MRUFiles", "MRUFiles", &MRUFiles, {.number = 6, .lowest = 0}},
         {"UndoDir", "UndoDir", &UndoDir, {.measureText = TempFolder}},
-        {"UndoMem", "UndoMem", &UndoMem, {.measureNumber = MemoryThird}},
-        {"UndoDisk", "UndoDisk", &UndoDisk, {.measureNumber = UndoFolderDiskThird}},
+        {"UndoMem", "UndoMem", &UndoMem, {.measureNumber = MemoryThird, .lowest = 0}},
+        {"UndoDisk", "UndoDisk", &UndoDisk, {.measureNumber = UndoFolderDiskThird, .lowest = 0}},
         {"UseQXC", "UseQXC", &UseQXC, {.number = true}},
         {"UseAdobe", "UseAdobe", &UseAdobe, {.number = true}},
         {"AdobeLoc", "AdobeLoc", &AdobeLoc, {.text = nullptr}},
         {"ShowTOD", "ShowTOD", &ShowTOD, {.number = true}},
-        {"TODIndex", "TODIndex", &TODIndex, {.number = 0}},
-        {"DefFileExt", "DefFileExt", &DefFileExt, {.number = 0}},
+        {"TODIndex", "TODIndex", &TODIndex, {.number = 0, .lowest = 0}},
+        {"DefFileExt", "DefFileExt", &DefFileExt, {.number = 0, .lowest = 0}},
         {"ImageDir", "ImageDir", &ImageDir, {.text = ""}},
         {"BrushDir", "BrushDir", &BrushDir, {.text = ""}},
     };
@@ -234,6 +219,16 @@ bool ReadStringIfPresent(TRegistry& reg, const std::string& name, std::string* t
         return true;
     } catch (const ERegistryException&) {
         return false;
+    }
+}
+
+void LoadPreferencesFrom(TMainForm* form, const RegistryReader& reg, const SettingsEnvironment& env) {
+    for (const Setting& s : SettingsTable()) {
+        // A value of the wrong type, size or range counts as absent.
+        std::optional<SettingValue> value = ReadStoredSetting(reg, s.key, s.Type(), s.def.lowest, s.def.highest);
+        if (!value) value = DefaultValue(s, env);
+        if (value) AssignValue(s, form, *value);
+        if (s.afterLoad) s.afterLoad(env);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -6,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+class RegistryReader;
 class TMainForm;
 class TRegistry;
 
@@ -92,6 +94,9 @@ struct SettingDefault {
     // When set, the default is measured on the machine or asked of the user.
     int (*measureNumber)(const SettingsEnvironment&) = nullptr;
     std::string (*measureText)(const SettingsEnvironment&) = nullptr;
+    // Int and Swatch: a stored number outside these counts as absent.
+    int lowest = INT_MIN;
+    int highest = INT_MAX;
 };
 
 struct Setting {
@@ -136,6 +141,10 @@ public:
 private:
     SettingsRedirect* previous_;
 };
+
+// Reads the "Preferences" values from reg (the real key, or values in
+// memory in tests), in the table's order.
+void LoadPreferencesFrom(TMainForm* form, const RegistryReader& reg, const SettingsEnvironment& env);
 
 // The same under another base key (ending in '\'), as tests need.
 void LoadSettingsFrom(TMainForm* form, const std::string& baseKey, const SettingsEnvironment& env);

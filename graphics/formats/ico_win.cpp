@@ -7,59 +7,44 @@
 // mask, so transparent parts come out white.
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "gdi_surface_win.h"
+#include "metafile_parse.h"
 #include "wmf.h"
 
 namespace {
 
-constexpr int kDirectoryBytes = 6, kEntryBytes = 16;
+using metafile_parse::IconImage;
+
 constexpr uint32_t kWhite = 0x00FFFFFFu;
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
-
-struct IconImage {
-    int width = 0, height = 0, bits = 0;
-    uint32_t bytes = 0, offset = 0;
-};
-
-// The chosen image of the icon at the stream's position, or false when the
-// data is no icon or its directory points outside the data. The stream is put back.
-bool Choose(TStream* stream, IconImage& chosen) {
+// The directory of the icon at the stream's position (empty when the data is
+// too short for it) and the bytes from there to the end. The stream is put back.
+std::vector<uint8_t> ReadDirectory(TStream* stream, int64_t& fileBytes) {
     const int64_t start = stream->Position();
-    const int64_t size = stream->Size() - start;
-    uint8_t head[kDirectoryBytes];
-    if (size < kDirectoryBytes || stream->Read(head, kDirectoryBytes) != kDirectoryBytes) {
+    fileBytes = std::max<int64_t>(stream->Size() - start, 0);
+    std::vector<uint8_t> directory(metafile_parse::kIconHeadBytes);
+    if (fileBytes < int64_t(directory.size()) || stream->Read(directory.data(), int64_t(directory.size())) !=
+                                                     int64_t(directory.size())) {
         stream->SetPosition(start);
-        return false;
+        return {};
     }
-    const int count = Le16(head + 4);
-    bool found = false;
-    if (Le16(head) == 0 && Le16(head + 2) == 1 && count > 0 && kDirectoryBytes + int64_t(count) * kEntryBytes <= size) {
-        std::vector<uint8_t> entries(size_t(count) * kEntryBytes);
-        stream->ReadBuffer(entries.data(), int64_t(entries.size()));
-        found = true;
-        for (int i = 0; i < count && found; ++i) {
-            const uint8_t* e = entries.data() + size_t(i) * kEntryBytes;
-            IconImage image;
-            image.width = e[0] ? e[0] : 256;
-            image.height = e[1] ? e[1] : 256;
-            image.bits = Le16(e + 6);
-            image.bytes = Le32(e + 8);
-            image.offset = Le32(e + 12);
-            if (image.bytes < 8 || image.offset < kDirectoryBytes || int64_t(image.offset) + image.bytes > size) {
-                found = false;
-                break;
-            }
-            const int64_t pixels = int64_t(image.width) * image.height;
-            const int64_t best = int64_t(chosen.width) * chosen.height;
-            if (i == 0 || pixels > best || (pixels == best && image.bits > chosen.bits)) chosen = image;
-        }
+    const size_t bytes = metafile_parse::IconDirectoryBytes(directory.data());
+    if (metafile_parse::IsIconHead(directory.data()) && int64_t(bytes) <= fileBytes) {
+        directory.resize(bytes);
+        const int64_t entries = int64_t(bytes - metafile_parse::kIconHeadBytes);
+        if (stream->Read(directory.data() + metafile_parse::kIconHeadBytes, entries) != entries) directory.clear();
     }
     stream->SetPosition(start);
-    return found;
+    return directory;
+}
+
+bool Choose(TStream* stream, IconImage& chosen) {
+    int64_t fileBytes = 0;
+    const std::vector<uint8_t> directory = ReadDirectory(stream, fileBytes);
+    return metafile_parse::ChooseIconImage(directory.data(), directory.size(), uint64_t(fileBytes), chosen);
 }
 
 class Icon {

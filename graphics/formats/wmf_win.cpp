@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gdi_surface_win.h"
+#include "metafile_parse.h"
 #include "wmf.h"
 
 namespace {
@@ -26,11 +27,9 @@ constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
 constexpr int kPlaceableBytes = 22;
 constexpr int kPixelsPerInch = 96;
 constexpr int64_t kMaxMetafileBytes = int64_t(1) << 28;
-constexpr int kMaxSide = 16384;
 constexpr uint32_t kWhite = 0x00FFFFFFu;
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
 void PutLe16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -65,74 +64,31 @@ std::vector<uint8_t> ReadRest(TStream* stream) {
     return data;
 }
 
-int Pixels(int64_t units, int64_t unitsPerInch) {
-    if (unitsPerInch <= 0) return 0;
-    return int((std::abs(units) * kPixelsPerInch + unitsPerInch / 2) / unitsPerInch);
-}
-
-bool IsEnhanced(const std::vector<uint8_t>& d) {
-    return d.size() >= 88 && Le32(d.data()) == EMR_HEADER && Le32(d.data() + 40) == ENHMETA_SIGNATURE;
-}
-
-// The first SetWindowExt record of a plain metafile, walked record by record.
-bool WindowExtent(const uint8_t* d, size_t size, int& w, int& h) {
-    if (size < 18) return false;
-    const uint16_t type = Le16(d), headerWords = Le16(d + 2);
-    if ((type != 1 && type != 2) || headerWords != 9) return false;
-    size_t at = 18;
-    while (at + 6 <= size) {
-        const uint64_t words = Le32(d + at);
-        const uint16_t function = Le16(d + at + 4);
-        if (words < 3 || words * 2 > size - at) return false;
-        if (function == 0x0000) return false;  // end of file
-        if (function == 0x020C && words >= 5) {  // META_SETWINDOWEXT: y, x
-            h = std::abs(int16_t(Le16(d + at + 6)));
-            w = std::abs(int16_t(Le16(d + at + 8)));
-            return true;
-        }
-        at += size_t(words * 2);
-    }
-    return false;
-}
-
 // Makes the enhanced metafile and the size; false when the data is no metafile
-// (emf stays null) or has no size (emf set, size 0).
+// (emf stays null) or the system refuses it.
 bool Open(const std::vector<uint8_t>& d, Picture& p) {
-    if (IsEnhanced(d)) {
-        const uint32_t bytes = Le32(d.data() + 48);
-        if (bytes < 88 || bytes > d.size()) return false;
-        p.emf = SetEnhMetaFileBits(bytes, d.data());
-        if (!p.emf) return false;
-        ENHMETAHEADER header{};
-        GetEnhMetaFileHeader(p.emf, sizeof header, &header);
-        p.width = Pixels(int64_t(header.rclFrame.right) - header.rclFrame.left, 2540);
-        p.height = Pixels(int64_t(header.rclFrame.bottom) - header.rclFrame.top, 2540);
-        return true;
+    const metafile_parse::MetafileInfo m = metafile_parse::ReadMetafile(d.data(), d.size());
+    if (m.kind == metafile_parse::MetafileKind::None) return false;
+    p.width = m.width;
+    p.height = m.height;
+    const uint8_t* bits = d.data() + m.records;
+    if (m.kind == metafile_parse::MetafileKind::Enhanced) {
+        p.emf = SetEnhMetaFileBits(UINT(m.recordBytes), bits);
+        return p.emf != nullptr;
     }
-    const uint8_t* bits = d.data();
-    size_t size = d.size();
-    if (size >= kPlaceableBytes && Le32(bits) == kPlaceableKey) {
-        const int inch = Le16(bits + 14);
-        p.width = Pixels(int64_t(int16_t(Le16(bits + 10))) - int16_t(Le16(bits + 6)), inch);
-        p.height = Pixels(int64_t(int16_t(Le16(bits + 12))) - int16_t(Le16(bits + 8)), inch);
-        bits += kPlaceableBytes;
-        size -= kPlaceableBytes;
-        int w = 0, h = 0;
-        if (size < 18 || Le16(bits + 2) != 9) return false;
-        (void)WindowExtent(bits, size, w, h);
-    } else if (!WindowExtent(bits, size, p.width, p.height)) {
-        if (size < 18 || (Le16(bits) != 1 && Le16(bits) != 2) || Le16(bits + 2) != 9) return false;
-        p.width = p.height = 0;
-    }
+    // A size past the limit is refused later; it is never scaled here.
     METAFILEPICT mfp{};
     mfp.mm = MM_ANISOTROPIC;
-    mfp.xExt = p.width * 2540 / kPixelsPerInch;
-    mfp.yExt = p.height * 2540 / kPixelsPerInch;
-    p.emf = SetWinMetaFileBits(UINT(size), bits, nullptr, p.width > 0 ? &mfp : nullptr);
+    const bool sized = metafile_parse::Sized(m);
+    if (sized) {
+        mfp.xExt = p.width * 2540 / kPixelsPerInch;
+        mfp.yExt = p.height * 2540 / kPixelsPerInch;
+    }
+    p.emf = SetWinMetaFileBits(UINT(m.recordBytes), bits, nullptr, sized ? &mfp : nullptr);
     return p.emf != nullptr;
 }
 
-bool Sized(const Picture& p) { return p.width > 0 && p.height > 0 && p.width <= kMaxSide && p.height <= kMaxSide; }
+bool Sized(const Picture& p) { return metafile_parse::Sized({metafile_parse::MetafileKind::Plain, p.width, p.height}); }
 
 std::vector<uint8_t> PlaceableHeader(int w, int h) {
     std::vector<uint8_t> head(kPlaceableBytes, 0);

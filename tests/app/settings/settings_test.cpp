@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "exception.h"
 #include "shell/main_form.h"
 #include "registry.h"
+#include "registry_values.h"
 #include "settings/settings.h"
 #include "shell/startup.h"
 #include "view/view_control.h"
@@ -23,7 +26,11 @@ namespace {
 SettingValue OtherValue(const Setting& s, int n) {
     switch (s.Type()) {
     case SettingType::Bool: return s.def.number == 0;
-    case SettingType::Int: return s.def.number + 1000 + n;
+    case SettingType::Int: {
+        // Inside the setting's range, which a stored value must keep to.
+        const int v = s.def.number + 1000 + n;
+        return v <= s.def.highest ? v : (s.def.number == s.def.highest ? s.def.lowest : s.def.highest);
+    }
     case SettingType::Swatch: return 0x102030 + n;  // neither white nor black
     case SettingType::String: return "C:\\folder " + std::to_string(n) + "\\";
     }
@@ -270,6 +277,96 @@ TEST_F(SettingsTest, ValuesOfTheWrongTypeFallBackToTheirDefaults) {
         EXPECT_EQ(Palette, 8) << c.what;
         EXPECT_EQ(form->DrawCol->Color(), clWhite) << c.what;
         EXPECT_EQ(std::count(asked.begin(), asked.end(), "level"), 1) << c.what;
+    }
+}
+
+TEST_F(SettingsTest, ValuesOfTheWrongSizeOrRangeFallBackToTheirDefaults) {
+    using Raw = std::optional<std::pair<uint32_t, std::vector<uint8_t>>>;
+    const std::vector<uint8_t> longText(regvalue::kMaxStringBytes + 2, 'a');
+    const auto number = [](int64_t v) {
+        std::vector<uint8_t> b;
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint64_t(v) >> (8 * i)));
+        return b;
+    };
+    struct Malformed {
+        const char* what;
+        std::function<Raw(const Setting&)> raw;  // nullopt: the value is absent
+    } cases[] = {
+        {"numbers of two bytes, texts past the longest path",
+         [&](const Setting& s) -> Raw {
+             if (s.Type() == SettingType::String) return std::pair{regvalue::kString, longText};
+             return std::pair{regvalue::kDword, std::vector<uint8_t>{1, 0}};
+         }},
+        {"numbers of eight bytes, lists of texts",
+         [&](const Setting& s) -> Raw {
+             if (s.Type() == SettingType::String) return std::pair{7u, std::vector<uint8_t>{'a', 0, 0, 0, 0, 0}};
+             return std::pair{regvalue::kDword, std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}};
+         }},
+        {"numbers just below their range",
+         [&](const Setting& s) -> Raw {
+             if (s.def.lowest == INT_MIN || s.Type() == SettingType::Bool || s.Type() == SettingType::String)
+                 return std::nullopt;
+             return std::pair{regvalue::kDword, number(int64_t(s.def.lowest) - 1)};
+         }},
+        {"numbers just above their range",
+         [&](const Setting& s) -> Raw {
+             if (s.def.highest == INT_MAX || s.Type() == SettingType::Bool || s.Type() == SettingType::String)
+                 return std::nullopt;
+             return std::pair{regvalue::kDword, number(int64_t(s.def.highest) + 1)};
+         }},
+    };
+    for (const Malformed& c : cases) {
+        MemoryRegistry reg;
+        for (const Setting& s : SettingsTable())
+            if (Raw raw = c.raw(s)) reg.Set(s.key, raw->first, raw->second);
+        Scramble();
+        levelAnswer = 0;
+        asked.clear();
+        ASSERT_NO_THROW(LoadPreferencesFrom(form, reg, Env())) << c.what;
+        for (const Setting& s : SettingsTable()) {
+            std::optional<SettingValue> def = Default(s);
+            EXPECT_EQ(Show(CurrentValue(s, form)), def ? Show(*def) : "stale") << c.what << ": " << s.name;
+        }
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "level"), 1) << c.what;
+    }
+}
+
+TEST_F(SettingsTest, NumbersAtTheEdgesOfTheirRangesAreRead) {
+    const std::pair<const char*, int> cases[] = {{"Level", 1},   {"Level", 0},          {"Palette", 1},
+                                                 {"MRUFiles", 0}, {"UndoMem", INT_MAX}, {"DrawCol", 0xFFFFFF},
+                                                 {"BgndCol", 0}};
+    for (const auto& [key, stored] : cases) {
+        MemoryRegistry reg;
+        reg.SetInteger(key, stored);
+        Scramble();
+        LoadPreferencesFrom(form, reg, Env());
+        const auto s = std::find_if(SettingsTable().begin(), SettingsTable().end(),
+                                    [&](const Setting& setting) { return std::string(setting.key) == key; });
+        ASSERT_NE(s, SettingsTable().end()) << key;
+        EXPECT_EQ(Show(CurrentValue(*s, form)), std::to_string(stored)) << key;
+    }
+}
+
+TEST_F(SettingsTest, TheRealRegistryRefusesOddSizesToo) {
+    const BYTE two[2] = {1, 0};
+    const std::wstring withNul = std::wstring(L"C:\\Undo") + L'\0' + L"junk";
+    for (const Setting& s : SettingsTable()) {
+        if (s.Type() == SettingType::String) SetRaw(s.key, REG_SZ, withNul.data(), DWORD(withNul.size() * 2 + 1));
+        else SetRaw(s.key, REG_DWORD, two, sizeof two);
+    }
+    Scramble();
+    levelAnswer = 0;
+    expectedLanguage = "C:\\Undo";
+    ASSERT_NO_THROW(Load());
+    for (const Setting& s : SettingsTable()) {
+        if (s.Type() == SettingType::String) {
+            // Text ends at its first NUL; the odd last byte is no character.
+            EXPECT_EQ(Show(CurrentValue(s, form)), "C:\\Undo") << s.name;
+        } else {
+            std::optional<SettingValue> def = Default(s);
+            ASSERT_TRUE(def) << s.name;
+            EXPECT_EQ(Show(CurrentValue(s, form)), Show(*def)) << s.name;
+        }
     }
 }
 

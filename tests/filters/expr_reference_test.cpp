@@ -552,4 +552,58 @@ void CompareRandomRuns(uint32_t seed, int rounds) {
 
 TEST(ExprReference, RandomExpressionsMatchOverWholeRuns) { CompareRandomRuns(19, 4000); }
 
+// The angle of c2d and d against the x87 arctangent: a grid round the origin,
+// pairs placed right at the rounding boundaries between two results (where a
+// fast arctangent must defer to the exact one), and large random pairs.
+TEST(ExprReference, AnglesMatchTheExactArctangent) {
+    struct Pair32 {
+        int32_t x, y;
+    };
+    std::vector<Pair32> pairs;
+    for (int32_t y = -120; y <= 120; ++y)
+        for (int32_t x = -120; x <= 120; ++x) pairs.push_back({x, y});
+    const float scale = FilterContext().angleScale;
+    for (int k = -513; k <= 512; ++k)
+        for (double radius : {1e3, 4e5, 1.5e9}) {
+            long double angle = (k + 0.5L) / scale;
+            for (int dy = -1; dy <= 1; ++dy)
+                pairs.push_back({int32_t(std::lround(double(radius * std::cos(angle)))),
+                                 int32_t(std::lround(double(radius * std::sin(angle)))) + dy});
+        }
+    std::mt19937 rng(8);
+    for (int n = 0; n < 20000; ++n) pairs.push_back({int32_t(rng()), int32_t(rng())});
+    for (int32_t extreme : {INT32_MIN, INT32_MAX, -1, 1})
+        for (int32_t other : {INT32_MIN, INT32_MAX, 0, -1, 1, 12345}) {
+            pairs.push_back({extreme, other});
+            pairs.push_back({other, extreme});
+        }
+
+    ExprProbe probe;
+    probe.Compile("c2d(get(0), get(1))");
+    probe.BeginRun();
+    int mismatches = 0, nearBoundary = 0;
+    for (const Pair32& p : pairs) {
+        probe.Context().cells[0] = p.x;
+        probe.Context().cells[1] = p.y;
+        int32_t expected = p.x == 0 ? (p.y > 0 ? 256 : p.y < 0 ? -256 : 0) : ScaledAtan2(p.y, p.x, scale);
+        long double exact = std::atan2((long double)p.y, (long double)p.x) * scale;
+        nearBoundary += std::fabs(std::fabs(exact - std::floor(exact)) - 0.5L) < 1e-6L;
+        int32_t actual = probe.RunAt(0, 0);
+        if (actual != expected && ++mismatches < 10)
+            ADD_FAILURE() << "c2d(" << p.x << ", " << p.y << ") = " << actual << ", exact " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(nearBoundary, 1000);
+
+    // d: the same arctangent from the pixel's place, over a whole image.
+    ExprProbe wide(61, 47);
+    wide.Compile("d");
+    wide.BeginRun();
+    for (int y = 0; y < 47; ++y)
+        for (int x = 0; x < 61; ++x) {
+            int32_t dx = 2 * x - 61, dy = 2 * y - 47;
+            ASSERT_EQ(wide.RunAt(x, y), ScaledAtan2(dy, dx, scale)) << x << "," << y;
+        }
+}
+
 }  // namespace

@@ -56,7 +56,9 @@ void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* bloc
     w.Mov(RCX, RSI, true);
     CopyBody(w, *blocks[0], PrologueHead, PrologueTail);
     w.Alu(0x31, RBP, RBP);
-    for (int channel = 0; channel < 3; ++channel) {
+    // One value for all three channels: the byte times 0x010101.
+    const bool oneValue = sameAs[1] == 0 && sameAs[2] >= 0;
+    for (int channel = 0; channel < (oneValue ? 1 : 3); ++channel) {
         if (sameAs[channel] >= 0) {
             // An earlier channel's clamped byte: it sits 8 bits higher per channel since.
             w.Mov(RAX, RBP);
@@ -77,6 +79,7 @@ void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* bloc
         w.ShiftImm(4, RBP, 8);
         w.Alu(0x09, RBP, RAX);
     }
+    if (oneValue) w.ImulImm(RBP, RBP, 0x010101);
     w.Load(RAX, Mem{RDI, 0});
     w.AluImm(4, RAX, int32_t(PixelTag::TagMask));
     w.Alu(0x09, RAX, RBP);

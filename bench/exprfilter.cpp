@@ -174,7 +174,8 @@ int main() {
     Buffer small;
     FillImage(small, MagickWidth, MagickHeight);
     const std::string smallPath = "/tmp/qx_exprbench_in.ppm";
-    bool haveMagick = WritePpm(smallPath, small) && std::system("test -x /usr/bin/convert") == 0;
+    bool haveMagick = !std::getenv("QX_BENCH_NO_MAGICK") && WritePpm(smallPath, small) &&
+                      std::system("test -x /usr/bin/convert") == 0;
 
     const double megapixels = double(Width) * Height / 1e6;
     const double smallMegapixels = double(MagickWidth) * MagickHeight / 1e6;

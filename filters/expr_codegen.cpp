@@ -1,5 +1,7 @@
 #include "expr_codegen.h"
 
+#include <bit>
+
 #include "expr_tokens.h"
 #include "filter_context.h"
 
@@ -116,7 +118,125 @@ void EmitRoundedSqrt(Writer& w) {
     w.Mov(RAX, RCX, true);
 }
 
+namespace {
+
+// XMM register := a double constant, through R10.
+void LoadDouble(Writer& w, int xmm, double value) {
+    w.MovImm64(R10, std::bit_cast<uint64_t>(value));
+    w.MovqToXmm(xmm, R10);
+}
+
+// R := |dword [RSP + offset]| as a 64-bit number; uses R11.
+void AbsoluteOf(Writer& w, int r, int32_t offset) {
+    w.LoadSx(r, Stack(offset));
+    w.Mov(R11, r, true);
+    w.Neg(r, true);
+    w.Cmov(S, r, R11, true);
+}
+
+// The arctangent in doubles: the octant's ratio t in 0..1, reduced once more to
+// |t| <= tan(pi/8) by atan t = pi/4 + atan((t-1)/(t+1)), then the series to
+// t^21. The error stays below 1e-10 radians, far below what can move a
+// result that lies more than AtanMargin from a rounding boundary.
+constexpr double AtanMargin = 1e-6;  // in 1024ths of a turn
+constexpr double Pi = 3.14159265358979323846;
+
+// XMM2 := atan2(dword [RSP+4], dword [RSP]) * angle scale + 1024.5, or a jump
+// to the returned patch when both are 0. Uses RAX, RDX, R10, R11, XMM0-XMM4.
+size_t EmitAtan2Double(Writer& w) {
+    AbsoluteOf(w, RAX, 0);  // |x|
+    AbsoluteOf(w, RDX, 4);  // |y|
+    w.Mov(R10, RAX, true);
+    w.Alu(0x09, R10, RDX, true);
+    size_t origin = w.Jcc(E);
+    // t = min / max, R11D set when the ratio is |x| / |y| (the angle is then pi/2 - atan t).
+    w.Alu(0x39, RDX, RAX, true);
+    size_t flat = w.Jcc(LE);  // |y| <= |x|
+    w.Cvtsi2sd(0, RAX, true);
+    w.Cvtsi2sd(1, RDX, true);
+    w.MovImm(R11, 1);
+    size_t ratio = w.Jmp();
+    w.Bind(flat);
+    w.Cvtsi2sd(0, RDX, true);
+    w.Cvtsi2sd(1, RAX, true);
+    w.Alu(0x31, R11, R11);
+    w.Bind(ratio);
+    w.Sd(0x5E, 0, 1);
+    // XMM4 = the part of the angle taken out: t > tan(pi/8) becomes (t - 1) / (t + 1).
+    w.XorXmm(4, 4);
+    LoadDouble(w, 1, 0.41421356237309504880);
+    w.Ucomisd(0, 1);
+    size_t small = w.Jcc(BE);
+    LoadDouble(w, 3, 1.0);
+    w.MovXmm(1, 0);
+    w.Sd(0x5C, 1, 3);
+    w.Sd(0x58, 0, 3);
+    w.Sd(0x5E, 1, 0);
+    w.MovXmm(0, 1);
+    LoadDouble(w, 4, Pi / 4);
+    w.Bind(small);
+    // atan t = t (1 - s/3 + s^2/5 - ... + s^10/21), s = t^2
+    w.MovXmm(1, 0);
+    w.Sd(0x59, 1, 0);
+    LoadDouble(w, 2, 1.0 / 21);
+    for (int n = 9; n >= 0; --n) {
+        w.Sd(0x59, 2, 1);
+        LoadDouble(w, 3, (n % 2 ? -1.0 : 1.0) / (2 * n + 1));
+        w.Sd(0x58, 2, 3);
+    }
+    w.Sd(0x59, 2, 0);
+    w.Sd(0x58, 2, 4);
+    w.Alu(0x85, R11, R11);
+    size_t unswapped = w.Jcc(E);
+    LoadDouble(w, 1, Pi / 2);
+    w.Sd(0x5C, 1, 2);
+    w.MovXmm(2, 1);
+    w.Bind(unswapped);
+    // Into the quadrant: x < 0 gives pi - a, y < 0 the negative.
+    w.RM(false, {0x83}, 7, Stack(0));  // cmp dword [rsp], 0
+    w.Byte(0);
+    size_t right = w.Jcc(GE);
+    LoadDouble(w, 1, Pi);
+    w.Sd(0x5C, 1, 2);
+    w.MovXmm(2, 1);
+    w.Bind(right);
+    w.RM(false, {0x83}, 7, Stack(4));  // cmp dword [rsp+4], 0
+    w.Byte(0);
+    size_t upper = w.Jcc(GE);
+    w.XorXmm(1, 1);
+    w.Sd(0x5C, 1, 2);
+    w.MovXmm(2, 1);
+    w.Bind(upper);
+    w.Cvtss2sdMem(1, Ctx(Off::AngleScale));
+    w.Sd(0x59, 2, 1);
+    LoadDouble(w, 1, 1024.5);
+    w.Sd(0x58, 2, 1);
+    return origin;
+}
+
+}  // namespace
+
 void EmitScaledAtan2(Writer& w) {
+    // Fast and exact: the double result is used when it lies clearly away from
+    // a rounding boundary, which it does but for about one in a million; then
+    // (and at the origin) the x87 decides.
+    size_t origin = EmitAtan2Double(w);
+    w.Cvttsd2si(RAX, 2);                  // floor(v + 1024.5): v + 1024.5 > 0
+    w.Cvtsi2sd(1, RAX, false);
+    w.Sd(0x5C, 2, 1);                     // the fraction
+    LoadDouble(w, 1, AtanMargin);
+    w.Ucomisd(2, 1);
+    size_t nearLow = w.Jcc(B);
+    LoadDouble(w, 1, 1.0 - AtanMargin);
+    w.Ucomisd(2, 1);
+    size_t nearHigh = w.Jcc(A);
+    w.AluImm(5, RAX, 1024);
+    w.Store(Stack(0), RAX);
+    size_t fastDone = w.Jmp();
+    w.Bind(origin);
+    w.Bind(nearLow);
+    w.Bind(nearHigh);
+
     auto compute = [&] {
         w.RM(false, {0xDB}, 0, Stack(4));             // fild dword [rsp+4]  (y)
         w.RM(false, {0xDB}, 0, Stack(0));             // fild dword [rsp]    (x)
@@ -141,6 +261,7 @@ void EmitScaledAtan2(Writer& w) {
     w.Bind(ready);
     compute();
     w.Bind(done);
+    w.Bind(fastDone);
 }
 
 void ExprCodegen::ChannelHead() {

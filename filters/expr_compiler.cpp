@@ -1,16 +1,37 @@
 #include "expr_compiler.h"
 
-ExprExecutable::ExprExecutable(const std::vector<const std::vector<uint8_t>*>& blocks)
-    : memory(blocks) {
+namespace {
+
+// The four blocks followed by the row routine built from them.
+std::vector<const std::vector<uint8_t>*> WithRow(const std::vector<const std::vector<uint8_t>*>& blocks,
+                                                 const int* sameAs, std::vector<uint8_t>& rowCode) {
+    const int none[3] = {-1, -1, -1};
+    const std::vector<uint8_t>* four[4] = {blocks.at(0), blocks.at(1), blocks.at(2), blocks.at(3)};
+    BuildRowRoutine(rowCode, four, sameAs ? sameAs : none);
+    std::vector<const std::vector<uint8_t>*> parts(blocks.begin(), blocks.begin() + 4);
+    parts.push_back(&rowCode);
+    return parts;
+}
+
+}  // namespace
+
+ExprExecutable::ExprExecutable(const std::vector<const std::vector<uint8_t>*>& blocks, const int* sameAs)
+    : memory(WithRow(blocks, sameAs, rowCode)) {
     prologue = reinterpret_cast<ExprPrologueFn>(const_cast<void*>(memory.Part(0)));
     for (int n = 0; n < 3; ++n)
         channel[n] = reinterpret_cast<ExprChannelFn>(const_cast<void*>(memory.Part(n + 1)));
+    row = reinterpret_cast<ExprRowFn>(const_cast<void*>(memory.Part(4)));
 }
 
 std::shared_ptr<const ExprExecutable> ExprCode::Executable() const {
-    if (!sealed_)
+    if (!sealed_) {
+        int sameAs[3] = {-1, -1, -1};
+        for (int n = 1; n < 3; ++n)
+            for (int k = 0; k < n && sameAs[n] < 0; ++k)
+                if (pure_[n] && pure_[k] && blocks_[1 + n] == blocks_[1 + k]) sameAs[n] = k;
         sealed_ = std::make_shared<ExprExecutable>(
-            std::vector<const std::vector<uint8_t>*>{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]});
+            std::vector<const std::vector<uint8_t>*>{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]}, sameAs);
+    }
     return sealed_;
 }
 
@@ -38,6 +59,7 @@ ChannelCompile ExprCompiler::CompileChannel(int channel, std::string_view text) 
     result.needs = needs_;
     result.length = block.size();
     channelNeeds_[channel] = needs_;
+    code_.SetPure(channel, pure_ || result.error);
     code_.Changed();
     return result;
 }
@@ -59,6 +81,7 @@ void ExprCompiler::BeginChannelCode(std::vector<uint8_t>& block) {
     openConditions_ = 0;
     tokens_.Rewind();
     needs_ = 0;
+    pure_ = true;
 }
 
 void ExprCompiler::EndChannelCode() { gen_->ChannelTail(); }
@@ -117,6 +140,7 @@ int ExprCompiler::ParseWord() {
     if (index < 0) return -1;
     const ExprWord::Entry& word = ExprWord::Info(index);
     needs_ |= uint32_t(word.needsBit);
+    if (index == ExprWord::rnd || index == ExprWord::put || index == ExprWord::get) pure_ = false;
     if (word.arguments > 0) {
         Next();
         if (!IsDelimiter('(')) return -1;

@@ -11,14 +11,19 @@
 #include "expr_block_abi.h"
 #include "expr_code_memory.h"
 #include "expr_codegen.h"
+#include "expr_row.h"
 #include "expr_tokens.h"
 
-// The sealed, callable form of the four code blocks.
+// The sealed, callable form of the four code blocks, with the row routine
+// built from them. sameAs as for BuildRowRoutine; nullptr shares nothing.
 struct ExprExecutable {
-    explicit ExprExecutable(const std::vector<const std::vector<uint8_t>*>& blocks);
+    explicit ExprExecutable(const std::vector<const std::vector<uint8_t>*>& blocks,
+                            const int* sameAs = nullptr);
+    std::vector<uint8_t> rowCode;
     ExecutableMemory memory;
     ExprPrologueFn prologue;
     ExprChannelFn channel[3];
+    ExprRowFn row;
 };
 
 // The four code blocks: prologue, red, green, blue.
@@ -31,12 +36,16 @@ public:
     size_t Length(int n) const { return blocks_[n].size(); }
     // Marks the blocks as rewritten; the next Executable() seals a new copy.
     void Changed() { sealed_.reset(); }
+    // Whether a channel's value depends only on the pixel and the run (no rnd,
+    // put or get): identical pure channels are computed once per pixel.
+    void SetPure(int channel, bool pure) { pure_[channel] = pure; }
     // The blocks in executable memory. Holders keep their copy alive even when
     // the blocks are compiled again meanwhile.
     std::shared_ptr<const ExprExecutable> Executable() const;
 
 private:
     std::vector<uint8_t> blocks_[4];
+    bool pure_[3] = {};
     mutable std::shared_ptr<const ExprExecutable> sealed_;
 };
 
@@ -91,6 +100,7 @@ private:
     size_t conditions_[MaxConditions] = {};
     int openConditions_ = 0;
     uint32_t needs_ = 0;
+    bool pure_ = true;
     int spaceLeft_ = 0;
     std::vector<uint8_t>* block_ = nullptr;
     std::optional<ExprCodegen> gen_;

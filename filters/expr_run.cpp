@@ -4,10 +4,6 @@ namespace {
 
 ExprRunEnvironment* RunEnvironment = nullptr;
 
-inline uint32_t ClampChannel(int32_t value) {
-    return value < 0 ? 0u : value > 255 ? 255u : uint32_t(value);
-}
-
 }  // namespace
 
 int32_t FilterSliderValues[8] = {};
@@ -44,19 +40,12 @@ void RunExpressionFilter(const ExprCode& code, FilterContext& context, const int
     const bool progress = showProgress && environment;
     if (progress) environment->ProgressStart("Procin", height);
 
+    ExprRowJob job{nullptr, nullptr, &context, width, selection ? PixelTag::Selected : 0u};
     for (int y = 0; y < height; ++y) {
-        const uint32_t* in = first + ptrdiff_t(y) * source.stride;
-        uint32_t* out = destination.At(destination.bounds.left, destination.bounds.top + y);
+        job.source = first + ptrdiff_t(y) * source.stride;
+        job.destination = destination.At(destination.bounds.left, destination.bounds.top + y);
         context.y = y;
-        for (int x = 0; x < width; ++x) {
-            if (selection && !(in[x] & PixelTag::Selected)) continue;
-            context.x = x;
-            run->prologue(in + x, &context);
-            uint32_t red = ClampChannel(run->channel[0](&context));
-            uint32_t green = ClampChannel(run->channel[1](&context));
-            uint32_t blue = ClampChannel(run->channel[2](&context));
-            out[x] = (out[x] & PixelTag::TagMask) | red << 16 | green << 8 | blue;
-        }
+        run->row(&job);
         if (progress && !environment->ProgressStep(y)) break;
     }
     if (progress) environment->ProgressEnd();

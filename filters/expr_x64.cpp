@@ -74,6 +74,13 @@ void Writer::MovImmSx64(int r, int32_t imm) {
     U32(uint32_t(imm));
 }
 
+void Writer::MovImm64(int r, uint64_t imm) {
+    Rex(true, 0, -1, r);
+    Byte(uint8_t(0xB8 + (r & 7)));
+    U32(uint32_t(imm));
+    U32(uint32_t(imm >> 32));
+}
+
 void Writer::Push(int r) {
     Rex(false, 0, -1, r);
     Byte(uint8_t(0x50 + (r & 7)));

@@ -60,6 +60,17 @@ public:
     void TestByteMem(Mem m, uint8_t imm);
     void MovImm(int r, uint32_t imm);
     void MovImmSx64(int r, int32_t imm);  // sign-extended to 64 bits
+    void MovImm64(int r, uint64_t imm);
+
+    // Scalar doubles in XMM registers (F2 0F: 58 add, 59 mul, 5C sub, 5E div).
+    void Sd(uint8_t op, int dst, int src) { RR(false, {0x0F, op}, dst, src, 0xF2); }
+    void MovXmm(int dst, int src) { RR(false, {0x0F, 0x28}, dst, src, 0x66); }          // movapd
+    void XorXmm(int dst, int src) { RR(false, {0x0F, 0x57}, dst, src, 0x66); }          // xorpd
+    void Ucomisd(int a, int b) { RR(false, {0x0F, 0x2E}, a, b, 0x66); }
+    void MovqToXmm(int xmm, int r) { RR(true, {0x0F, 0x6E}, xmm, r, 0x66); }            // movq xmm, r64
+    void Cvtsi2sd(int xmm, int r, bool wide) { RR(wide, {0x0F, 0x2A}, xmm, r, 0xF2); }
+    void Cvttsd2si(int r, int xmm) { RR(false, {0x0F, 0x2C}, r, xmm, 0xF2); }           // r32
+    void Cvtss2sdMem(int xmm, Mem m) { RM(false, {0x0F, 0x5A}, xmm, m, 0xF3); }
     void Lea(int dst, Mem m) { RM(true, {0x8D}, dst, m); }
     void Push(int r);
     void Pop(int r);

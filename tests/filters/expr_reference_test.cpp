@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "expr_probe.h"
+#include "expr_run.h"
 
 namespace {
 
@@ -454,5 +455,155 @@ TEST(ExprReference, RandomExpressionsMatchBitForBit) { CompareRandomExpressions(
 
 // Long chains around the 4090-byte limit: refused exactly when too long.
 TEST(ExprReference, RandomExpressionsAroundTheCodeLimit) { CompareRandomExpressions(77, 300, true); }
+
+// Whole runs: every pixel in scan order through the routine the program runs,
+// with the clamping and packing, the tag bytes, the selection, and channels
+// that share one computation.
+class SelectionOnly : public ExprRunEnvironment {
+public:
+    bool selection = false;
+    bool HasSelection() override { return selection; }
+    void ProgressStart(const char*, int) override {}
+    bool ProgressStep(int) override { return true; }
+    void ProgressEnd() override {}
+};
+
+// Whether an expression reads or changes state kept between channels and pixels.
+bool UsesRunState(const Node& n) {
+    if (n.kind == Node::Func && (n.op == ExprWord::rnd || n.op == ExprWord::put || n.op == ExprWord::get))
+        return true;
+    for (const auto& arg : n.args)
+        if (UsesRunState(*arg)) return true;
+    return false;
+}
+
+uint32_t ClampByte(int32_t v) { return v < 0 ? 0u : v > 255 ? 255u : uint32_t(v); }
+
+void CompareRandomRuns(uint32_t seed, int rounds) {
+    Generator gen(seed);
+    ExprCompiler compiler;
+    auto context = std::make_unique<FilterContext>();
+    SelectionOnly environment;
+    int formulas = 0, shared = 0, selected = 0, mismatches = 0;
+    for (int round = 0; round < rounds && mismatches < 10; ++round) {
+        int width = 1 + int(gen.Pick(9)), height = 1 + int(gen.Pick(7));
+        std::vector<uint32_t> image(size_t(width) * height);
+        for (auto& p : image) p = gen.Any();
+        int32_t sliders[8];
+        for (auto& s : sliders) s = int32_t(gen.Pick(256));
+        auto tree = gen.Make(1 + int(gen.Pick(5)));
+        std::string text = gen.Print(*tree, 0);
+        if (text.size() > ExprTokenizer::MaxText) continue;
+        // Pure expressions go into every channel half the time (computed once);
+        // otherwise into one channel with the others 0.
+        bool everyChannel = !UsesRunState(*tree) && gen.Pick(2) == 0;
+        int channel = int(gen.Pick(3));
+        bool tooLong = false;
+        for (int n = 0; n < 3; ++n)
+            tooLong |= compiler.CompileChannel(n, everyChannel || n == channel ? text : "0").error;
+        if (tooLong) continue;
+        compiler.BuildPrologue();
+
+        Buffer source, destination;
+        ASSERT_TRUE(source.Alloc(Pair<int>{width, height}));
+        ASSERT_TRUE(destination.Alloc(Pair<int>{width, height}));
+        std::vector<uint32_t> before(image.size());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                *source.At(x, y) = image[size_t(y) * width + x];
+                *destination.At(x, y) = before[size_t(y) * width + x] = gen.Any();
+            }
+        environment.selection = gen.Pick(3) == 0;
+        RunExpressionFilter(compiler.Code(), *context, sliders, source, destination, false, &environment);
+
+        std::unique_ptr<Reference> references[3];
+        for (int n = 0; n < 3; ++n)
+            if (everyChannel || n == channel)
+                references[n] = std::make_unique<Reference>(image, width, height, n, sliders);
+        ++formulas;
+        shared += everyChannel;
+        for (int y = 0; y < height && mismatches < 10; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint32_t old = before[size_t(y) * width + x], expected = old;
+                if (!environment.selection || (image[size_t(y) * width + x] & PixelTag::Selected)) {
+                    expected = old & PixelTag::TagMask;
+                    for (int n = 0; n < 3; ++n) {
+                        if (!references[n]) continue;
+                        references[n]->At(x, y);
+                        expected |= ClampByte(references[n]->Eval(*tree)) << (16 - 8 * n);
+                    }
+                    selected += environment.selection;
+                }
+                uint32_t actual = *destination.At(x, y);
+                if (actual != expected) {
+                    ++mismatches;
+                    ADD_FAILURE() << (everyChannel ? "every channel" : "channel " + std::to_string(channel))
+                                  << (environment.selection ? ", selection" : "") << " at " << x << "," << y
+                                  << ": " << text << std::hex << "\n  run " << actual << ", reference "
+                                  << expected;
+                    break;
+                }
+            }
+    }
+    EXPECT_GT(formulas, 3000);
+    EXPECT_GT(shared, 500);
+    EXPECT_GT(selected, 1000);
+}
+
+TEST(ExprReference, RandomExpressionsMatchOverWholeRuns) { CompareRandomRuns(19, 4000); }
+
+// The angle of c2d and d against the x87 arctangent: a grid round the origin,
+// pairs placed right at the rounding boundaries between two results (where a
+// fast arctangent must defer to the exact one), and large random pairs.
+TEST(ExprReference, AnglesMatchTheExactArctangent) {
+    struct Pair32 {
+        int32_t x, y;
+    };
+    std::vector<Pair32> pairs;
+    for (int32_t y = -120; y <= 120; ++y)
+        for (int32_t x = -120; x <= 120; ++x) pairs.push_back({x, y});
+    const float scale = FilterContext().angleScale;
+    for (int k = -513; k <= 512; ++k)
+        for (double radius : {1e3, 4e5, 1.5e9}) {
+            long double angle = (k + 0.5L) / scale;
+            for (int dy = -1; dy <= 1; ++dy)
+                pairs.push_back({int32_t(std::lround(double(radius * std::cos(angle)))),
+                                 int32_t(std::lround(double(radius * std::sin(angle)))) + dy});
+        }
+    std::mt19937 rng(8);
+    for (int n = 0; n < 20000; ++n) pairs.push_back({int32_t(rng()), int32_t(rng())});
+    for (int32_t extreme : {INT32_MIN, INT32_MAX, -1, 1})
+        for (int32_t other : {INT32_MIN, INT32_MAX, 0, -1, 1, 12345}) {
+            pairs.push_back({extreme, other});
+            pairs.push_back({other, extreme});
+        }
+
+    ExprProbe probe;
+    probe.Compile("c2d(get(0), get(1))");
+    probe.BeginRun();
+    int mismatches = 0, nearBoundary = 0;
+    for (const Pair32& p : pairs) {
+        probe.Context().cells[0] = p.x;
+        probe.Context().cells[1] = p.y;
+        int32_t expected = p.x == 0 ? (p.y > 0 ? 256 : p.y < 0 ? -256 : 0) : ScaledAtan2(p.y, p.x, scale);
+        long double exact = std::atan2((long double)p.y, (long double)p.x) * scale;
+        nearBoundary += std::fabs(std::fabs(exact - std::floor(exact)) - 0.5L) < 1e-6L;
+        int32_t actual = probe.RunAt(0, 0);
+        if (actual != expected && ++mismatches < 10)
+            ADD_FAILURE() << "c2d(" << p.x << ", " << p.y << ") = " << actual << ", exact " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(nearBoundary, 1000);
+
+    // d: the same arctangent from the pixel's place, over a whole image.
+    ExprProbe wide(61, 47);
+    wide.Compile("d");
+    wide.BeginRun();
+    for (int y = 0; y < 47; ++y)
+        for (int x = 0; x < 61; ++x) {
+            int32_t dx = 2 * x - 61, dy = 2 * y - 47;
+            ASSERT_EQ(wide.RunAt(x, y), ScaledAtan2(dy, dx, scale)) << x << "," << y;
+        }
+}
 
 }  // namespace

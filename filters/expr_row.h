@@ -1,0 +1,40 @@
+#pragma once
+// The row routine: the prologue and the three channels of compiled filter code
+// joined into one loop over a row, with the clamping to 0..255 and the packing
+// generated too. The program runs this; the four separate blocks stay the
+// form that filter plug-ins carry.
+//
+//   row(job)   RCX = address of an ExprRowJob. Filters job.width pixels from
+//              job.source into job.destination, starting at column 0 of the
+//              row whose number the caller stored in FilterContext::y. A pixel
+//              whose source tag lacks a bit of job.tagMask is left alone;
+//              every written pixel keeps its destination tag byte.
+//
+// The routine keeps the registers the blocks keep (expr_block_abi.h) and, like
+// them, makes no calls and never faults.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "expr_block_abi.h"
+
+struct ExprRowJob {
+    const uint32_t* source;
+    uint32_t* destination;
+    FilterContext* context;
+    int32_t width;
+    uint32_t tagMask;  // 0: every pixel
+};
+static_assert(offsetof(ExprRowJob, source) == 0);
+static_assert(offsetof(ExprRowJob, destination) == 8);
+static_assert(offsetof(ExprRowJob, context) == 16);
+static_assert(offsetof(ExprRowJob, width) == 24);
+static_assert(offsetof(ExprRowJob, tagMask) == 28);
+static_assert(sizeof(ExprRowJob) == 32);
+
+using ExprRowFn = void(QX_EXPR_ABI*)(const ExprRowJob* job);
+
+// Builds the row routine from the four blocks (prologue, red, green, blue).
+// sameAs[n] names an earlier channel whose value channel n may reuse (its
+// code is identical and neither has side effects), or is -1.
+void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* blocks[4], const int sameAs[3]);

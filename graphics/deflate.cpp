@@ -10,7 +10,14 @@ namespace {
 using namespace deflate_tables;
 
 constexpr int kWindow = 32768;
-constexpr int64_t kWindowMask = kWindow - 1;
+constexpr int32_t kWindowMask = kWindow - 1;
+constexpr int kRing = 2 * kWindow;
+constexpr int32_t kRingMask = kRing - 1;
+// Stored positions are moved down long before they could overflow 32 bits;
+// often enough that the move (a pass over the heads) is exercised by a test.
+constexpr int64_t kRebaseAt = int64_t(1) << 24;
+constexpr int kHashBits = 15;
+constexpr int kHashSize = 1 << kHashBits;
 constexpr int kMaxMatch = 258;
 constexpr int kSymbolCapacity = 16384;
 constexpr int kOutputSize = 2048;
@@ -18,6 +25,17 @@ constexpr int kOutputSize = 2048;
 // a prefix (noise of a few values, dithering) an unbounded walk costs seconds
 // per megapixel while finding hardly better matches.
 constexpr int kMaxChainSteps = 1024;
+// The walk for a longer match stops after this many steps, or once a match
+// reaches kGoodEnough bytes (which is then also taken without trying the next
+// position). Both chosen by measuring the photo, screenshot and text inputs of
+// bench/deflate.cpp against the size and time of zlib's level 6.
+constexpr int kWalkSteps = 128;
+constexpr int kGoodEnough = 128;
+constexpr int kGoodLength = 8;
+constexpr int kLazyEnough = 16;
+// The walk for the nearest earlier position sharing 3 bytes, past others of
+// the same hash.
+constexpr int kLinkSteps = kMaxChainSteps;
 constexpr int kLiteralSymbols = 286;
 constexpr int kDistanceSymbols = 30;
 
@@ -117,11 +135,14 @@ void MakeCodes(const uint32_t* counts, int n, int limit, uint32_t* codes) {
 
 }  // namespace
 
+// Positions are kept as 32-bit offsets from `base`; -1 is "none". Before the
+// offsets could pass 2^31 they are moved down together (see Rebase).
 struct Deflater::State {
     uint64_t accumulator = 0;
     int bitCount = 0;
     int outputCount = 0;
     uint32_t adler = 1;
+    int64_t base = 0;
     int64_t inputCount = 0;
     int64_t processed = 0;
     int pendingLength = 0;
@@ -131,19 +152,30 @@ struct Deflater::State {
     uint32_t literalCounts[288] = {};
     uint32_t distanceCounts[32] = {};
     uint8_t output[kOutputSize] = {};
-    uint8_t window[kWindow + 3] = {};
-    int64_t runHead[65536];
-    int64_t pairHead[65536];
-    int64_t chain[kWindow];
-    int64_t link3[kWindow];
-    int64_t link4[kWindow];
+    // Twice the match window: input is copied in blocks ahead of the position
+    // being encoded, and the whole window behind it must stay readable.
+    uint8_t window[kRing + 3] = {};
+    int32_t runHead[65536];
+    int32_t head3[kHashSize];
+    int32_t head4[kHashSize];
+    // Chains hold the distance back to the previous position of the same key
+    // (0: none), which keeps them small enough to stay in the cache.
+    uint16_t chain[kWindow];
+    uint16_t chain4[kWindow];
     int symbolCount = 0;
     uint16_t symbols[kSymbolCapacity];
 
-    uint8_t At(int64_t position) const { return window[position & kWindowMask]; }
-    uint32_t Group(int64_t position) const {
+    static uint16_t Link(int32_t position, int32_t previous) {
+        return previous >= 0 && position - previous < kWindow ? uint16_t(position - previous) : 0;
+    }
+    static int32_t Next(const uint16_t* chain, int32_t position) {
+        const uint16_t d = chain[position & kWindowMask];
+        return d ? position - d : -1;
+    }
+    uint8_t At(int32_t position) const { return window[position & kRingMask]; }
+    uint32_t Group(int32_t position) const {
         uint32_t v;
-        std::memcpy(&v, window + (position & kWindowMask), 4);
+        std::memcpy(&v, window + (position & kRingMask), 4);
         return v;
     }
 };
@@ -158,6 +190,7 @@ void Deflater::Start() {
     s.bitCount = 0;
     s.outputCount = 0;
     s.adler = 1;
+    s.base = 0;
     s.inputCount = 0;
     s.processed = 0;
     s.pendingLength = 0;
@@ -167,7 +200,8 @@ void Deflater::Start() {
     std::fill(std::begin(s.literalCounts), std::end(s.literalCounts), 0u);
     std::fill(std::begin(s.distanceCounts), std::end(s.distanceCounts), 0u);
     std::fill(std::begin(s.runHead), std::end(s.runHead), -1);
-    std::fill(std::begin(s.pairHead), std::end(s.pairHead), -1);
+    std::fill(std::begin(s.head3), std::end(s.head3), -1);
+    std::fill(std::begin(s.head4), std::end(s.head4), -1);
     s.symbolCount = 0;
 }
 
@@ -176,13 +210,21 @@ uint32_t Deflater::Adler() const { return s_->adler; }
 void Deflater::Put(const uint8_t* data, size_t count) {
     State& s = *s_;
     s.adler = Adler32(s.adler, data, count);
-    for (size_t i = 0; i < count; ++i) {
-        int index = int(s.inputCount & kWindowMask);
-        s.window[index] = data[i];
-        if (index < 3) s.window[kWindow + index] = data[i];
-        ++s.inputCount;
+    while (count > 0) {
+        // Room ahead of the encoder: the ring keeps the window behind it.
+        const int64_t room = kRing - kWindow - (s.inputCount - s.processed);
+        const size_t n = size_t(std::min<int64_t>(room, int64_t(count)));
+        const int at = int(s.inputCount & kRingMask);
+        const size_t first = std::min<size_t>(n, size_t(kRing - at));
+        std::memcpy(s.window + at, data, first);
+        std::memcpy(s.window, data + first, n - first);
+        // The bytes past the ring's end mirror its start, for 4-byte reads.
+        std::memcpy(s.window + kRing, s.window, 3);
+        s.inputCount += int64_t(n);
+        data += n;
+        count -= n;
         // Keep 258 bytes of lookahead plus the 3 that 4-byte reads may touch.
-        if (s.inputCount - s.processed > 260) Process(kMaxMatch);
+        while (s.inputCount - s.processed > 260) Process(kMaxMatch);
     }
 }
 
@@ -204,11 +246,26 @@ void Deflater::Finish() {
     FlushOutput();
 }
 
+// Moves every stored position down by `delta` (a whole number of rings, so
+// that positions keep their places in the ring); those that fall below 0 are
+// out of the window anyway and become "none".
+void Deflater::Rebase(int32_t delta) {
+    State& s = *s_;
+    auto shift = [delta](int32_t* table, size_t n) {
+        for (size_t i = 0; i < n; ++i) table[i] = table[i] >= delta ? table[i] - delta : -1;
+    };
+    shift(s.runHead, 65536);
+    shift(s.head3, kHashSize);
+    shift(s.head4, kHashSize);
+    s.base += delta;
+}
+
 void Deflater::Process(int lookahead) {
     State& s = *s_;
-    const int64_t p = s.processed;
+    if (s.processed - s.base >= kRebaseAt) Rebase(int32_t((s.processed - s.base - kRing) & ~int64_t(kRingMask)));
+    const int32_t p = int32_t(s.processed - s.base);
     const int L = lookahead;
-    const int64_t oldest = std::max<int64_t>(s.inputCount - kWindow, 0);
+    const int32_t oldest = std::max<int32_t>(p + 1 - kWindow, 0);
     const uint8_t b = s.At(p);
     const int slot = int(p & kWindowMask);
 
@@ -221,12 +278,14 @@ void Deflater::Process(int lookahead) {
         while (run < L && s.At(p + run) == b) ++run;
     }
 
+    // Once a match is this long, searching on costs more than it can save.
+    const int enough = std::min(L, kGoodEnough);
     int length = 0;
-    int64_t from = -1;
+    int32_t from = -1;
     if (run >= 3) {
         int key = b * 256 + run - 3;
-        int64_t candidate = s.runHead[key];
-        s.chain[slot] = candidate;
+        int32_t candidate = s.runHead[key];
+        s.chain[slot] = State::Link(p, candidate);
         s.runHead[key] = p;
         if (s.skip <= 0) {
             int k = run;
@@ -237,11 +296,11 @@ void Deflater::Process(int lookahead) {
             if (candidate >= oldest) {
                 length = k;
                 from = candidate;
-                if (k == run && run < L) {
+                if (k == run && run < enough) {
                     // Longer matches share the run and must go on past it.
-                    int steps = kMaxChainSteps;
-                    for (int64_t c = candidate; c >= oldest && length < L && steps-- > 0;
-                         c = s.chain[c & kWindowMask]) {
+                    int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
+                    for (int32_t c = candidate; c >= oldest && length < enough && steps-- > 0;
+                         c = State::Next(s.chain, c)) {
                         bool passes = true;
                         for (int last = length; last >= run; last -= 4)
                             if (s.Group(p + last - 3) != s.Group(c + last - 3)) {
@@ -262,47 +321,46 @@ void Deflater::Process(int lookahead) {
             }
         }
     } else if (L > 2) {
-        int key = b | s.At(p + 1) << 8;
-        int64_t candidate = s.pairHead[key];
-        s.chain[slot] = candidate;
-        s.link3[slot] = -1;
-        s.link4[slot] = -1;
-        s.pairHead[key] = p;
-        const uint8_t third = s.At(p + 2);
-        int steps = kMaxChainSteps;
-        while (candidate >= oldest && s.At(candidate + 2) != third && --steps > 0)
-            candidate = s.chain[candidate & kWindowMask];
-        if (steps <= 0) candidate = -1;
-        if (candidate >= oldest) {
-            s.link3[slot] = candidate;
-            length = 3;
-            from = candidate;
-            if (L > 3) {
-                const uint8_t fourth = s.At(p + 3);
-                int64_t c = candidate;
-                steps = kMaxChainSteps;
-                while (c >= oldest && s.At(c + 3) != fourth && --steps > 0) c = s.link3[c & kWindowMask];
-                if (steps <= 0) c = -1;
-                if (c >= oldest) {
-                    s.link4[slot] = c;
-                    length = 4;
-                    from = c;
-                    if (s.skip <= 0) {
-                        steps = kMaxChainSteps;
-                        for (; c >= oldest && length < L && steps-- > 0; c = s.link4[c & kWindowMask]) {
-                            bool passes = true;
-                            for (int first = length - 3; first >= 1; first -= 4)
-                                if (s.Group(p + first) != s.Group(c + first)) {
-                                    passes = false;
-                                    break;
-                                }
-                            if (!passes) continue;
-                            int n = length + 1;
-                            while (n < L && s.At(p + n) == s.At(c + n)) ++n;
-                            length = n;
-                            from = c;
+        // Heads and chains by a hash of 3 and of 4 bytes; a chain may hold other
+        // bytes of the same hash, so every candidate is checked.
+        const uint32_t group = s.Group(p);
+        const int key3 = int(((group & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits));
+        int32_t candidate = s.head3[key3];
+        s.chain[slot] = State::Link(p, candidate);
+        s.head3[key3] = p;
+        int key4 = -1;
+        if (L > 3) {
+            key4 = int((group * 2654435761u) >> (32 - kHashBits));
+            s.chain4[slot] = State::Link(p, s.head4[key4]);
+            s.head4[key4] = p;
+        }
+        if (s.skip <= 0) {
+            int steps = kLinkSteps;
+            while (candidate >= oldest && ((s.Group(candidate) ^ group) & 0xFFFFFF) != 0 && --steps > 0)
+                candidate = State::Next(s.chain, candidate);
+            if (steps > 0 && candidate >= oldest) {
+                length = 3;
+                from = candidate;
+            }
+            if (key4 >= 0) {
+                int best = 3;
+                // Behind a pending match of some length, a shorter walk finds
+                // what is worth replacing it with as often.
+                steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
+                for (int32_t c = State::Next(s.chain4, p); c >= oldest && best < enough && steps-- > 0;
+                     c = State::Next(s.chain4, c)) {
+                    if (s.Group(c) != group) continue;
+                    bool passes = true;
+                    for (int first = best - 3; first >= 1; first -= 4)
+                        if (s.Group(p + first) != s.Group(c + first)) {
+                            passes = false;
+                            break;
                         }
-                    }
+                    if (!passes) continue;
+                    int n = best + 1;
+                    while (n < L && s.At(p + n) == s.At(c + n)) ++n;
+                    best = length = n;
+                    from = c;
                 }
             }
         }
@@ -321,7 +379,8 @@ void Deflater::Process(int lookahead) {
             if (s.pendingLength > 0) Literal(s.At(p - 1));
             s.pendingLength = length;
             s.pendingDistance = distance;
-            if (length == L) {
+            if (length >= std::min(L, kLazyEnough)) {
+                // Long enough: taken at once, without looking one byte further.
                 Match(length, distance);
                 s.skip = length - 1;
                 s.pendingLength = 0;

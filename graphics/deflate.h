@@ -14,9 +14,9 @@ public:
 
 // Encoder of raw deflate data (the zlib wrapper belongs to the caller).
 // Every block is written with dynamic Huffman codes; matches are found through
-// run heads (positions that start a run of one byte) and pair chains with
-// links of positions known to share 3 and 4 bytes, with one position of lazy
-// matching. All state lives in one block allocated by the constructor.
+// run heads (positions that start a run of one byte) and hash chains of 3 and
+// 4 bytes, with one position of lazy matching that a long enough match skips.
+// All state lives in one block allocated by the constructor.
 class QGFX_API Deflater {
 public:
     explicit Deflater(DeflateSink& sink);
@@ -37,6 +37,7 @@ public:
 
 private:
     void Process(int lookahead);
+    void Rebase(int32_t delta);
     void Literal(uint8_t value);
     void Match(int length, int distance);
     void WriteBlock(bool final);

@@ -1,5 +1,9 @@
 #include "jpeg_dct.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace jpeg {
 namespace {
 
@@ -52,13 +56,80 @@ inline void Forward8(const int16_t* in, int16_t* out) {
     out[3 * ostep] = Descale17(13623u * c - 9102u * b);
 }
 
-}  // namespace
+#if defined(__x86_64__) || defined(__i386__)
+#define QX_JPEG_AVX2 1
+// Each of the eight 32-bit lanes runs one column through the same arithmetic
+// as Inverse8 / Forward8: products and sums wrap in 32 bits as theirs do, and
+// the 16-bit results keep their low bits as the scalar casts do.
+__attribute__((target("avx2"))) inline __m256i Row(const int16_t* row) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+}
+__attribute__((target("avx2"))) inline __m256i Mul(int k, __m256i v) {
+    return _mm256_mullo_epi32(_mm256_set1_epi32(k), v);
+}
+__attribute__((target("avx2"))) inline __m256i D14(__m256i v) {
+    return _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(8192)), 14);
+}
+__attribute__((target("avx2"))) inline void Store17(int16_t* out, __m256i v) {
+    v = _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(65536)), 17);
+    v = _mm256_and_si256(v, _mm256_set1_epi32(0xFFFF));
+    v = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+}
 
-// The rows pass writes transposed and the second pass transposes back; keeping the
-// first pass's results untransposed and running the second pass down the columns
-// gives the same numbers and lets the columns run side by side.
-void InverseDCT(int16_t* block) {
-    alignas(16) int16_t rows[64];
+__attribute__((target("avx2"))) void InverseColumnsAvx2(const int16_t* rows, int16_t* block) {
+    const __m256i x0 = Row(rows), x1 = Row(rows + 8), x2 = Row(rows + 16), x3 = Row(rows + 24);
+    const __m256i x4 = Row(rows + 32), x5 = Row(rows + 40), x6 = Row(rows + 48), x7 = Row(rows + 56);
+    const __m256i f = _mm256_add_epi32(Mul(60547, x2), Mul(25080, x6));
+    const __m256i h = _mm256_sub_epi32(Mul(25080, x2), Mul(60547, x6));
+    const __m256i g = Mul(46341, _mm256_add_epi32(x0, x4)), l = Mul(46341, _mm256_sub_epi32(x0, x4));
+    const __m256i s = D14(Mul(46341, _mm256_add_epi32(x3, x5)));
+    const __m256i d = D14(Mul(46341, _mm256_sub_epi32(x3, x5)));
+    const __m256i a1 = _mm256_slli_epi32(x1, 2), a7 = _mm256_slli_epi32(x7, 2);
+    const __m256i u = _mm256_add_epi32(a1, s), w = _mm256_add_epi32(a7, d);
+    const __m256i p = _mm256_sub_epi32(a1, s), q = _mm256_sub_epi32(a7, d);
+    const __m256i B = _mm256_add_epi32(Mul(16069, u), Mul(3196, w));
+    const __m256i C = _mm256_sub_epi32(Mul(3196, u), Mul(16069, w));
+    const __m256i D = _mm256_add_epi32(Mul(9102, p), Mul(13623, q));
+    const __m256i E = _mm256_sub_epi32(Mul(13623, p), Mul(9102, q));
+    const __m256i fg = _mm256_add_epi32(f, g), hl = _mm256_add_epi32(h, l);
+    const __m256i lh = _mm256_sub_epi32(l, h), gf = _mm256_sub_epi32(g, f);
+    Store17(block, _mm256_add_epi32(fg, B));
+    Store17(block + 8, _mm256_add_epi32(hl, E));
+    Store17(block + 16, _mm256_add_epi32(lh, D));
+    Store17(block + 24, _mm256_add_epi32(gf, C));
+    Store17(block + 32, _mm256_sub_epi32(gf, C));
+    Store17(block + 40, _mm256_sub_epi32(lh, D));
+    Store17(block + 48, _mm256_sub_epi32(hl, E));
+    Store17(block + 56, _mm256_sub_epi32(fg, B));
+}
+
+__attribute__((target("avx2"))) void ForwardColumnsAvx2(const int16_t* rows, int16_t* block) {
+    const __m256i x0 = Row(rows), x1 = Row(rows + 8), x2 = Row(rows + 16), x3 = Row(rows + 24);
+    const __m256i x4 = Row(rows + 32), x5 = Row(rows + 40), x6 = Row(rows + 48), x7 = Row(rows + 56);
+    const __m256i t0 = _mm256_add_epi32(x0, x7), t1 = _mm256_add_epi32(x1, x6);
+    const __m256i t2 = _mm256_add_epi32(x2, x5), t3 = _mm256_add_epi32(x3, x4);
+    const __m256i t4 = _mm256_sub_epi32(x3, x4), t5 = _mm256_sub_epi32(x2, x5);
+    const __m256i t6 = _mm256_sub_epi32(x1, x6), t7 = _mm256_sub_epi32(x0, x7);
+    const __m256i e0 = _mm256_add_epi32(t0, t3), e1 = _mm256_add_epi32(t1, t2);
+    const __m256i e2 = _mm256_sub_epi32(t1, t2), e3 = _mm256_sub_epi32(t0, t3);
+    const __m256i s = D14(Mul(46341, _mm256_add_epi32(t6, t5)));
+    const __m256i d = D14(Mul(46341, _mm256_sub_epi32(t6, t5)));
+    const __m256i t4x4 = _mm256_slli_epi32(t4, 2), t7x4 = _mm256_slli_epi32(t7, 2);
+    const __m256i a = _mm256_add_epi32(t4x4, d), b = _mm256_sub_epi32(t4x4, d);
+    const __m256i c = _mm256_sub_epi32(t7x4, s), e = _mm256_add_epi32(t7x4, s);
+    Store17(block, Mul(46341, _mm256_add_epi32(e0, e1)));
+    Store17(block + 32, Mul(46341, _mm256_sub_epi32(e0, e1)));
+    Store17(block + 16, _mm256_add_epi32(Mul(25080, e2), Mul(60547, e3)));
+    Store17(block + 48, _mm256_sub_epi32(Mul(25080, e3), Mul(60547, e2)));
+    Store17(block + 8, _mm256_add_epi32(Mul(16069, e), Mul(3196, a)));
+    Store17(block + 56, _mm256_sub_epi32(Mul(3196, e), Mul(16069, a)));
+    Store17(block + 40, _mm256_add_epi32(Mul(9102, c), Mul(13623, b)));
+    Store17(block + 24, _mm256_sub_epi32(Mul(13623, c), Mul(9102, b)));
+}
+#endif
+
+void InverseRows(const int16_t* block, int16_t* rows) {
     for (int r = 0; r < 8; ++r) {
         const int16_t* in = block + r * 8;
         int16_t* out = rows + r * 8;
@@ -70,13 +141,56 @@ void InverseDCT(int16_t* block) {
         }
         Inverse8<1, 1>(in, out);
     }
+}
+
+}  // namespace
+
+bool VectorDCT() {
+#ifdef QX_JPEG_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+// The rows pass writes transposed and the second pass transposes back; keeping the
+// first pass's results untransposed and running the second pass down the columns
+// gives the same numbers and lets the columns run side by side.
+void InverseDCTPlain(int16_t* block) {
+    alignas(16) int16_t rows[64];
+    InverseRows(block, rows);
     for (int c = 0; c < 8; ++c) Inverse8<8, 8>(rows + c, block + c);
 }
 
-void ForwardDCT(int16_t* block) {
+void ForwardDCTPlain(int16_t* block) {
     alignas(16) int16_t rows[64];
     for (int r = 0; r < 8; ++r) Forward8<1, 1>(block + r * 8, rows + r * 8);
     for (int c = 0; c < 8; ++c) Forward8<8, 8>(rows + c, block + c);
+}
+
+void InverseDCT(int16_t* block) {
+#ifdef QX_JPEG_AVX2
+    if (VectorDCT()) {
+        alignas(16) int16_t rows[64];
+        InverseRows(block, rows);
+        InverseColumnsAvx2(rows, block);
+        return;
+    }
+#endif
+    InverseDCTPlain(block);
+}
+
+void ForwardDCT(int16_t* block) {
+#ifdef QX_JPEG_AVX2
+    if (VectorDCT()) {
+        alignas(16) int16_t rows[64];
+        for (int r = 0; r < 8; ++r) Forward8<1, 1>(block + r * 8, rows + r * 8);
+        ForwardColumnsAvx2(rows, block);
+        return;
+    }
+#endif
+    ForwardDCTPlain(block);
 }
 
 }  // namespace jpeg

@@ -12,6 +12,13 @@ void InverseDCT(int16_t* block);
 // In place on 64 level-shifted samples; gives coefficients in natural order.
 void ForwardDCT(int16_t* block);
 
+// Both transforms run their column pass eight columns at once with AVX2 where
+// the processor has it. The plain C++ passes stay for the others, and the tests
+// hold the vector pass to them bit for bit.
+bool VectorDCT();
+void InverseDCTPlain(int16_t* block);
+void ForwardDCTPlain(int16_t* block);
+
 }  // namespace jpeg
 
 namespace jpeg {

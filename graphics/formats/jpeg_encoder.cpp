@@ -149,9 +149,18 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
         source = image.At(x, y);
         step = image.stride;
     } else {
-        // Pixels beyond the image are black.
-        std::memset(block, 0, sizeof block);
-        for (int r = 0; r < h; ++r) std::memcpy(block + r * 8, image.At(x, y + r), size_t(w) * 4);
+        // The part beyond the image repeats the last column and row: no reader shows
+        // it, and a flat continuation keeps the edge pixels' colours (black padding
+        // pulled them towards it).
+        for (int r = 0; r < 8; ++r) {
+            uint32_t* to = block + r * 8;
+            if (r < h) {
+                std::memcpy(to, image.At(x, y + r), size_t(w) * 4);
+                for (int c = w; c < 8; ++c) to[c] = to[w - 1];
+            } else {
+                std::memcpy(to, block + (h - 1) * 8, sizeof(uint32_t) * 8);
+            }
+        }
         source = block;
         step = 8;
     }

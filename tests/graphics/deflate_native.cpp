@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <string>
+
 #include "checksum.h"
 #include "deflate_support.h"
 
@@ -50,6 +52,24 @@ TEST(DeflateWithZlib, OurSizeIsCloseToZlibDefault) {
         ASSERT_EQ(compress2(theirs.data(), &bound, data.data(), uLong(data.size()), Z_DEFAULT_COMPRESSION), Z_OK);
         // Not a speed figure: a sanity bound that catches a broken match finder.
         EXPECT_LT(double(ours.size()), double(bound) * 1.15 + 64) << name;
+    }
+}
+
+TEST(DeflateWithZlib, NoLargerThanZlibDefaultOnPicturesAndText) {
+    // The match search trades time for size only where zlib's level 6 does too.
+    const std::pair<const char*, Bytes> cases[] = {
+        {"text", TextLike(400000, 61)},
+        {"photo", PhotoLike(400, 300, 62)},
+        {"screen", ScreenLike(400, 300, 63)},
+    };
+    for (const auto& [name, data] : cases) {
+        uLongf bound = compressBound(uLong(data.size()));
+        Bytes theirs(bound);
+        ASSERT_EQ(compress2(theirs.data(), &bound, data.data(), uLong(data.size()), Z_DEFAULT_COMPRESSION), Z_OK);
+        const size_t ours = OurZlib(data).size();
+        // Pictures within a few block headers; text is where the bounded walk gives
+        // up most: a little over, by measurement.
+        EXPECT_LE(double(ours), double(bound) * (name == std::string("text") ? 1.03 : 1.001)) << name;
     }
 }
 

@@ -133,6 +133,50 @@ TEST(Deflate, ShortMatchesFarAwayAreDropped) {
     }
 }
 
+TEST(Deflate, OutputDoesNotDependOnHowTheInputIsHandedIn) {
+    // The encoder takes input a block at a time: the split must not change a bit.
+    const std::pair<const char*, Bytes> cases[] = {
+        {"text", TextLike(120000, 41)},
+        {"screen", ScreenLike(300, 120, 42)},
+        {"runs", [] {
+             Bytes b;
+             for (int i = 0; b.size() < 90000; ++i) b.insert(b.end(), size_t(i % 70 + 1), uint8_t(i % 3));
+             return b;
+         }()},
+    };
+    for (const auto& [name, data] : cases) {
+        const Bytes whole = DeflateBytes(data);
+        for (size_t piece : {size_t(1), size_t(3), size_t(259), size_t(4096), size_t(40000)}) {
+            VectorSink sink;
+            Deflater deflater(sink);
+            for (size_t at = 0; at < data.size(); at += piece)
+                deflater.Put(data.data() + at, std::min(piece, data.size() - at));
+            deflater.Finish();
+            EXPECT_EQ(sink.bytes, whole) << name << " piece " << piece;
+        }
+    }
+}
+
+TEST(Deflate, LongStreamsKeepFindingMatchesAsPositionsGrow) {
+    // 20 MB, past the point where stored positions are moved down: a 3000-byte
+    // pattern with a changed byte now and then, so matches reach back across
+    // that point and a wrong position shows as wrong data.
+    const Bytes pattern = RandomBytes(3000, 51);
+    Bytes data;
+    data.reserve(20u << 20);
+    for (uint32_t i = 0; data.size() < (20u << 20); ++i) {
+        data.insert(data.end(), pattern.begin(), pattern.end());
+        data[data.size() - 1 - i % 2999] = uint8_t(i);
+    }
+    uint32_t adlerIn = 0, adlerOut = 0;
+    const Bytes stream = DeflateBytes(data, &adlerIn);
+    EXPECT_TRUE(InflateBytes(stream, data.size(), 65536, &adlerOut) == data);
+    EXPECT_EQ(adlerOut, adlerIn);
+    // Matches of 258 bytes and one change per 3000: about 15 matches per
+    // pattern; lost heads would make it far larger.
+    EXPECT_LT(stream.size(), data.size() / 60);
+}
+
 // Hand-made streams.
 Bytes Stored(std::initializer_list<std::pair<Bytes, bool>> blocks) {
     BitWriter w;

@@ -304,17 +304,33 @@ TEST(JpegPeer, EncoderBlocksAsWritten) {
         if (k) EXPECT_EQ(c.Block(0, 0, 0)[k], 0);
     }
     EXPECT_EQ(c.Block(0, 0, 0)[0], 1015);  // 127 through both passes of the forward transform
-    // A white 10 x 10: four blocks, the parts beyond the image black.
+    // A white 10 x 10: four blocks, the parts beyond the image repeating the last
+    // column and row, so every block is the flat white one.
     white.width = white.height = 10;
     white.pixels.assign(100, 0xFFFFFF);
+    // A black 10 x 10 with a white last column and row: the padding carries the
+    // white on, so the edge blocks are brighter than their visible share.
+    Picture framed = white;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) framed.pixels[size_t(y) * 10 + x] = 0;
     for (bool progressive : {false, true}) {
         ASSERT_TRUE(PeerCoefficients(SaveJpeg(white, 100, progressive, false), c));
         ASSERT_EQ(c.blocksWide[0], 2);
         ASSERT_EQ(c.blocksHigh[0], 2);
-        // Mean level of a block is DC / 8: 36 white samples of 127 and 28 black ones of -128.
-        EXPECT_NEAR(c.Block(0, 1, 0)[0] / 8.0, (16 * 127 - 48 * 128) / 64.0, 1.0);
-        EXPECT_NEAR(c.Block(0, 1, 1)[0] / 8.0, (4 * 127 - 60 * 128) / 64.0, 1.0);
-        EXPECT_EQ(c.Block(1, 1, 1)[0], 0);  // black and white both have no chroma
+        for (int by = 0; by < 2; ++by)
+            for (int bx = 0; bx < 2; ++bx) {
+                EXPECT_EQ(c.Block(0, bx, by)[0], 1015) << bx << "," << by;
+                for (int k = 1; k < 64; ++k) ASSERT_EQ(c.Block(0, bx, by)[k], 0) << bx << "," << by << " " << k;
+                EXPECT_EQ(c.Block(1, bx, by)[0], 0);
+            }
+        ASSERT_TRUE(PeerCoefficients(SaveJpeg(framed, 100, progressive, false), c));
+        // Mean level of a block is DC / 8. Right block: columns 8..9 visible, 9 white,
+        // padded with white: 7 of 8 columns white in rows 0..7.
+        EXPECT_NEAR(c.Block(0, 1, 0)[0] / 8.0, (56 * 127 - 8 * 128) / 64.0, 1.0);
+        EXPECT_NEAR(c.Block(0, 0, 1)[0] / 8.0, (56 * 127 - 8 * 128) / 64.0, 1.0);
+        // Corner block: only (8, 8) is black; the white row and column below and
+        // right of it fill the rest.
+        EXPECT_NEAR(c.Block(0, 1, 1)[0] / 8.0, (63 * 127 - 128) / 64.0, 1.0);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -566,6 +567,59 @@ TEST(JpegSave, SizesAndEdges) {
     params.format = Jpeg();
     EXPECT_THROW(GFXFile::SaveStream(wide, &s, nullptr, &params), EInvalidImage);
     EXPECT_TRUE(s.bytes.empty());
+}
+
+// Blocks cut by the right or bottom edge: the edge pixels come out as well as the
+// inner ones, whatever part of the block lies outside.
+TEST(JpegSave, PartialBlocksKeepTheEdgeColours) {
+    struct Case {
+        int width, height;
+        uint32_t colour;
+    };
+    const Case flat[] = {{1, 1, 0x336699}, {1, 1, 0xFF0000}, {3, 7, 0x336699}, {9, 1, 0x20C040}, {15, 15, 0xE0E0E0}};
+    for (const Case& c : flat)
+        for (bool progressive : {false, true}) {
+            Picture p;
+            p.width = c.width;
+            p.height = c.height;
+            p.pixels.assign(size_t(c.width) * c.height, c.colour);
+            const Picture back = Load(Save(p, 90, progressive));
+            for (uint32_t v : back.pixels)
+                for (int s = 0; s < 24; s += 8)
+                    ASSERT_NEAR(double(v >> s & 255), double(c.colour >> s & 255), 4.0)
+                        << c.width << "x" << c.height << " " << std::hex << c.colour << " got " << v;
+        }
+
+    // A photograph cut to 33 x 33 and a bright gradient of that size: the last
+    // column and row sit alone in their blocks and must come out about as well
+    // as the columns and rows inside.
+    const Picture rose = Rose();
+    Picture cut, gradient;
+    cut.width = cut.height = gradient.width = gradient.height = 33;
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 33; ++x) {
+            cut.pixels.push_back(rose.At(x + 20, y + 6));
+            gradient.pixels.push_back(uint32_t(200 + x) << 16 | uint32_t(170 + 2 * y) << 8 | uint32_t(240 - x - y));
+        }
+    for (const Picture* original : {&cut, &gradient})
+        for (bool progressive : {false, true}) {
+            const Picture back = Load(Save(*original, 75, progressive));
+            auto linePSNR = [&](bool column, int at) {
+                Picture a, b;
+                a.width = b.width = 33;
+                a.height = b.height = 1;
+                for (int i = 0; i < 33; ++i) {
+                    a.pixels.push_back(column ? original->At(at, i) : original->At(i, at));
+                    b.pixels.push_back(column ? back.At(at, i) : back.At(i, at));
+                }
+                return PSNR(a, b);
+            };
+            double worstInner = 99;
+            for (int i = 0; i < 32; ++i) worstInner = std::min({worstInner, linePSNR(true, i), linePSNR(false, i)});
+            const char* what = original == &cut ? "photo" : "gradient";
+            EXPECT_GE(linePSNR(true, 32), worstInner - 2.0) << what << " progressive " << progressive;
+            EXPECT_GE(linePSNR(false, 32), worstInner - 2.0) << what << " progressive " << progressive;
+        }
 }
 
 TEST(JpegSave, ReportsProgressAndStops) {

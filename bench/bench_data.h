@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -28,6 +29,16 @@ double BestSeconds(int runs, Work&& work) {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) best = std::min(best, SecondsOf(work));
     return best;
+}
+
+// The size of the generated photo and screenshot: 4000 x 3000, or a quarter
+// of each side when QX_BENCH_QUICK is set (a check that everything runs).
+struct BenchSize {
+    int width, height;
+};
+inline BenchSize BenchPictureSize() {
+    const char* quick = std::getenv("QX_BENCH_QUICK");
+    return quick && *quick ? BenchSize{1000, 750} : BenchSize{4000, 3000};
 }
 
 // A photo-like scene (smooth shading, texture and sensor noise), RGB, 3 bytes

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void Run(const std::string& command) {
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
+    if (std::system(("(" + command + ") >/dev/null 2>&1").c_str()) != 0) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }

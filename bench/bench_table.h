@@ -44,22 +44,28 @@ inline double MillisecondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// `before` runs untimed ahead of every run of either side (e.g. a fresh copy
-// of a picture the work changes).
+// `oursBefore` and `peerBefore` run untimed ahead of every run of their side
+// (e.g. a fresh copy of a picture the work changes).
 inline Turns TakeTurns(const std::function<void()>& ours, const std::function<void()>& peer,
-                       const std::function<void()>& before = [] {}) {
-    before();
+                       const std::function<void()>& oursBefore, const std::function<void()>& peerBefore) {
+    oursBefore();
     ours();
-    before();
+    peerBefore();
     peer();
     Turns t;
     for (int i = 0; i < kTableRuns; ++i) {
-        before();
+        oursBefore();
         t.ours.push_back(MillisecondsOf(ours));
-        before();
+        peerBefore();
         t.peer.push_back(MillisecondsOf(peer));
     }
     return t;
+}
+
+// The same `before` for both sides.
+inline Turns TakeTurns(const std::function<void()>& ours, const std::function<void()>& peer,
+                       const std::function<void()>& before = [] {}) {
+    return TakeTurns(ours, peer, before, before);
 }
 
 // One side alone (its peer is timed in another process): untimed run first.

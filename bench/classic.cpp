@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
             const std::string ours = (dir / (std::string("ours") + c.extension)).string();
             const std::string peer = (dir / (std::string("peer") + c.extension)).string();
             const std::string ourBmp = (dir / "ours-out.bmp").string(), peerBmp = (dir / "peer-out.bmp").string();
-            const std::string label = std::string(c.label) + " " + pictureName;
+            const std::string label =
+                std::string(c.label) + " " + pictureName + " " + std::to_string(w) + " x " + std::to_string(h);
             const std::string peerName = c.peerLoad.rfind(im, 0) == 0 ? "ImageMagick process" : "netpbm processes";
             const Turns save = TakeTurns([&] { Run(driver + " " + c.ourOptions + " " + bmp + " " + ours); },
                                          [&] { Run(Format(c.peerSave, bmp, peer)); });

@@ -1,8 +1,8 @@
 // Extraction of a 200 MB payload (four 50 MB files): the installation
 // engine's ExtractFiles (disk reader, inflate, temporary file, checks, gauge
 // and cancel checks, replace) beside zlib alone inflating the same streams
-// from the same disk file into files. Run by hand under Wine; prints both
-// times and the ratio (ours / zlib; the aim is 1.1 or less).
+// from the same disk file into files. Run under Wine by bench/run; prints
+// both times and the ratio (ours / zlib; the aim is 1.1 or less).
 #include <windows.h>
 #include <zlib.h>
 

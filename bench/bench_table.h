@@ -62,6 +62,23 @@ inline Turns TakeTurns(const std::function<void()>& ours, const std::function<vo
     return t;
 }
 
+// Ours beside several peers: each turn runs ours once and then every peer
+// once, so a slow run of ours is not repeated for each peer. One Turns a peer.
+inline std::vector<Turns> TakeTurns(const std::function<void()>& ours,
+                                    const std::vector<std::function<void()>>& peers) {
+    ours();
+    for (const auto& peer : peers) peer();
+    std::vector<Turns> t(peers.size());
+    for (int i = 0; i < kTableRuns; ++i) {
+        const double o = MillisecondsOf(ours);
+        for (size_t p = 0; p < peers.size(); ++p) {
+            t[p].ours.push_back(o);
+            t[p].peer.push_back(MillisecondsOf(peers[p]));
+        }
+    }
+    return t;
+}
+
 // The same `before` for both sides.
 inline Turns TakeTurns(const std::function<void()>& ours, const std::function<void()>& peer,
                        const std::function<void()>& before = [] {}) {

@@ -77,12 +77,12 @@ void Run(const char* name, const Bytes& data) {
         ours = std::move(sink.bytes);
     };
     Bytes z6, z9;
-    const std::vector<Turns> t =
+    const std::vector<Turns> levels =
         TakeTurns(deflate, {[&] { z6 = Zlib(data, 6); }, [&] { z9 = Zlib(data, 9); }});
     std::snprintf(what, sizeof what, "deflate %s (%.1f MB)", name, double(data.size()) / 1e6);
     // Both streams carry zlib's 2-byte header and 4-byte checksum.
-    TableRow("deflate", what, "zlib level 6", t[0], SizeNote(ours.size() + 6, z6.size()));
-    TableRow("deflate", what, "zlib level 9", t[1], SizeNote(ours.size() + 6, z9.size()));
+    TableRow("deflate", what, "zlib level 6", levels[0], SizeNote(ours.size() + 6, z6.size()));
+    TableRow("deflate", what, "zlib level 9", levels[1], SizeNote(ours.size() + 6, z9.size()));
     const Bytes zs = std::move(z6);
     Bytes raw(zs.begin() + 2, zs.end() - 4);  // our inflater reads raw deflate data
     Bytes out(data.size());

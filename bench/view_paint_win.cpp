@@ -129,17 +129,18 @@ int main() {
         g_plain.n = c.n;
         g_plain.d = c.d;
         // The same window area, painted by the view or by the plain window.
-        const Turns t = TakeTurns([&] { RepaintMilliseconds(window); }, [&] { RepaintMilliseconds(plain); },
-                                  [&] {
-                                      ShowWindow(plain, SW_HIDE);
-                                      view->Show();
-                                      Pump();
-                                  },
-                                  [&] {
-                                      view->Hide();
-                                      ShowWindow(plain, SW_SHOW);
-                                      Pump();
-                                  });
+        // Each figure is the mean of repeated repaints over at least 200 ms.
+        Turns t;
+        for (int i = 0; i < kTableRuns; ++i) {
+            ShowWindow(plain, SW_HIDE);
+            view->Show();
+            Pump();
+            t.ours.push_back(RepaintMilliseconds(window));
+            view->Hide();
+            ShowWindow(plain, SW_SHOW);
+            Pump();
+            t.peer.push_back(RepaintMilliseconds(plain));
+        }
         TableRow("view", std::string("full repaint, ") + c.name + ", " + size, "one StretchDIBits", t);
         Pump();
     }

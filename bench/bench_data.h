@@ -1,10 +1,11 @@
 #pragma once
-// What every benchmark shares: the timer, and generated pictures for the
-// codec benchmarks.
+// What every benchmark shares: the clock, and generated pictures (a photo and
+// a screenshot) for the codec benchmarks. Timing in turns: bench_table.h.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -13,21 +14,14 @@ inline double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Seconds of one run of work.
-template <typename Work>
-double SecondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return SecondsSince(start);
-}
-
-// The fastest of several runs, in seconds: the machine is shared, and the
-// least disturbed run is the truest figure.
-template <typename Work>
-double BestSeconds(int runs, Work&& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) best = std::min(best, SecondsOf(work));
-    return best;
+// The size of the generated photo and screenshot: 4000 x 3000, or a quarter
+// of each side when QX_BENCH_QUICK is set (a check that everything runs).
+struct BenchSize {
+    int width, height;
+};
+inline BenchSize BenchPictureSize() {
+    const char* quick = std::getenv("QX_BENCH_QUICK");
+    return quick && *quick ? BenchSize{1000, 750} : BenchSize{4000, 3000};
 }
 
 // A photo-like scene (smooth shading, texture and sensor noise), RGB, 3 bytes

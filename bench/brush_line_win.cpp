@@ -1,14 +1,16 @@
 // A 64 x 64 brush along a 4000-pixel diagonal of a 4000 x 3000 picture:
 // BrushLine's stamps per second beside a plain keyed copy loop of the same
-// footprint at the same points. Run by hand under Wine; prints the ratio
-// (ours / plain; 1 is as fast as the plain loop).
+// footprint at the same points. Run under Wine by bench/run; prints our time /
+// the plain loop's time.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "bench_support_win.h"
+#include "bench_table.h"
 #include "brush_engine.h"
 #include "document/udbuffer.h"
 #include "settings/settings.h"
@@ -54,8 +56,6 @@ int main() {
 
     // The diagonal: 4000 pixels along x, 3000 along y, one stamp per pixel.
     const int stamps = kWidth;
-    const double ours = BestRunSeconds(5, [] { BrushLine(0, 0, kWidth - 1, kHeight - 1, 1, 1); });
-
     std::vector<std::pair<int, int>> points;
     int err = 2 * (kHeight - 1) - (kWidth - 1), y = 0;
     for (int x = 0; x < kWidth; ++x) {
@@ -67,14 +67,11 @@ int main() {
             err += 2 * (kHeight - 1);
         }
     }
-    const double plain = BestRunSeconds(5, [&] {
+    const Turns t = TakeTurns([] { BrushLine(0, 0, kWidth - 1, kHeight - 1, 1, 1); }, [&] {
         for (const auto& [px, py] : points) PlainStamp(host.document, ColoredBrush, px - kBrush / 2, py - kBrush / 2);
     });
-
-    std::printf("64 x 64 brush, %d stamps along a 4000 x 3000 diagonal\n", stamps);
-    std::printf("BrushLine   %.4f s  %.0f stamps/s\n", ours, stamps / ours);
-    std::printf("plain loop  %.4f s  %.0f stamps/s\n", plain, stamps / plain);
-    std::printf("ratio (ours / plain, stamps per second) %.2f\n", plain / ours);
+    TableRow("painting", "BrushLine 64 x 64, " + std::to_string(stamps) + " stamps on 4000 x 3000",
+             "plain keyed stamp loop", t);
     SetToolHost(nullptr);
     return 0;
 }

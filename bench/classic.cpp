@@ -1,48 +1,41 @@
-// Load and save time per megapixel of the FRM, PCX, IFF and TGA codecs beside
-// ImageMagick's (netpbm's for IFF, which ImageMagick hands IFF to) on the same
-// files in the same run. The peers run as commands; their start-up (and, for
-// saves, reading the source PPM) is timed separately and taken off.
+// Loads and saves of the BMP, FRM, PCX, IFF and TGA codecs as whole processes:
+// our driver (qxconvert) beside ImageMagick's convert (netpbm for IFF, which
+// ImageMagick hands IFF to), both reading a file and writing a file without a
+// sync, single-threaded. A load is measured as "file of the format -> 24-bit
+// BMP" on both sides, a save as "24-bit BMP -> file of the format".
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_data.h"
-#include "buffer.h"
-#include "gfxfile.h"
+#include "bench_table.h"
 
 namespace {
 
-constexpr int kWidth = 2048, kHeight = 1536;
-constexpr double kMegapixels = double(kWidth) * kHeight / 1e6;
+namespace fs = std::filesystem;
 
-double CommandSeconds(const std::string& command) {
-    return BestSeconds(5, [&] {
-        if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
-            std::fprintf(stderr, "failed: %s\n", command.c_str());
-            std::exit(1);
-        }
-    });
+void Run(const std::string& command) {
+    if (std::system(("(" + command + ") >/dev/null 2>&1").c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
 }
 
 struct Codec {
     const char* label;
     const char* extension;
-    int8_t bpp;
-    // Peer commands; %s is the file. Load: reads a file of the format.
-    // Save: writes one from the source PPM (given as %1 then the target %2).
+    const char* ourOptions;
+    // Peer commands: %1 the input, %2 the output.
     std::string peerLoad;
     std::string peerSave;
-    std::string peerSaveBase;  // the same command without the encoding
 };
 
-std::string Format(std::string pattern, const std::string& a, const std::string& b = "") {
+std::string Format(std::string pattern, const std::string& a, const std::string& b) {
     for (size_t at; (at = pattern.find("%1")) != std::string::npos;) pattern.replace(at, 2, a);
     for (size_t at; (at = pattern.find("%2")) != std::string::npos;) pattern.replace(at, 2, b);
     return pattern;
@@ -50,65 +43,53 @@ std::string Format(std::string pattern, const std::string& a, const std::string&
 
 }  // namespace
 
-int main() {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("qxbench-classic-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string im = "/usr/bin/convert";
+int main(int argc, char** argv) {
+    // The driver sits beside the benchmarks in the build folder.
+    const std::string driver = (fs::absolute(argv[0]).parent_path() / "qxconvert").string();
+    if (!fs::exists(driver)) {
+        std::fprintf(stderr, "bench_classic: %s is missing\n", driver.c_str());
+        return 1;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("qxbench-classic-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string im = "MAGICK_THREAD_LIMIT=1 /usr/bin/convert";
     const Codec codecs[] = {
-        {"FRM 24 (peer: PPM)", ".frm", 24, im + " %1 null:", im + " %1 %2.ppm", im + " %1 null:"},
-        {"PCX 24", ".pcx", 24, im + " %1 null:", im + " %1 %2", im + " %1 null:"},
-        {"IFF 24", ".iff", 24, "ilbmtoppm %1", "ppmtoilbm -24force %1", "ppmtoppm < %1"},
-        {"TGA 24", ".tga", 24, im + " %1 null:", im + " %1 -compress RLE %2", im + " %1 null:"},
+        {"BMP 24", ".bmp", "--bpp 24", im + " %1 -type truecolor -compress none BMP3:%2", im + " %1 -type truecolor -compress none BMP3:%2"},
+        {"BMP 8", ".bmp", "--bpp 8", im + " %1 -type truecolor -compress none BMP3:%2", im + " %1 -type palette -compress none BMP3:%2"},
+        {"BMP 8 run-length", ".rle", "--bpp 8", im + " BMP:%1 -type truecolor -compress none BMP3:%2", im + " %1 -type palette -compress RLE BMP3:%2"},
+        {"FRM 24 (peer: PPM)", ".frm", "--bpp 24", im + " %1.ppm -compress none BMP3:%2", im + " %1 %2.ppm"},
+        {"PCX 24", ".pcx", "--bpp 24", im + " %1 -type truecolor -compress none BMP3:%2", im + " %1 %2"},
+        {"IFF 24 (peer: netpbm)", ".iff", "--bpp 24", "ilbmtoppm %1 | ppmtobmp -bpp 24 > %2", "bmptoppm %1 | ppmtoilbm -24force > %2"},
+        {"TGA 24", ".tga", "--bpp 24", im + " %1 -type truecolor -compress none BMP3:%2", im + " %1 -compress RLE %2"},
     };
-    const double startup = CommandSeconds(im + " -size 1x1 xc:black null:");
-
-    std::printf("%d x %d pixels (%.2f MP); ms per megapixel, best of several runs\n", kWidth, kHeight, kMegapixels);
-    std::printf("%-20s %-7s %9s %9s %7s %9s %9s %7s %9s %9s\n", "codec", "picture", "load", "peer", "ratio", "save",
-                "peer", "ratio", "to memory", "file KiB");
+    const auto [w, h] = BenchPictureSize();
     for (int picture = 0; picture < 2; ++picture) {
-        const std::vector<uint8_t> rgb = picture == 0 ? BenchPhoto(kWidth, kHeight) : BenchScreen(kWidth, kHeight);
-        Buffer image;
-        if (!image.Alloc({kWidth, kHeight})) throw std::bad_alloc();
-        for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
-            image.pixels[i] = uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
-        const std::string source = (dir / "source.ppm").string();
+        const char* pictureName = picture == 0 ? "photo" : "screen";
+        const std::vector<uint8_t> rgb = picture == 0 ? BenchPhoto(w, h) : BenchScreen(w, h);
+        const std::string ppm = (dir / "source.ppm").string(), bmp = (dir / "source.bmp").string();
         {
-            std::ofstream out(source, std::ios::binary);
-            out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+            std::ofstream out(ppm, std::ios::binary);
+            out << "P6\n" << w << " " << h << "\n255\n";
             out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
         }
+        Run(im + " " + ppm + " -type truecolor -compress none BMP3:" + bmp);
         for (const Codec& c : codecs) {
             const std::string ours = (dir / (std::string("ours") + c.extension)).string();
-            GFXSaveParams params;
-            params.bpp = c.bpp;
-            const double save = BestSeconds(9, [&] { GFXFile::Save(image, ours, nullptr, &params); });
-            // The codec alone, into memory: no file, no flush to the disk.
-            const double encode = BestSeconds(9, [&] {
-                TMemoryStream memory;
-                memory.name = ours;
-                GFXFile::SaveStream(image, &memory, nullptr, &params);
-            });
-            const double load = BestSeconds(9, [&] {
-                Buffer back;
-                GFXFile::Load(back, ours, nullptr, 0, nullptr);
-            });
-            // The peers read our file, and write theirs from the same pixels.
-            const std::string peerTarget = (dir / (std::string("peer") + c.extension)).string();
-            const bool netpbm = c.peerLoad.rfind(im, 0) != 0;
-            const double peerLoad =
-                CommandSeconds(Format(c.peerLoad, std::string(c.extension) == ".frm" ? source : ours)) -
-                (netpbm ? 0.0 : startup);
-            const double peerSave = CommandSeconds(Format(c.peerSave, source, peerTarget)) -
-                                    CommandSeconds(Format(c.peerSaveBase, source));
-            std::printf("%-20s %-7s %9.2f %9.2f %7.2f %9.2f %9.2f %7.2f %9.2f %9.0f\n", c.label,
-                        picture == 0 ? "photo" : "screen", load * 1e3 / kMegapixels, peerLoad * 1e3 / kMegapixels,
-                        peerLoad / load, save * 1e3 / kMegapixels, peerSave * 1e3 / kMegapixels, peerSave / save,
-                        encode * 1e3 / kMegapixels, double(std::filesystem::file_size(ours)) / 1024);
+            const std::string peer = (dir / (std::string("peer") + c.extension)).string();
+            const std::string ourBmp = (dir / "ours-out.bmp").string(), peerBmp = (dir / "peer-out.bmp").string();
+            const std::string label =
+                std::string(c.label) + " " + pictureName + " " + std::to_string(w) + " x " + std::to_string(h);
+            const std::string peerName = c.peerLoad.rfind(im, 0) == 0 ? "ImageMagick process" : "netpbm processes";
+            const Turns save = TakeTurns([&] { Run(driver + " " + c.ourOptions + " " + bmp + " " + ours); },
+                                         [&] { Run(Format(c.peerSave, bmp, peer)); });
+            TableRow("files", "save " + label, peerName, save, "whole processes, BMP in, file out");
+            // Both load the file we wrote (the FRM peer reads the same pixels as PPM).
+            const std::string peerInput = std::string(c.extension) == ".frm" ? (dir / "source").string() : ours;
+            const Turns load = TakeTurns([&] { Run(driver + " " + ours + " " + ourBmp); },
+                                         [&] { Run(Format(c.peerLoad, peerInput, peerBmp)); });
+            TableRow("files", "load " + label, peerName, load, "whole processes, file in, BMP out");
         }
     }
-    std::printf("ratio = peer time / our time (above 1: we are faster); save includes the safe save's\n"
-                "temporary file and its flush to the disk, \"to memory\" is the codec alone\n");
-    std::filesystem::remove_all(dir);
+    fs::remove_all(dir);
     return 0;
 }

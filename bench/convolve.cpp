@@ -1,12 +1,14 @@
 // The custom filter's 5 x 5 convolution on a 12-megapixel picture beside a
 // plain loop that clamps every fetch and sums in float. ImageMagick is not
-// run here: it is not one of the project's packages. Prints milliseconds per
-// megapixel and the plain loop's time / ours (above 1: ours is faster).
+// run here: it is not one of the project's packages. Prints our time / the
+// plain loop's time (below 1: ours is faster).
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_table.h"
 #include "convolution.h"
 
 namespace {
@@ -34,7 +36,7 @@ void PlainConvolve(const std::vector<uint32_t>& src, std::vector<uint32_t>& dst,
 }  // namespace
 
 int main() {
-    const int width = 4000, height = 3000;
+    const int width = BenchPictureSize().width, height = BenchPictureSize().height;
     std::vector<uint8_t> rgb = BenchPhoto(width, height);
     std::vector<uint32_t> src(size_t(width) * height), ours(src.size()), plain(src.size());
     for (size_t i = 0; i < src.size(); ++i)
@@ -49,15 +51,14 @@ int main() {
     for (int i = 0; i < 25; ++i) k[i] = conv.Weight(i / 5, i % 5);
     const ConvolutionSource source{src.data(), width, width, height};
 
-    const double tOurs = BestSeconds(3, [&] {
-        for (int y = 0; y < height; ++y) conv.FilterRow(source, ours.data() + size_t(y) * width, y, 0, width - 1, false);
-    });
-    const double tPlain = BestSeconds(3, [&] { PlainConvolve(src, plain, width, height, k); });
+    const Turns t = TakeTurns(
+        [&] {
+            for (int y = 0; y < height; ++y) conv.FilterRow(source, ours.data() + size_t(y) * width, y, 0, width - 1, false);
+        },
+        [&] { PlainConvolve(src, plain, width, height, k); });
     size_t differ = 0;
     for (size_t i = 0; i < src.size(); ++i) differ += ours[i] != plain[i];
-    const double megapixels = double(width) * height / 1e6;
-    std::printf("5x5 convolution %dx%d  ours %7.3f ms/MP   plain loop %7.3f ms/MP   plain/ours %5.2f  (%zu pixels differ "
-                "by the rounding rules)\n",
-                width, height, tOurs * 1000 / megapixels, tPlain * 1000 / megapixels, tPlain / tOurs, differ);
+    TableRow("filters", "5x5 convolution photo " + std::to_string(width) + " x " + std::to_string(height),
+             "plain float loop -O2", t, std::to_string(differ) + " pixels differ by the rounding rules");
     return 0;
 }

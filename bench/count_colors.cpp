@@ -1,11 +1,13 @@
 // Colour counting of the information panel: the 32-pass count with its 64 KB
 // set beside one pass over a 2 MB bitset, on a 12-megapixel picture.
-// Prints milliseconds per megapixel and our time / the single pass's time.
+// Prints our time / the single pass's time.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_table.h"
 #include "buffer.h"
 #include "dialogs/count_colors.h"
 
@@ -25,22 +27,18 @@ int SinglePassCount(const Buffer& b) {
     return found;
 }
 
-void Measure(const char* what, const Buffer& b) {
-    const double megapixels = double(b.Width()) * b.Height() / 1e6;
+void Measure(const std::string& what, const Buffer& b) {
     int ours = 0, peer = 0;
-    double tOurs = 1e30, tPeer = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        tOurs = std::min(tOurs, SecondsOf([&] { ours = CountColors(b); }) * 1000.0);
-        tPeer = std::min(tPeer, SecondsOf([&] { peer = SinglePassCount(b); }) * 1000.0);
-    }
-    std::printf("%-22s %9d colours  CountColors %7.3f ms/MP   2 MB bitset %7.3f ms/MP   ratio %5.2f%s\n", what,
-                ours, tOurs / megapixels, tPeer / megapixels, tOurs / tPeer, ours == peer ? "" : "  MISMATCH");
+    const Turns t = TakeTurns([&] { ours = CountColors(b); }, [&] { peer = SinglePassCount(b); });
+    TableRow("filters", "CountColors " + what, "one pass, 2 MB bitset", t,
+             std::to_string(ours) + " colours" + (ours == peer ? "" : " MISMATCH"));
 }
 
 }  // namespace
 
 int main() {
-    const int width = 4000, height = 3000;
+    const int width = BenchPictureSize().width, height = BenchPictureSize().height;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
     Buffer b;
     if (!b.Alloc({width, height})) return 1;
 
@@ -50,14 +48,14 @@ int main() {
             const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
             *b.At(x, y) = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
         }
-    Measure("photo 4000 x 3000", b);
+    Measure("photo " + size, b);
 
     std::mt19937 rng(7);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) *b.At(x, y) = rng();
-    Measure("noise 4000 x 3000", b);
+    Measure("noise " + size, b);
 
     b.Box({0, 0, width - 1, height - 1}, 0x808080);
-    Measure("flat 4000 x 3000", b);
+    Measure("flat " + size, b);
     return 0;
 }

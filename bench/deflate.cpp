@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_table.h"
 #include "checksum.h"
 #include "deflate.h"
 #include "inflate.h"
@@ -49,46 +51,64 @@ Bytes Filtered(const Bytes& rgb, int width) {
     return out;
 }
 
+// zlib's whole-buffer deflate at a level, into memory as ours writes.
+Bytes Zlib(const Bytes& data, int level) {
+    uLongf n = compressBound(uLong(data.size()));
+    Bytes zs(n);
+    compress2(zs.data(), &n, data.data(), uLong(data.size()), level);
+    zs.resize(n);
+    return zs;
+}
+
+std::string SizeNote(size_t ours, size_t theirs) {
+    char note[96];
+    std::snprintf(note, sizeof note, "size ours/zlib %.3f (%zu / %zu B)", double(ours) / double(theirs), ours, theirs);
+    return note;
+}
+
 void Run(const char* name, const Bytes& data) {
-    const double mb = double(data.size()) / 1e6;
-    Bytes zs;
-    double zDeflate = BestSeconds(3, [&] {
-        uLongf n = compressBound(uLong(data.size()));
-        zs.resize(n);
-        compress2(zs.data(), &n, data.data(), uLong(data.size()), Z_DEFAULT_COMPRESSION);
-        zs.resize(n);
-    });
+    char what[64];
     Bytes ours;
-    double oDeflate = BestSeconds(3, [&] {
+    auto deflate = [&] {
         Sink sink;
         Deflater d(sink);
         d.Put(data.data(), data.size());
         d.Finish();
         ours = std::move(sink.bytes);
-    });
+    };
+    Bytes z6, z9;
+    const std::vector<Turns> levels =
+        TakeTurns(deflate, {[&] { z6 = Zlib(data, 6); }, [&] { z9 = Zlib(data, 9); }});
+    std::snprintf(what, sizeof what, "deflate %s (%.1f MB)", name, double(data.size()) / 1e6);
+    // Both streams carry zlib's 2-byte header and 4-byte checksum.
+    TableRow("deflate", what, "zlib level 6", levels[0], SizeNote(ours.size() + 6, z6.size()));
+    TableRow("deflate", what, "zlib level 9", levels[1], SizeNote(ours.size() + 6, z9.size()));
+    const Bytes zs = std::move(z6);
     Bytes raw(zs.begin() + 2, zs.end() - 4);  // our inflater reads raw deflate data
     Bytes out(data.size());
-    double zInflate = BestSeconds(7, [&] {
-        uLongf n = uLongf(out.size());
-        uncompress(out.data(), &n, zs.data(), uLong(zs.size()));
-    });
-    double oInflate = BestSeconds(7, [&] {
-        Source src(raw);
-        Inflater inf(src);
-        inf.Read(out.data(), out.size());
-        if (inf.Adler() != adler32(1, data.data(), uInt(data.size()))) std::printf("  ADLER MISMATCH\n");
-    });
-    double oInflateOwn = BestSeconds(7, [&] {
+    bool adler = true;
+    const Turns t = TakeTurns(
+        [&] {
+            Source src(raw);
+            Inflater inf(src);
+            inf.Read(out.data(), out.size());
+            adler = adler && inf.Adler() == adler32(1, data.data(), uInt(data.size()));
+        },
+        [&] {
+            uLongf n = uLongf(out.size());
+            uncompress(out.data(), &n, zs.data(), uLong(zs.size()));
+        });
+    bool same = out == data;
+    {
         Source src(ours);
         Inflater inf(src);
+        std::fill(out.begin(), out.end(), 0);
         inf.Read(out.data(), out.size());
-    });
-    bool same = out == data;
-    std::printf("%-16s %6.2f MB  deflate: zlib-6 %7.1f MB/s %9zu B | ours %7.1f MB/s %9zu B | size ours/zlib %.3f speed ours/zlib %.2f\n",
-                name, mb, mb / zDeflate, zs.size(), mb / oDeflate, ours.size() + 6, double(ours.size() + 6) / double(zs.size()),
-                zDeflate / oDeflate);
-    std::printf("%-16s %6.2f MB  inflate: zlib %7.1f MB/s | ours %7.1f MB/s (own stream %7.1f MB/s) | speed ours/zlib %.2f %s\n",
-                name, mb, mb / zInflate, mb / oInflate, mb / oInflateOwn, zInflate / oInflate, same ? "" : "OUTPUT MISMATCH");
+        same = same && out == data;
+    }
+    std::snprintf(what, sizeof what, "inflate %s", name);
+    TableRow("deflate", what, "zlib uncompress", t,
+             !adler ? "ADLER MISMATCH" : same ? "zlib level 6 stream" : "OUTPUT MISMATCH");
 }
 
 Bytes TextData(size_t n) {
@@ -105,9 +125,8 @@ Bytes TextData(size_t n) {
 }  // namespace
 
 int main() {
-    const int w = 1600, h = 1200;
+    const auto [w, h] = BenchPictureSize();
     Bytes photo = BenchPhoto(w, h), screen = BenchScreen(w, h);
-    std::printf("Deflate/inflate against zlib (ratios > 1 mean ours is faster; size ratio < 1 means smaller)\n");
     Run("photo raw", photo);
     Run("photo filtered", Filtered(photo, w));
     Run("screen raw", screen);

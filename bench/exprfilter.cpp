@@ -1,21 +1,26 @@
-// Expression filters over a large image: the compiled code against the same
-// formulas as plain C++ loops, and against ImageMagick's -fx, in megapixels
-// per second (single thread everywhere).
+// Expression filters over the photo: the compiled code against the same
+// formulas as plain C++ loops in this process, and as whole processes (our
+// driver beside ImageMagick's convert -fx on a smaller picture, both BMP in and
+// BMP out). Single thread everywhere.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench_data.h"
+#include "bench_table.h"
+#include "gfxfile.h"
 #include "expr_run.h"
 
 namespace {
 
-constexpr int Width = 2048, Height = 1536;
 constexpr int MagickWidth = 512, MagickHeight = 384;  // -fx is slow: a smaller image
 
 struct Case {
@@ -126,83 +131,72 @@ void FillImage(Buffer& image, int width, int height) {
         }
 }
 
-bool WritePpm(const std::string& path, const Buffer& image) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fprintf(f, "P6\n%d %d\n255\n", image.Width(), image.Height());
-    std::vector<uint8_t> row(size_t(image.Width()) * 3);
-    for (int y = 0; y < image.Height(); ++y) {
-        const uint32_t* s = image.At(0, y);
-        for (int x = 0; x < image.Width(); ++x) {
-            row[3 * x] = uint8_t(s[x] >> 16);
-            row[3 * x + 1] = uint8_t(s[x] >> 8);
-            row[3 * x + 2] = uint8_t(s[x]);
-        }
-        std::fwrite(row.data(), 1, row.size(), f);
-    }
-    return std::fclose(f) == 0;
+// The photo in 32-bit pixels.
+void PhotoImage(Buffer& image, int width, int height) {
+    if (!image.Alloc(Pair<int>{width, height})) throw std::bad_alloc();
+    const std::vector<uint8_t> rgb = BenchPhoto(width, height);
+    for (size_t i = 0; i < size_t(width) * height; ++i)
+        image.pixels[i] = uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
 }
 
-// Seconds of -fx alone: a convert with the expression minus one without.
-double MagickSeconds(const std::string& input, const char* fx) {
-    const char* convert = "/usr/bin/convert";
-    auto run = [&](const std::string& args) {
-        std::string command = std::string("MAGICK_THREAD_LIMIT=1 ") + convert + " " + input + " " + args +
-                              " /tmp/qx_exprbench_out.ppm 2>/dev/null";
-        int rc = 0;
-        double s = SecondsOf([&] { rc = std::system(command.c_str()); });
-        return rc == 0 ? s : -1.0;
-    };
-    double copy = 1e30, withFx = 1e30;
-    for (int n = 0; n < 2; ++n) {
-        double c = run("");
-        double f = run("-fx '" + std::string(fx) + "'");
-        if (c < 0 || f < 0) return -1.0;
-        copy = std::min(copy, c);
-        withFx = std::min(withFx, f);
+void Command(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
     }
-    return std::max(withFx - copy, 1e-6);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const auto [Width, Height] = BenchPictureSize();
     Buffer source, destination, plain;
-    FillImage(source, Width, Height);
+    PhotoImage(source, Width, Height);
     FillImage(destination, Width, Height);
     FillImage(plain, Width, Height);
-    Buffer small;
-    FillImage(small, MagickWidth, MagickHeight);
-    const std::string smallPath = "/tmp/qx_exprbench_in.ppm";
-    bool haveMagick = !std::getenv("QX_BENCH_NO_MAGICK") && WritePpm(smallPath, small) &&
-                      std::system("test -x /usr/bin/convert") == 0;
 
-    const double megapixels = double(Width) * Height / 1e6;
-    const double smallMegapixels = double(MagickWidth) * MagickHeight / 1e6;
-    std::printf("expression filter, %d x %d pixels (ImageMagick -fx on %d x %d), megapixels per second\n",
-                Width, Height, MagickWidth, MagickHeight);
-    std::printf("%-16s %10s %10s %8s %10s %10s\n", "filter", "compiled", "C++ loop", "ratio", "-fx", "ratio");
+    // The whole-process peers: the driver beside the benchmarks, ImageMagick's convert.
+    namespace fs = std::filesystem;
+    const std::string driver = (fs::absolute(argv[0]).parent_path() / "qxconvert").string();
+    const fs::path dir = fs::temp_directory_path() / ("qxbench-expr-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string smallPath = (dir / "in.bmp").string();
+    const std::string ourOut = (dir / "ours.bmp").string(), peerOut = (dir / "peer.bmp").string();
+    bool haveMagick = !std::getenv("QX_BENCH_NO_MAGICK") && fs::exists(driver) && std::system("test -x /usr/bin/convert") == 0;
+    if (haveMagick) {
+        Buffer small;
+        FillImage(small, MagickWidth, MagickHeight);
+        GFXSaveParams params;
+        params.bpp = 24;
+        haveMagick = GFXFile::Save(small, smallPath, nullptr, &params);
+    }
+
+    const std::string size = std::to_string(Width) + " x " + std::to_string(Height);
+    const std::string smallSize = std::to_string(MagickWidth) + " x " + std::to_string(MagickHeight);
     ExprCompiler compiler;
     FilterContext context;
     int32_t sliders[8] = {};
     for (const Case& c : Cases) {
         for (int n = 0; n < 3; ++n)
             if (compiler.CompileChannel(n, c.channels[n]).error) {
-                std::printf("%s: does not compile\n", c.name);
+                std::fprintf(stderr, "%s: does not compile\n", c.name);
                 return 1;
             }
         compiler.BuildPrologue();
-        double compiled = BestSeconds(5, [&] {
-            RunExpressionFilter(compiler.Code(), context, sliders, source, destination, false, nullptr);
-        });
-        double loop = BestSeconds(5, [&] { c.plain(source, plain, context); });
-        double compiledRate = megapixels / compiled, loopRate = megapixels / loop;
-        std::printf("%-16s %10.1f %10.1f %8.2f", c.name, compiledRate, loopRate, compiledRate / loopRate);
-        double magick = haveMagick ? MagickSeconds(smallPath, c.fx) : -1.0;
-        if (magick > 0)
-            std::printf(" %10.2f %10.0f\n", smallMegapixels / magick, compiledRate / (smallMegapixels / magick));
-        else
-            std::printf(" %10s %10s\n", "n/a", "n/a");
+        const Turns inProcess = TakeTurns(
+            [&] { RunExpressionFilter(compiler.Code(), context, sliders, source, destination, false, nullptr); },
+            [&] { c.plain(source, plain, context); });
+        TableRow("expr", std::string(c.name) + " " + size, "C++ loop -O2", inProcess, "one thread");
+        if (!haveMagick) continue;
+        const std::string formulas = std::string(c.channels[0]) + ";" + c.channels[1] + ";" + c.channels[2];
+        const Turns processes = TakeTurns(
+            [&] { Command("'" + driver + "' --expr '" + formulas + "' " + smallPath + " " + ourOut); },
+            [&] {
+                Command("MAGICK_THREAD_LIMIT=1 /usr/bin/convert " + smallPath + " -fx '" + c.fx + "' BMP3:" + peerOut);
+            });
+        TableRow("expr", std::string(c.name) + " " + smallSize, "ImageMagick -fx process", processes,
+                 "whole processes, BMP in and out");
     }
+    fs::remove_all(dir);
     return 0;
 }

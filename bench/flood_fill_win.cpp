@@ -1,8 +1,8 @@
 // The fill tools' region growth on a 4000 x 3000 spiral maze (a corridor one
 // pixel wide that winds in to the centre) and on a plain picture, beside a
 // textbook scanline flood fill written here, and the maze at 1, 4 and 16
-// megapixels to show the time grows with the area only. Run by hand under
-// Wine; prints seconds and the ratio (peer / ours: 1 is as fast as the peer).
+// megapixels to show the time grows with the area only. Run under Wine by
+// bench/run; prints our time / the peer's time.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,22 +10,18 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "../tests/tools/spiral_maze.h"
 #include "bench_support_win.h"
+#include "bench_table.h"
 #include "buffer.h"
 #include "fill_tools.h"
 
 namespace {
 
 constexpr uint32_t kFloor = 0xFFFFFF, kWall = 0x000000, kMark = PixelTag::Mark;
-
-// The best of five runs, each on a fresh copy of the picture.
-double Best(Buffer& work, const Buffer& original, const std::function<void()>& fill) {
-    return BestRunSeconds(
-        5, [&] { std::memcpy(work.pixels, original.pixels, size_t(original.stride) * original.Height() * 4); }, fill);
-}
 
 // The peer: the classic scanline fill with a stack of seeds, four
 // neighbours, exact colour.
@@ -74,12 +70,18 @@ bool Compare(const char* name, int w, int h, bool maze) {
     if (maze) DrawSpiral(original, kWall);
     // The corridor's outer end: one column in from the right, one row down.
     const int sx = w - 2, sy = 1;
-    const double peer = Best(work, original, [&] { PeerFill(work, sx, sy); });
+    const auto fresh = [&] { std::memcpy(work.pixels, original.pixels, size_t(original.stride) * original.Height() * 4); };
+    fresh();
+    PeerFill(work, sx, sy);
     const size_t peerMarked = Marked(work);
-    const double ours = Best(work, original, [&] { GrowRegion(work, sx, sy, 0, false); });
+    fresh();
+    GrowRegion(work, sx, sy, 0, false);
     const size_t oursMarked = Marked(work);
-    std::printf("%-16s %5d x %-5d %9zu px  ours %.4f s  peer %.4f s  ratio %.2f%s\n", name, w, h, oursMarked, ours,
-                peer, peer / ours, oursMarked == peerMarked ? "" : "  (REGIONS DIFFER)");
+    // Each run on a fresh copy of the picture.
+    const Turns t = TakeTurns([&] { GrowRegion(work, sx, sy, 0, false); }, [&] { PeerFill(work, sx, sy); }, fresh);
+    TableRow("painting", "flood fill " + std::string(name) + " " + std::to_string(w) + " x " + std::to_string(h),
+             "scanline fill, seed stack", t,
+             std::to_string(oursMarked) + " px" + (oursMarked == peerMarked ? "" : " REGIONS DIFFER"));
     return oursMarked == peerMarked;
 }
 
@@ -88,7 +90,7 @@ bool Compare(const char* name, int w, int h, bool maze) {
 int main() {
     bool same = Compare("spiral maze", 4000, 3000, true);
     same = Compare("plain area", 4000, 3000, false) && same;
-    std::printf("maze by size (time should grow with the area alone):\n");
+    // The maze by size: the time should grow with the area alone.
     same = Compare("spiral 1 MP", 1000, 1000, true) && same;
     same = Compare("spiral 4 MP", 2000, 2000, true) && same;
     same = Compare("spiral 16 MP", 4000, 4000, true) && same;

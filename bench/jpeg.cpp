@@ -1,8 +1,9 @@
-// JPEG decode and encode time per megapixel against libjpeg-turbo on the same
-// pictures in the same run, the peer with its SIMD code and without it.
+// JPEG decode and encode time against libjpeg-turbo on the same pictures, the
+// peer with its SIMD code and without it.
 //
-// libjpeg-turbo reads JSIMD_FORCENONE once per process, so the peer's figures come
-// from two child runs of this program ("--peer", with and without the variable).
+// libjpeg-turbo reads JSIMD_FORCENONE once per process, so the comparisons run in
+// two child runs of this program ("--peer", with and without the variable), each
+// timing ours and the peer in turns.
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -15,16 +16,15 @@
 #include <jpeglib.h>  // needs size_t and FILE first
 
 #include "bench_data.h"
+#include "bench_table.h"
 #include "gfxfile.h"
 #include "stream.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr int kWidth = 2048, kHeight = 1536, kQuality = 85, kRuns = 7;
-constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
-
-double BestMsPerMP(const std::function<void()>& work) { return BestSeconds(kRuns, work) * 1000.0 / kMegapixels; }
+const int kWidth = BenchPictureSize().width, kHeight = BenchPictureSize().height;
+constexpr int kQuality = 85;
 
 // --- the peer -------------------------------------------------------------------
 
@@ -83,36 +83,16 @@ void PeerDecode(const Bytes& file, std::vector<uint8_t>& pixels) {
 
 // The files both decoders read: what a camera or an editor writes.
 struct Inputs {
+    const char* name;
     Bytes rgb, baseline, progressive;
 };
-Inputs MakeInputs() {
+Inputs MakeInputs(bool photo) {
     Inputs in;
-    in.rgb = BenchPhoto(kWidth, kHeight);
+    in.name = photo ? "photo" : "screen";
+    in.rgb = photo ? BenchPhoto(kWidth, kHeight) : BenchScreen(kWidth, kHeight);
     in.baseline = PeerEncode(in.rgb, false, true);
     in.progressive = PeerEncode(in.rgb, true, true);
     return in;
-}
-
-// Peer figures, one per line: decode baseline, decode progressive, encode baseline, encode progressive.
-int PeerRun() {
-    const Inputs in = MakeInputs();
-    std::vector<uint8_t> pixels;
-    std::printf("%f\n", BestMsPerMP([&] { PeerDecode(in.baseline, pixels); }));
-    std::printf("%f\n", BestMsPerMP([&] { PeerDecode(in.progressive, pixels); }));
-    // Encoded as the codec writes: no chroma subsampling.
-    std::printf("%f\n", BestMsPerMP([&] { PeerEncode(in.rgb, false, false); }));
-    std::printf("%f\n", BestMsPerMP([&] { PeerEncode(in.rgb, true, false); }));
-    return 0;
-}
-
-bool PeerFigures(const char* self, bool simd, double figures[4]) {
-    const std::string command = std::string(simd ? "env -u JSIMD_FORCENONE " : "env JSIMD_FORCENONE=1 ") + "'" +
-                                self + "' --peer";
-    FILE* child = popen(command.c_str(), "r");
-    if (!child) return false;
-    bool ok = true;
-    for (int i = 0; i < 4; ++i) ok = ok && std::fscanf(child, "%lf", &figures[i]) == 1;
-    return pclose(child) == 0 && ok;
 }
 
 // --- ours -----------------------------------------------------------------------
@@ -134,40 +114,52 @@ Bytes OurEncode(Buffer& image, bool progressive) {
     return s.bytes;
 }
 
+// Ours and the peer in turns on both pictures; the peer is what this process's
+// JSIMD_FORCENONE makes of libjpeg-turbo.
+int PeerRun(bool simd) {
+    const std::string peer = simd ? "libjpeg-turbo SIMD" : "libjpeg-turbo C";
+    for (bool photo : {true, false}) {
+        const Inputs in = MakeInputs(photo);
+        Buffer image;
+        if (!image.Alloc({kWidth, kHeight})) throw std::bad_alloc();
+        for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
+            image.pixels[i] = uint32_t(in.rgb[i * 3]) << 16 | uint32_t(in.rgb[i * 3 + 1]) << 8 | in.rgb[i * 3 + 2];
+        Buffer target;
+        if (!target.Alloc({kWidth, kHeight})) throw std::bad_alloc();
+        std::vector<uint8_t> pixels;
+        const std::string name = in.name;
+        // Decoded as the codec does it: integer transform, chroma replicated, 32-bit pixels.
+        TableRow("jpeg", "decode 4:2:0 baseline " + name, peer,
+                 TakeTurns([&] { OurDecode(in.baseline, target); }, [&] { PeerDecode(in.baseline, pixels); }),
+                 "q85, islow, no fancy upsampling");
+        TableRow("jpeg", "decode 4:2:0 progressive " + name, peer,
+                 TakeTurns([&] { OurDecode(in.progressive, target); }, [&] { PeerDecode(in.progressive, pixels); }),
+                 "q85, islow, no fancy upsampling");
+        // Encoded as the codec writes: no chroma subsampling.
+        TableRow("jpeg", "encode 4:4:4 baseline " + name, peer,
+                 TakeTurns([&] { OurEncode(image, false); }, [&] { PeerEncode(in.rgb, false, false); }),
+                 "q85, to memory");
+        TableRow("jpeg", "encode 4:4:4 progressive " + name, peer,
+                 TakeTurns([&] { OurEncode(image, true); }, [&] { PeerEncode(in.rgb, true, false); }),
+                 "q85, to memory; peer optimises its tables");
+    }
+    return 0;
+}
+
+bool ChildRun(const char* self, bool simd) {
+    const std::string command = std::string(simd ? "env -u JSIMD_FORCENONE " : "env JSIMD_FORCENONE=1 ") + "'" +
+                                self + "' --peer";
+    std::fflush(stdout);
+    return std::system(command.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--peer") == 0) return PeerRun();
-
-    const Inputs in = MakeInputs();
-    Buffer image;
-    if (!image.Alloc({kWidth, kHeight})) throw std::bad_alloc();
-    for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
-        image.pixels[i] = uint32_t(in.rgb[i * 3]) << 16 | uint32_t(in.rgb[i * 3 + 1]) << 8 | in.rgb[i * 3 + 2];
-
-    double ours[4];
-    Buffer target;
-    if (!target.Alloc({kWidth, kHeight})) throw std::bad_alloc();
-    ours[0] = BestMsPerMP([&] { OurDecode(in.baseline, target); });
-    ours[1] = BestMsPerMP([&] { OurDecode(in.progressive, target); });
-    ours[2] = BestMsPerMP([&] { OurEncode(image, false); });
-    ours[3] = BestMsPerMP([&] { OurEncode(image, true); });
-
-    double simd[4], plain[4];
-    if (!PeerFigures(argv[0], true, simd) || !PeerFigures(argv[0], false, plain)) {
-        std::fprintf(stderr, "bench_jpeg: the peer runs failed\n");
+    if (argc > 1 && std::strcmp(argv[1], "--peer") == 0) return PeerRun(std::getenv("JSIMD_FORCENONE") == nullptr);
+    if (!ChildRun(argv[0], true) || !ChildRun(argv[0], false)) {
+        std::fprintf(stderr, "bench_jpeg: a child run failed\n");
         return 1;
     }
-
-    std::printf("JPEG, %d x %d photo-like picture, quality %d, ms per megapixel (best of %d)\n", kWidth, kHeight,
-                kQuality, kRuns);
-    std::printf("decoding libjpeg-turbo's 4:2:0 files (both: integer IDCT, replicated chroma, 32-bit pixels);\n");
-    std::printf("encoding 4:4:4 (the codec's only sampling), Annex K tables / optimised progressive tables\n\n");
-    std::printf("%-22s %9s %11s %9s %11s %9s\n", "", "ours", "turbo SIMD", "ratio", "turbo C", "ratio");
-    const char* names[4] = {"decode baseline", "decode progressive", "encode baseline", "encode progressive"};
-    for (int i = 0; i < 4; ++i)
-        std::printf("%-22s %9.2f %11.2f %8.2fx %11.2f %8.2fx\n", names[i], ours[i], simd[i], ours[i] / simd[i], plain[i],
-                    ours[i] / plain[i]);
-    std::printf("\nratio = our time / libjpeg-turbo's time (below 1: we are faster)\n");
     return 0;
 }

@@ -1,15 +1,17 @@
 // The picture rotate (30 degrees) and stretch (1.7 x) of a 4000 x 3000
 // picture, nearest and averaged, beside plain per-pixel loops that compute
 // the same result: inverse-mapped pixel centres (or quarter points, averaged)
-// in doubles. Run by hand under Wine; prints each ratio (plain time / ours;
-// 1 is as fast as the plain loop).
+// in doubles. Run under Wine by bench/run; prints each ratio (our time /
+// the plain loop's time).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench_support_win.h"
+#include "bench_table.h"
 #include "picture_transform.h"
 
 namespace {
@@ -71,9 +73,9 @@ void PlainStretch(const Buffer& source, Buffer& target, bool averaging) {
     }
 }
 
-void Report(const char* what, double ours, double plain, int64_t pixels) {
-    std::printf("%-26s ours %.4f s (%.0f Mpixel/s)  plain %.4f s  ratio %.2f\n", what, ours, pixels / ours / 1e6,
-                plain, plain / ours);
+void Report(const char* what, const Turns& t, int64_t pixels) {
+    TableRow("painting", std::string("picture ") + what + ", 4000 x 3000", "plain per-pixel loop", t,
+             std::to_string(pixels) + " px out");
 }
 
 }  // namespace
@@ -91,20 +93,15 @@ int main() {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) *picture.At(x, y) = rng() & 0xFFFFFF;
 
-    std::printf("4000 x 3000 picture: turned by 30 degrees to %lld x %lld, stretched 1.7 x to %lld x %lld\n",
-                (long long)turnedSize.x, (long long)turnedSize.y, (long long)stretchedSize.x,
-                (long long)stretchedSize.y);
     for (int mode : {0, 1}) {
         const bool averaging = mode != 0;
-        const double oursTurn =
-            BestRunSeconds(3, [&] { TurnPicture(picture, kAngle, kBackground, mode, turned); });
-        const double plainTurn = BestRunSeconds(3, [&] { PlainTurn(picture, turned, averaging); });
-        Report(averaging ? "rotate, averaged" : "rotate, nearest", oursTurn, plainTurn, turnedSize.x * turnedSize.y);
-        const double oursStretch = BestRunSeconds(3, [&] {
-            StretchPicture(picture, int32_t(stretchedSize.x), int32_t(stretchedSize.y), mode, stretched);
-        });
-        const double plainStretch = BestRunSeconds(3, [&] { PlainStretch(picture, stretched, averaging); });
-        Report(averaging ? "stretch, averaged" : "stretch, nearest", oursStretch, plainStretch,
+        Report(averaging ? "rotate 30 deg, averaged" : "rotate 30 deg, nearest",
+               TakeTurns([&] { TurnPicture(picture, kAngle, kBackground, mode, turned); },
+                         [&] { PlainTurn(picture, turned, averaging); }),
+               turnedSize.x * turnedSize.y);
+        Report(averaging ? "stretch 1.7 x, averaged" : "stretch 1.7 x, nearest",
+               TakeTurns([&] { StretchPicture(picture, int32_t(stretchedSize.x), int32_t(stretchedSize.y), mode, stretched); },
+                         [&] { PlainStretch(picture, stretched, averaging); }),
                stretchedSize.x * stretchedSize.y);
     }
     return 0;

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_table.h"
 #include "buffer.h"
 #include "gfxfile.h"
 #include "stream.h"
@@ -96,20 +98,21 @@ void Run(const char* name, const Bytes& rgb, int w, int h) {
             const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
             *image.At(x, y) = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
         }
-    const double mp = double(w) * h / 1e6;
 
     Bytes theirs, ours;
-    double theirSave = BestSeconds(2, [&] { theirs = LibpngSave(rgb, w, h); });
-    double ourSave = BestSeconds(2, [&] {
-        TMemoryStream stream;
-        GFXSaveParams params;
-        params.bpp = 24;
-        Png()->Save(image, &stream, &params, nullptr);
-        ours = std::move(stream.bytes);
-    });
-    std::printf("%-8s %.2f MP save: libpng %6.3f s %9zu B | ours %6.3f s %9zu B | time ours/libpng %.2f size ours/libpng %.3f\n",
-                name, mp, theirSave, theirs.size(), ourSave, ours.size(), ourSave / theirSave,
-                double(ours.size()) / double(theirs.size()));
+    const Turns save = TakeTurns(
+        [&] {
+            TMemoryStream stream;
+            GFXSaveParams params;
+            params.bpp = 24;
+            Png()->Save(image, &stream, &params, nullptr);
+            ours = std::move(stream.bytes);
+        },
+        [&] { theirs = LibpngSave(rgb, w, h); });
+    char note[96];
+    std::snprintf(note, sizeof note, "to memory; size ours/libpng %.3f (%zu / %zu B)",
+                  double(ours.size()) / double(theirs.size()), ours.size(), theirs.size());
+    TableRow("png", std::string("save ") + name, "libpng default", save, note);
 
     Bytes interlaced;
     {
@@ -125,26 +128,26 @@ void Run(const char* name, const Bytes& rgb, int w, int h) {
         const char* label = entry.first;
         const Bytes* file = entry.second;
         std::vector<uint32_t> pixels;
-        double theirLoad = BestSeconds(15, [&] { LibpngLoad(*file, pixels); });
         Buffer back;
-        double ourLoad = BestSeconds(15, [&] {
-            back.Free();
-            TMemoryStream stream(file->data(), file->size());
-            Png()->Load(back, &stream, 0, nullptr, nullptr);
-        });
+        const Turns load = TakeTurns(
+            [&] {
+                back.Free();
+                TMemoryStream stream(file->data(), file->size());
+                Png()->Load(back, &stream, 0, nullptr, nullptr);
+            },
+            [&] { LibpngLoad(*file, pixels); });
         bool same = back.Width() == w;
         for (int y = 0; same && y < h; ++y)
             same = std::memcmp(back.At(0, y), &pixels[size_t(y) * w], size_t(w) * 4) == 0;
-        std::printf("%-8s %.2f MP load %-11s: libpng %6.3f s | ours %6.3f s | speed ours/libpng %.2f %s\n", name, mp,
-                    label, theirLoad, ourLoad, theirLoad / ourLoad, same ? "" : "PIXELS DIFFER");
+        TableRow("png", std::string("load ") + name + ", " + label, "libpng", load,
+                 same ? "32-bit pixels" : "PIXELS DIFFER");
     }
 }
 
 }  // namespace
 
 int main() {
-    const int w = 1600, h = 1200;
-    std::printf("PNG against libpng 1.6 (speed ratio > 1: ours faster; size ratio < 1: ours smaller)\n");
+    const auto [w, h] = BenchPictureSize();
     Run("photo", BenchPhoto(w, h), w, h);
     Run("screen", BenchScreen(w, h), w, h);
     return 0;

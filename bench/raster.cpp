@@ -1,6 +1,6 @@
 // Raster core timings: fill, keyed copy, scaling, affine transforms, palette
 // building and mapping, each beside a peer on the same input in the same run.
-// Prints milliseconds per megapixel (of the output) and our time / peer time.
+// Prints our time / the peer's time for each.
 #include <libimagequant.h>
 #include <pixman.h>
 
@@ -12,30 +12,21 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_table.h"
 #include "buffer.h"
 #include "palette.h"
 
 namespace {
 
-// Best of several runs of ours and of the peer, taken in turns so that a
-// busy machine slows both alike. Milliseconds.
-struct Times {
-    double ours, peer;
-};
-Times Time(const std::function<void()>& ours, const std::function<void()>& peer, int runs = 11) {
-    auto once = [](const std::function<void()>& f) { return SecondsOf(f) * 1000.0; };
-    Times best{1e30, 1e30};
-    for (int i = 0; i < runs; ++i) {
-        best.ours = std::min(best.ours, once(ours));
-        best.peer = std::min(best.peer, once(peer));
-    }
-    return best;
+// Ours and the peer in turns: five runs each after an untimed one.
+Turns Time(const std::function<void()>& ours, const std::function<void()>& peer, int = 0) {
+    return TakeTurns(ours, peer);
 }
 
-void Row(const char* what, double megapixels, Times t, const char* peerName) {
-    const double ours = t.ours, peer = t.peer;
-    std::printf("%-34s %8.3f ms/MP   %-28s %8.3f ms/MP   ratio %5.2f\n", what, ours / megapixels, peerName,
-                peer / megapixels, ours / peer);
+void Row(const char* what, double megapixels, const Turns& t, const char* peerName) {
+    char note[48];
+    std::snprintf(note, sizeof note, "%.2f MP out", megapixels);
+    TableRow("raster", what, peerName, t, note);
 }
 
 // A photograph-like test picture: smooth shading, edges and some noise.
@@ -112,7 +103,7 @@ int main() {
         pixman_transform_init_scale(&t, pixman_double_to_fixed(double(W) / s.w), pixman_double_to_fixed(double(H) / s.h));
         pixman_image_set_transform(psrc, &t);
         pixman_image_set_filter(psrc, s.filter, nullptr, 0);
-        const Times times = Time([&] { out.Scale(src, {s.w, s.h}, {0, 0}, 0xFFFFFFFF, s.mode); }, [&] {
+        const Turns times = Time([&] { out.Scale(src, {s.w, s.h}, {0, 0}, 0xFFFFFFFF, s.mode); }, [&] {
             pixman_image_composite32(PIXMAN_OP_SRC, psrc, nullptr, pdst, 0, 0, 0, 0, 0, 0, s.w, s.h);
         });
         pixman_image_unref(pdst);
@@ -149,7 +140,7 @@ int main() {
         pixman_image_set_transform(psrc, &t);
         for (int mode : {0, 1}) {
             pixman_image_set_filter(psrc, mode ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
-            const Times times = Time([&] { out.XFormLin(centred, m, off, 0xFFFFFFFF, mode); }, [&] {
+            const Turns times = Time([&] { out.XFormLin(centred, m, off, 0xFFFFFFFF, mode); }, [&] {
                 pixman_image_composite32(PIXMAN_OP_SRC, psrc, nullptr, pdst, 0, 0, 0, 0, 0, 0, W, H);
             });
             Row(mode ? "XFormLin filtered, turn 30 deg" : "XFormLin nearest, turn 30 deg", mp, times,
@@ -184,7 +175,7 @@ int main() {
         liq_set_speed(attr, 10);
         liq_image* img = liq_image_create_rgba(attr, rgba.data(), PW, PH, 0);
         liq_result* res = nullptr;
-        const Times build = Time([&] { CreatePalette(pic, pal.data(), 256, 0xFFFFFFFF, nullptr); }, [&] {
+        const Turns build = Time([&] { CreatePalette(pic, pal.data(), 256, 0xFFFFFFFF, nullptr); }, [&] {
             if (res) liq_result_destroy(res);
             res = nullptr;
             if (liq_image_quantize(img, attr, &res) != LIQ_OK) res = nullptr;
@@ -194,7 +185,7 @@ int main() {
         std::vector<unsigned char> index(size_t(PW) * PH), liqIndex(size_t(PW) * PH);
         for (bool dither : {false, true}) {
             liq_set_dithering_level(res, dither ? 1.0f : 0.0f);
-            const Times times =
+            const Turns times =
                 Time([&] { Quantize(pic, pal.data(), 256, 0xFFFFFFFF, dither, index.data(), PW); },
                      [&] { liq_write_remapped_image(res, img, liqIndex.data(), liqIndex.size()); }, 5);
             Row(dither ? "Quantize 256, dithered" : "Quantize 256, no dither", pmp, times,

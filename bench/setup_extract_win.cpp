@@ -1,8 +1,8 @@
 // Extraction of a 200 MB payload (four 50 MB files): the installation
 // engine's ExtractFiles (disk reader, inflate, temporary file, checks, gauge
 // and cancel checks, replace) beside zlib alone inflating the same streams
-// from the same disk file into files. Run by hand under Wine; prints both
-// times and the ratio (ours / zlib; the aim is 1.1 or less).
+// from the same disk file into files. Run under Wine by bench/run; prints
+// both times and the ratio (ours / zlib; the aim is 1.1 or less).
 #include <windows.h>
 #include <zlib.h>
 
@@ -19,6 +19,7 @@
 #include "setup_state.h"
 #include "setup_writer.h"
 #include "../graphics/utf8.h"
+#include "bench_table.h"
 
 namespace {
 
@@ -92,8 +93,6 @@ void InflateWithZlib(const std::string& disk, const DataLocation& location, cons
     CloseHandle(out);
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 } // namespace
 
 int main() {
@@ -131,24 +130,24 @@ int main() {
     Installer.Folders.SourceDir = source;
     Installer.Folders.AppDir = target;
 
-    double ours = 1e9, zlib = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        RemoveTree(target, true, true, nullptr, true);
-        CreateDirectoryW(Utf8ToWide(target).c_str(), nullptr);
-        NullHost host;
-        InstallEngine engine(host);
-        auto start = std::chrono::steady_clock::now();
-        engine.ExtractFiles();
-        ours = std::min(ours, Seconds(std::chrono::steady_clock::now() - start));
-
-        start = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < Installer.Data.Files.size(); ++i)
-            InflateWithZlib(source + "\\SETUP." + std::to_string(Installer.Data.Locations[i].FirstDisk),
-                            Installer.Data.Locations[i], Installer.Data.Files[i],
-                            peer + "\\file" + std::to_string(i) + ".bin");
-        zlib = std::min(zlib, Seconds(std::chrono::steady_clock::now() - start));
-    }
-    std::printf("extract 200 MB: ours %.3f s, zlib alone %.3f s, ratio %.3f\n", ours, zlib, ours / zlib);
+    const Turns t = TakeTurns(
+        [&] {
+            NullHost host;
+            InstallEngine engine(host);
+            engine.ExtractFiles();
+        },
+        [&] {
+            for (size_t i = 0; i < Installer.Data.Files.size(); ++i)
+                InflateWithZlib(source + "\\SETUP." + std::to_string(Installer.Data.Locations[i].FirstDisk),
+                                Installer.Data.Locations[i], Installer.Data.Files[i],
+                                peer + "\\file" + std::to_string(i) + ".bin");
+        },
+        [&] {
+            // Every run writes into an empty folder.
+            RemoveTree(target, true, true, nullptr, true);
+            CreateDirectoryW(Utf8ToWide(target).c_str(), nullptr);
+        });
+    TableRow("setup", "extract 200 MB", "zlib inflate to files", t);
     RemoveTree(root, true, true, nullptr, true);
     return 0;
 }

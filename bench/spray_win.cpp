@@ -1,7 +1,7 @@
 // Spray bursts and airbrush dabs per second on a 4000 x 3000 picture, and a
 // filled ellipse of radius 1000 beside a plain span fill of the same disc
-// written here. Run by hand under Wine; prints the figures and the ratio
-// (plain / ours; 1 is as fast as the plain fill).
+// written here. Run under Wine by bench/run; prints the figures and the
+// ratio (our time / the plain fill's).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "bench_support_win.h"
+#include "bench_table.h"
 #include "brush_engine.h"
 #include "brush_size.h"
 #include "document/udbuffer.h"
@@ -65,16 +66,13 @@ int main() {
     ToolStep = 0;
 
     const int cx = kWidth / 2, cy = kHeight / 2, r = 1000;
-    const double ours = BestRunSeconds(5, [&] { FillEllipseSpans(host.document, cx, cy, r, r, 0x00102030); });
-    const double plain = BestRunSeconds(5, [&] { PlainDisc(host.document, cx, cy, r, 0x00302010); });
+    const Turns ellipse = TakeTurns([&] { FillEllipseSpans(host.document, cx, cy, r, r, 0x00102030); },
+                                    [&] { PlainDisc(host.document, cx, cy, r, 0x00302010); });
 
     std::printf("radius 100 on a 4000 x 3000 picture\n");
     std::printf("spray (99 stamps of 5 x 5)  %.0f bursts/s\n", kBursts / spray);
     std::printf("airbrush                    %.0f dabs/s\n", kBursts / airbrush);
-    std::printf("filled ellipse of radius 1000\n");
-    std::printf("FillEllipseSpans  %.5f s\n", ours);
-    std::printf("plain span fill   %.5f s\n", plain);
-    std::printf("ratio (plain / ours, time) %.2f\n", plain / ours);
+    TableRow("painting", "FillEllipseSpans radius 1000", "plain span fill", ellipse);
     SetToolHost(nullptr);
     return 0;
 }

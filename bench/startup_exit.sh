@@ -5,11 +5,11 @@
 # default build/bench-prefix, made on first use) whose program settings are
 # those of a second start (the user level chosen), and warms it with a first,
 # unmeasured run of each program.
-# Usage: bench/startup_exit.sh [runs]
+# Usage: bench/startup_exit.sh [turns]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/windows/bin
-runs=${1:-3}
+runs=${1:-5}
 export WINEPREFIX=${QX_BENCH_PREFIX:-$root/build/bench-prefix}
 source "$root/scripts/wine-env"
 : "${DISPLAY:?needs a display (Xvfb)}"
@@ -28,19 +28,23 @@ measure() {
     awk '/^launch-to-window/ {l=$2} /^close-to-exit/ {e=$2} END {if (l == "" || e == "") exit 1; print l, e}'
 }
 
-# Medians of launch and exit times over the runs, after a warming run.
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-series() {
-  measure "$@" >/dev/null || { echo "the probe failed for $1" >&2; exit 1; }
-  local results
-  results=$(for _ in $(seq "$runs"); do measure "$@" || { echo "the probe failed for $1" >&2; exit 1; }; done)
-  echo "$(cut -d' ' -f1 <<<"$results" | median) $(cut -d' ' -f2 <<<"$results" | median)"
+# One untimed run of each, then five turns; each figure is its own whole
+# process, nothing is subtracted. Prints table lines as the other benchmarks do.
+measure "$bin/QUILLX.exe" TMainForm >/dev/null || { echo "the probe failed for QUILLX.exe" >&2; exit 1; }
+measure "$bin/bench_trivial_window_win.exe" QxTrivialWindow >/dev/null || { echo "the probe failed for the trivial window" >&2; exit 1; }
+results=$(for _ in $(seq "$runs"); do
+  q=$(measure "$bin/QUILLX.exe" TMainForm) || { echo "the probe failed for QUILLX.exe" >&2; exit 1; }
+  t=$(measure "$bin/bench_trivial_window_win.exe" QxTrivialWindow) || { echo "the probe failed for the trivial window" >&2; exit 1; }
+  echo "$q $t"
+done) || exit 1
+# Columns: QUILLX launch, exit, trivial launch, exit.
+row() {
+  awk -v what="$1" -v a="$2" -v b="$3" '
+    { o = $a; p = $b; r = o / (p > 0 ? p : 1)
+      if (NR == 1 || o < omin) omin = o; if (NR == 1 || o > omax) omax = o
+      if (NR == 1 || p < pmin) pmin = p; if (NR == 1 || p > pmax) pmax = p
+      if (NR == 1 || r < rmin) rmin = r; if (NR == 1 || r > rmax) rmax = r }
+    END { printf "TABLE|startup|%s|%.1f|%.1f|trivial window|%.1f|%.1f|%.3f|%.3f|whole processes under Wine\n", what, omin, omax, pmin, pmax, rmin, rmax }'
 }
-
-read -r quillx_start quillx_exit < <(series "$bin/QUILLX.exe" TMainForm)
-read -r trivial_start trivial_exit < <(series "$bin/bench_trivial_window_win.exe" QxTrivialWindow)
-printf "%-22s %10s %10s\n" "" "start ms" "exit ms"
-printf "%-22s %10s %10s\n" "QUILLX.exe" "$quillx_start" "$quillx_exit"
-printf "%-22s %10s %10s\n" "trivial window" "$trivial_start" "$trivial_exit"
-awk -v a="$quillx_start" -v b="$trivial_start" -v c="$quillx_exit" -v d="$trivial_exit" \
-  'BEGIN {printf "%-22s %10.1f %10.1f\n", "ratio", a / (b > 0 ? b : 1), c / (d > 0 ? d : 1)}'
+row "QUILLX.exe launch to window" 1 3 <<<"$results"
+row "QUILLX.exe close to exit" 2 4 <<<"$results"

@@ -1,8 +1,9 @@
 // Switching between two tools whose option bars differ, each bar 15 controls,
-// in the real main window: the median time of one switch beside the 5 ms a
-// switch may take, and of the option bar's own part (hide, show).
+// in the real main window: the median time of one switch, and of the option
+// bar's own part (hide, show), beside the floor of a switch (the shown bar
+// painted once) and the 5 ms a switch may take.
 // Runs under Wine with a display (DISPLAY set, e.g. Xvfb):
-//   scripts/wine-run build/windows/bin/bench_tool_switch_win.exe
+//   scripts/wine-run build/windows/bin/bench_tool_switch_win.exe (or bench/run)
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "application.h"
+#include "bench_table.h"
 #include "lang/lang.h"
 #include "shell/main_form.h"
 #include "tool_manager/option_bar.h"
@@ -68,20 +70,34 @@ int main() {
     SelectTool(&first, true, -1);
     Pump();
 
-    const double select = MedianMs([&](int i) { SelectTool(tools[(i + 1) % 2], true, -1); });
-    const double bar = MedianMs([&](int i) {
-        HideOptionBar(tools[i % 2], tools[(i + 1) % 2]);
-        ShowOptionBar(tools[(i + 1) % 2]);
-    });
+    const auto select = [&] { return MedianMs([&](int i) { SelectTool(tools[(i + 1) % 2], true, -1); }); };
+    const auto bar = [&] {
+        return MedianMs([&](int i) {
+            HideOptionBar(tools[i % 2], tools[(i + 1) % 2]);
+            ShowOptionBar(tools[(i + 1) % 2]);
+        });
+    };
     // The floor of a switch: the shown bar's controls painted once.
-    const double paint = MedianMs([&](int) {
-        RedrawWindow(MainForm->Toolbar97->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    });
-    std::printf("tool switch (SelectTool), median of %d: %.3f ms, %.2f x the %.0f ms aim\n", kSwitches, select,
-                select / kAimMs, kAimMs);
-    std::printf("option bar rebuild (hide + show, 15 controls), median of %d: %.3f ms, %.2f x the %.0f ms aim\n",
-                kSwitches, bar, bar / kAimMs, kAimMs);
-    std::printf("painting the shown bar once, median of %d: %.3f ms\n", kSwitches, paint);
+    const auto paint = [&] {
+        return MedianMs([&](int) {
+            RedrawWindow(MainForm->Toolbar97->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        });
+    };
+    // Each figure a median of many switches; five of them per side, in turns.
+    const auto turns = [&](const auto& ours) {
+        ours();
+        paint();
+        Turns t;
+        for (int i = 0; i < kTableRuns; ++i) {
+            t.ours.push_back(ours());
+            t.peer.push_back(paint());
+        }
+        return t;
+    };
+    char aim[64];
+    std::snprintf(aim, sizeof aim, "median of %d; aim %.0f ms", kSwitches, kAimMs);
+    TableRow("tools", "tool switch (SelectTool), 15-control bars", "painting the bar once", turns(select), aim);
+    TableRow("tools", "option bar hide + show, 15 controls", "painting the bar once", turns(bar), aim);
     TControl* shown = ShownOptionPanel();
     const int controls = shown ? int(shown->Controls().size()) : 0;
     std::printf("controls on the bar: %d, bars kept: %d\n", controls, int(MainForm->Toolbar97->Controls().size()) - 1);

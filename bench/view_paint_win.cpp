@@ -1,7 +1,7 @@
 // Full repaints of a large image through the view control, beside a window of
 // the same size whose paint is one plain StretchDIBits of the same pixels.
 // Runs under Wine with a display (DISPLAY set, e.g. Xvfb):
-//   scripts/wine-run build/windows/bin/bench_view_paint_win.exe
+//   scripts/wine-run build/windows/bin/bench_view_paint_win.exe (or bench/run)
 #include <windows.h>
 
 #include <algorithm>
@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "bench_data.h"
+#include "bench_table.h"
 #include "buffer.h"
 #include "application.h"
 #include "form.h"
@@ -120,28 +122,26 @@ int main() {
         bool preScaled;
     } cases[] = {{"zoom 1", 1, 1, false},   {"zoom 2", 2, 1, false},   {"zoom 1/2", 1, 2, false},
                  {"zoom 2, pre-scaled", 2, 1, true}, {"zoom 1/2, pre-scaled", 1, 2, true}};
-    std::printf("Full repaint of a %d x %d view of a %d x %d image (ms per repaint)\n", kViewWidth, kViewHeight,
-                kImageWidth, kImageHeight);
-    std::printf("%-22s %10s %16s %8s\n", "", "TBuffer", "StretchDIBits", "ratio");
+    const std::string size = std::to_string(kViewWidth) + " x " + std::to_string(kViewHeight) + " view";
     for (const Case& c : cases) {
         TBuffer::StretchPatch = c.preScaled;
         view->SetZoom(c.n + 65536 * c.d);
         g_plain.n = c.n;
         g_plain.d = c.d;
-        // Rounds taken in turns, the best of each side: the machine is shared.
-        double ours = 1e30, plainTime = 1e30;
-        for (int round = 0; round < 7; ++round) {
+        // The same window area, painted by the view or by the plain window.
+        // Each figure is the mean of repeated repaints over at least 200 ms.
+        Turns t;
+        for (int i = 0; i < kTableRuns; ++i) {
             ShowWindow(plain, SW_HIDE);
             view->Show();
             Pump();
-            ours = std::min(ours, RepaintMilliseconds(window));
-            // The same window area, painted by the plain window instead.
+            t.ours.push_back(RepaintMilliseconds(window));
             view->Hide();
             ShowWindow(plain, SW_SHOW);
             Pump();
-            plainTime = std::min(plainTime, RepaintMilliseconds(plain));
+            t.peer.push_back(RepaintMilliseconds(plain));
         }
-        std::printf("%-22s %10.2f %16.2f %8.2f\n", c.name, ours, plainTime, ours / plainTime);
+        TableRow("view", std::string("full repaint, ") + c.name + ", " + size, "one StretchDIBits", t);
         Pump();
     }
     view->SetBuffer(nullptr);

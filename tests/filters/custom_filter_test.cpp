@@ -55,9 +55,14 @@ protected:
         });
         SelectTool(&plainTool, true, -1);
     }
-    ~CustomFilterTest() override {
+    // The filter's form is closed while the tool is still current: the base
+    // resets the tool state, and a form left open would greet the next test.
+    void TearDown() override {
         if (CurrentTool == &CustomFilterTool) SelectTool(&plainTool, true, -1);
         Application->FreeReleasedForms();
+        MainFormTest::TearDown();
+    }
+    ~CustomFilterTest() override {
         SetLangMessageBoxFunc(previousBox_);
         globals_.Put();
     }

@@ -199,6 +199,54 @@ private:
     int visibleDone_ = 0;
 };
 
+// True when the run-length codes from the stream's position finish the
+// picture (all rows, or the end-of-bitmap code) before the data ends: a
+// header's size is only believed when its data can describe it. The codes
+// are walked as the decoder walks them; the position is put back.
+bool RunLengthFinishes(TStream* stream, int64_t w, int64_t h, bool fourBit) {
+    const int64_t start = stream->Position();
+    int64_t left = stream->Size() - start;
+    bool finished = false;
+    {
+        StreamBuf in(stream, 2048);
+        int64_t row = 0, x = 0;
+        while (row < h && left >= 2) {
+            const uint8_t n = in.Byte(), v = in.Byte();
+            left -= 2;
+            if (n > 0) {
+                x += n;
+            } else if (v == 0) {
+                ++row;
+                x = 0;
+            } else if (v == 1) {
+                finished = true;
+                break;
+            } else if (v == 2) {
+                if (left < 2) break;
+                const int dx = in.Byte(), dy = in.Byte();
+                left -= 2;
+                x += dx;
+                if (x > w) {
+                    const int64_t wraps = (x - 1) / w;
+                    x -= wraps * w;
+                    row += wraps;
+                }
+                row += dy;
+            } else {
+                int64_t bytes = fourBit ? (v + 1) / 2 : v;
+                bytes += bytes & 1;
+                if (bytes > left) break;
+                in.Skip(int(bytes));
+                left -= bytes;
+                x += v;
+            }
+        }
+        finished = finished || row >= h;
+    }
+    stream->SetPosition(start);
+    return finished;
+}
+
 }  // namespace
 
 bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream* stream, GFXFileDesc* desc) {
@@ -254,6 +302,16 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
         }
     }
 
+    // Before anything is allocated: the data must be able to fill the size
+    // the header claims.
+    const int64_t rowBytes = RowBytes(w, bpp);
+    if (rowBytes > INT32_MAX) throw EInvalidImage();
+    if (runLength) {
+        if (!RunLengthFinishes(stream, w, h, compression == BI_RLE4)) throw EInvalidImage();
+    } else if (image.Empty() && int64_t(h) * rowBytes > stream->Size() - stream->Position()) {
+        throw EInvalidImage();
+    }
+
     if (image.Empty() && !image.Alloc({w, h})) throw EOutOfMemory();
     image.Box(Rect{0, 0, w - 1, h - 1}, 0);
     const Placement place = Place(image, w, h);
@@ -267,8 +325,6 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
 
     // Uncompressed rows: check that the data the visible rows need is there
     // before anything big is read.
-    const int64_t rowBytes = RowBytes(w, bpp);
-    if (rowBytes > INT32_MAX) throw EInvalidImage();
     const int64_t skipRows = topDown ? 0 : h - place.vh;
     const int64_t needed = (skipRows + place.vh) * rowBytes;
     if (needed > stream->Size() - stream->Position()) throw EInvalidImage();

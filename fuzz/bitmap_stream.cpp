@@ -2,6 +2,8 @@
 // an information block of the caller's size (masks and colour table after
 // the header) and the pixel data in a stream. The first two bytes give the
 // block's size; the rest is the block, then the pixels.
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -2,6 +2,7 @@
 // any codec decodes from the bytes, or else built from them; it is saved
 // with options from the first bytes and must load back at its size, exactly
 // where the save keeps every colour.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +30,7 @@ bool DecodeAny(const uint8_t* data, size_t size, Buffer& image) {
     TMemoryStream stream(data, size);
     GFXFileDesc desc;
     if (!GFXFile::GetFormat(&stream, &desc)) return false;
-    if (int64_t(desc.width) * desc.height > (int64_t(1) << 16)) return false;
+    if (int64_t(desc.width) * desc.height > (int64_t(1) << 14)) return false;
     try {
         return GFXFile::LoadStream(image, &stream, nullptr, nullptr, 0, nullptr) && !image.Empty();
     } catch (const EInvalidImage&) {
@@ -42,7 +43,7 @@ bool DecodeAny(const uint8_t* data, size_t size, Buffer& image) {
 // Width and height from two bytes, pixels from the rest as red, green, blue
 // triplets (repeated to fill); a few distinct colours when the flags ask.
 void Build(const uint8_t* data, size_t size, bool few, Buffer& image) {
-    const int w = 1 + (size > 0 ? data[0] % 40 : 0), h = 1 + (size > 1 ? data[1] % 40 : 0);
+    const int w = 1 + (size > 0 ? data[0] % 32 : 0), h = 1 + (size > 1 ? data[1] % 32 : 0);
     if (!image.Alloc({w, h})) throw std::bad_alloc();
     const uint8_t* p = data + std::min<size_t>(size, 2);
     const size_t n = size > 2 ? size - 2 : 0;

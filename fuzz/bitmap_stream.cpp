@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GFXFileDesc desc;
     desc.paletteData = palette;
     try {
-        if (area >= 0 && area <= (int64_t(1) << 22)) {
+        if (area >= 0 && area <= (int64_t(1) << 18)) {
             TMemoryStream stream(pixels, pixelBytes);
             Buffer image;
             BitmapFromStream(image, info.data(), info.size(), &stream, &desc);

@@ -214,7 +214,7 @@ bool RunLengthFinishes(TStream* stream, int64_t w, int64_t h, bool fourBit) {
             const uint8_t n = in.Byte(), v = in.Byte();
             left -= 2;
             if (n > 0) {
-                x += n;
+                x = std::min(x + n, w);  // pixels past the row are dropped
             } else if (v == 0) {
                 ++row;
                 x = 0;
@@ -238,7 +238,7 @@ bool RunLengthFinishes(TStream* stream, int64_t w, int64_t h, bool fourBit) {
                 if (bytes > left) break;
                 in.Skip(int(bytes));
                 left -= bytes;
-                x += v;
+                x = std::min<int64_t>(x + v, w);
             }
         }
         finished = finished || row >= h;

@@ -312,6 +312,7 @@ TEST(BMP, HugeClaimsAreRefusedBeforeAllocating) {
         {"run-length literal cut short", 30000, 30000, 8, 1, {0, 0, 0, 9, 1, 2, 3}},
         {"4-bit run-length rows that run out", 30000, 30000, 4, 2, {4, 0x12, 0, 0, 4, 0x34, 0, 0}},
         {"run-length move past the width counts rows", 4, 300, 8, 1, {0, 2, 255, 0, 0, 2, 0, 200}},
+        {"a run past the row end does not move the column further", 4, 2, 8, 1, {8, 1, 0, 2, 1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,6 +16,7 @@ constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
 constexpr uint32_t SmallHeaderConverted = 36;  // colour table of 3-byte entries at byte 36
 constexpr uint32_t LargestHeader = 65536;       // no real header comes near this
 constexpr uint64_t MostPixels = (1ull << 30) - 4;  // what a Buffer can hold
+constexpr int64_t SmallPicture = 1 << 22;          // 16 MB of pixels
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
@@ -302,14 +303,15 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
         }
     }
 
-    // Before anything is allocated: the data must be able to fill the size
-    // the header claims.
+    // Before a large picture is allocated, the data must be able to fill the
+    // size the header claims. A small one is allocated first, so that a cut
+    // file still hands over the picture as far as it was read.
     const int64_t rowBytes = RowBytes(w, bpp);
     if (rowBytes > INT32_MAX) throw EInvalidImage();
-    if (runLength) {
-        if (!RunLengthFinishes(stream, w, h, compression == BI_RLE4)) throw EInvalidImage();
-    } else if (image.Empty() && int64_t(h) * rowBytes > stream->Size() - stream->Position()) {
-        throw EInvalidImage();
+    if (image.Empty() && int64_t(w) * h > SmallPicture) {
+        if (runLength ? !RunLengthFinishes(stream, w, h, compression == BI_RLE4)
+                      : int64_t(h) * rowBytes > stream->Size() - stream->Position())
+            throw EInvalidImage();
     }
 
     if (image.Empty() && !image.Alloc({w, h})) throw EOutOfMemory();

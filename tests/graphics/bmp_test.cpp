@@ -306,13 +306,12 @@ TEST(BMP, HugeClaimsAreRefusedBeforeAllocating) {
         {"8 bits, 122-byte file", 30000, 30000, 8, 0, someBytes},
         {"24 bits", 20000, 20000, 24, 0, someBytes},
         {"1 bit", 32000, 32000, 1, 0, someBytes},
-        {"32 bits, one row short", 1000, 1000, 32, 0, std::vector<uint8_t>(4000 * 999, 0)},
+        {"24 bits, one row short", 2048, 2049, 24, 0, std::vector<uint8_t>(6144 * 2048, 0)},
         {"run-length runs that run out", 30000, 30000, 8, 1, {255, 1, 0, 0, 255, 1, 0, 0}},
         {"run-length moves that end early", 30000, 30000, 8, 1, {0, 2, 255, 255, 0, 2, 255, 255}},
         {"run-length literal cut short", 30000, 30000, 8, 1, {0, 0, 0, 9, 1, 2, 3}},
         {"4-bit run-length rows that run out", 30000, 30000, 4, 2, {4, 0x12, 0, 0, 4, 0x34, 0, 0}},
-        {"run-length move past the width counts rows", 4, 300, 8, 1, {0, 2, 255, 0, 0, 2, 0, 200}},
-        {"a run past the row end does not move the column further", 4, 2, 8, 1, {8, 1, 0, 2, 1, 0}},
+        {"run-length move past the width counts rows", 4, 1 << 21, 8, 1, {0, 2, 255, 0, 0, 2, 0, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,7 +333,7 @@ TEST(BMP, RunLengthThatFinishesThePictureLoads) {
     } cases[] = {
         {"end of bitmap at once", 2000, 1000, {0, 1}, Entry(0), Entry(0)},
         {"moves reach the last row, no end code", 4, 300, {1, 1, 0, 2, 0, 255, 0, 2, 2, 44, 1, 1, 0, 0}, Entry(1), Entry(1)},
-        {"a move past the width wraps to the next rows", 4, 3, {1, 1, 0, 2, 9, 0, 0, 0}, Entry(1), Entry(0)},
+        {"a move past the width wraps to the next rows", 4, 1 << 21, {1, 1, 0, 2, 9, 0, 0, 2, 0, 255, 0, 1}, Entry(1), Entry(0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

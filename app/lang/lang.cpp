@@ -43,6 +43,7 @@ std::vector<uint8_t> ReadPacked(FILE* f) {
     std::vector<uint8_t> data(4);
     if (fread(data.data(), 1, 4, f) != 4) throw ELangFile("language file: too short");
     const uint64_t n = uint64_t(data[0]) | uint64_t(data[1]) << 8 | uint64_t(data[2]) << 16 | uint64_t(data[3]) << 24;
+    if (n > LangCodec::kMaxTextBytes) throw ELangFile("language file: text length out of range");
     uint64_t wanted = n;
     uint8_t chunk[65536];
     while (wanted > 0) {

@@ -8,8 +8,7 @@ namespace LangCodec {
 namespace {
 
 constexpr size_t kBlocks = 4;
-// A language file never unpacks to more than this; a larger length is a lie.
-constexpr uint64_t kMaxText = 64u << 20;
+constexpr uint64_t kMaxText = kMaxTextBytes;
 
 struct Block {
     std::array<int8_t, 256> length{};
@@ -117,6 +116,10 @@ std::string Unpack(const uint8_t* data, size_t size) {
     // The table and the stream together are never longer than the text.
     const size_t inSize = size_t(std::min<uint64_t>(n, size - 4));
     const uint8_t* in = data + 4;
+    // Every code takes at least one bit of what the reader takes in; a
+    // one-symbol table takes none and is held to the same measure, so a few
+    // bytes never unpack to megabytes.
+    if (n > uint64_t(inSize) * 8) throw ELangFile("language file: text longer than its data can hold");
 
     DecodeTable table;
     const size_t streamStart = table.Build(in, inSize);
@@ -228,6 +231,8 @@ std::vector<uint8_t> PackWithLengths(std::string_view text, const uint8_t (&leng
     if (used == 1) {
         out.push_back(0);
         out.push_back(uint8_t(text[0]));
+        // The reader wants a bit of data for each byte of text; these bytes are never decoded.
+        while ((out.size() - 4) * 8 < text.size()) out.push_back(0);
     } else {
         if (minLen > 8) throw ELangFile("code too long for the table format");
         // Canonical codes: by length, then by byte value.

@@ -17,6 +17,10 @@ public:
 
 namespace LangCodec {
 
+// A language file never unpacks to more than this (the English text is a
+// few tens of kilobytes); a larger length is refused as a damaged file.
+constexpr uint64_t kMaxTextBytes = 1u << 20;
+
 // Decodes a whole language file. Throws ELangFile when the file is damaged.
 std::string Unpack(const uint8_t* data, size_t size);
 

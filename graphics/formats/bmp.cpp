@@ -16,6 +16,7 @@ constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
 constexpr uint32_t SmallHeaderConverted = 36;  // colour table of 3-byte entries at byte 36
 constexpr uint32_t LargestHeader = 65536;       // no real header comes near this
 constexpr uint64_t MostPixels = (1ull << 30) - 4;  // what a Buffer can hold
+constexpr int64_t SmallPicture = 1 << 22;          // 16 MB of pixels
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
@@ -199,6 +200,54 @@ private:
     int visibleDone_ = 0;
 };
 
+// True when the run-length codes from the stream's position finish the
+// picture (all rows, or the end-of-bitmap code) before the data ends: a
+// header's size is only believed when its data can describe it. The codes
+// are walked as the decoder walks them; the position is put back.
+bool RunLengthFinishes(TStream* stream, int64_t w, int64_t h, bool fourBit) {
+    const int64_t start = stream->Position();
+    int64_t left = stream->Size() - start;
+    bool finished = false;
+    {
+        StreamBuf in(stream, 2048);
+        int64_t row = 0, x = 0;
+        while (row < h && left >= 2) {
+            const uint8_t n = in.Byte(), v = in.Byte();
+            left -= 2;
+            if (n > 0) {
+                x = std::min(x + n, w);  // pixels past the row are dropped
+            } else if (v == 0) {
+                ++row;
+                x = 0;
+            } else if (v == 1) {
+                finished = true;
+                break;
+            } else if (v == 2) {
+                if (left < 2) break;
+                const int dx = in.Byte(), dy = in.Byte();
+                left -= 2;
+                x += dx;
+                if (x > w) {
+                    const int64_t wraps = (x - 1) / w;
+                    x -= wraps * w;
+                    row += wraps;
+                }
+                row += dy;
+            } else {
+                int64_t bytes = fourBit ? (v + 1) / 2 : v;
+                bytes += bytes & 1;
+                if (bytes > left) break;
+                in.Skip(int(bytes));
+                left -= bytes;
+                x = std::min<int64_t>(x + v, w);
+            }
+        }
+        finished = finished || row >= h;
+    }
+    stream->SetPosition(start);
+    return finished;
+}
+
 }  // namespace
 
 bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream* stream, GFXFileDesc* desc) {
@@ -254,6 +303,17 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
         }
     }
 
+    // Before a large picture is allocated, the data must be able to fill the
+    // size the header claims. A small one is allocated first, so that a cut
+    // file still hands over the picture as far as it was read.
+    const int64_t rowBytes = RowBytes(w, bpp);
+    if (rowBytes > INT32_MAX) throw EInvalidImage();
+    if (image.Empty() && int64_t(w) * h > SmallPicture) {
+        if (runLength ? !RunLengthFinishes(stream, w, h, compression == BI_RLE4)
+                      : int64_t(h) * rowBytes > stream->Size() - stream->Position())
+            throw EInvalidImage();
+    }
+
     if (image.Empty() && !image.Alloc({w, h})) throw EOutOfMemory();
     image.Box(Rect{0, 0, w - 1, h - 1}, 0);
     const Placement place = Place(image, w, h);
@@ -267,8 +327,6 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
 
     // Uncompressed rows: check that the data the visible rows need is there
     // before anything big is read.
-    const int64_t rowBytes = RowBytes(w, bpp);
-    if (rowBytes > INT32_MAX) throw EInvalidImage();
     const int64_t skipRows = topDown ? 0 : h - place.vh;
     const int64_t needed = (skipRows + place.vh) * rowBytes;
     if (needed > stream->Size() - stream->Position()) throw EInvalidImage();

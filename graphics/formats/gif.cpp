@@ -169,6 +169,9 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
             desc->transparent = 1;
             if (firstImage) keyed = false;
         }
+        // A transparent image's key is its transparent entry's colour, which
+        // need not be the screen's background colour.
+        if (requested && desc && extra && control.transparent()) extra->background = table[control.transparentIndex];
 
         if (bits == 1) bits = 2;
         uint8_t codeSize = 0;

@@ -24,6 +24,9 @@ public:
         end = buffer_.data + buffer_.count;
         return true;
     }
+    int64_t Remaining() const override {
+        return buffer_.stream->Size() - buffer_.stream->Position() + (end - pos);
+    }
 
 private:
     StreamBuf buffer_;

@@ -1,5 +1,6 @@
 #include "jpeg_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -172,6 +173,17 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
     if (progressive_ && interlaced) *interlaced = 1;
     hmax_ = frame_.comp[0].sampling >> 4;
     vmax_ = frame_.comp[0].sampling & 15;
+
+    // The scans that follow cannot code fewer bits than this, so a header
+    // that claims more picture than the rest of the file can hold is refused
+    // before anything is allocated. Every component has at least one block
+    // per MCU. A sequential block takes at least two bits (its DC code and
+    // an end-of-block or more); a progressive scan may end a run of up to
+    // 32767 blocks with one code of 15 bits at least.
+    const uint64_t mcus = uint64_t((frame_.width + 8 * hmax_ - 1) / (8 * hmax_)) *
+                          uint64_t((frame_.height + 8 * vmax_ - 1) / (8 * vmax_));
+    const uint64_t leastBits = progressive_ ? (mcus + 32766) / 32767 * 15 : 2 * mcus;
+    if (leastBits > uint64_t(std::max<int64_t>(in_.Remaining(), 0)) * 8) ThrowInvalid();
 
     if (target_.Empty() && !target_.Alloc({frame_.width, frame_.height})) throw EOutOfMemory();
     const Rect& b = target_.bounds;

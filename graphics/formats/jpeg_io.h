@@ -27,6 +27,8 @@ public:
     virtual ~Input() = default;
     // Moves the window on; false at the end of the data.
     virtual bool Refill() = 0;
+    // Bytes not yet taken, the window included.
+    virtual int64_t Remaining() const = 0;
 
     uint8_t Byte() {
         if (pos == end && !Refill()) ThrowReadError();
@@ -59,6 +61,7 @@ public:
         end = pos + size;
     }
     bool Refill() override { return false; }
+    int64_t Remaining() const override { return end - pos; }
 };
 
 // Where the encoder's bytes go.

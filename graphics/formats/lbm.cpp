@@ -76,13 +76,23 @@ struct BufferedSource {
 
 // Moves to the chunk with the given identifier and returns its length. Chunks
 // are only ever skipped forward, and each step consumes at least 8 bytes.
+// A CAMG chunk passed on the way sets *ham when its mode is hold-and-modify.
+constexpr uint32_t kCamgHam = 0x800;
+
 template <typename Source>
-uint32_t FindChunk(Source& src, const char* id) {
+uint32_t FindChunk(Source& src, const char* id, bool* ham = nullptr) {
     for (;;) {
         uint8_t head[8];
         src.Read(head, 8);
         const uint32_t length = Be32(head + 4);
         if (IsId(head, id)) return length;
+        if (ham && IsId(head, "CAMG") && length >= 4) {
+            uint8_t mode[4];
+            src.Read(mode, 4);
+            if (Be32(mode) & kCamgHam) *ham = true;
+            src.Skip(length - 4 + (length & 1));
+            continue;
+        }
         src.Skip(length + (length & 1));
     }
 }
@@ -230,7 +240,8 @@ bool LBMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     const bool pbm = IsId(head + 8, "PBM ");
     if (!IsId(head, "FORM") || !(pbm || IsId(head + 8, "ILBM"))) throw EInvalidImage();
 
-    const uint32_t bmhdLength = FindChunk(src, "BMHD");
+    bool ham = false;
+    const uint32_t bmhdLength = FindChunk(src, "BMHD", &ham);
     if (bmhdLength < kBmhdBytes) throw EInvalidImage();
     Bmhd bmhd;
     src.Read(bmhd.raw, kBmhdBytes);
@@ -240,7 +251,7 @@ bool LBMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
 
     uint32_t table[256] = {};
     if (planes != 24) {
-        const uint32_t cmapLength = FindChunk(src, "CMAP");
+        const uint32_t cmapLength = FindChunk(src, "CMAP", &ham);
         if (cmapLength > kMaxCmapBytes) throw EInvalidImage();
         uint8_t cmap[kMaxCmapBytes + 4];  // the triplet reader may look one byte further
         src.Read(cmap, int(cmapLength));
@@ -248,7 +259,9 @@ bool LBMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
         Colconv::BGR24RGB32s(cmap, table, int(cmapLength / 3));
         src.Skip(cmapLength & 1);
     }
-    FindChunk(src, "BODY");
+    FindChunk(src, "BODY", &ham);
+    // Hold-and-modify pictures are not palette pictures: read as one they come out wrong.
+    if (ham) throw EInvalidImage();
 
     const int w = bmhd.Width(), h = bmhd.Height();
     const int lineBytes = pbm ? (w + 1) & ~1 : ((w + 15) / 16) * 2;

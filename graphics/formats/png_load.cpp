@@ -13,6 +13,9 @@ using namespace png;
 
 namespace {
 
+// Deflate makes at most this many bytes of each byte it reads.
+constexpr uint64_t kMostInflatedPerByte = 1032;
+
 constexpr int kPiece = 2048;
 
 uint32_t ReadU32(TStream* s) {
@@ -297,6 +300,11 @@ bool PNGFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     Header h;
     if (!ReadHeader(stream, h, fileSize) || !h.Loadable()) throw EInvalidImage();
     const int width = int(h.width), height = int(h.height);
+    // A file too short to inflate to the pixels its header claims is refused
+    // before allocating (divided first: the product of the sides is 62 bits).
+    const uint64_t pixels = uint64_t(h.width) * h.height;
+    const uint64_t leastCompressed = pixels / (8 * kMostInflatedPerByte) * uint64_t(h.BitsPerPixel());
+    if (leastCompressed > uint64_t(std::max<int64_t>(fileSize - stream->Position(), 0))) throw EInvalidImage();
 
     if (image.Empty() && !image.Alloc({width, height})) throw EOutOfMemory();
     image.Box(Rect{0, 0, width - 1, height - 1}, 0);

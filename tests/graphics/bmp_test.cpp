@@ -293,6 +293,61 @@ TEST(BMP, DamagedFiles) {
     EXPECT_EQ(Decode(good), std::vector<uint32_t>{0x030201});
 }
 
+// A small file whose header claims a huge picture is refused before the
+// picture is allocated: the caller's buffer stays empty.
+TEST(BMP, HugeClaimsAreRefusedBeforeAllocating) {
+    const std::vector<uint8_t> someBytes(68, 0x11);
+    struct Case {
+        const char* what;
+        int w, h, bpp;
+        uint32_t compression;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        {"8 bits, 122-byte file", 30000, 30000, 8, 0, someBytes},
+        {"24 bits", 20000, 20000, 24, 0, someBytes},
+        {"1 bit", 32000, 32000, 1, 0, someBytes},
+        {"24 bits, one row short", 2048, 2049, 24, 0, std::vector<uint8_t>(6144 * 2048, 0)},
+        {"run-length runs that run out", 30000, 30000, 8, 1, {255, 1, 0, 0, 255, 1, 0, 0}},
+        {"run-length moves that end early", 30000, 30000, 8, 1, {0, 2, 255, 255, 0, 2, 255, 255}},
+        {"run-length literal cut short", 30000, 30000, 8, 1, {0, 0, 0, 9, 1, 2, 3}},
+        {"4-bit run-length rows that run out", 30000, 30000, 4, 2, {4, 0x12, 0, 0, 4, 0x34, 0, 0}},
+        {"run-length move past the width counts rows", 4, 1 << 21, 8, 1, {0, 2, 255, 0, 0, 2, 0, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = MakeBmp(c.w, c.h, c.bpp, c.compression, c.bpp <= 8 ? 2 : 0, c.data);
+        TMemoryStream stream(file.data(), file.size());
+        Buffer image;
+        EXPECT_THROW(GFXFile::LoadStream(image, &stream, Bmp(), nullptr, 0, nullptr), EInvalidImage);
+        EXPECT_TRUE(image.Empty());
+    }
+}
+
+// Data that does describe the whole picture still loads.
+TEST(BMP, RunLengthThatFinishesThePictureLoads) {
+    struct Case {
+        const char* what;
+        int w, h;
+        std::vector<uint8_t> data;
+        uint32_t bottomLeft, topRight;
+    } cases[] = {
+        {"end of bitmap at once", 2000, 1000, {0, 1}, Entry(0), Entry(0)},
+        {"moves reach the last row, no end code", 4, 300, {1, 1, 0, 2, 0, 255, 0, 2, 2, 44, 1, 1, 0, 0}, Entry(1), Entry(1)},
+        {"a move past the width wraps to the next rows", 4, 1 << 21, {1, 1, 0, 2, 9, 0, 0, 2, 0, 255, 0, 1}, Entry(1), Entry(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = MakeBmp(c.w, c.h, 8, 1, 4, c.data);
+        TMemoryStream stream(file.data(), file.size());
+        Buffer image;
+        ASSERT_TRUE(GFXFile::LoadStream(image, &stream, Bmp(), nullptr, 0, nullptr));
+        ASSERT_EQ(image.Width(), c.w);
+        ASSERT_EQ(image.Height(), c.h);
+        EXPECT_EQ(*image.At(0, c.h - 1), c.bottomLeft);
+        EXPECT_EQ(*image.At(c.w - 1, 0), c.topRight);
+    }
+}
+
 TEST(BMP, TestAnswers) {
     const auto good = MakeBmp(3, -2, 24, 0, 0, std::vector<uint8_t>(24, 0));
     TMemoryStream stream(good.data(), good.size());

@@ -139,6 +139,45 @@ TEST(Gif, TransparencyOfTheFirstImage) {
     }
 }
 
+// The key colour handed over is the transparent entry's colour, whatever the
+// screen's background index; without transparency it stays the background.
+TEST(Gif, KeyColourIsTheTransparentEntry) {
+    std::vector<uint32_t> table(64);
+    for (int i = 0; i < 64; ++i) table[size_t(i)] = uint32_t(0x010203 * (i + 1));
+    struct Case {
+        int background;
+        bool transparent;
+        int index;
+        uint32_t key;
+    } cases[] = {
+        {0, true, 63, table[63]},
+        {0, false, 63, table[0]},
+        {5, true, 5, table[5]},
+        {63, true, 0, table[0]},
+    };
+    // Two pixels of each of indices 0, 5 and 63, and one of 7.
+    const std::vector<uint8_t> indices = {0, 63, 5, 7, 63, 0, 5};
+    for (const Case& c : cases) {
+        GifBuilder g;
+        g.Header(7, 1, 6, table, c.background);
+        g.Control(0, c.transparent, c.index);
+        g.Image(0, 0, 7, 1, indices, 6);
+        g.Trailer();
+        Buffer image;
+        GFXFileDesc desc;
+        GFXtra32 extra;
+        ASSERT_TRUE(LoadBytes(image, g.bytes, 0, &desc, &extra)) << c.index;
+        EXPECT_EQ(desc.transparent, c.transparent ? 1 : 0);
+        EXPECT_EQ(extra.background, c.key) << c.background << " " << c.index;
+        // Exactly the pixels of the transparent index carry the key colour.
+        for (int x = 0; x < 7; ++x) {
+            EXPECT_EQ(*image.At(x, 0), table[indices[size_t(x)]]) << x;
+            if (c.transparent)
+                EXPECT_EQ(*image.At(x, 0) == extra.background, indices[size_t(x)] == c.index) << x;
+        }
+    }
+}
+
 TEST(Gif, TestAnswers) {
     GifBuilder noImage;
     noImage.Header(4, 4, 1, {0, 0xFFFFFF});

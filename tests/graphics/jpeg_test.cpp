@@ -369,6 +369,35 @@ TEST(JpegLoad, DamagedFilesAreInvalidImages) {
     }
 }
 
+// A frame header that claims more picture than the rest of the file can
+// code is refused before the picture is allocated.
+TEST(JpegLoad, HugeClaimsAreRefusedBeforeAllocating) {
+    struct Case {
+        const char* what;
+        const char* fixture;
+        uint16_t w, h;
+        size_t keepAfterFrame;  // bytes kept after the frame header; 0 = all
+    } cases[] = {
+        {"sequential 30000 x 30000", "base-420.jpg", 30000, 30000, 0},
+        {"sequential grey 20000 x 20000", "base-grey.jpg", 20000, 20000, 0},
+        {"progressive 65000 x 30000, 100 bytes of scans", "prog-grey.jpg", 65000, 30000, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes d = ReadFixture(c.fixture);
+        size_t sof = FindMarker(d, 0xC0);
+        if (sof == std::string::npos) sof = FindMarker(d, 0xC2);
+        ASSERT_NE(sof, std::string::npos);
+        SetWord(d, sof + 5, c.h);
+        SetWord(d, sof + 7, c.w);
+        if (c.keepAfterFrame) d.resize(std::min(d.size(), sof + 2 + (size_t(d[sof + 2]) << 8 | d[sof + 3]) + c.keepAfterFrame));
+        TMemoryStream s(d.data(), d.size());
+        Buffer image;
+        EXPECT_THROW(GFXFile::LoadStream(image, &s, nullptr, nullptr, 0, nullptr), EInvalidImage);
+        EXPECT_TRUE(image.Empty());
+    }
+}
+
 TEST(JpegLoad, DataThatEndsIsAReadError) {
     for (const char* file : {"base-420.jpg", "prog-444.jpg", "restart-420.jpg"}) {
         const Bytes whole = ReadFixture(file);

@@ -247,6 +247,46 @@ TEST(LbmFormat, DamagedFilesAreInvalid) {
     }
 }
 
+// Hold-and-modify pictures are refused wherever their CAMG chunk stands;
+// other display modes load as palette pictures.
+TEST(LbmFormat, HoldAndModifyIsRefused) {
+    const std::vector<uint8_t> body = {1, 0xF0, 0x0F, 1, 0x0F, 0xF0};
+    std::vector<uint8_t> body24;  // 24 lines of 2 bytes per row, two rows
+    for (int i = 0; i < 48; ++i) body24.insert(body24.end(), {1, 0, 0});
+    auto camg = [](uint32_t mode) {
+        return std::vector<uint8_t>{uint8_t(mode >> 24), uint8_t(mode >> 16), uint8_t(mode >> 8), uint8_t(mode)};
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool loads;
+    } cases[] = {
+        {"HAM after the colour map",
+         Form("ILBM", {{"BMHD", Bmhd(8, 2, 1, 0, 1)}, {"CMAP", kCmap}, {"CAMG", camg(0x800)}, {"BODY", body}}), false},
+        {"HAM before the header",
+         Form("ILBM", {{"CAMG", camg(0x8804)}, {"BMHD", Bmhd(8, 2, 1, 0, 1)}, {"CMAP", kCmap}, {"BODY", body}}), false},
+        {"HAM in a long CAMG of a 24-plane picture",
+         Form("ILBM", {{"BMHD", Bmhd(8, 2, 24, 0, 1)}, {"CAMG", {0, 0, 8, 0, 9, 9, 9}}, {"BODY", body24}}), false},
+        {"hires interlaced",
+         Form("ILBM", {{"BMHD", Bmhd(8, 2, 1, 0, 1)}, {"CMAP", kCmap}, {"CAMG", camg(0x8004)}, {"BODY", body}}), true},
+        {"extra half-brite",
+         Form("ILBM", {{"BMHD", Bmhd(8, 2, 1, 0, 1)}, {"CAMG", camg(0x80)}, {"CMAP", kCmap}, {"BODY", body}}), true},
+        {"HAM bit after the body",
+         Form("ILBM", {{"BMHD", Bmhd(8, 2, 1, 0, 1)}, {"CMAP", kCmap}, {"BODY", body}, {"CAMG", camg(0x800)}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Buffer image;
+        if (c.loads) {
+            ASSERT_TRUE(LoadBytes(image, c.file, Lbm()));
+            EXPECT_EQ(*image.At(0, 0), 0xFF0000u);
+            EXPECT_EQ(*image.At(7, 0), 0x000000u);
+        } else {
+            EXPECT_THROW(LoadBytes(image, c.file, Lbm()), EInvalidImage);
+        }
+    }
+}
+
 TEST(LbmFormat, StoppedLoadAndSaveReturnFalse) {
     Buffer image;
     FillPattern(image, 6, 3);

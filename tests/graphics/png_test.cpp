@@ -339,6 +339,41 @@ TEST(PngLoad, DamagedFiles) {
     }
 }
 
+// A header that claims more pixels than its data can inflate to is refused
+// before the picture is allocated; data that does fill it loads.
+TEST(PngLoad, HugeClaimsAreRefusedBeforeAllocating) {
+    const Bytes tiny = Zlib(Bytes(64, 0));
+    struct Case {
+        const char* what;
+        uint32_t w, h;
+        int depth, colourType;
+    } cases[] = {
+        {"RGBA 20000 x 20000", 20000, 20000, 8, 6},
+        {"1-bit grey 30000 x 30000", 30000, 30000, 1, 0},
+        {"palette 32000 x 32000", 32000, 32000, 8, 3},
+        {"widest and highest", 0x7FFFFFFF, 0x7FFFFFFF, 16, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PngBuilder b;
+        b.Header(c.w, c.h, c.depth, c.colourType);
+        if (c.colourType == 3) b.Chunk("PLTE", {0, 0, 0, 255, 255, 255});
+        b.Chunk("IDAT", tiny).End();
+        Buffer image;
+        EXPECT_THROW(LoadPngBytes(b.bytes, image), EInvalidImage);
+        EXPECT_TRUE(image.Empty());
+    }
+    // 2000 x 2000 of 1-bit zeros: about 1000 times smaller packed, and whole.
+    Bytes rows(size_t(2000) * (1 + 250), 0);
+    PngBuilder b;
+    b.Header(2000, 2000, 1, 0);
+    b.Chunk("IDAT", Zlib(rows)).End();
+    Buffer image;
+    ASSERT_TRUE(LoadPngBytes(b.bytes, image));
+    EXPECT_EQ(image.Width(), 2000);
+    EXPECT_EQ(*image.At(1999, 1999), 0u);
+}
+
 TEST(PngLoad, SixteenBitSamplesUseTheHighByte) {
     PngBuilder b;
     b.Header(2, 1, 16, 0).Chunk("IDAT", Zlib({0, 0x12, 0x34, 0xAB, 0xCD})).End();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +103,47 @@ TEST(LangCodec, DamagedFilesAreRefused) {
         File(0xFFFFFFFF, {0, 'A'}),
     };
     for (size_t i = 0; i < cases.size(); ++i) EXPECT_THROW(Unpack(cases[i]), ELangFile) << "case " << i;
+}
+
+// A length the bytes cannot produce (at least one bit of data for each byte
+// of text, the one-symbol table included) or past the most a language file
+// holds is refused before anything is unpacked.
+TEST(LangCodec, LengthIsBoundedByTheData) {
+    const uint32_t most = uint32_t(LangCodec::kMaxTextBytes);
+    std::vector<uint8_t> twoSymbols = {1, 2, 'a', 'b'};
+    twoSymbols.resize(4 + most / 8 + 2, 0x55);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        size_t size;  // 0: refused
+    } cases[] = {
+        {"one symbol, 64 MiB from 6 bytes", File(64u << 20, {0, 'A'}), 0},
+        {"one symbol, line ends", File(64u << 20, {0, '\n'}), 0},
+        {"one symbol, one more than two bytes hold", File(17, {0, 'A'}), 0},
+        {"one symbol, as much as two bytes hold", File(16, {0, 'A'}), 16},
+        {"one symbol, a filler byte holds more", File(24, {0, 'A', 0}), 24},
+        {"two symbols, one code more than the bits", File(8 * 3 + 1, {1, 2, 'a', 'b', 1, 2, 3}), 0},
+        {"two symbols past the most a language file holds", File(most + 1, twoSymbols), 0},
+        {"two symbols, the most a language file holds", File(most, twoSymbols), most},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.size == 0) {
+            EXPECT_THROW(Unpack(c.file), ELangFile);
+        } else {
+            EXPECT_EQ(Unpack(c.file).size(), c.size);
+        }
+    }
+}
+
+// Texts of one repeated byte pack with filler so that they read back.
+TEST(LangCodec, OneSymbolTextsRoundTrip) {
+    for (size_t n : {size_t(2), size_t(16), size_t(17), size_t(1000), size_t(4099)}) {
+        const std::string text(n, '\n');
+        const std::vector<uint8_t> packed = LangCodec::Pack(text);
+        EXPECT_EQ(packed.size(), 4 + std::max<size_t>(2, (n + 7) / 8)) << n;
+        EXPECT_EQ(Unpack(packed), text) << n;
+    }
 }
 
 TEST(LangCodec, RandomBytesNeverEscape) {

@@ -222,6 +222,8 @@ TEST_F(LangFixture, DamagedFilesAreReportedAndTheOldLanguageStays) {
         badTable,
         {200, 0, 0, 0, 1, 3, 'a', 'b', 'c'},  // over-full table
         {0xFF, 0xFF, 0xFF, 0xFF, 0, 'A'},
+        {0, 0, 0, 4, 0, '\n'},  // six bytes claiming 64 MiB of line ends
+        {0, 0, 0, 4, 0, 'A', 0, 0, 0, 0},
     };
     auto* form = new TForm(Application);
     form->Name = "Small";

@@ -154,6 +154,7 @@ add_library(qxconvolve_san STATIC ${QX_CONVOLVE_SOURCES})
 target_include_directories(qxconvolve_san PUBLIC ${CMAKE_SOURCE_DIR}/filters)
 target_compile_options(qxconvolve_san PUBLIC ${QX_SANITIZE} -O1 -g)
 target_link_options(qxconvolve_san PUBLIC ${QX_SANITIZE})
+target_link_libraries(qxconvolve_san PUBLIC qgfx_san)
 add_executable(custom_filter_tests_native ${CMAKE_SOURCE_DIR}/tests/filters/convolution_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/filters/acf_file_test.cpp)
 target_link_libraries(custom_filter_tests_native PRIVATE gtest_main qxconvolve_san)

@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "safefile.h"
+#include "stream.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -22,22 +25,6 @@ File OpenFile(const std::string& path, const char* mode) {
     return File(_wfopen(Utf8ToWide(path).c_str(), Utf8ToWide(mode).c_str()));
 #else
     return File(std::fopen(path.c_str(), mode));
-#endif
-}
-
-void RemoveFile(const std::string& path) {
-#ifdef _WIN32
-    DeleteFileW(Utf8ToWide(path).c_str());
-#else
-    std::remove(path.c_str());
-#endif
-}
-
-bool ReplaceFile(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-    return MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
 
@@ -76,18 +63,12 @@ AcfValues ReadAcfFile(const std::string& path) {
 }
 
 void WriteAcfFile(const std::string& path, const AcfValues& values) {
-    const std::string temporary = path + ".tmp";
     const auto bytes = EncodeAcf(values);
-    bool written = false;
-    {
-        File file = OpenFile(temporary, "wb");
-        if (!file) throw EAcfWrite("the filter file cannot be created");
-        written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-        written = std::fflush(file.get()) == 0 && written;
-        written = std::fclose(file.release()) == 0 && written;
-    }
-    if (!written || !ReplaceFile(temporary, path)) {
-        RemoveFile(temporary);
+    try {
+        SafeSaveFile file(path);
+        file.Stream()->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        file.Commit();
+    } catch (const EStreamError&) {
         throw EAcfWrite("the filter file cannot be written");
     }
 }

@@ -45,7 +45,8 @@ target_link_libraries(qxui PUBLIC user32 gdi32 comctl32 comdlg32 advapi32 shell3
 # Everything of QUILLX but its entry point, so tests can link it.
 file(GLOB_RECURSE QUILLX_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/filters/*.cpp)
-list(FILTER QUILLX_SOURCES EXCLUDE REGEX "/app/shell/main\\.cpp$|/app/lang/lngpack/|/app/resources/icopack/")
+# filters/plugins/ holds the plug-in modules the build makes (separate DLLs).
+list(FILTER QUILLX_SOURCES EXCLUDE REGEX "/app/shell/main\\.cpp$|/app/lang/lngpack/|/app/resources/icopack/|/filters/plugins/")
 add_library(quillx_core STATIC ${QUILLX_SOURCES} ${QX_EMPTY_SOURCE})
 target_include_directories(quillx_core PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/filters)
 target_link_libraries(quillx_core PUBLIC QGFX qxui)
@@ -91,7 +92,7 @@ add_dependencies(QUILLX languages)
 # Tests: one executable per folder; files ending in _native run only natively.
 function(qx_windows_tests name dir)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
-    list(FILTER srcs EXCLUDE REGEX "_native\\.cpp$|/scanner_stub/")
+    list(FILTER srcs EXCLUDE REGEX "_native\\.cpp$|/scanner_stub/|/plugins/")
     if(NOT srcs)
         return()
     endif()
@@ -154,6 +155,9 @@ qx_windows_tests(filters_tests filters quillx_core)
 if(TARGET filters_tests)
     set_tests_properties(filters_tests PROPERTIES RESOURCE_LOCK quillx_app)
 endif()
+
+add_subdirectory(filters/plugins)
+add_subdirectory(tests/filters/plugins)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/setup/CMakeLists.txt)
     add_subdirectory(setup)

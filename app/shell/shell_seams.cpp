@@ -33,3 +33,50 @@ void startup::ScanComponents(TMainForm*) {}
 void startup::ScanAdobePlugIns(TMainForm*) {}
 void shutdown::DeleteComponentGroups() {}
 void HandleComponentMessage(TMessage& msg) { msg.Result = 0; }
+
+// The filter plug-in host (run) and scan (names).
+#include "adobe_host.h"
+void AdobeFilterClick(TObject*) {}
+
+#include "adobe_plugins.h"
+std::string PlugInRefAt(int) { return {}; }
+std::string PlugInNameAt(int) { return {}; }
+
+// The component calls.
+#include "comp_call.h"
+CompHost CompHostRecord{};
+CompImage* CompImages = nullptr;
+int CompImageCount = 0;
+bool CallCompProcess(int32_t) { return false; }
+bool SendCompParams(const uint8_t*) { return false; }
+bool CallCompGuarded(int32_t, void*) { return false; }
+CompClick MakeCompClick(int, int, int, int, bool, bool) { return {}; }
+
+// The component tools.
+#include "comp_tools.h"
+P_component::P_component() {}
+void P_component::Click() {}
+void P_component::Activate() {}
+void P_component::Deactivate(P_icon*) {}
+P_component_brush::P_component_brush() {}
+void P_component_brush::MouseMove() {}
+void P_component_brush::HidePreview() {}
+void P_component_brush::Click() {}
+void P_component_brush::Activate() {}
+P_component ComponentTool;
+P_component_brush ComponentBrushTool;
+bool CompDeactivateForBrowser = false;
+
+// The component description parser.
+#include "comp_table.h"
+std::array<QXCDSTR, MaxComponents> CompTable;
+int CompCount = 0;
+int CurComponent = 0;
+std::vector<std::string> EffectGroups;
+std::string DescText;
+CompParam ParseCompParam(std::string_view) { return {}; }
+int CompParam::ValueSize() const { return 0; }
+void CompParam::PackDefault(uint8_t*) const {}
+std::string CompDescField(std::string_view, std::string_view) { return {}; }
+bool ParseCompDescription(std::string_view, QXCDSTR&, std::string*) { return false; }
+std::string CompDescText(const std::string& text) { return text; }

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+class TMenuItem;
+
+// The Image menu's "&Adobe" item holding the category sub-menus; null before
+// the first filter of a scan was added.
+extern TMenuItem* AdobeCategoryMenus;
+
 // Scans the filter plug-in folder (when "UseAdobe" is on) and builds the
 // Image menu's "&Adobe" sub-menus.
 void ScanFilterPlugIns();

@@ -41,6 +41,12 @@ void AdobeFilterClick(TObject*) {}
 #include "adobe_plugins.h"
 std::string PlugInRefAt(int) { return {}; }
 std::string PlugInNameAt(int) { return {}; }
+TMenuItem* AdobeCategoryMenus = nullptr;
+void ScanFilterPlugIns() {}
+const std::vector<std::string>& FailedPlugIns() {
+    static const std::vector<std::string> none;
+    return none;
+}
 
 // The component calls.
 #include "comp_call.h"

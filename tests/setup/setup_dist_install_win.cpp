@@ -36,15 +36,6 @@ std::optional<DWORD> RunToEnd(const std::string& commandLine) {
     return code;
 }
 
-bool PollUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
 struct WindowSearch {
     DWORD process;
     bool found;

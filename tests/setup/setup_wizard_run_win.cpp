@@ -17,15 +17,6 @@ using namespace setup_test;
 
 namespace {
 
-bool PollUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // A window's text, asked of the window itself (another process's edit box
 // keeps its text where GetWindowText does not look).
 std::string TextOf(HWND window) {

@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "common_win.h"
 #include "file_ops_win.h"
@@ -12,6 +15,16 @@
 #include "../../graphics/utf8.h"
 
 namespace setup_test {
+
+// Polls until `done` holds or the limit passes; false on the limit.
+inline bool PollUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 class TestFolder {
 public:

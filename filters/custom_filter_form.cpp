@@ -75,12 +75,7 @@ TCFilterForm::TCFilterForm(TComponent* owner) : TForm(owner) {
     CFilterForm = this;
     Name = "CFilterForm";
     SetCaption(" ");
-    SetBorderStyle(bsToolWindow);
-    MaximizeBox = false;
-    MinimizeBox = false;
-    SetFormStyle(fsStayOnTop);
-    KeyPreview = true;
-    HelpContext = 1310;
+    MakeToolDialog(1310, true);
     SetClientWidth(289);
     SetClientHeight(147);
 

@@ -85,12 +85,7 @@ Pair<int> FFThumbnailSize(int width, int height) {
 TFFactForm::TFFactForm(TComponent* owner) : TForm(owner) {
     Name = "FFactForm";
     SetCaption("Filter Factory");
-    SetBorderStyle(bsToolWindow);
-    SetFormStyle(fsStayOnTop);
-    KeyPreview = true;
-    HelpContext = kHelpContext;
-    MaximizeBox = false;
-    MinimizeBox = false;
+    MakeToolDialog(kHelpContext, true);
     SetClientWidth(392);
     SetClientHeight(401);
 

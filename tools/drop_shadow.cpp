@@ -64,12 +64,7 @@ Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint3
 TDropShForm::TDropShForm(TComponent* owner) : TForm(owner) {
     Name = "DropShForm";
     SetCaption(" ");
-    SetBorderStyle(bsToolWindow);
-    MaximizeBox = false;
-    MinimizeBox = false;
-    SetFormStyle(fsStayOnTop);
-    KeyPreview = true;
-    HelpContext = kHelpContext;
+    MakeToolDialog(kHelpContext, true);
     SetClientWidth(151);
     SetClientHeight(82);
 

@@ -93,12 +93,7 @@ int PreferredFaceIndex(const std::vector<std::string>& faces, const std::string&
 TTextForm::TTextForm(TComponent* owner) : TForm(owner) {
     Name = "TextForm";
     SetCaption(" ");
-    SetBorderStyle(bsToolWindow);
-    SetFormStyle(fsStayOnTop);
-    MaximizeBox = false;
-    MinimizeBox = false;
-    KeyPreview = true;
-    HelpContext = kHelpContext;
+    MakeToolDialog(kHelpContext, true);
     SetClientWidth(382);
     SetClientHeight(231);
 

@@ -37,6 +37,17 @@ public:
     bool MinimizeBox = true;
     bool KeyPreview = false;
     int HelpContext = 0;
+    // The program's dialog look: a tool-window border without minimise and
+    // maximise boxes, keys seen by the form first, the help context given;
+    // a floating dialog also stays on top of the main window.
+    void MakeToolDialog(int helpContext, bool stayOnTop) {
+        SetBorderStyle(bsToolWindow);
+        if (stayOnTop) SetFormStyle(fsStayOnTop);
+        MaximizeBox = false;
+        MinimizeBox = false;
+        KeyPreview = true;
+        HelpContext = helpContext;
+    }
 
     void SetVisible(bool v) override;
     // Brings the form to the front and gives it the focus.

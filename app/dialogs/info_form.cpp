@@ -66,12 +66,7 @@ FileFacts DescribeFile(const std::string& fileName, const std::string& dateSepar
 TInfoForm::TInfoForm(TComponent* owner) : TForm(owner) {
     Name = "InfoForm";
     SetCaption(" ");
-    SetBorderStyle(bsToolWindow);
-    SetFormStyle(fsStayOnTop);
-    MaximizeBox = false;
-    MinimizeBox = false;
-    KeyPreview = true;
-    HelpContext = kHelpContext;
+    MakeToolDialog(kHelpContext, true);
     SetClientWidth(262);
     SetClientHeight(212);
 

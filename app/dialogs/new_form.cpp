@@ -29,11 +29,7 @@ TRxSpinEdit* MakeSide(TNewForm* form, const char* name, int top, double value, c
 TNewForm::TNewForm(TComponent* owner) : TForm(owner) {
     Name = "NewForm";
     SetCaption(" ");
-    SetBorderStyle(bsToolWindow);
-    MaximizeBox = false;
-    MinimizeBox = false;
-    KeyPreview = true;
-    HelpContext = kHelpContext;
+    MakeToolDialog(kHelpContext, false);
     SetClientWidth(154);
     SetClientHeight(82);
 

@@ -94,11 +94,7 @@ OptimSaveFunc SetOptimSaveFunc(OptimSaveFunc func) {
 TSaveOptimForm::TSaveOptimForm(TComponent* owner) : TForm(owner) {
     Name = "SaveOptimForm";
     SetCaption(" ");
-    SetBorderStyle(bsToolWindow);
-    MaximizeBox = false;
-    MinimizeBox = false;
-    KeyPreview = true;
-    HelpContext = kHelpContext;
+    MakeToolDialog(kHelpContext, false);
     SetClientWidth(kClientWidth);
     SetClientHeight(kClientHeight);
 

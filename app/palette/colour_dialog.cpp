@@ -109,12 +109,7 @@ std::string ColourComponentText(int value, bool hex) {
 TColorSel::TColorSel(TComponent* owner) : TForm(owner) {
     Name = "ColorSel";
     SetCaption("Colour");
-    SetBorderStyle(bsToolWindow);
-    SetFormStyle(fsStayOnTop);
-    KeyPreview = true;
-    HelpContext = kHelpContext;
-    MaximizeBox = false;
-    MinimizeBox = false;
+    MakeToolDialog(kHelpContext, true);
     SetClientWidth(262);
     SetClientHeight(200);
 

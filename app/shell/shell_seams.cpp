@@ -62,17 +62,3 @@ void P_component_brush::Activate() {}
 P_component ComponentTool;
 P_component_brush ComponentBrushTool;
 bool CompDeactivateForBrowser = false;
-
-// The component description parser.
-#include "comp_table.h"
-std::array<QXCDSTR, MaxComponents> CompTable;
-int CompCount = 0;
-int CurComponent = 0;
-std::vector<std::string> EffectGroups;
-std::string DescText;
-CompParam ParseCompParam(std::string_view) { return {}; }
-int CompParam::ValueSize() const { return 0; }
-void CompParam::PackDefault(uint8_t*) const {}
-std::string CompDescField(std::string_view, std::string_view) { return {}; }
-bool ParseCompDescription(std::string_view, QXCDSTR&, std::string*) { return false; }
-std::string CompDescText(const std::string& text) { return text; }

@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "comp_table.h"
 #include "comp_tools.h"
+#include "filter_context.h"
 #include "foreign_call.h"
 #include "lang/lang.h"
 #include "palette/palette_bar.h"
@@ -24,33 +24,6 @@ CompImage* CompImages = nullptr;
 int CompImageCount = 0;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-struct TrigTables {
-    int32_t cosine[1024];
-    int32_t sine[256];
-    int32_t tangent[1024];
-    TrigTables() {
-        for (int k = 0; k < 1024; ++k) cosine[k] = int32_t(std::trunc(512.0 * std::cos(2.0 * kPi * k / 1024.0)));
-        for (int k = 0; k < 256; ++k) sine[k] = int32_t(std::trunc(512.0 * std::sin(kPi * k / 512.0)));
-        for (int k = 0; k < 1024; ++k) {
-            switch (k % 512) {
-            // Where the tangent is zero or has its pole the table keeps the
-            // values components were written against.
-            case 0: tangent[k] = (k / 512) % 2 ? 6 : -6; break;
-            case 255: tangent[k] = 167761; break;
-            case 256: tangent[k] = -167772; break;
-            default: tangent[k] = int32_t(std::trunc(1024.0 * std::tan(kPi * k / 512.0)));
-            }
-        }
-    }
-};
-
-const TrigTables& Tables() {
-    static const TrigTables tables;
-    return tables;
-}
 
 // Keeps the module of the code being called loaded for the length of the
 // call, so a component that ends its own tool is not freed under its feet.
@@ -132,9 +105,11 @@ void FillOpenImages() {
 
 }  // namespace
 
-const int32_t* CompCosTable() { return Tables().cosine; }
-const int32_t* CompSinTable() { return Tables().sine; }
-const int32_t* CompTanTable() { return Tables().tangent; }
+// The program's one set of tables, shared with the expression filters: the
+// quarter sine is the start of the full sine, the cosine the sine a quarter on.
+const int32_t* CompCosTable() { return SharedFilterContext().sinTable + 256; }
+const int32_t* CompSinTable() { return SharedFilterContext().sinTable; }
+const int32_t* CompTanTable() { return SharedFilterContext().tanTable; }
 
 bool CallCompProcess(int32_t code) {
     FillOpenImages();

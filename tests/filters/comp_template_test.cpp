@@ -133,6 +133,62 @@ TEST(ComponentTemplate, AMadeComponentRunsLikeTheFilterItself) {
     }
 }
 
+// The program's selection as a filter run sees it.
+class SelectionEnvironment : public ExprRunEnvironment {
+public:
+    bool HasSelection() override { return true; }
+    void ProgressStart(const char*, int) override {}
+    bool ProgressStep(int) override { return true; }
+    void ProgressEnd() override {}
+};
+
+TEST(ComponentTemplate, OnlySelectedPixelsOfTheAreaChange) {
+    const std::vector<uint8_t> templateBytes = ReadFileBytes(TemplatePath());
+    ASSERT_FALSE(templateBytes.empty());
+    ExprCompiler compiler;
+    const char* channels[3] = {"255 - r", "g / 2 + x", "b + y"};
+    for (int n = 0; n < 3; ++n) ASSERT_FALSE(compiler.CompileChannel(n, channels[n]).error);
+    compiler.BuildPrologue();
+    const ExprCode& code = compiler.Code();
+    const std::array<std::span<const uint8_t>, 4> blocks = {
+        std::span<const uint8_t>(code.Block(0)), std::span<const uint8_t>(code.Block(1)),
+        std::span<const uint8_t>(code.Block(2)), std::span<const uint8_t>(code.Block(3))};
+    ComponentText text;
+    text.title = "Template selection";
+    TempComponentFile file(MakeComponent(templateBytes, blocks, text));
+    ASSERT_TRUE(file.Written());
+    LoadedComponent component(file.Path());
+    ASSERT_TRUE(component.Loaded()) << component.Description();
+
+    // The whole picture filtered over its selection, as the program does it.
+    Picture source(19, 14, 8), result(19, 14, 9), filtered(19, 14, 9);
+    FilterContext context;
+    const int32_t sliders[8] = {};
+    SelectionEnvironment selection;
+    RunExpressionFilter(code, context, sliders, source.buffer, filtered.buffer, false, &selection);
+
+    const int left = 3, top = 2, right = 12, bottom = 9;
+    CompHostRecord = CompHost{};
+    CompHostRecord.source = source.First();
+    CompHostRecord.dest = result.First();
+    CompHostRecord.width = 19;
+    CompHostRecord.height = 14;
+    CompHostRecord.left = left, CompHostRecord.top = top, CompHostRecord.right = right, CompHostRecord.bottom = bottom;
+    CompHostRecord.selectionOnly = 1;
+    ASSERT_TRUE(CallCompProcess(QXC_PROCESS));
+    CompHostRecord = CompHost{};
+    const Picture untouched(19, 14, 9);
+    int changed = 0;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 19; ++x) {
+            const bool inside = x >= left && x <= right && y >= top && y <= bottom;
+            const uint32_t want = inside ? *filtered.buffer.At(x, y) : *untouched.buffer.At(x, y);
+            EXPECT_EQ(*result.buffer.At(x, y), want) << x << "," << y;
+            changed += *result.buffer.At(x, y) != *untouched.buffer.At(x, y);
+        }
+    EXPECT_GT(changed, 0);
+}
+
 TEST(ComponentTemplate, TheBareTemplateOffersNoComponent) {
     LoadedComponent component(TemplatePath());
     EXPECT_FALSE(component.Loaded()) << "no description: the scan skips it";

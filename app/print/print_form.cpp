@@ -276,6 +276,8 @@ void TPrintForm::BuildPrintPage() {
 }
 
 void RunPrintForm(const std::string& caption) {
+    // Without a picture there is no page to lay out.
+    if (!ActiveImage || ActiveImage->Empty()) return;
     std::unique_ptr<PrinterDevice> printer;
     try {
         if (DeviceSource()) printer = DeviceSource()();

@@ -60,6 +60,9 @@ void SystemPrinter::Open(const std::string& name) {
 }
 
 void SystemPrinter::Reopen() {
+    // Resetting keeps the context's handle, so a page being recorded against
+    // it keeps its reference.
+    if (dc_ && ResetDCW(dc_.get(), Mode())) return;
     OwnedDc dc(CreateDCW(L"WINSPOOL", name_.c_str(), nullptr, Mode()));
     if (!dc) throw EPrinterError("cannot open the printer's context");
     dc_ = std::move(dc);
@@ -132,8 +135,18 @@ TPagePrinter::~TPagePrinter() { DiscardRecording(); }
 
 void TPagePrinter::CreateParams(CreateParamsRec& params) {
     TControl::CreateParams(params);
-    params.style |= WS_HSCROLL | WS_VSCROLL | WS_TABSTOP;
+    params.style |= WS_HSCROLL | WS_VSCROLL;
     params.exStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TPagePrinter::CreateHandle() {
+    TControl::CreateHandle();
+    UpdateScrollBars();
+}
+
+void TPagePrinter::Resized() {
+    TControl::Resized();
+    UpdateScrollBars();
 }
 
 void TPagePrinter::SetDevice(PrinterDevice* device) {
@@ -326,10 +339,6 @@ void TPagePrinter::WndProc(TMessage& msg) {
                 return;
             }
             break;
-        case WM_SIZE:
-            TControl::WndProc(msg);
-            UpdateScrollBars();
-            return;
         default: break;
     }
     TControl::WndProc(msg);

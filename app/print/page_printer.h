@@ -130,6 +130,8 @@ public:
 protected:
     std::string WindowClassName() const override { return "TPagePrinter"; }
     void CreateParams(CreateParamsRec& params) override;
+    void CreateHandle() override;
+    void Resized() override;
     void Paint(HDC dc) override;
     void WndProc(TMessage& msg) override;
 

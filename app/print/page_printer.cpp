@@ -229,6 +229,9 @@ bool TPagePrinter::NewPage() {
     const RECT frame{0, 0, MulDiv(PageWidth(), GetDeviceCaps(reference, HORZSIZE) * 100, refWidth),
                      MulDiv(PageHeight(), GetDeviceCaps(reference, VERTSIZE) * 100, refHeight)};
     recorder_ = CreateEnhMetaFileW(reference, nullptr, &frame, L"Quillix\0Page\0");
+    // The context's own mode ands pixels together when the preview shrinks
+    // the page, which draws dark lines through the picture.
+    if (recorder_) SetStretchBltMode(recorder_, COLORONCOLOR);
     return recorder_ != nullptr;
 }
 

@@ -107,6 +107,38 @@ TEST_F(PrintFormTest, ThePageShowsTheImageAndTheDocumentStaysAsItWas) {
     EXPECT_EQ(f.HelpContext, 1150);
 }
 
+TEST_F(PrintFormTest, ControlsLimitsAndTexts) {
+    TPrintForm& f = Shown();
+    struct Case {
+        const char* name;
+        TRxSpinEdit* spin;
+        double low, high, shown;
+    } cases[] = {
+        {"copies", f.Copies, 1, 99, 1},
+        {"image zoom", f.ImgZoom, 1, 9999, 100},
+        {"preview zoom", f.Zoom, 1, 200, 28},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.spin->MinValue(), c.low) << c.name;
+        EXPECT_EQ(c.spin->MaxValue(), c.high) << c.name;
+        EXPECT_EQ(c.spin->Value(), c.shown) << c.name;
+    }
+    EXPECT_EQ(f.HorizPos->ItemIndex(), 1);
+    EXPECT_EQ(f.VertPos->ItemIndex(), 1);
+    EXPECT_FALSE(f.Stretch2Fit->Checked());
+    EXPECT_EQ(f.PrintBtn->Default(), true);
+    EXPECT_TRUE(f.CancelBtn->Cancel);
+    EXPECT_EQ(f.PagePrinter1->Width(), 352);
+    EXPECT_EQ(f.PagePrinter1->Height(), 352);
+    // Translated from the language's [PrintForm] section.
+    EXPECT_EQ(f.Stretch2Fit->Caption(), "&Stretch to fit");
+    EXPECT_EQ(f.HorizPos->Items(), (std::vector<std::string>{"Left", "Centre", "Right"}));
+    // The group buttons still act after translation.
+    f.HorizPos->SetItemIndex(0);
+    f.HorizPos->Button(0)->OnClick(f.HorizPos->Button(0));
+    EXPECT_EQ(PrintX, 0);
+}
+
 TEST_F(PrintFormTest, PrintSendsThePageWithItsCopiesAndClosesWithOk) {
     const std::vector<uint32_t> before = Snapshot(document);
     TPrintForm& f = Shown();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "print/printer_choice.h"
 #include "types.h"
 
 namespace {
@@ -37,6 +38,10 @@ struct GdiBrush {
 // ---- the system's printer
 
 SystemPrinter::SystemPrinter() {
+    if (!ChosenPrinter().name.empty()) {
+        Open(ChosenPrinter().name);
+        return;
+    }
     DWORD length = 0;
     GetDefaultPrinterW(nullptr, &length);
     if (length == 0) throw EPrinterError("no default printer");
@@ -54,7 +59,13 @@ void SystemPrinter::Open(const std::string& name) {
     const LONG size = DocumentPropertiesW(nullptr, printer.handle, name_.data(), nullptr, nullptr, 0);
     if (size < LONG(sizeof(DEVMODEW))) throw EPrinterError("the printer gives no settings");
     mode_.assign(size_t(size), 0);
-    if (DocumentPropertiesW(nullptr, printer.handle, name_.data(), Mode(), nullptr, DM_OUT_BUFFER) != IDOK)
+    // The set-up dialog's settings for this printer go over the driver's own.
+    const PrinterChoice& chosen = ChosenPrinter();
+    const bool useChosen = chosen.name == name && !chosen.mode.empty();
+    std::vector<BYTE> input(chosen.mode);
+    DEVMODEW* in = useChosen ? reinterpret_cast<DEVMODEW*>(input.data()) : nullptr;
+    if (DocumentPropertiesW(nullptr, printer.handle, name_.data(), Mode(), in,
+                            DM_OUT_BUFFER | (useChosen ? DM_IN_BUFFER : 0)) != IDOK)
         throw EPrinterError("the printer gives no settings");
     Reopen();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lang/lang.h"
+#include "print/printer_choice.h"
 #include "shell/main_form.h"
 #include "tool_manager/tool_base.h"
 #include "utf8.h"
@@ -40,14 +41,19 @@ void NoPrinter() { LangMessageBox("NoPrinter", "Err", MB_OK | MB_ICONEXCLAMATION
 
 PrinterInfo PrinterAccess::CurrentPrinter() {
     PrinterInfo info;
-    DWORD length = 0;
-    GetDefaultPrinterW(nullptr, &length);
-    if (length == 0) return info;
-    std::vector<wchar_t> name(length);
-    if (!GetDefaultPrinterW(name.data(), &length)) return info;
+    // The printer chosen in the set-up dialog, else the system's default.
+    std::wstring name = Utf8ToWide(ChosenPrinter().name);
+    if (name.empty()) {
+        DWORD length = 0;
+        GetDefaultPrinterW(nullptr, &length);
+        if (length == 0) return info;
+        std::vector<wchar_t> buffer(length);
+        if (!GetDefaultPrinterW(buffer.data(), &length)) return info;
+        name = buffer.data();
+    }
     info.installed = true;
-    info.name = WideToUtf8(name.data());
-    OwnedDc dc(CreateDCW(L"WINSPOOL", name.data(), nullptr, nullptr));
+    info.name = WideToUtf8(name);
+    OwnedDc dc(CreateDCW(L"WINSPOOL", name.c_str(), nullptr, nullptr));
     info.stretchesDibs = dc && (GetDeviceCaps(dc.get(), RASTERCAPS) & RC_STRETCHDIB) != 0;
     return info;
 }
@@ -58,9 +64,12 @@ void PrinterAccess::RunSetupDialog(HWND owner) {
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
     dialog.Flags = PD_PRINTSETUP;
-    PrintDlgW(&dialog);
+    // Starts with the settings chosen before; the dialog may hand back other blocks.
+    dialog.hDevMode = ChosenModeBlock();
+    const bool confirmed = PrintDlgW(&dialog);
     blocks.devMode = dialog.hDevMode;
     blocks.devNames = dialog.hDevNames;
+    if (confirmed) TakeSetupChoice(dialog.hDevMode, dialog.hDevNames);
 }
 
 PrinterAccess* SetPrinterAccess(PrinterAccess* access) {

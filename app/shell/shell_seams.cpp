@@ -25,9 +25,6 @@ void ShowBrowserForm(int) {}
 void BrowseCompEffects(TMenuItem*) {}
 void ReshowBrowserForm() {}
 
-// The print form.
-void RunPrintForm(const std::string&) {}
-
 // The plug-in component host and the filter plug-in host.
 void startup::ScanComponents(TMainForm*) {}
 void startup::ScanAdobePlugIns(TMainForm*) {}

@@ -20,10 +20,6 @@
 #include "document/undo.h"
 #include "windows/image_forms.h"
 
-// The thumbnail browser.
-void ShowBrowserForm(int) {}
-void BrowseCompEffects(TMenuItem*) {}
-void ReshowBrowserForm() {}
 
 // The print form.
 void RunPrintForm(const std::string&) {}

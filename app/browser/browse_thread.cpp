@@ -87,7 +87,8 @@ ThumbCacheEntry* TBrowseThread::FindCacheEntry(const std::string&, int&) { retur
 void TBrowseThread::Execute() {
     while (!Terminated()) {
         if (Step()) continue;
-        IdleCleanUp();
+        // The clean-up waits until the first rows are shown.
+        if (seenLast >= 0) IdleCleanUp();
         if (!Terminated()) WaitForSingleObject(wake_, INFINITE);
     }
 }

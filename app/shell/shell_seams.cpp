@@ -68,6 +68,7 @@ void P_component_brush::Activate() {}
 P_component ComponentTool;
 P_component_brush ComponentBrushTool;
 bool CompDeactivateForBrowser = false;
+uint8_t CompPreviewEnabled = 0;
 
 // The component description parser.
 #include "comp_table.h"

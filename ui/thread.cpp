@@ -12,7 +12,6 @@ TThread::TThread(bool createSuspended) {
 TThread::~TThread() {
     if (handle_) {
         Terminate();
-        if (!started_) Start();  // a thread never started still has to end
         WaitFor();
         CloseHandle(handle_);
     }
@@ -52,6 +51,7 @@ void TThread::Synchronize(const std::function<void()>& call) {
 
 void TThread::WaitFor() {
     if (!handle_ || GetCurrentThreadId() == id_) return;
+    if (!started_) Start();  // a thread never started ends at once once told to stop
     for (;;) {
         // Clear the "new message" state first, then run what waits: a call
         // queued after this point posts a message that ends the wait below.

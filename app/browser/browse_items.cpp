@@ -59,8 +59,10 @@ void BrowseList::Clear() {
 
 ThumbSize FitThumb(int width, int height) {
     if (width <= 0 || height <= 0) return {};
+    // The factor is single precision; the products are not rounded to single
+    // precision again (that would turn 100 x 400 into 22 x 90).
     const float s = std::min(120.0f / float(width), 90.0f / float(height));
-    return {int(std::trunc(float(width) * s)), int(std::trunc(float(height) * s))};
+    return {int(std::trunc(double(width) * double(s))), int(std::trunc(double(height) * double(s)))};
 }
 
 VisibleRange VisibleItems(int position, int boxHeight) {

@@ -71,7 +71,11 @@ void Put32(uint8_t* p, uint32_t v) {
 void Decode(const uint8_t* raw, ThumbCacheEntry& e) {
     e.flags = raw[0];
     std::memcpy(e.name, raw + 1, kNameBytes);
-    e.name[kNameBytes - 1] = '\0';  // outside data: the name ends here whatever the file says
+    // Outside data: the name ends here whatever the file says, and a name
+    // that did not end is a damaged entry.
+    const bool ended = std::memchr(e.name, '\0', kNameBytes) != nullptr;
+    e.name[kNameBytes - 1] = '\0';
+    if (!ended) e.Invalidate();
     e.time = Get32(raw + 260);
     e.size = Get32(raw + 264);
     e.thumbWidth = int32_t(Get32(raw + 268));

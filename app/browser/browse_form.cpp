@@ -80,6 +80,14 @@ void FreeCompImages() {
 
 }  // namespace
 
+void TBrowseCellView::WndProc(TMessage& msg) {
+    if (msg.Msg == WM_LBUTTONDBLCLK) {
+        if (OnDblClick) OnDblClick(this);
+        return;
+    }
+    TBuffer::WndProc(msg);
+}
+
 TBrowseForm::TBrowseForm(TComponent* owner) : TForm(owner) {
     Name = "BrowseForm";
     SetCaption(" ");
@@ -249,7 +257,7 @@ void TBrowseForm::MakeCells() {
         label->SetParent(Panel1);
         label->Alignment = DT_CENTER;
         label->SetVisible(false);
-        auto* view = new TBuffer(this);
+        auto* view = new TBrowseCellView(this);
         view->SetParent(Panel1);
         view->Tag = -1;
         view->ShowHint = true;
@@ -366,13 +374,15 @@ void TBrowseForm::FreeCell(int cell) {
 void TBrowseForm::FolderPicture(Buffer& picture, bool parent) {
     picture.Free();
     TBitmap* glyph = parent ? ParentFolderGlyph : FolderGlyph;
-    if (!glyph || glyph->Empty() || glyph->Width() < kGlyphWidth || glyph->Height() < kGlyphHeight) return;
+    if (!glyph || glyph->Empty()) return;
+    // The glyph is copied as it is and scaled to the 32 x 28 glyph's size at 90 / 28.
     Buffer source;
-    if (!source.Alloc({kGlyphWidth, kGlyphHeight})) return;
-    for (int y = 0; y < kGlyphHeight; ++y)
-        for (int x = 0; x < kGlyphWidth; ++x) *source.At(x, y) = glyph->ScanLine(y)[x] & 0xFFFFFFu;
+    if (!source.Alloc({glyph->Width(), glyph->Height()})) return;
+    for (int y = 0; y < glyph->Height(); ++y)
+        for (int x = 0; x < glyph->Width(); ++x) *source.At(x, y) = glyph->ScanLine(y)[x] & 0xFFFFFFu;
     const float f = 90.0f / 28.0f;
-    const int w = int(std::trunc(float(kGlyphWidth) * f)), h = int(std::trunc(float(kGlyphHeight) * f));
+    const int w = int(std::trunc(double(kGlyphWidth) * double(f)));
+    const int h = int(std::trunc(double(kGlyphHeight) * double(f)));
     if (!picture.Alloc({w, h})) return;
     picture.Scale(source, {w, h}, {0, 0}, 0xFFFFFFFFu, -1);
 }

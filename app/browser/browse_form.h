@@ -11,10 +11,10 @@
 #include "browser/thumb_cache.h"
 #include "document/udbuffer.h"
 #include "form.h"
+#include "view/view_control.h"
 #include "scroll_bar.h"
 
 class TButton;
-class TBuffer;
 class TComboBox;
 class TFileLabel;
 class TLabel;
@@ -23,6 +23,16 @@ class TMenuItem;
 class TPanel;
 class TScrollBox;
 class TTreeScanner;
+
+// A cell's picture view: unlike an image window's view, which hands a quick
+// second click to the tools as a press, it reports double clicks.
+class TBrowseCellView : public TBuffer {
+public:
+    using TBuffer::TBuffer;
+
+protected:
+    void WndProc(TMessage& msg) override;
+};
 
 class TBrowseForm : public TForm, public BrowseCells {
 public:
@@ -88,7 +98,7 @@ private:
 
     int cellCount_ = 0;
     std::array<TLabel*, kBrowseCells> labels_{};
-    std::array<TBuffer*, kBrowseCells> views_{};
+    std::array<TBrowseCellView*, kBrowseCells> views_{};
     std::array<std::unique_ptr<UDBuffer>, kBrowseCells> pictures_{};
     BrowseList items_;
     ThumbCache cache_;

@@ -74,7 +74,8 @@ protected:
     void DoubleClick(int item) {
         const int c = CellOf(item);
         ASSERT_NE(c, -1) << "item " << item << " is not shown";
-        browser->BrowseCellDblClick(browser->CellView(c));
+        // As the mouse gives it: a double click message on the cell's view.
+        SendMessageW(browser->CellView(c)->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
     }
 
     TempFolder folder;
@@ -116,6 +117,11 @@ TEST_F(BrowseFormTest, FolderOf130PicturesFillsTheFirstRowsAndASecondVisitUsesTh
     EXPECT_EQ(browser->CellLabel(CellOf(1))->Caption(), "SUB1");
     EXPECT_EQ(browser->CellLabel(CellOf(2))->Caption(), "SUB2");
     EXPECT_EQ(browser->CellLabel(CellOf(3))->Caption(), "img000.bmp");
+    for (int folderItem : {0, 1}) {
+        const Buffer& glyph = browser->CellPicture(CellOf(folderItem));
+        EXPECT_EQ(glyph.Width(), 102) << "folder glyph of item " << folderItem;
+        EXPECT_EQ(glyph.Height(), 89) << "folder glyph of item " << folderItem;
+    }
     const Buffer& first = browser->CellPicture(CellOf(3));
     EXPECT_EQ(first.Width(), 120);
     EXPECT_EQ(first.Height(), 90);

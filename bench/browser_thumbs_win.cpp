@@ -47,18 +47,48 @@ std::string TempFolderPath() {
     return WideToUtf8(temp) + "qxthumbbench\\";
 }
 
-bool RunPeer(const std::string& magick, const std::string& source, const std::string& target) {
-    std::wstring command = Utf8ToWide("\"" + magick + "\" \"" + source + "\" -thumbnail 120x90 \"" + target + "\"");
+// Under Wine the peer is a host program: it wants the host's file names.
+std::string HostPath(const std::string& path) {
+    using ToUnix = char* (*)(const wchar_t*);
+    static const auto toUnix =
+        reinterpret_cast<ToUnix>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (!toUnix) return path;
+    char* unix = toUnix(Utf8ToWide(path).c_str());
+    if (!unix) return path;
+    std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+// Runs convert once per file, each a process of its own, from one host shell
+// script. A host program started from Wine runs detached (its handle does not
+// wait for it), so the script's last line leaves a mark that ends the wait.
+bool RunPeer(const std::string& magick, const std::vector<std::string>& sources, const std::string& folder) {
+    const std::string script = folder + "peer.sh", mark = folder + "peer.done", target = folder + "peer.ppm";
+    DeleteFileW(Utf8ToWide(mark).c_str());
+    DeleteFileW(Utf8ToWide(target).c_str());
+    if (std::FILE* f = _wfopen(Utf8ToWide(script).c_str(), L"wb")) {
+        for (const std::string& s : sources)
+            std::fprintf(f, "'%s' '%s' -thumbnail 120x90 '%s' || exit 1\n", magick.c_str(), HostPath(s).c_str(),
+                         HostPath(target).c_str());
+        std::fprintf(f, ": > '%s'\n", HostPath(mark).c_str());
+        std::fclose(f);
+    } else {
+        return false;
+    }
+    std::wstring command = Utf8ToWide("/bin/sh \"" + HostPath(script) + "\"");
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    return code == 0;
+    const double start = double(GetTickCount64());
+    while (GetFileAttributesW(Utf8ToWide(mark).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (double(GetTickCount64()) - start > 30 * 60 * 1000.0) return false;
+        Sleep(1);
+    }
+    return true;
 }
 
 }  // namespace
@@ -121,15 +151,13 @@ int main(int argc, char** argv) {
 
     const char* magickEnv = std::getenv("QX_MAGICK");
     const std::string magick = magickEnv ? magickEnv : "/usr/local/bin/convert";
-    const std::string peerOut = folder + "peer.ppm";
     bool peerOk = true;
-    auto peer = [&] {
-        for (const std::string& f : files) peerOk = RunPeer(magick, f, peerOut) && peerOk;
-    };
-    if (!RunPeer(magick, files.front(), peerOut)) {
+    auto peer = [&] { peerOk = RunPeer(magick, files, folder) && peerOk; };
+    if (!RunPeer(magick, {files.front()}, folder)) {
         std::printf("ImageMagick could not be started as %s (set QX_MAGICK)\n", magick.c_str());
         const std::vector<double> c = TimeRuns([&] { coldBefore(); cold(); });
         std::printf("cold: %.1f thumbnails/s\n", count * 1000.0 / SpreadOf(c).min);
+        DeleteFileW(Utf8ToWide(cacheFile).c_str());
         return 1;
     }
 
@@ -145,6 +173,6 @@ int main(int argc, char** argv) {
     std::printf("speed-up over convert: cold %.2f x, from the cache %.2f x\n", coldTurns.Peer().min / coldTurns.Ours().min,
                 warmTurns.Peer().min / warmTurns.Ours().min);
     DeleteFileW(Utf8ToWide(cacheFile).c_str());
-    DeleteFileW(Utf8ToWide(peerOut).c_str());
+    for (const char* name : {"peer.ppm", "peer.sh", "peer.done"}) DeleteFileW(Utf8ToWide(folder + name).c_str());
     return 0;
 }

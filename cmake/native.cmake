@@ -71,7 +71,8 @@ if(fuzz_sources)
     add_library(qxapp_fuzz STATIC ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.cpp
                 ${CMAKE_SOURCE_DIR}/app/tool_manager/option_bar_parser.cpp
                 ${CMAKE_SOURCE_DIR}/app/lang/lang_text.cpp ${CMAKE_SOURCE_DIR}/ui/published_text.cpp
-                ${CMAKE_SOURCE_DIR}/ui/registry_values.cpp ${CMAKE_SOURCE_DIR}/app/settings/setting_read.cpp)
+                ${CMAKE_SOURCE_DIR}/ui/registry_values.cpp ${CMAKE_SOURCE_DIR}/app/settings/setting_read.cpp
+                ${CMAKE_SOURCE_DIR}/app/browser/thumb_cache.cpp)
     target_include_directories(qxapp_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/ui
                                ${CMAKE_SOURCE_DIR}/graphics)
     target_compile_options(qxapp_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined -O1 -g)
@@ -98,7 +99,8 @@ set(QX_APP_PORTABLE_SOURCES ${CMAKE_SOURCE_DIR}/app/lang/lang_codec.cpp
     ${CMAKE_SOURCE_DIR}/app/document/selection_outline.cpp ${CMAKE_SOURCE_DIR}/app/document/guide_drawing.cpp
     ${CMAKE_SOURCE_DIR}/app/tool_manager/option_bar_parser.cpp ${CMAKE_SOURCE_DIR}/app/dialogs/count_colors.cpp
     ${CMAKE_SOURCE_DIR}/app/lang/lang_text.cpp ${CMAKE_SOURCE_DIR}/ui/published_text.cpp
-    ${CMAKE_SOURCE_DIR}/ui/registry_values.cpp ${CMAKE_SOURCE_DIR}/app/settings/setting_read.cpp)
+    ${CMAKE_SOURCE_DIR}/ui/registry_values.cpp ${CMAKE_SOURCE_DIR}/app/settings/setting_read.cpp
+    ${CMAKE_SOURCE_DIR}/app/browser/thumb_cache.cpp)
 add_library(qxapp_san STATIC ${QX_APP_PORTABLE_SOURCES})
 target_include_directories(qxapp_san PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/ui)
 target_compile_options(qxapp_san PUBLIC ${QX_SANITIZE} -O1 -g)

@@ -45,6 +45,8 @@ public:
 
     // Runs call on the user-interface thread; from that thread it runs at once.
     void Synchronize(std::function<void()> call);
+    // Runs the calls other threads are waiting on; on the user-interface thread.
+    void CheckSynchronize() { queue_->RunPending(); }
 
     int MessageBox(const std::string& text, const std::string& caption, UINT flags);
     // The exception box.

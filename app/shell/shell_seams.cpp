@@ -20,10 +20,6 @@
 #include "document/undo.h"
 #include "windows/image_forms.h"
 
-// The thumbnail browser.
-void ShowBrowserForm(int) {}
-void BrowseCompEffects(TMenuItem*) {}
-void ReshowBrowserForm() {}
 
 // The plug-in component host and the filter plug-in host.
 void startup::ScanComponents(TMainForm*) {}
@@ -59,3 +55,4 @@ void P_component_brush::Activate() {}
 P_component ComponentTool;
 P_component_brush ComponentBrushTool;
 bool CompDeactivateForBrowser = false;
+uint8_t CompPreviewEnabled = 0;

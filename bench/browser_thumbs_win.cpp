@@ -1,0 +1,178 @@
+// The thumbnail browser's thumbnails per second for a folder of JPEG photos
+// (4000 x 3000 by default): made cold (decode and scale, written to the
+// folder's cache) and again from the cache, beside ImageMagick's
+// `convert -thumbnail 120x90` over the same files, one process per file with
+// MAGICK_THREAD_LIMIT=1. Run under Wine by bench/run.
+// Arguments: [count] [width height]; QX_BENCH_QUICK=1 makes 8 photos of 800 x 600.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_table.h"
+#include "browser/browse_items.h"
+#include "browser/browse_thread.h"
+#include "browser/thumb_cache.h"
+#include "buffer.h"
+#include "gfxfile.h"
+#include "types.h"
+
+namespace {
+
+// No cells: the worker's thumbnail maker is called directly.
+class NoCells : public BrowseCells {
+public:
+    int CellCount() const override { return 0; }
+    int CellTag(int) const override { return -1; }
+    void FreeCell(int) override {}
+    void PlaceCell(int, const II&, TBrowseThread&) override {}
+};
+
+// A photo-like picture: smooth gradients with some texture, so the encoder
+// and decoder do real work.
+void PaintPhoto(Buffer& b, int seed) {
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const int n = (x * 13 + y * 7 + seed * 31) % 17;
+            *b.At(x, y) = uint32_t((x / 16 + seed * 5 + n) & 0xFF) << 16 | uint32_t((y / 12 + n * 3) & 0xFF) << 8 |
+                          uint32_t(((x + y) / 32 + seed) & 0xFF);
+        }
+}
+
+std::string TempFolderPath() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return WideToUtf8(temp) + "qxthumbbench\\";
+}
+
+// Under Wine the peer is a host program: it wants the host's file names.
+std::string HostPath(const std::string& path) {
+    using ToUnix = char* (*)(const wchar_t*);
+    static const auto toUnix =
+        reinterpret_cast<ToUnix>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (!toUnix) return path;
+    char* unix = toUnix(Utf8ToWide(path).c_str());
+    if (!unix) return path;
+    std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+// Runs convert once per file, each a process of its own, from one host shell
+// script. A host program started from Wine runs detached (its handle does not
+// wait for it), so the script's last line leaves a mark that ends the wait.
+bool RunPeer(const std::string& magick, const std::vector<std::string>& sources, const std::string& folder) {
+    const std::string script = folder + "peer.sh", mark = folder + "peer.done", target = folder + "peer.ppm";
+    DeleteFileW(Utf8ToWide(mark).c_str());
+    DeleteFileW(Utf8ToWide(target).c_str());
+    if (std::FILE* f = _wfopen(Utf8ToWide(script).c_str(), L"wb")) {
+        for (const std::string& s : sources)
+            std::fprintf(f, "'%s' '%s' -thumbnail 120x90 '%s' || exit 1\n", magick.c_str(), HostPath(s).c_str(),
+                         HostPath(target).c_str());
+        std::fprintf(f, ": > '%s'\n", HostPath(mark).c_str());
+        std::fclose(f);
+    } else {
+        return false;
+    }
+    std::wstring command = Utf8ToWide("/bin/sh \"" + HostPath(script) + "\"");
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    const double start = double(GetTickCount64());
+    while (GetFileAttributesW(Utf8ToWide(mark).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (double(GetTickCount64()) - start > 30 * 60 * 1000.0) return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = std::getenv("QX_BENCH_QUICK") != nullptr;
+    int count = quick ? 8 : 200, width = quick ? 800 : 4000, height = quick ? 600 : 3000;
+    if (argc > 1) count = std::max(1, std::atoi(argv[1]));
+    if (argc > 3) width = std::max(1, std::atoi(argv[2])), height = std::max(1, std::atoi(argv[3]));
+    SetEnvironmentVariableW(L"MAGICK_THREAD_LIMIT", L"1");
+
+    const std::string folder = TempFolderPath();
+    CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+    std::vector<std::string> files;
+    {
+        Buffer photo;
+        if (!photo.Alloc({width, height})) {
+            std::printf("no memory for the photo\n");
+            return 1;
+        }
+        GFXSaveParams params;
+        params.quality = 85;
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "photo%03d.jpg", i);
+            files.push_back(folder + name);
+            if (GetFileAttributesW(Utf8ToWide(files.back()).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+            PaintPhoto(photo, i);
+            if (!GFXFile::Save(photo, files.back(), nullptr, &params)) {
+                std::printf("cannot write %s\n", files.back().c_str());
+                return 1;
+            }
+        }
+    }
+    std::printf("%d photos of %d x %d in %s\n", count, width, height, folder.c_str());
+
+    NoCells cells;
+    BrowseList list;
+    ThumbCache cache;
+    TBrowseImageThread worker(folder, cells, list, &cache, true);
+    const std::string cacheFile = folder + kThumbCacheName;
+    auto makeAll = [&] {
+        for (const std::string& f : files) {
+            Buffer picture;
+            std::string label, hint;
+            worker.MakeThumb(picture, f, label, hint);
+        }
+    };
+    auto cold = [&] {
+        cache.Open(folder, true);
+        makeAll();
+        cache.Close();
+    };
+    auto coldBefore = [&] { DeleteFileW(Utf8ToWide(cacheFile).c_str()); };
+    auto fromCache = [&] {
+        cache.Open(folder, true);
+        makeAll();
+        cache.Close();
+    };
+
+    const char* magickEnv = std::getenv("QX_MAGICK");
+    const std::string magick = magickEnv ? magickEnv : "/usr/local/bin/convert";
+    bool peerOk = true;
+    auto peer = [&] { peerOk = RunPeer(magick, files, folder) && peerOk; };
+    if (!RunPeer(magick, {files.front()}, folder)) {
+        std::printf("ImageMagick could not be started as %s (set QX_MAGICK)\n", magick.c_str());
+        const std::vector<double> c = TimeRuns([&] { coldBefore(); cold(); });
+        std::printf("cold: %.1f thumbnails/s\n", count * 1000.0 / SpreadOf(c).min);
+        DeleteFileW(Utf8ToWide(cacheFile).c_str());
+        return 1;
+    }
+
+    const Turns coldTurns = TakeTurns(cold, peer, coldBefore, [] {});
+    cold();  // the cache for the warm runs
+    const Turns warmTurns = TakeTurns(fromCache, peer);
+    const std::string what = std::to_string(count) + " JPEG " + std::to_string(width) + "x" + std::to_string(height);
+    TableRow("browser thumbnails", what + " cold", "convert -thumbnail", coldTurns, peerOk ? "" : "peer failed");
+    TableRow("browser thumbnails", what + " from cache", "convert -thumbnail", warmTurns, peerOk ? "" : "peer failed");
+    std::printf("cold: %.1f thumbnails/s, from the cache: %.1f thumbnails/s, convert: %.1f thumbnails/s\n",
+                count * 1000.0 / coldTurns.Ours().min, count * 1000.0 / warmTurns.Ours().min,
+                count * 1000.0 / coldTurns.Peer().min);
+    std::printf("speed-up over convert: cold %.2f x, from the cache %.2f x\n", coldTurns.Peer().min / coldTurns.Ours().min,
+                warmTurns.Peer().min / warmTurns.Ours().min);
+    DeleteFileW(Utf8ToWide(cacheFile).c_str());
+    for (const char* name : {"peer.ppm", "peer.sh", "peer.done"}) DeleteFileW(Utf8ToWide(folder + name).c_str());
+    return 0;
+}

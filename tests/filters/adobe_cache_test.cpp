@@ -2,6 +2,7 @@
 // the write-back over files held in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -15,8 +16,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Text(const std::string& s) {
-    Bytes b{uint8_t(s.size())};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(s.size() + 1, uint8_t(s.size()));
+    std::copy(s.begin(), s.end(), b.begin() + 1);
     return b;
 }
 

@@ -2,6 +2,7 @@
 // and the older block's reading steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -22,8 +23,8 @@ Bytes Text(const std::string& s) {
 }
 
 Bytes Counted(const std::string& s) {
-    Bytes b{uint8_t(s.size())};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(s.size() + 1, uint8_t(s.size()));
+    std::copy(s.begin(), s.end(), b.begin() + 1);
     return b;
 }
 

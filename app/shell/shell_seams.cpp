@@ -32,7 +32,6 @@ void RunPrintForm(const std::string&) {}
 void startup::ScanComponents(TMainForm*) {}
 void startup::ScanAdobePlugIns(TMainForm*) {}
 void shutdown::DeleteComponentGroups() {}
-void HandleComponentMessage(TMessage& msg) { msg.Result = 0; }
 
 // The filter plug-in host (run) and scan (names).
 #include "adobe_host.h"
@@ -57,21 +56,6 @@ bool CallCompProcess(int32_t) { return false; }
 bool SendCompParams(const uint8_t*) { return false; }
 bool CallCompGuarded(int32_t, void*) { return false; }
 CompClick MakeCompClick(int, int, int, int, bool, bool) { return {}; }
-
-// The component tools.
-#include "comp_tools.h"
-P_component::P_component() {}
-void P_component::Click() {}
-void P_component::Activate() {}
-void P_component::Deactivate(P_icon*) {}
-P_component_brush::P_component_brush() {}
-void P_component_brush::MouseMove() {}
-void P_component_brush::HidePreview() {}
-void P_component_brush::Click() {}
-void P_component_brush::Activate() {}
-P_component ComponentTool;
-P_component_brush ComponentBrushTool;
-bool CompDeactivateForBrowser = false;
 
 // The component description parser.
 #include "comp_table.h"

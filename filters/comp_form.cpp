@@ -11,6 +11,7 @@
 #include "comp_rows.h"
 #include "comp_table.h"
 #include "comp_tools.h"
+#include "document/undo.h"
 #include "view/event_scroll_box.h"
 #include "gradient_caption.h"
 #include "label.h"

@@ -16,6 +16,7 @@
 #include "label.h"
 #include "make.h"
 #include "palette/colour_dialog.h"
+#include "shell/main_form.h"
 #include "scroll_bar.h"
 #include "settings/settings.h"
 #include "spin_edit.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "application.h"
+#include "button.h"
 #include "brush_engine.h"
 #include "comp_call.h"
 #include "comp_form.h"

@@ -46,13 +46,3 @@ const std::vector<std::string>& FailedPlugIns() {
     static const std::vector<std::string> none;
     return none;
 }
-
-// The component calls.
-#include "comp_call.h"
-CompHost CompHostRecord{};
-CompImage* CompImages = nullptr;
-int CompImageCount = 0;
-bool CallCompProcess(int32_t) { return false; }
-bool SendCompParams(const uint8_t*) { return false; }
-bool CallCompGuarded(int32_t, void*) { return false; }
-CompClick MakeCompClick(int, int, int, int, bool, bool) { return {}; }

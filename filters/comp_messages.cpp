@@ -30,10 +30,15 @@ void ResizeDocument(WPARAM wParam, LPARAM lParam) {
     if (width < 1 || height < 1 || height > kMaxSide) return;
     UDBuffer fresh;
     if (!fresh.Alloc(Pair<int>{width, int(height)})) return;
-    std::memset(fresh.pixels, 0, size_t(fresh.stride) * size_t(height) * sizeof(uint32_t));
-    document->Swap(fresh);
-    if (CompHostRecord.dest == fresh.pixels || CompHostRecord.dest == nullptr ||
-        CompHostRecord.width != document->Width() || CompHostRecord.height != document->Height()) {
+    for (int y = 0; y < fresh.Height(); ++y) std::memset(fresh.At(0, y), 0, size_t(width) * sizeof(uint32_t));
+    const bool wasDest = CompHostRecord.dest == document->pixels;
+    static_cast<Buffer&>(*document) = std::move(fresh);
+    // A selection box beyond the new picture would lead writes outside it.
+    if (document->HasSelectionBox() && (document->selRight >= width || document->selBottom >= height)) {
+        document->outline.reset();
+        document->ResetBox();
+    }
+    if (wasDest) {
         CompHostRecord.dest = document->pixels;
         CompHostRecord.width = document->Width();
         CompHostRecord.height = document->Height();

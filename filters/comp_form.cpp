@@ -19,6 +19,7 @@
 #include "make.h"
 #include "menu.h"
 #include "shell/main_form.h"
+#include "shell/main_menu.h"
 #include "shell/private_messages.h"
 #include "shell/program_folder.h"
 #include "shell/progress.h"
@@ -47,13 +48,22 @@ QXCDSTR& CurrentEntry() { return CompTable[size_t(std::clamp(CurComponent, 0, Ma
 // dialog has no Preview or OK of its own.
 bool MenuRunCurrent() { return CurrentTool == &ComponentTool && !ComponentTool.CompImage.Empty(); }
 
+// The program's own menu commands carry tag 0 as well: only the items the
+// component scan added stand for components.
+bool BuiltInMenuItem(const TMenuItem* item) {
+    for (const MainMenuEntry& row : MainMenuTable())
+        if (row.name && item->Name == row.name) return true;
+    return false;
+}
+
 // The item of the Image menu that stands for the component itself.
 bool ComponentDirectlyInImageMenu() {
     TMenuItem* image = MainForm ? MainForm->Find<TMenuItem>("Image1") : nullptr;
     if (!image) return false;
     for (int i = 0; i < image->Count(); ++i) {
         TMenuItem* item = image->Items(i);
-        if (item->Tag != -1 && item->Count() == 0 && item->Tag == CurComponent) return true;
+        if (item->Tag != -1 && item->Count() == 0 && item->Tag == CurComponent && !BuiltInMenuItem(item))
+            return true;
     }
     return false;
 }
@@ -334,7 +344,7 @@ void TCompForm::BrowseBtnClick(TObject*) {
     if (TMenuItem* image = MainForm->Find<TMenuItem>("Image1")) {
         for (int i = 0; i < image->Count() && !browse; ++i) {
             TMenuItem* group = image->Items(i);
-            if (group->Tag == -1 || group->Count() == 0) continue;
+            if (group->Tag == -1 || group->Count() == 0 || BuiltInMenuItem(group)) continue;
             for (int k = 2; k < group->Count(); ++k)
                 if (group->Items(k)->Tag == CurComponent) {
                     browse = group->Items(0);

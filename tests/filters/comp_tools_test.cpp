@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/tool_support/logging_tool.h"
+#include "brush_engine.h"
 #include "button.h"
 #include "check_box.h"
 #include "comp_call.h"
@@ -376,6 +377,53 @@ TEST_F(CompToolsTest, AMissingModuleHandsBackWithoutAMessage) {
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(CompForm, nullptr);
     EXPECT_TRUE(Component.codes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompToolsTest, BrushStampsDoNotAccumulateAndTheStrokeIsOneUndoState) {
+    UDBuffer& doc = Image(40, 20);
+    const std::vector<uint32_t> before = Pixels(doc);
+    QXCDSTR& e = Entry({"S,Amount,0,255,10"});
+    e.toolVariant = 0;
+    Buffer savedBrush = std::move(static_cast<Buffer&>(BrushImage));
+    ASSERT_TRUE(BrushImage.Alloc(Pair<int>{5, 5}));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) *BrushImage.At(x, y) = 0;
+    SelectTool(&ComponentBrushTool, true, 0);
+    ASSERT_EQ(CurrentTool, &ComponentBrushTool);
+    ASSERT_NE(CompForm, nullptr);
+    EXPECT_FALSE(CompForm->OkBtn->Visible());
+    int ax = 0, ay = 0;
+    BrushAnchorOffset(ax, ay);
+    // The press as the dispatch makes it: the undo state, then the drag.
+    ASSERT_TRUE(PushUndo(doc, ComponentBrushTool.key, &doc, -1, -1, -1, -1));
+    ToolStep = 3;
+    const int points[][2] = {{10, 10}, {12, 10}};
+    for (const auto& p : points) {
+        ToolX = p[0];
+        ToolY = p[1];
+        ComponentBrushTool.MouseMove();
+    }
+    ToolStep = 1;
+    ComponentBrushTool.MouseMove();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool under = y >= 10 - ay && y < 15 - ay && x >= 10 - ax && x < 17 - ax;
+            const uint32_t was = before[size_t(y) * 40 + size_t(x)];
+            ASSERT_EQ(*doc.At(x, y), under ? Inverted(was) : was) << x << "," << y;
+        }
+    EXPECT_EQ(UndoCount(doc), 1);
+    ASSERT_NE(doc.undoList, nullptr);
+    EXPECT_EQ(doc.undoList->left, 10 - ax);
+    EXPECT_EQ(doc.undoList->right, 12 + 4 - ax);
+    ASSERT_TRUE(UndoStep(doc, true));
+    EXPECT_EQ(Pixels(doc), before);
+    SelectTool(&plain, true, -1);
+    BrushImage.Free();
+    static_cast<Buffer&>(BrushImage) = std::move(savedBrush);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "brush_presets.h"
 #include "brush_size.h"
+#include "comp_tools.h"
 #include "custom_filter.h"
 #include "ff_filter.h"
 #include "shell/main_form.h"
@@ -69,8 +70,10 @@ const GroupRow kToolTable[] = {
 };
 
 // The tools that take typed input, so the editing keys leave them alone.
-// The filter dialog tools and the component tools join when they are written.
-const P_icon* const kTypedInputTools[] = {&TextTool, &CustomFilterTool, &FFFilterTool};
+// The component brush's buttons are added by the component scan, one
+// variant per component with an icon.
+const P_icon* const kTypedInputTools[] = {&TextTool, &CustomFilterTool, &FFFilterTool, &ComponentTool,
+                                          &ComponentBrushTool};
 
 }  // namespace
 

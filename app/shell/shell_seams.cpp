@@ -24,25 +24,8 @@
 // The plug-in component host and the filter plug-in host.
 void startup::ScanComponents(TMainForm*) {}
 void shutdown::DeleteComponentGroups() {}
-void HandleComponentMessage(TMessage& msg) { msg.Result = 0; }
 
 // The filter plug-in host (run).
 #include "adobe_host.h"
 void AdobeFilterClick(TObject*) {}
 
-
-// The component tools.
-#include "comp_tools.h"
-P_component::P_component() {}
-void P_component::Click() {}
-void P_component::Activate() {}
-void P_component::Deactivate(P_icon*) {}
-P_component_brush::P_component_brush() {}
-void P_component_brush::MouseMove() {}
-void P_component_brush::HidePreview() {}
-void P_component_brush::Click() {}
-void P_component_brush::Activate() {}
-P_component ComponentTool;
-P_component_brush ComponentBrushTool;
-bool CompDeactivateForBrowser = false;
-uint8_t CompPreviewEnabled = 0;

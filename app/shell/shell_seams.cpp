@@ -34,10 +34,7 @@ void startup::ScanAdobePlugIns(TMainForm*) {}
 void shutdown::DeleteComponentGroups() {}
 void HandleComponentMessage(TMessage& msg) { msg.Result = 0; }
 
-// The filter plug-in host (run) and scan (names).
-#include "adobe_host.h"
-void AdobeFilterClick(TObject*) {}
-
+// The filter plug-in scan (names).
 #include "adobe_plugins.h"
 std::string PlugInRefAt(int) { return {}; }
 std::string PlugInNameAt(int) { return {}; }

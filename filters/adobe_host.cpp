@@ -253,16 +253,19 @@ uint32_t HostPickColor(uint32_t colour, const char* caption) {
 }
 
 void AdobeFilterClick(TObject* sender) {
-    auto* item = dynamic_cast<TComponent*>(sender);
+    if (auto* item = dynamic_cast<TComponent*>(sender))
+        RunAdobeFilterCommand(PlugInRefAt(item->Tag), PlugInNameAt(item->Tag));
+}
+
+int RunAdobeFilterCommand(const std::string& reference, const std::string& name) {
     UDBuffer* document = ActiveImage;  // the result goes here whatever becomes active meanwhile
-    if (!item || !document || document->Empty()) return;
-    const int index = item->Tag;
+    if (!document || document->Empty()) return -1;
 
     Buffer backup;
     if (!backup.Alloc({document->Width(), document->Height()})) {
         LangMessageBox("NoMem", "Err", MB_ICONWARNING);
         SelectPreviousTool(true);
-        return;
+        return -1;
     }
     backup.Copy(*document, {0, 0}, 0xFFFFFFFFu);
     SuspendTool();
@@ -285,7 +288,7 @@ void AdobeFilterClick(TObject* sender) {
         area = ViewClip.Empty() ? Rect{0, 0, document->Width() - 1, document->Height() - 1} : ViewClip.bounds;
     }
 
-    const bool pushed = PushUndo(*document, PlugInNameAt(index), nullptr, area.left, area.top, area.right, area.bottom);
+    const bool pushed = PushUndo(*document, name, nullptr, area.left, area.top, area.right, area.bottom);
     // Whatever way the run ends: the undo entry only when pushed, Cancel
     // hidden, progress ended (windows enabled), the tool resumed.
     const auto finish = [&](bool keep) {
@@ -296,14 +299,14 @@ void AdobeFilterClick(TObject* sender) {
     };
     if (!pushed) {
         finish(false);
-        return;
+        return -1;
     }
 
     int result = -1;
     try {
         const uint32_t back = MainForm ? PixelOfColor(MainForm->BackCol->Color()) & 0xFFFFFF : 0xFFFFFF;
         const uint32_t draw = MainForm ? PixelOfColor(MainForm->DrawCol->Color()) & 0xFFFFFF : 0;
-        result = RunFilterPlugIn(*document, backup, PlugInRefAt(index), HostTestAbort, HostUpdateProgress,
+        result = RunFilterPlugIn(*document, backup, reference, HostTestAbort, HostUpdateProgress,
                                  MainForm ? MainForm->Handle() : nullptr, back, draw, HostPickColor, area, tagMask);
     } catch (...) {
         finish(false);
@@ -315,4 +318,5 @@ void AdobeFilterClick(TObject* sender) {
         InvalidateDocument(document);
     }
     finish(result == 0);
+    return result;
 }

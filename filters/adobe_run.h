@@ -108,6 +108,12 @@ extern HandleProcs HostHandleProcs;
 extern ImageServicesProcs HostImageServicesProcs;
 extern PropertyProcs HostPropertyProcs;
 
+// The menu command on the active image: backup, progress, undo entry (named
+// `name`), the run, the result copied into the document that was active at
+// the start. Returns the run's result; a fault is raised again after the
+// command has cleaned up.
+int RunAdobeFilterCommand(const std::string& reference, const std::string& name);
+
 // The program's own abort, progress and colour picker (the active image
 // window's Cancel button and bar, the colour dialog).
 bool HostTestAbort();

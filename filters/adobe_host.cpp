@@ -7,7 +7,19 @@
 
 #include "adobe_plugins.h"
 #include "adobe_run.h"
+#include "application.h"
+#include "document/undo.h"
 #include "foreign_call.h"
+#include "gradient_caption.h"
+#include "lang/lang.h"
+#include "palette/colour_dialog.h"
+#include "panel.h"
+#include "progress_bar.h"
+#include "shell/main_form.h"
+#include "shell/progress.h"
+#include "tool_manager/tool_base.h"
+#include "windows/image_form.h"
+#include "windows/image_forms.h"
 
 namespace {
 
@@ -181,28 +193,16 @@ int RunFilterPlugIn(Buffer& source, Buffer& destination, const std::string& refe
     module.reset();
 
     if (result == -2) {
-        char text[96];
-        std::snprintf(text, sizeof text, "The filter plug-in failed: exception %08X at %p.", unsigned(fault.code),
-                      fault.address);
+        char code[16];
+        std::snprintf(code, sizeof code, "%08X", unsigned(fault.code));
+        std::string text = LangText("AdobeFault");
+        if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, code);
         throw EFilterPlugInFault(text, fault.code);
     }
     return result;
 }
 
 // ---- The menu command and the program's own callbacks ------------------------
-
-#include "application.h"
-#include "document/undo.h"
-#include "gradient_caption.h"
-#include "lang/lang.h"
-#include "palette/colour_dialog.h"
-#include "panel.h"
-#include "progress_bar.h"
-#include "shell/main_form.h"
-#include "shell/progress.h"
-#include "tool_manager/tool_base.h"
-#include "windows/image_form.h"
-#include "windows/image_forms.h"
 
 namespace {
 

@@ -153,3 +153,33 @@ TEST_F(AdobeCommandTest, FailedAndFaultingRunsLeaveThePictureAndTheUndoListAsBef
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdobeCommandTest, CancelDuringTheRunStopsItAndKeepsThePicture) {
+    UDBuffer& doc = NewDocument(8, 30);
+    const std::vector<uint32_t> before = Pixels(doc);
+    TImageForm* window = ActiveImageForm;
+    ASSERT_NE(window, nullptr);
+    // A press and release on the Cancel button, waiting for the filter's
+    // first question.
+    HWND cancel = window->CancelProgressBtn->Handle();
+    PostMessageW(cancel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(cancel, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(RunAdobeFilterCommand(ModuleRef("adobe_probe.8bf", "ProbeEntry"), "Test Probe"), 1);
+    ExpectCleanedUp();
+    EXPECT_EQ(Pixels(doc), before);
+    EXPECT_EQ(doc.undoList, nullptr);
+    EXPECT_FALSE(window->CancelProgressBtn->Visible());
+}
+
+TEST_F(AdobeCommandTest, ProgressReportsTheFiltersCountOnTheWindowsBar) {
+    NewDocument(4, 4);
+    TImageForm* window = ActiveImageForm;
+    HostUpdateProgress(7, 40);
+    EXPECT_TRUE(window->ProgressBar->Visible());
+    EXPECT_EQ(window->ProgressBar->Max(), 40);
+    EXPECT_EQ(window->ProgressBar->Position(), 7);
+}
+
+}  // namespace

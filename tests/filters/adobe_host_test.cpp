@@ -490,3 +490,83 @@ TEST_F(AdobeCallbackTest, BufferSuiteHandsOutBlocksByAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 32-bit top-down DIB section selected into a memory device context.
+class DibCanvas {
+public:
+    DibCanvas(int w, int h) : width_(w) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+        std::fill(bits_, bits_ + size_t(w) * size_t(h), 0x00010203u);
+    }
+    ~DibCanvas() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    HDC Dc() const { return dc_; }
+    uint32_t At(int x, int y) {
+        GdiFlush();
+        return bits_[size_t(y) * size_t(width_) + size_t(x)] & 0xFFFFFF;
+    }
+
+private:
+    int width_;
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+    uint32_t* bits_ = nullptr;
+};
+
+TEST(AdobeDisplayTest, DisplayPixelsDrawsTheRectangleInStripsAtTheDestination) {
+    struct Case {
+        const char* what;
+        int mapWidth, mapHeight, colBytes;
+        VRect rect;
+        bool drawn;
+    } cases[] = {
+        {"small rectangle, one strip", 12, 8, 3, VRect{2, 3, 7, 10}, true},
+        {"four bytes a pixel", 12, 8, 4, VRect{0, 0, 8, 12}, true},
+        {"rows wider than half the work area: one row a strip", 6000, 3, 3, VRect{0, 5990, 3, 6000}, true},
+        {"two bytes a pixel: nothing", 12, 8, 2, VRect{0, 0, 8, 12}, false},
+        {"empty rectangle: nothing", 12, 8, 3, VRect{4, 4, 4, 9}, false},
+    };
+    AdobeHost.dibHeader = BITMAPINFOHEADER{};
+    AdobeHost.dibHeader.biSize = 40;
+    AdobeHost.dibHeader.biPlanes = 1;
+    AdobeHost.dibHeader.biBitCount = 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes(size_t(c.mapWidth) * c.mapHeight * c.colBytes);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 5);
+        PSPixelMap map{};
+        map.bounds = VRect{0, 0, c.mapHeight, c.mapWidth};
+        map.rowBytes = c.mapWidth * c.colBytes;
+        map.colBytes = c.colBytes;
+        map.baseAddr = bytes.data();
+        const int dstRow = 3, dstCol = 5;
+        const int rows = std::max(c.rect.bottom - c.rect.top, 0), cols = std::max(c.rect.right - c.rect.left, 0);
+        DibCanvas canvas(dstCol + std::max(cols, 1) + 2, dstRow + std::max(rows, 1) + 2);
+        EXPECT_EQ(HostDisplayPixels(&map, &c.rect, dstRow, dstCol, canvas.Dc()), noErr);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x) {
+                const uint8_t* p =
+                    bytes.data() + size_t(c.rect.top + y) * map.rowBytes + size_t(c.rect.left + x) * c.colBytes;
+                const uint32_t want = c.drawn ? uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2] : 0x010203u;
+                ASSERT_EQ(canvas.At(dstCol + x, dstRow + y), want) << "x " << x << " y " << y;
+            }
+        EXPECT_EQ(canvas.At(dstCol - 1, dstRow), 0x010203u);
+        EXPECT_EQ(canvas.At(dstCol, dstRow - 1), 0x010203u);
+    }
+}
+
+}  // namespace

@@ -83,13 +83,3 @@ void CompParam::PackDefault(uint8_t*) const {}
 std::string CompDescField(std::string_view, std::string_view) { return {}; }
 bool ParseCompDescription(std::string_view, QXCDSTR&, std::string*) { return false; }
 std::string CompDescText(const std::string& text) { return text; }
-
-// The guarded call into plug-in code (unguarded until its unit lands).
-#include "foreign_call.h"
-bool CallForeign(const void* entry, uintptr_t a0, uintptr_t a1, uintptr_t a2, uintptr_t a3, ForeignFault*,
-                 uintptr_t* returned) {
-    using Entry = uintptr_t (*)(uintptr_t, uintptr_t, uintptr_t, uintptr_t);
-    const uintptr_t r = reinterpret_cast<Entry>(const_cast<void*>(entry))(a0, a1, a2, a3);
-    if (returned) *returned = r;
-    return true;
-}

@@ -45,16 +45,6 @@ const std::vector<std::string>& FailedPlugIns() {
     return none;
 }
 
-// The component calls.
-#include "comp_call.h"
-CompHost CompHostRecord{};
-CompImage* CompImages = nullptr;
-int CompImageCount = 0;
-bool CallCompProcess(int32_t) { return false; }
-bool SendCompParams(const uint8_t*) { return false; }
-bool CallCompGuarded(int32_t, void*) { return false; }
-CompClick MakeCompClick(int, int, int, int, bool, bool) { return {}; }
-
 // The component tools.
 #include "comp_tools.h"
 P_component::P_component() {}
@@ -69,17 +59,3 @@ void P_component_brush::Activate() {}
 P_component ComponentTool;
 P_component_brush ComponentBrushTool;
 bool CompDeactivateForBrowser = false;
-
-// The component description parser.
-#include "comp_table.h"
-std::array<QXCDSTR, MaxComponents> CompTable;
-int CompCount = 0;
-int CurComponent = 0;
-std::vector<std::string> EffectGroups;
-std::string DescText;
-CompParam ParseCompParam(std::string_view) { return {}; }
-int CompParam::ValueSize() const { return 0; }
-void CompParam::PackDefault(uint8_t*) const {}
-std::string CompDescField(std::string_view, std::string_view) { return {}; }
-bool ParseCompDescription(std::string_view, QXCDSTR&, std::string*) { return false; }
-std::string CompDescText(const std::string& text) { return text; }

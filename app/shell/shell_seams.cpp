@@ -30,20 +30,8 @@ void RunPrintForm(const std::string&) {}
 
 // The plug-in component host and the filter plug-in host.
 void startup::ScanComponents(TMainForm*) {}
-void startup::ScanAdobePlugIns(TMainForm*) {}
 void shutdown::DeleteComponentGroups() {}
 void HandleComponentMessage(TMessage& msg) { msg.Result = 0; }
-
-// The filter plug-in scan (names).
-#include "adobe_plugins.h"
-std::string PlugInRefAt(int) { return {}; }
-std::string PlugInNameAt(int) { return {}; }
-TMenuItem* AdobeCategoryMenus = nullptr;
-void ScanFilterPlugIns() {}
-const std::vector<std::string>& FailedPlugIns() {
-    static const std::vector<std::string> none;
-    return none;
-}
 
 // The component tools.
 #include "comp_tools.h"

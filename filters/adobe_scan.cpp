@@ -1,0 +1,373 @@
+// The filter plug-in scan: walks the plug-in folder, reads each module's
+// description resources (or the cache's copy of them) and builds the Image
+// menu's "&Adobe" sub-menus.
+#include "adobe_scan.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "adobe_cache.h"
+#include "adobe_host.h"
+#include "adobe_pipl.h"
+#include "adobe_plugins.h"
+#include "files/tree_scanner.h"
+#include "lang/lang.h"
+#include "menu.h"
+#include "settings/settings.h"
+#include "shell/debug_log.h"
+#include "shell/main_form.h"
+#include "shell/program_folder.h"
+#include "shell/startup.h"
+#include "utf8.h"
+
+std::vector<AdobePlugInDesc> AdobePlugIns(1);
+TMenuItem* AdobeCategoryMenus = nullptr;
+CacheFiles* PlugInCache = nullptr;
+bool FirstAdobePlugIn = false;
+
+namespace {
+
+std::vector<std::string> FailedModules;
+PlugInModuleLoader ModuleLoader;
+
+// A module mapped as data: its headers and export directory read with every
+// offset checked against the mapping, so a damaged file cannot fault here.
+class DataModuleView {
+public:
+    DataModuleView(HMODULE module, uint64_t fileSize)
+        : base_(reinterpret_cast<const uint8_t*>(uintptr_t(module) & ~uintptr_t(3))),
+          imageLayout_((uintptr_t(module) & 2) != 0),
+          fileSize_(fileSize) {
+        ReadHeaders();
+    }
+
+    bool Is64Bit() const { return valid_ && machine_ == IMAGE_FILE_MACHINE_AMD64 && magic_ == 0x20B; }
+
+    bool Exports(const std::string& name) const {
+        if (!Is64Bit() || exportRva_ == 0 || exportSize_ < sizeof(IMAGE_EXPORT_DIRECTORY)) return false;
+        IMAGE_EXPORT_DIRECTORY dir;
+        if (!Copy(exportRva_, &dir, sizeof dir)) return false;
+        const uint64_t count = dir.NumberOfNames;
+        for (uint64_t i = 0; i < count; ++i) {
+            uint32_t nameRva = 0;
+            if (!Copy(uint64_t(dir.AddressOfNames) + 4 * i, &nameRva, 4)) return false;
+            if (NameAt(nameRva, name.size() + 1) == name) return true;
+        }
+        return false;
+    }
+
+private:
+    void ReadHeaders() {
+        IMAGE_DOS_HEADER dos;
+        if (!CopyRaw(0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0) return;
+        const uint64_t nt = uint64_t(dos.e_lfanew);
+        DWORD signature = 0;
+        IMAGE_FILE_HEADER file;
+        if (!CopyRaw(nt, &signature, 4) || signature != IMAGE_NT_SIGNATURE) return;
+        if (!CopyRaw(nt + 4, &file, sizeof file)) return;
+        machine_ = file.Machine;
+        const uint64_t optional = nt + 4 + sizeof file;
+        if (!CopyRaw(optional, &magic_, 2)) return;
+        valid_ = true;
+        if (machine_ != IMAGE_FILE_MACHINE_AMD64 || magic_ != 0x20B ||
+            file.SizeOfOptionalHeader < sizeof(IMAGE_OPTIONAL_HEADER64))
+            return;
+        IMAGE_OPTIONAL_HEADER64 header;
+        if (!CopyRaw(optional, &header, sizeof header)) {
+            valid_ = false;
+            return;
+        }
+        sizeOfImage_ = header.SizeOfImage;
+        sizeOfHeaders_ = header.SizeOfHeaders;
+        if (header.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_EXPORT) {
+            exportRva_ = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress;
+            exportSize_ = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].Size;
+        }
+        sectionTable_ = optional + file.SizeOfOptionalHeader;
+        sectionCount_ = file.NumberOfSections;
+    }
+
+    // Bytes at an offset into the mapping, when all of them are mapped and readable.
+    bool CopyRaw(uint64_t offset, void* out, uint64_t length) const {
+        const uint64_t limit = imageLayout_ ? (sizeOfImage_ ? sizeOfImage_ : UINT64_MAX) : fileSize_;
+        if (offset > limit || length > limit - offset) return false;
+        if (!Readable(base_ + offset, length)) return false;
+        std::memcpy(out, base_ + offset, length);
+        return true;
+    }
+
+    static bool Readable(const uint8_t* at, uint64_t length) {
+        const uint8_t* end = at + length;
+        while (at < end) {
+            MEMORY_BASIC_INFORMATION info;
+            if (VirtualQuery(at, &info, sizeof info) != sizeof info || info.State != MEM_COMMIT ||
+                (info.Protect & (PAGE_NOACCESS | PAGE_GUARD)) || info.Protect == 0)
+                return false;
+            at = static_cast<const uint8_t*>(info.BaseAddress) + info.RegionSize;
+        }
+        return true;
+    }
+
+    // The mapping offset of a relative address: the address itself in an
+    // image layout, found through the section table in a flat one.
+    std::optional<uint64_t> Offset(uint64_t rva, uint64_t length) const {
+        if (imageLayout_) return rva;
+        if (rva < sizeOfHeaders_) return rva + length <= sizeOfHeaders_ ? std::optional(rva) : std::nullopt;
+        for (uint32_t i = 0; i < sectionCount_; ++i) {
+            IMAGE_SECTION_HEADER section;
+            if (!CopyRaw(sectionTable_ + uint64_t(i) * sizeof section, &section, sizeof section)) return std::nullopt;
+            const uint64_t start = section.VirtualAddress;
+            const uint64_t raw = section.SizeOfRawData;
+            if (rva >= start && rva - start < raw) {
+                if (length > raw - (rva - start)) return std::nullopt;
+                return uint64_t(section.PointerToRawData) + (rva - start);
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool Copy(uint64_t rva, void* out, uint64_t length) const {
+        const auto offset = Offset(rva, length);
+        return offset && CopyRaw(*offset, out, length);
+    }
+
+    // A zero-terminated name of at most `limit` bytes with its terminator;
+    // empty when it is longer or unreadable.
+    std::string NameAt(uint64_t rva, size_t limit) const {
+        std::string name;
+        for (size_t i = 0; i < limit; ++i) {
+            char c;
+            if (!Copy(rva + i, &c, 1)) return {};
+            if (c == 0) return name;
+            name += c;
+        }
+        return {};
+    }
+
+    const uint8_t* base_;
+    bool imageLayout_;
+    uint64_t fileSize_;
+    bool valid_ = false;
+    WORD machine_ = 0;
+    WORD magic_ = 0;
+    uint64_t sizeOfImage_ = 0;
+    uint64_t sizeOfHeaders_ = 0;
+    uint64_t exportRva_ = 0;
+    uint64_t exportSize_ = 0;
+    uint64_t sectionTable_ = 0;
+    uint32_t sectionCount_ = 0;
+};
+
+class LoadedModule {
+public:
+    explicit LoadedModule(HMODULE h) : h_(h) {}
+    ~LoadedModule() {
+        if (h_) FreeLibrary(h_);
+    }
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    HMODULE get() const { return h_; }
+
+private:
+    HMODULE h_;
+};
+
+// What the resource callbacks of one module share.
+struct ModuleScan {
+    std::string path;
+    HMODULE module;
+    const DataModuleView* view;
+    int count = 0;
+    std::exception_ptr failure;  // kept here: no exception may cross the system's enumeration
+};
+
+std::span<const uint8_t> ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name) {
+    HRSRC found = FindResourceW(module, name, type);
+    if (!found) return {};
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data) return {};
+    return {static_cast<const uint8_t*>(data), size_t(SizeofResource(module, found))};
+}
+
+BOOL CALLBACK ReadPiplResource(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param) {
+    auto& scan = *reinterpret_cast<ModuleScan*>(param);
+    ++scan.count;
+    try {
+        const auto bytes = ResourceBytes(module, type, name);
+        if (bytes.empty()) return TRUE;
+        PlugInDescription d = ReadPipl(bytes, [&](const std::string& entry) { return scan.view->Exports(entry); });
+        if (!d.Usable()) return TRUE;
+        if (d.name.empty()) d.name = PlugInBaseName(scan.path);
+        AddPlugInToMenu(scan.path + "#" + d.entryPoint, d.category, d.name);
+        return TRUE;
+    } catch (...) {
+        scan.failure = std::current_exception();
+        return FALSE;
+    }
+}
+
+BOOL CALLBACK ReadPimiResource(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param) {
+    auto& scan = *reinterpret_cast<ModuleScan*>(param);
+    if (!IS_INTRESOURCE(name)) return TRUE;
+    try {
+        const auto bytes = ResourceBytes(module, type, name);
+        if (bytes.empty()) return TRUE;
+        const std::string entry = "ENTRYPOINT" + std::to_string(unsigned(uintptr_t(name)));
+        if (!scan.view->Exports(entry)) return TRUE;
+        const PimiTexts texts = ReadPimi(bytes, PlugInBaseName(scan.path));
+        AddPlugInToMenu(scan.path + "#" + entry, texts.category, texts.name);
+        return TRUE;
+    } catch (...) {
+        scan.failure = std::current_exception();
+        return FALSE;
+    }
+}
+
+uint64_t FileSizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Utf8ToWide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+    return uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+void ReportFailure(const std::string& path) {
+    FailedModules.push_back(PlugInBaseName(path));
+}
+
+TMenuItem* ImageMenu() {
+    return MainForm ? MainForm->Find<TMenuItem>("Image1") : nullptr;
+}
+
+void MakeCategoryMenus() {
+    TMenuItem* image = ImageMenu();
+    AdobeCategoryMenus = new TMenuItem(image ? static_cast<TComponent*>(image) : MainForm);
+    AdobeCategoryMenus->SetCaption(LangText("&Adobe"));
+    AdobeCategoryMenus->Tag = -1;
+    if (!image) return;
+    int at = image->Count();
+    for (int i = 0; i < image->Count(); ++i)
+        if (image->Items(i)->Caption() == "-") {
+            at = i + 1;
+            break;
+        }
+    image->Insert(at, AdobeCategoryMenus);
+}
+
+}  // namespace
+
+std::string PlugInBaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/:");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+void MakeAdobePlugInsHead() {
+    AdobePlugIns.assign(1, AdobePlugInDesc{});
+}
+
+int AddAdobePlugIn(const std::string& reference, const std::string& name) {
+    if (AdobePlugIns.empty()) AdobePlugIns.emplace_back();
+    if (AdobePlugIns.front().reference.empty()) {
+        AdobePlugIns.front() = {reference, name};
+        return 0;
+    }
+    AdobePlugIns.push_back({reference, name});
+    return int(AdobePlugIns.size() - 1);
+}
+
+int AddPlugInToMenu(const std::string& reference, const std::string& category, const std::string& name) {
+    const std::string categoryCaption = category.empty() ? "&Default" : "&" + category;
+    if (PlugInCache) PlugInCache->Add(reference, category, name);
+    if (FirstAdobePlugIn || !AdobeCategoryMenus) {
+        MakeCategoryMenus();
+        FirstAdobePlugIn = false;
+    }
+    TMenuItem* sub = nullptr;
+    for (int i = 0; i < AdobeCategoryMenus->Count() && !sub; ++i)
+        if (AdobeCategoryMenus->Items(i)->Caption() == categoryCaption) sub = AdobeCategoryMenus->Items(i);
+    if (!sub) {
+        sub = new TMenuItem(AdobeCategoryMenus);
+        sub->SetCaption(categoryCaption);
+        AdobeCategoryMenus->Add(sub);
+    }
+    auto* item = new TMenuItem(sub);
+    item->Tag = AddAdobePlugIn(reference, name);
+    item->SetCaption("&" + name);
+    item->OnClick = AdobeFilterClick;
+    sub->Add(item);
+    return 0;
+}
+
+HMODULE LoadPlugInModuleAsData(const std::string& path) {
+    return LoadLibraryExW(Utf8ToWide(path).c_str(), nullptr,
+                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+}
+
+void SetPlugInModuleLoader(PlugInModuleLoader loader) {
+    ModuleLoader = std::move(loader);
+}
+
+void ReadPlugInModule(const std::string& path) {
+    LoadedModule module(ModuleLoader ? ModuleLoader(path) : LoadPlugInModuleAsData(path));
+    if (!module.get()) return ReportFailure(path);
+    const DataModuleView view(module.get(), FileSizeOf(path));
+    // Only x64 code can run in this program: a module for another machine
+    // counts as one that does not load.
+    if (!view.Is64Bit()) return ReportFailure(path);
+    ModuleScan scan{path, module.get(), &view};
+    EnumResourceNamesW(module.get(), L"PIPL", ReadPiplResource, LONG_PTR(&scan));
+    if (scan.count == 0 && !scan.failure)
+        EnumResourceNamesW(module.get(), L"PIMI", ReadPimiResource, LONG_PTR(&scan));
+    if (scan.failure) std::rethrow_exception(scan.failure);
+}
+
+void PlugInFileFound(const std::string& path) {
+    const std::vector<FileDesc> cached = PlugInCache ? PlugInCache->Lookup(path) : std::vector<FileDesc>{};
+    if (cached.empty()) return ReadPlugInModule(path);
+    for (const FileDesc& filter : cached) AddPlugInToMenu(filter.reference, filter.category, filter.name);
+}
+
+void ScanFilterPlugIns() {
+    AdobeCategoryMenus = nullptr;
+    if (!UseAdobe) return;
+    TTreeScanner scanner(nullptr);
+    scanner.InitialDirectory = AdobeLoc;
+    scanner.FileMask = "*.8bf";
+    scanner.Recursive = true;
+    scanner.OnFileFound = [&scanner](TObject*) { PlugInFileFound(scanner.FileFound()); };
+    WriteLog("Scanning for Adobe plug-ins started.");
+    FailedModules.clear();
+    {
+        CacheFiles cache(ProgramFolder() + "adobe.cch");
+        PlugInCache = &cache;
+        struct Forget {
+            ~Forget() { PlugInCache = nullptr; }
+        } forget;
+        FirstAdobePlugIn = true;
+        // An empty location would make the scanner walk the current folder.
+        if (!AdobeLoc.empty()) scanner.Scan();
+    }
+    WriteLog("Scanning for Adobe plug-ins finished.");
+}
+
+std::string PlugInRefAt(int index) {
+    return index >= 0 && size_t(index) < AdobePlugIns.size() ? AdobePlugIns[size_t(index)].reference : std::string();
+}
+
+std::string PlugInNameAt(int index) {
+    return index >= 0 && size_t(index) < AdobePlugIns.size() ? AdobePlugIns[size_t(index)].name : std::string();
+}
+
+const std::vector<std::string>& FailedPlugIns() {
+    return FailedModules;
+}
+
+void startup::ScanAdobePlugIns(TMainForm*) {
+    MakeAdobePlugInsHead();
+    ScanFilterPlugIns();
+}

@@ -47,6 +47,10 @@ protected:
         SetLangMessageBoxFunc(previousBox_);
         SetEnvironmentVariableA("QX_ADOBE_PROBE", nullptr);
         SwitchTarget = nullptr;
+        // Windows closed as at shutdown leave their undo files to the
+        // program's exit: the states the runs pushed go here.
+        for (int i = 0; i < ImageFormCount; ++i)
+            while (ImageForms[i]->document.undoList) DropUndo(ImageForms[i]->document);
         MainFormTest::TearDown();
         std::error_code ignored;
         fs::remove_all(folder_, ignored);

@@ -25,7 +25,3 @@
 void startup::ScanComponents(TMainForm*) {}
 void shutdown::DeleteComponentGroups() {}
 
-// The filter plug-in host (run).
-#include "adobe_host.h"
-void AdobeFilterClick(TObject*) {}
-

@@ -29,9 +29,7 @@ void ReshowBrowserForm() {}
 void RunPrintForm(const std::string&) {}
 
 // The plug-in component host and the filter plug-in host.
-void startup::ScanComponents(TMainForm*) {}
 void startup::ScanAdobePlugIns(TMainForm*) {}
-void shutdown::DeleteComponentGroups() {}
 void HandleComponentMessage(TMessage& msg) { msg.Result = 0; }
 
 // The filter plug-in host (run) and scan (names).

@@ -1,7 +1,7 @@
 # Everything the program loads from its own folder at run time, named once:
 # the Windows build copies or makes these into bin/, and the setup data
 # installs exactly these (its tests check them against bin/).
-set(QX_SHIPPED_PROGRAM QUILLX.exe QGFX.dll)
+set(QX_SHIPPED_PROGRAM QUILLX.exe QGFX.dll ffqxc.dll)
 # The compiler's run-time libraries, shared between programs.
 set(QX_RUNTIME_DLLS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 # Language files, packed from app/lang/<language>.txt.

@@ -145,8 +145,10 @@ std::string LangText(const std::string& key) {
 }
 
 int LangMessageBox(const std::string& key, const std::string& captionKey, UINT flags) {
-    const std::string text = LangText(key);
-    const std::string caption = LangText(captionKey);
+    return LangTextBox(LangText(key), LangText(captionKey), flags);
+}
+
+int LangTextBox(const std::string& text, const std::string& caption, UINT flags) {
     if (MessageBoxFunc()) return MessageBoxFunc()(text, caption, flags);
     if (Application) return Application->MessageBox(text, caption, flags);
     return MessageBoxW(nullptr, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), flags);

@@ -50,6 +50,8 @@ std::string LangText(const std::string& key);
 int LangMessageBox(const std::string& key, const std::string& captionKey, UINT flags);
 // Where LangMessageBox shows its box; tests put a recorder here. An empty
 // function restores the application's message box. Returns the one before.
+// The same box with texts already made (a message built of several keys).
+int LangTextBox(const std::string& text, const std::string& caption, UINT flags);
 using LangMessageBoxFunc = std::function<int(const std::string& text, const std::string& caption, UINT flags)>;
 LangMessageBoxFunc SetLangMessageBoxFunc(LangMessageBoxFunc func);
 

@@ -46,16 +46,6 @@ const std::vector<std::string>& FailedPlugIns() {
     return none;
 }
 
-// The component calls.
-#include "comp_call.h"
-CompHost CompHostRecord{};
-CompImage* CompImages = nullptr;
-int CompImageCount = 0;
-bool CallCompProcess(int32_t) { return false; }
-bool SendCompParams(const uint8_t*) { return false; }
-bool CallCompGuarded(int32_t, void*) { return false; }
-CompClick MakeCompClick(int, int, int, int, bool, bool) { return {}; }
-
 // The component tools.
 #include "comp_tools.h"
 P_component::P_component() {}

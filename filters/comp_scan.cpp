@@ -10,6 +10,7 @@
 
 #include "comp_table.h"
 #include "comp_tools.h"
+#include "foreign_call.h"
 #include "files/tree_scanner.h"
 #include "lang/lang.h"
 #include "menu.h"
@@ -108,20 +109,36 @@ private:
     HMODULE handle_ = nullptr;
 };
 
-// Descriptions longer than this are no description.
+// Descriptions longer than this are cut there.
 constexpr size_t kMaxDescription = 1 << 20;
 
-// The component's description, or false when it offers none.
+// Helpers run under the guard on memory the module hands over.
+uintptr_t ReadPointer(const void* const* at) { return reinterpret_cast<uintptr_t>(*at); }
+size_t MeasureText(const char* text, size_t limit) { return strnlen(text, limit); }
+
+// The component's description, or false when it offers none. Both the
+// getter and the text are the module's: a fault in either skips the file.
 bool ReadDescription(const LoadedModule& module, std::string& text) {
     const char* description = nullptr;
-    if (FARPROC data = module.Export("QXCDESC"))
-        description = *reinterpret_cast<const char* const*>(data);
-    else if (FARPROC get = module.Export("QXCGETDESC"))
-        description = reinterpret_cast<QxcGetDescFn>(reinterpret_cast<void*>(get))();
-    else
+    if (FARPROC data = module.Export("QXCDESC")) {
+        uintptr_t pointer = 0;
+        // Reading the pointer goes through the guard too: the export may not be one.
+        const void* copy = reinterpret_cast<const void*>(&ReadPointer);
+        if (!CallForeign(copy, reinterpret_cast<uintptr_t>(data), 0, 0, 0, nullptr, &pointer)) return false;
+        description = reinterpret_cast<const char*>(pointer);
+    } else if (FARPROC get = module.Export("QXCGETDESC")) {
+        uintptr_t returned = 0;
+        if (!CallForeign(reinterpret_cast<const void*>(get), 0, 0, 0, 0, nullptr, &returned)) return false;
+        description = reinterpret_cast<const char*>(returned);
+    } else {
         return false;
+    }
     if (!description) return false;
-    text.assign(description, strnlen(description, kMaxDescription));
+    uintptr_t length = 0;
+    const void* measure = reinterpret_cast<const void*>(&MeasureText);
+    if (!CallForeign(measure, reinterpret_cast<uintptr_t>(description), kMaxDescription, 0, 0, nullptr, &length))
+        return false;
+    text.assign(description, size_t(length));
     return true;
 }
 

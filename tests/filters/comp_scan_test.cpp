@@ -151,6 +151,8 @@ TEST_F(CompScanTest, ClickingAComponentChoosesItAndTheComponentTool) {
 TEST_F(CompScanTest, FilesThatAreNoUsableComponentsAreSkipped) {
     Put("old_effect", "old.qxc");
     Put("no_entry", "noentry.qxc");
+    Put("faulting_desc", "faulting.qxc");
+    Put("wild_desc", "wild.qxc");
     Put("plain", "plain.qxc");
     Put("plain", "plain.dll");  // not the mask
     { std::ofstream(Folder("text.qxc")) << "Ver=2\rName=Text\r"; }

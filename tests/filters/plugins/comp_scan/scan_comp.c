@@ -22,11 +22,24 @@
 /* A plain one without icon, copied under many names by the tests. */
 #define DESC_BY_FUNCTION
 #define DESC "Ver=2\rName=Plain\rPar1=C,Keep,1\r"
+#elif SCAN_VARIANT == 6
+/* A description getter that faults. */
+#define FAULTING_GETTER
+#elif SCAN_VARIANT == 7
+/* A description pointer into nowhere. */
+#define DESC_POINTER ((const char*)16)
 #else
 #error unknown SCAN_VARIANT
 #endif
 
-#ifdef DESC_BY_FUNCTION
+#if defined(FAULTING_GETTER)
+QXC_EXPORT const char* QXCGETDESC(void) {
+    volatile const char* const* nowhere = 0;
+    return (const char*)*nowhere;
+}
+#elif defined(DESC_POINTER)
+QXC_EXPORT const char* QXCDESC = DESC_POINTER;
+#elif defined(DESC_BY_FUNCTION)
 QXC_EXPORT const char* QXCGETDESC(void) { return DESC; }
 #else
 QXC_EXPORT const char* QXCDESC = DESC;

@@ -107,7 +107,7 @@ static MENUITEMINFOW EntryInfo(TMenuItem* item, std::wstring& text) {
         std::string key = ShortCutToText(item->ShortCut());
         if (!key.empty()) shown += "\t" + key;
         text = Utf8ToWide(shown);
-        mii.fType = MFT_STRING | (item->RadioItem ? MFT_RADIOCHECK : 0);
+        mii.fType = MFT_STRING | (item->RadioItem ? MFT_RADIOCHECK : 0) | (item->BarBreak ? MFT_MENUBARBREAK : 0);
         mii.dwTypeData = text.data();
     }
     mii.fState = (item->Checked() ? MFS_CHECKED : 0) | (item->Enabled() ? MFS_ENABLED : MFS_GRAYED);

@@ -31,6 +31,9 @@ public:
     bool RadioItem = false;
     int GroupIndex = 0;
     int HelpContext = 0;
+    // Starts a new column of the sub-menu, with a bar before it; set it
+    // before the item is added.
+    bool BarBreak = false;
     TNotifyEvent OnClick;
 
     int Count() const { return int(items_.size()); }

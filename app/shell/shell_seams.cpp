@@ -22,6 +22,4 @@
 
 
 // The plug-in component host and the filter plug-in host.
-void startup::ScanComponents(TMainForm*) {}
-void shutdown::DeleteComponentGroups() {}
 

@@ -174,7 +174,7 @@ TEST(CompDescriptionTest, ParameterLinesGiveKindRowAndValueBytesByOneRule) {
         {"F,Gamma,2,0.1,0.1,5,1.5", KindReal, true, 0, "Gamma", "2,0.1,0.1,5,1.5", 8, {1.5}},
         {"F,Gamma,2,0.1,0.1,5", KindReal, false, 0, "Gamma", "2,0.1,0.1,5", 0, {}},
         {"F,Gamma,2,0.1,0.1,5,inf", KindReal, false, 0, "Gamma", "2,0.1,0.1,5,inf", 0, {}},
-        {"F,Gamma,2,0,1,0,5,-2.5e-1", KindReal, true, 0, "Gamma", "2,0,1,0,5,-2.5e-1", 8, {-0.25}},
+        {"F,Gamma,2,0.5,-1,0,-2.5e-1", KindReal, true, 0, "Gamma", "2,0.5,-1,0,-2.5e-1", 8, {-0.25}},
         {"B,Reset", KindButton, true, 0, "", "Reset", 0, {}},
         {"B,Go,Start now", KindButton, true, 0, "Go", "Start now", 0, {}},
         {"C,Sharpen,", KindCheck, true, 0, "Sharpen", "", 4, {0}},

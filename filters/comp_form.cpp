@@ -305,8 +305,7 @@ void TCompForm::OkBtnClick(TObject*) {
     }
     CompUndoPushed = false;
     // The values no longer show on the image.
-    CompValues[QXC_PARAM_VALUES] = 0;
-    LastPreviewValues[QXC_PARAM_VALUES] = 1;
+    ForceNextCompRun();
     CurrentDocumentHost().InvalidateActiveView();
 }
 

@@ -123,11 +123,6 @@ void SetHostArea(int left, int top, int right, int bottom) {
 
 bool HasSelection(const UDBuffer& document) { return document.outline && document.HasSelectionBox(); }
 
-// Forces the next run on the image with unchanged values.
-void ForceNextRun() {
-    CompValues[QXC_PARAM_VALUES] = 0;
-    LastPreviewValues[QXC_PARAM_VALUES] = 1;
-}
 
 bool AnyParameterLine(const QXCDSTR& entry) {
     for (const std::string& line : entry.parLines)
@@ -188,7 +183,7 @@ void P_component::Activate() {
 
     std::memcpy(CompValues, entry.values.data(), QXC_PARAM_VALUES);
     SendCompParams(CompValues);
-    ForceNextRun();
+    ForceNextCompRun();
 
     if (AnyParameterLine(entry)) {
         CompHasDialog = 1;
@@ -462,3 +457,10 @@ void CompBrushStamp(int x, int y) {
         }
     InvalidateImageRect(originX, originY, originX + bw, originY + bh);
 }
+
+void ForceNextCompRun() {
+    CompValues[QXC_PARAM_VALUES] = 0;
+    LastPreviewValues[QXC_PARAM_VALUES] = 1;
+}
+
+bool ComponentToolCurrent() { return CurrentTool == &ComponentTool || CurrentTool == &ComponentBrushTool; }

@@ -45,3 +45,9 @@ extern uint8_t CompPreviewEnabled;
 extern TCompForm* CompForm;
 extern int CompFormLeft, CompFormTop;
 extern uint8_t CompDialogAutoPlace;
+
+// The next run on the image happens even with unchanged values (the colours
+// or the visible part of the picture changed).
+void ForceNextCompRun();
+// The component tool or the component brush is current.
+bool ComponentToolCurrent();

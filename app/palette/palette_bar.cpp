@@ -9,6 +9,9 @@
 #include "status_bar.h"
 #include "tool_manager/tool_base.h"
 #include "brush_state.h"
+#include "comp_form.h"
+#include "comp_tools.h"
+#include "text_tool.h"
 #include "view/view_control.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
@@ -160,6 +163,14 @@ void TMainForm::PaletteHolderMouseLeave(TObject*) { ShowColourPanel(""); }
 // The component and text tools bring their own previews; every other tool
 // paints with the brush, re-coloured here.
 void RefreshToolColors() {
-    ColorizeBrush(false);
-    PointerMoved(true, true);
+    if (ComponentToolCurrent()) {
+        // The colours go to the component with its next call.
+        ForceNextCompRun();
+        if (CompForm) UpdateCompPreview(CompForm);
+    } else if (CurrentTool == &TextTool) {
+        TextTool.Render(true, false);
+    } else {
+        ColorizeBrush(false);
+        PointerMoved(true, true);
+    }
 }

@@ -26,8 +26,7 @@ class TScrollBox;
 // The main window: a strip of menu and toolbars above the image windows.
 // Its members are defined once each, by concern: the form, its bars and
 // timers in main_form.cpp, the close query in shutdown.cpp, the private
-// messages in private_messages.cpp, the zoom in windows/image_forms.cpp, and
-// stand-ins in shell_seams.cpp. A menu command's handler goes in the file of
+// messages in private_messages.cpp and the zoom in windows/image_forms.cpp. A menu command's handler goes in the file of
 // its menu's area and is named in its row of main_menu.cpp.
 class TMainForm : public TForm {
 public:

@@ -38,7 +38,7 @@ struct PrivateMessageActions {
     static PrivateMessageActions Program();
 };
 
-// Routines of units not written yet (their stand-ins are in shell_seams.cpp).
+// Routines of other units the private messages call.
 void ShowTipOfTheDay();                           // the tip of the day, modal
 void ReselectPreviousTool();                      // the tool manager, preview hidden
 void BrowseCompEffects(TMenuItem* browseItem);    // the effect browser of a component group

@@ -2,8 +2,7 @@
 
 class TMainForm;
 
-// Steps of the shutdown; those whose units are not written yet stand in
-// shell_seams.cpp.
+// Steps of the shutdown.
 namespace shutdown {
 bool CloseAllImages();
 void DeactivateTool();

@@ -68,7 +68,7 @@ public:
     virtual void ForgetPointer();
     // The instant previews of the component, expression and convolution
     // filter dialogs run again on their next preview.
-    virtual void MarkPreviewsStale() {}
+    virtual void MarkPreviewsStale();
     virtual int ToolCursor();
     // "P", "C" or "R": how the brush takes its colours.
     virtual std::string ColorModeLetter() { return "P"; }

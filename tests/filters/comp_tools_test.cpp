@@ -18,6 +18,7 @@
 #include "comp_call.h"
 #include "comp_support.h"
 #include "document/undo.h"
+#include "input/key_dispatch.h"
 #include "lang/lang.h"
 #include "scroll_bar.h"
 #include "shell/private_messages.h"
@@ -190,6 +191,25 @@ TEST_F(CompToolsTest, PreviewTwiceRunsOnceAndOkAddsOneUndoStateWithoutRunning) {
     EXPECT_EQ(*doc.At(5, 5), Inverted(before[5 * 40 + 5]));
     // The values of a final run are kept for the next time.
     EXPECT_EQ(GetInt(CompTable[0].values.data()), 10);
+}
+
+// A new drawing colour or a moved visible part goes to the component with
+// the next run, although the values did not change.
+TEST_F(CompToolsTest, ColourChangeAndMovedViewMakeTheNextPreviewRunAgain) {
+    Image(40, 30);
+    Entry({"S,Amount,0,255,10"}, "P");
+    Choose();
+    ASSERT_NE(CompForm, nullptr);
+    CompForm->PreviewBtnClick(CompForm->PreviewBtn);
+    ASSERT_EQ(Component.imageRuns, 1);
+    RefreshToolColors();
+    CompForm->PreviewBtnClick(CompForm->PreviewBtn);
+    EXPECT_EQ(Component.imageRuns, 2);
+    CompForm->PreviewBtnClick(CompForm->PreviewBtn);
+    EXPECT_EQ(Component.imageRuns, 2);
+    CurrentImageWindowHost().MarkPreviewsStale();
+    CompForm->PreviewBtnClick(CompForm->PreviewBtn);
+    EXPECT_EQ(Component.imageRuns, 3);
 }
 
 TEST_F(CompToolsTest, CancelAfterPreviewPutsThePictureBackWithoutUndoState) {

@@ -28,11 +28,12 @@ void TRxCheckListBox::SetState(int index, TCheckBoxState state) {
 
 void TRxCheckListBox::Toggle(int index) {
     if (index < 0 || index >= int(Items().size())) return;
+    // Clear goes to grayed when that is allowed, grayed to ticked, ticked to clear.
     TCheckBoxState next = cbChecked;
     switch (State(index)) {
-    case cbUnchecked: next = cbChecked; break;
-    case cbChecked: next = AllowGrayed ? cbGrayed : cbUnchecked; break;
-    case cbGrayed: next = cbUnchecked; break;
+    case cbUnchecked: next = AllowGrayed ? cbGrayed : cbChecked; break;
+    case cbChecked: next = cbUnchecked; break;
+    case cbGrayed: next = cbChecked; break;
     }
     SetState(index, next);
     if (OnClickCheck) OnClickCheck(this);

@@ -7,7 +7,8 @@ enum TCheckBoxState { cbUnchecked = 0, cbChecked = 1, cbGrayed = 2 };
 
 // A list whose lines each carry a check box that may also show a grayed
 // (mixed) state. A click on the box or Space on the selected line steps its
-// state (clear, ticked, grayed when AllowGrayed, clear) and runs OnClickCheck.
+// state (clear to grayed when AllowGrayed, else to ticked; grayed to ticked;
+// ticked to clear) and runs OnClickCheck.
 // The list is owner-drawn: the system's list has no check boxes of its own.
 class TRxCheckListBox : public TListBox {
 public:

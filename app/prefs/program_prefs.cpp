@@ -97,7 +97,7 @@ void ProgramPrefsTargets::Retranslate() {
 
 void ProgramPrefsTargets::StoreLanguage(const std::string& name) {
     TRegistry reg;
-    if (reg.OpenKey(std::string(SettingsKey) + "Preferences", true)) {
+    if (reg.OpenKey(CurrentSettingsKey() + "Preferences", true)) {
         try {
             reg.WriteString("Language", name);
         } catch (const ERegistryException&) {

@@ -9,6 +9,7 @@
 #include "file_dialog.h"
 #include "lang/lang.h"
 #include "make.h"
+#include "palette/palette_file.h"
 #include "settings/settings.h"
 #include "shell/main_form.h"
 #include "view/view_control.h"
@@ -16,7 +17,6 @@
 int LastPrefsPage = 0;
 int PrefsLeft = -1;
 int PrefsTop = 0;
-std::string PaletteDir;
 
 namespace {
 constexpr int kHelpContext = 1510;

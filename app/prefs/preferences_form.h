@@ -21,8 +21,6 @@
 extern int LastPrefsPage;
 extern int PrefsLeft;
 extern int PrefsTop;
-// The folder of palette files, shared with the palette commands.
-extern std::string PaletteDir;
 
 // The Preferences dialog: eight pages of settings with their tabs down the
 // right side. Its previews go through targets; OK's work is done by the

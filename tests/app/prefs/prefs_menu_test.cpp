@@ -60,6 +60,7 @@ class PrefsMenuTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
+        RegisterTools(form);
         wchar_t temp[MAX_PATH + 1];
         GetTempPathW(MAX_PATH + 1, temp);
         folder_ = WideToUtf8(temp) + "qxprefstest" + std::to_string(GetCurrentProcessId()) + "\\";
@@ -92,6 +93,7 @@ protected:
         LoadLanguage();
         std::filesystem::remove_all(std::filesystem::path(folder_));
         LastPrefsPage = lastPage_, PrefsLeft = left_, PrefsTop = top_;
+        ClearToolTables();
         DialogTest::TearDown();
     }
 

@@ -60,6 +60,12 @@ class PrefsMenuTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
+        // First, so that no failure below can leave a real box waiting.
+        oldBox_ = SetLangMessageBoxFunc([this](const std::string& t, const std::string&, UINT) {
+            boxes.push_back(t);
+            return IDOK;
+        });
+        oldFolder_ = ProgramFolder();
         RegisterTools(form);
         wchar_t temp[MAX_PATH + 1];
         GetTempPathW(MAX_PATH + 1, temp);
@@ -69,15 +75,10 @@ protected:
         ASSERT_FALSE(source.empty());
         WriteBytes(folder_ + "English.lng", LangCodec::Pack(source));
         WriteBytes(folder_ + "Marked.lng", LangCodec::Pack(MarkedLanguage(source)));
-        oldFolder_ = ProgramFolder();
         SetProgramFolder(folder_);
         Language = "English";
         LoadLanguage();
         LanguageNames->assign({"English", "Marked"});
-        oldBox_ = SetLangMessageBoxFunc([this](const std::string& t, const std::string&, UINT) {
-            boxes.push_back(t);
-            return IDOK;
-        });
         redirect_ = std::make_unique<SettingsRedirect>(key_, SettingsEnvironment::System());
         UndoDir = SettingsEnvironment::System().tempFolder();
         LastPrefsPage = 0;
@@ -87,10 +88,10 @@ protected:
         redirect_.reset();
         TRegistry reg;
         reg.DeleteKey("\\Software\\QuillixTests\\Prefs" + std::to_string(GetCurrentProcessId()));
-        SetLangMessageBoxFunc(oldBox_);
         SetProgramFolder(oldFolder_);
         Language = "English";
         LoadLanguage();
+        SetLangMessageBoxFunc(oldBox_);
         std::filesystem::remove_all(std::filesystem::path(folder_));
         LastPrefsPage = lastPage_, PrefsLeft = left_, PrefsTop = top_;
         ClearToolTables();

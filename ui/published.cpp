@@ -5,6 +5,7 @@
 #include "combo_box.h"
 #include "control.h"
 #include "form.h"
+#include "list_box.h"
 #include "menu.h"
 #include "radio_group.h"
 
@@ -68,6 +69,8 @@ const std::vector<TPublishedProperty>& Table() {
               [](TComponent* o, const std::vector<std::string>& v) { As<TRadioGroup>(o)->SetItems(v); }),
         Integer("ItemIndex", Is<TRadioGroup>, [](const TComponent* o) { return As<TRadioGroup>(o)->ItemIndex(); },
                 [](TComponent* o, int v) { As<TRadioGroup>(o)->SetItemIndex(v); }),
+        Lines("Items", Is<TListBox>,
+              [](TComponent* o, const std::vector<std::string>& v) { As<TListBox>(o)->SetItems(v); }),
     };
     return table;
 }

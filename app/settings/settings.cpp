@@ -265,7 +265,9 @@ void LoadSettings(TMainForm* form) {
     else LoadSettingsFrom(form, SettingsKey, SettingsEnvironment::System());
 }
 
-void SaveSettings(TMainForm* form) { SaveSettingsTo(form, redirect ? redirect->baseKey : SettingsKey); }
+void SaveSettings(TMainForm* form) { SaveSettingsTo(form, CurrentSettingsKey()); }
+
+std::string CurrentSettingsKey() { return redirect ? redirect->baseKey : std::string(SettingsKey); }
 
 namespace startup {
 void LoadSettingsStep(TMainForm* form) { LoadSettings(form); }

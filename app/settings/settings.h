@@ -142,6 +142,10 @@ private:
     SettingsRedirect* previous_;
 };
 
+// The base key settings are read from and written to: SettingsKey, or a
+// redirect's while one exists.
+std::string CurrentSettingsKey();
+
 // Reads the "Preferences" values from reg (the real key, or values in
 // memory in tests), in the table's order.
 void LoadPreferencesFrom(TMainForm* form, const RegistryReader& reg, const SettingsEnvironment& env);

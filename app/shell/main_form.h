@@ -243,6 +243,11 @@ public:
     void Tod1Click(TObject* sender);
     void HomepageClick(TObject* sender);
     void About1Click(TObject* sender);
+    // Options > Preferences (prefs/program_prefs.cpp) and, after a change of
+    // language, the main window's texts that no language section covers
+    // (shell/retranslate.cpp).
+    void PrefsMenuClick(TObject* sender);
+    void Retranslate();
     // Crop in shell/image_menu.cpp, the bars and colour modes in
     // shell/options_menu.cpp, the Window menu and help in shell/window_menu.cpp.
 

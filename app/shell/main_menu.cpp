@@ -122,7 +122,7 @@ const std::vector<MainMenuEntry>& MainMenuTable() {
         {{1, "PaletteVisib", "&Palette Visible", "F6"}, &TMainForm::PaletteVisibClick},
         {{1, "StdFuncVisib", "&Standard Functions", "F7"}, &TMainForm::StdFuncVisibClick},
         {{1, "OptionsSep2", "-"}},
-        {{1, "PrefsMenu", "Preferences..."}},
+        {{1, "PrefsMenu", "Preferences..."}, &TMainForm::PrefsMenuClick},
 
         {{0, "Window1", "&Window"}, &TMainForm::WindowMenuClick},
         {{1, "PrevImage1", "Prev", "Shift+Ctrl+Tab"}, &TMainForm::PrevImage1Click},

@@ -342,15 +342,16 @@ void ScanFilterPlugIns() {
     scanner.OnFileFound = [&scanner](TObject*) { PlugInFileFound(scanner.FileFound()); };
     WriteLog("Scanning for Adobe plug-ins started.");
     FailedModules.clear();
-    {
+    // An empty location would make the scanner walk the current folder; with
+    // nothing scanned, the cache of an earlier folder is kept as it is.
+    if (!AdobeLoc.empty()) {
         CacheFiles cache(ProgramFolder() + "adobe.cch");
         PlugInCache = &cache;
         struct Forget {
             ~Forget() { PlugInCache = nullptr; }
         } forget;
         FirstAdobePlugIn = true;
-        // An empty location would make the scanner walk the current folder.
-        if (!AdobeLoc.empty()) scanner.Scan();
+        scanner.Scan();
     }
     WriteLog("Scanning for Adobe plug-ins finished.");
 }

@@ -245,7 +245,7 @@ TEST_F(AdobeScanTest, NothingIsScannedWhenOffOrWithoutALocation) {
     SetCurrentDirectoryW(std::wstring(saved.begin(), saved.end()).c_str());
     EXPECT_EQ(AdobeCategoryMenus, nullptr);
     EXPECT_EQ(TotalLoads(), 0);
-    EXPECT_TRUE(CachedReferences().empty());
+    EXPECT_FALSE(TempFolder::Exists(progDir + "adobe.cch")) << "without a location the cache is left alone";
 }
 
 TEST_F(AdobeScanTest, StartUpBeginsANewListAndScans) {

@@ -43,6 +43,8 @@ constexpr int kLazyEnough = 16;
 // The walk for the nearest earlier position sharing 3 bytes, past others of
 // the same hash.
 constexpr int kLinkSteps = kMaxChainSteps;
+// A 3-byte match further back than this costs more bits than three literals.
+constexpr int kFarThree = 4096;
 constexpr int kLiteralSymbols = 286;
 constexpr int kDistanceSymbols = 30;
 
@@ -370,18 +372,11 @@ void Deflater::Process(int lookahead) {
             s.head4[key4] = p;
         }
         if (s.skip <= 0) {
-            int steps = kLinkSteps;
-            while (candidate >= oldest && ((s.Group(candidate) ^ group) & 0xFFFFFF) != 0 && --steps > 0)
-                candidate = State::Next(s.chain, candidate);
-            if (steps > 0 && candidate >= oldest) {
-                length = 3;
-                from = candidate;
-            }
             if (key4 >= 0) {
                 int best = 3;
                 // Behind a pending match of some length, a shorter walk finds
                 // what is worth replacing it with as often.
-                steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
+                int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
                 uint32_t end = s.Group(p + best - 3);
                 for (int32_t c = State::Next(s.chain4, p); c >= oldest && best < enough && steps-- > 0;
                      c = State::Next(s.chain4, c)) {
@@ -393,6 +388,17 @@ void Deflater::Process(int lookahead) {
                     end = s.Group(p + best - 3);
                 }
             }
+            if (length == 0) {
+                // Only a near 3-byte match is worth taking (see kFarThree).
+                const int32_t nearest = std::max(oldest, p - kFarThree);
+                int steps = kLinkSteps;
+                while (candidate >= nearest && ((s.Group(candidate) ^ group) & 0xFFFFFF) != 0 && --steps > 0)
+                    candidate = State::Next(s.chain, candidate);
+                if (steps > 0 && candidate >= nearest) {
+                    length = 3;
+                    from = candidate;
+                }
+            }
         }
     }
     int distance = length ? int(p - from) : 0;
@@ -400,7 +406,7 @@ void Deflater::Process(int lookahead) {
     if (s.skip > 0) {
         --s.skip;
     } else {
-        if (length == 3 && distance > 4096) length = 0;
+        if (length == 3 && distance > kFarThree) length = 0;
         if (s.pendingLength > 0 && length <= s.pendingLength) {
             Match(s.pendingLength, s.pendingDistance);
             s.skip = s.pendingLength - 2;

@@ -19,6 +19,9 @@ constexpr int64_t kRebaseAt = int64_t(1) << 24;
 constexpr int kHashBits = 15;
 constexpr int kHashSize = 1 << kHashBits;
 constexpr int kMaxMatch = 258;
+// Bytes past the ring's end that mirror its start, so that reads of a whole
+// match (compared 8 bytes at a time) never wrap.
+constexpr int kMirror = kMaxMatch + 8;
 constexpr int kSymbolCapacity = 16384;
 constexpr int kOutputSize = 2048;
 // Chain walks are bounded: on data where thousands of earlier positions share
@@ -31,22 +34,46 @@ constexpr int kMaxChainSteps = 1024;
 // bench/deflate.cpp against the size and time of zlib's level 6.
 constexpr int kWalkSteps = 128;
 constexpr int kGoodEnough = 128;
+// Positions behind a run of equal bytes mostly continue alike (flat areas,
+// rows of a screen), so their walk gives up sooner: half the time on the
+// screenshot for 3-4% of zlib's size.
+constexpr int kRunWalkSteps = kWalkSteps / 2;
 constexpr int kGoodLength = 8;
 constexpr int kLazyEnough = 16;
 // The walk for the nearest earlier position sharing 3 bytes, past others of
 // the same hash.
 constexpr int kLinkSteps = kMaxChainSteps;
+// A 3-byte match further back than this costs more bits than three literals.
+constexpr int kFarThree = 4096;
 constexpr int kLiteralSymbols = 286;
 constexpr int kDistanceSymbols = 30;
 
 
-int LengthIndex(int length) {
-    if (length == 258) return 28;  // 258 has a symbol of its own
-    return int(std::upper_bound(kLengthBase, kLengthBase + 28, length) - kLengthBase) - 1;
-}
+// Symbol indexes by length, and by distance (distances up to 256 directly,
+// longer ones by their value >> 7, which never splits a symbol's range).
+struct IndexTables {
+    uint8_t length[kMaxMatch + 1] = {};
+    uint8_t nearDistance[257] = {};
+    uint8_t farDistance[256] = {};
+    constexpr IndexTables() {
+        for (int i = 0; i < 29; ++i)
+            for (int n = kLengthBase[i]; n <= kMaxMatch && (i == 28 || n < kLengthBase[i + 1]); ++n) length[n] = uint8_t(i);
+        length[kMaxMatch] = 28;  // 258 has a symbol of its own
+        for (int i = 0; i < 30; ++i) {
+            const int end = i == 29 ? kWindow + 1 : kDistanceBase[i + 1];
+            for (int d = kDistanceBase[i]; d < end; ++d) {
+                if (d <= 256) nearDistance[d] = uint8_t(i);
+                else farDistance[(d - 1) >> 7] = uint8_t(i);
+            }
+        }
+    }
+};
+constexpr IndexTables kIndex;
+
+int LengthIndex(int length) { return kIndex.length[length]; }
 
 int DistanceIndex(int distance) {
-    return int(std::upper_bound(kDistanceBase, kDistanceBase + 30, distance) - kDistanceBase) - 1;
+    return distance <= 256 ? kIndex.nearDistance[distance] : kIndex.farDistance[(distance - 1) >> 7];
 }
 
 // Huffman code lengths limited to `limit` bits, then canonical codes stored as
@@ -154,7 +181,7 @@ struct Deflater::State {
     uint8_t output[kOutputSize] = {};
     // Twice the match window: input is copied in blocks ahead of the position
     // being encoded, and the whole window behind it must stay readable.
-    uint8_t window[kRing + 3] = {};
+    uint8_t window[kRing + kMirror] = {};
     int32_t runHead[65536];
     int32_t head3[kHashSize];
     int32_t head4[kHashSize];
@@ -177,6 +204,20 @@ struct Deflater::State {
         uint32_t v;
         std::memcpy(&v, window + (position & kRingMask), 4);
         return v;
+    }
+    // How many bytes from `from` on agree at p and c, up to `limit`.
+    int Agree(int32_t p, int32_t c, int from, int limit) const {
+        const uint8_t* a = window + (p & kRingMask);
+        const uint8_t* b = window + (c & kRingMask);
+        int n = from;
+        while (n < limit) {
+            uint64_t x, y;
+            std::memcpy(&x, a + n, 8);
+            std::memcpy(&y, b + n, 8);
+            if (x != y) return std::min(limit, n + (__builtin_ctzll(x ^ y) >> 3));
+            n += 8;
+        }
+        return limit;
     }
 };
 
@@ -218,8 +259,7 @@ void Deflater::Put(const uint8_t* data, size_t count) {
         const size_t first = std::min<size_t>(n, size_t(kRing - at));
         std::memcpy(s.window + at, data, first);
         std::memcpy(s.window, data + first, n - first);
-        // The bytes past the ring's end mirror its start, for 4-byte reads.
-        std::memcpy(s.window + kRing, s.window, 3);
+        if (at < kMirror || n > first) std::memcpy(s.window + kRing, s.window, kMirror);
         s.inputCount += int64_t(n);
         data += n;
         count -= n;
@@ -298,20 +338,17 @@ void Deflater::Process(int lookahead) {
                 from = candidate;
                 if (k == run && run < enough) {
                     // Longer matches share the run and must go on past it.
-                    int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
+                    int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kRunWalkSteps;
+                    uint32_t end = s.Group(p + length - 3);
                     for (int32_t c = candidate; c >= oldest && length < enough && steps-- > 0;
                          c = State::Next(s.chain, c)) {
-                        bool passes = true;
-                        for (int last = length; last >= run; last -= 4)
-                            if (s.Group(p + last - 3) != s.Group(c + last - 3)) {
-                                passes = false;
-                                break;
-                            }
-                        if (!passes) continue;
-                        int n = length + 1;
-                        while (n < L && s.At(p + n) == s.At(c + n)) ++n;
+                        // The bytes that would make it longer first: they reject most.
+                        if (s.Group(c + length - 3) != end) continue;
+                        const int n = s.Agree(p, c, 0, L);
+                        if (n <= length) continue;
                         length = n;
                         from = c;
+                        end = s.Group(p + length - 3);
                     }
                 }
             }
@@ -335,32 +372,31 @@ void Deflater::Process(int lookahead) {
             s.head4[key4] = p;
         }
         if (s.skip <= 0) {
-            int steps = kLinkSteps;
-            while (candidate >= oldest && ((s.Group(candidate) ^ group) & 0xFFFFFF) != 0 && --steps > 0)
-                candidate = State::Next(s.chain, candidate);
-            if (steps > 0 && candidate >= oldest) {
-                length = 3;
-                from = candidate;
-            }
             if (key4 >= 0) {
                 int best = 3;
                 // Behind a pending match of some length, a shorter walk finds
                 // what is worth replacing it with as often.
-                steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
+                int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
+                uint32_t end = s.Group(p + best - 3);
                 for (int32_t c = State::Next(s.chain4, p); c >= oldest && best < enough && steps-- > 0;
                      c = State::Next(s.chain4, c)) {
-                    if (s.Group(c) != group) continue;
-                    bool passes = true;
-                    for (int first = best - 3; first >= 1; first -= 4)
-                        if (s.Group(p + first) != s.Group(c + first)) {
-                            passes = false;
-                            break;
-                        }
-                    if (!passes) continue;
-                    int n = best + 1;
-                    while (n < L && s.At(p + n) == s.At(c + n)) ++n;
+                    if (s.Group(c + best - 3) != end) continue;
+                    const int n = s.Agree(p, c, 0, L);
+                    if (n <= best) continue;
                     best = length = n;
                     from = c;
+                    end = s.Group(p + best - 3);
+                }
+            }
+            if (length == 0) {
+                // Only a near 3-byte match is worth taking (see kFarThree).
+                const int32_t nearest = std::max(oldest, p - kFarThree);
+                int steps = kLinkSteps;
+                while (candidate >= nearest && ((s.Group(candidate) ^ group) & 0xFFFFFF) != 0 && --steps > 0)
+                    candidate = State::Next(s.chain, candidate);
+                if (steps > 0 && candidate >= nearest) {
+                    length = 3;
+                    from = candidate;
                 }
             }
         }
@@ -370,7 +406,7 @@ void Deflater::Process(int lookahead) {
     if (s.skip > 0) {
         --s.skip;
     } else {
-        if (length == 3 && distance > 4096) length = 0;
+        if (length == 3 && distance > kFarThree) length = 0;
         if (s.pendingLength > 0 && length <= s.pendingLength) {
             Match(s.pendingLength, s.pendingDistance);
             s.skip = s.pendingLength - 2;

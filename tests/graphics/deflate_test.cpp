@@ -89,6 +89,48 @@ TEST(Deflate, LongRunIsOneLiteralAndFullMatches) {
     for (const auto& block : parsed.blocks) EXPECT_EQ(block.type, 2);
 }
 
+TEST(Deflate, MatchEndsWhereTheBytesStopAgreeing) {
+    // A copy of earlier random bytes that agrees for `agree` bytes, placed so
+    // that it starts just before, at or after the input ring's wrap (every
+    // 65536 bytes): the match must cover exactly the agreeing bytes (at most
+    // 258), whatever the compare width and however the input is handed in.
+    struct Case {
+        size_t at;
+        int agree;
+    };
+    const Case cases[] = {
+        {40000, 4},    {40000, 7},    {40000, 8},    {40000, 9},     {40000, 15},    {40000, 16},
+        {40000, 17},   {40000, 23},   {40000, 257},  {40000, 258},   {40000, 400},   {65536 - 5, 20},
+        {65536 - 5, 258}, {65536 - 250, 255}, {65536, 31}, {65536 + 3, 258}, {131072 - 100, 130}, {131072 - 1, 9},
+    };
+    for (const auto& c : cases) {
+        // A run up to the random source bytes keeps the reference decoder quick.
+        Bytes data(c.at - 3000, 0x11);
+        const Bytes random = RandomBytes(4000, uint32_t(c.at) + uint32_t(c.agree));
+        data.insert(data.end(), random.begin(), random.end());
+        const size_t source = c.at - 3000;
+        for (int i = 0; i < c.agree; ++i) data[c.at + size_t(i)] = data[source + size_t(i)];
+        data[c.at + size_t(c.agree)] = uint8_t(data[source + size_t(c.agree)] ^ 0x55);
+        const Bytes stream = DeflateBytes(data);
+        VectorSink sink;
+        Deflater deflater(sink);
+        for (size_t at = 0; at < data.size(); at += 7) deflater.Put(data.data() + at, std::min<size_t>(7, data.size() - at));
+        deflater.Finish();
+        EXPECT_EQ(sink.bytes, stream) << c.at << " " << c.agree;
+        const Parsed parsed = ReferenceDecoder(stream).Run();
+        ASSERT_EQ(parsed.data, data) << c.at << " " << c.agree;
+        size_t position = 0;
+        const Token* found = nullptr;
+        for (const Token& t : parsed.tokens) {
+            if (position == c.at) found = &t;
+            position += t.length ? size_t(t.length) : 1;
+        }
+        ASSERT_NE(found, nullptr) << c.at << " " << c.agree;
+        EXPECT_EQ(found->length, std::min(c.agree, 258)) << c.at << " " << c.agree;
+        EXPECT_EQ(found->distance, 3000) << c.at << " " << c.agree;
+    }
+}
+
 TEST(Deflate, BlockWithoutMatchesHasOneEmptyDistanceCode) {
     Bytes data = {1, 2, 3, 4, 5, 6, 7, 8};
     Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();

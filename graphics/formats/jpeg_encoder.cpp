@@ -7,6 +7,7 @@
 #include <new>
 
 #include "jpeg_dct.h"
+#include "jpeg_encode_block.h"
 #include "jpeg_tables.h"
 
 namespace jpeg {
@@ -44,7 +45,6 @@ bool Encoder::Encode(const Buffer& image, const Options& options) {
         for (int i = 0; i < 64; ++i) {
             const int v = (k.v[i] * scale + 50) / 100;
             quant_[t][i] = uint8_t(v < 1 ? 1 : (v > 255 ? 255 : v));
-            reciprocal_[t][i] = (uint64_t(1) << 32) / quant_[t][i] + 1;
         }
     }
     bytes_.clear();
@@ -140,7 +140,6 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
     const Rect& b = image.bounds;
     const int w = b.right - x + 1 < 8 ? b.right - x + 1 : 8;
     const int h = b.bottom - y + 1 < 8 ? b.bottom - y + 1 : 8;
-    const EncoderColourTables& t = kEncoderColour;
     alignas(16) int16_t plane[3][64];
     alignas(16) uint32_t block[64];
     const uint32_t* source;
@@ -164,39 +163,10 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
         source = block;
         step = 8;
     }
-    for (int r = 0; r < 8; ++r) {
-        const uint32_t* row = source + r * step;
-        int16_t* Y = plane[0] + r * 8;
-        if (components_ == 1) {
-            for (int c = 0; c < 8; ++c) {
-                const uint32_t p = row[c];
-                const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
-                Y[c] = int16_t(((t.yR[R] + t.yG[G] + t.yB[B] + 64) >> 7 & 255) - 128);
-            }
-            continue;
-        }
-        int16_t* Cb = plane[1] + r * 8;
-        int16_t* Cr = plane[2] + r * 8;
-        for (int c = 0; c < 8; ++c) {
-            const uint32_t p = row[c];
-            const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
-            Y[c] = int16_t(((t.yR[R] + t.yG[G] + t.yB[B] + 64) >> 7 & 255) - 128);
-            Cb[c] = int16_t(((t.cbR[R] + t.cbG[G] + 64 * B + 16384) >> 7 & 255) - 128);
-            Cr[c] = int16_t(((64 * R + t.crG[G] + t.crB[B] + 16384) >> 7 & 255) - 128);
-        }
-    }
+    ToYCbCr(source, step, components_ == 3, plane);
     for (int c = 0; c < components_; ++c) {
         ForwardDCT(plane[c]);
-        const uint8_t* q = quant_[c ? 1 : 0];
-        const uint64_t* reciprocal = reciprocal_[c ? 1 : 0];
-        for (int k = 0; k < 64; ++k) {
-            // n / Q as n * (2^32 / Q + 1) >> 32: exact for every n below 2^24 and Q up to 255,
-            // and n here is at most 32768 + 127.
-            const int v = plane[c][kZigZag[k]], half = q[k] / 2;
-            const uint64_t n = uint64_t(v >= 0 ? v + half : half - v);
-            const int quotient = int((n * reciprocal[k]) >> 32);
-            out[c][k] = int16_t(v >= 0 ? quotient : -quotient);
-        }
+        Quantise(plane[c], quant_[c ? 1 : 0], out[c]);
     }
 }
 

@@ -41,7 +41,6 @@ private:
 
     int components_ = 3;
     uint8_t quant_[2][64] = {};  // zig-zag order
-    uint64_t reciprocal_[2][64] = {};  // 2^32 / entry + 1, for division by multiplication
     HuffEncoder dcTable_[2], acTable_[2];
 
     // Bit writer: bits_ low bits of acc_ are pending.

@@ -94,6 +94,20 @@ __attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(zigzag + i), _mm256_castsi256_si128(packed));
     }
 }
+
+// Bit i set when zigzag[at + i] is zero, for 32 values.
+__attribute__((target("avx2"))) inline uint64_t Zeros32(const int16_t* zigzag, int at) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at + 16));
+    const __m256i zero = _mm256_setzero_si256();
+    // The pack interleaves the halves of a and b; the permute puts them back in order.
+    const __m256i bytes = _mm256_permute4x64_epi64(
+        _mm256_packs_epi16(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)), 0xD8);
+    return uint64_t(uint32_t(_mm256_movemask_epi8(bytes)));
+}
+__attribute__((target("avx2"))) uint64_t NonZeroMaskAvx2(const int16_t* zigzag) {
+    return ~(Zeros32(zigzag, 0) | Zeros32(zigzag, 32) << 32);
+}
 #endif
 
 }  // namespace
@@ -136,6 +150,19 @@ void QuantisePlain(const int16_t* natural, const uint8_t* table, int16_t* zigzag
         const int quotient = n / q;
         zigzag[k] = int16_t(v >= 0 ? quotient : -quotient);
     }
+}
+
+uint64_t NonZeroMaskPlain(const int16_t* zigzag) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k) mask |= uint64_t(zigzag[k] != 0) << k;
+    return mask;
+}
+
+uint64_t NonZeroMask(const int16_t* zigzag) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return NonZeroMaskAvx2(zigzag);
+#endif
+    return NonZeroMaskPlain(zigzag);
 }
 
 void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]) {

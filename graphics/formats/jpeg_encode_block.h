@@ -21,4 +21,9 @@ void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (
 void Quantise(const int16_t* natural, const uint8_t* table, int16_t* zigzag);
 void QuantisePlain(const int16_t* natural, const uint8_t* table, int16_t* zigzag);
 
+// Bit k set when zigzag[k] is not zero: the entropy coder walks the set bits
+// instead of every coefficient.
+uint64_t NonZeroMask(const int16_t* zigzag);
+uint64_t NonZeroMaskPlain(const int16_t* zigzag);
+
 }  // namespace jpeg

@@ -170,29 +170,29 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
     }
 }
 
+// Code and extra bits of a symbol go out in one write (at most 16 + 11 bits).
 void Encoder::SequentialBlock(const int16_t* zz, int16_t& lastDC, const HuffEncoder& dc,
                               const HuffEncoder& ac) {
-    int diff = zz[0] - lastDC;
+    const int diff = zz[0] - lastDC;
     lastDC = zz[0];
-    int magnitude = diff < 0 ? -diff : diff;
-    int size = BitLength(unsigned(magnitude));
-    Symbol(dc, size);
-    Bits(uint32_t(diff < 0 ? diff - 1 : diff), size);
-    int run = 0;
-    for (int k = 1; k < 64; ++k) {
+    int size = BitLength(unsigned(diff < 0 ? -diff : diff));
+    PutBits(uint32_t(dc.code[size]) << size | (uint32_t(diff < 0 ? diff - 1 : diff) & ((1u << size) - 1)),
+            dc.size[size] + size);
+    uint64_t nonzero = NonZeroMask(zz) & ~uint64_t(1);
+    int last = 0;
+    while (nonzero) {
+        const int k = std::countr_zero(nonzero);
+        nonzero &= nonzero - 1;
+        int run = k - last - 1;
+        last = k;
+        for (; run > 15; run -= 16) PutBits(ac.code[0xF0], ac.size[0xF0]);
         const int v = zz[k];
-        if (v == 0) {
-            ++run;
-            continue;
-        }
-        for (; run > 15; run -= 16) Symbol(ac, 0xF0);
-        magnitude = v < 0 ? -v : v;
-        size = BitLength(unsigned(magnitude));
-        Symbol(ac, run << 4 | size);
-        Bits(uint32_t(v < 0 ? v - 1 : v), size);
-        run = 0;
+        size = BitLength(unsigned(v < 0 ? -v : v));
+        const int symbol = run << 4 | size;
+        PutBits(uint32_t(ac.code[symbol]) << size | (uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1)),
+                ac.size[symbol] + size);
     }
-    if (run > 0) Symbol(ac, 0);
+    if (last != 63) PutBits(ac.code[0], ac.size[0]);
 }
 
 bool Encoder::EncodeSequential(const Buffer& image) {

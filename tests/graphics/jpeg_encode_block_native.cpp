@@ -74,6 +74,31 @@ TEST(JpegEncodeBlock, VectorQuantisationMatchesThePlainOne) {
         }
 }
 
+// The set bits are the non-zero coefficients, on blocks from empty to full and
+// with a single one at every position (the ends of each 16-value load).
+TEST(JpegEncodeBlock, NonZeroMasksMarkTheNonZeroCoefficients) {
+    std::mt19937 rng(13);
+    std::vector<std::vector<int16_t>> blocks;
+    for (int k = 0; k < 64; ++k) {
+        std::vector<int16_t> one(64, 0);
+        one[k] = int16_t(k % 2 ? -32768 : 1);
+        blocks.push_back(one);
+    }
+    for (int density : {0, 1, 8, 32, 63, 64})
+        for (int n = 0; n < 50; ++n) {
+            std::vector<int16_t> block(64);
+            for (int16_t& v : block) v = int(rng() % 64) < density ? int16_t(rng() | 1) : int16_t(0);
+            blocks.push_back(block);
+        }
+    for (const std::vector<int16_t>& block : blocks) {
+        uint64_t expected = 0;
+        for (int k = 0; k < 64; ++k)
+            if (block[k]) expected |= uint64_t(1) << k;
+        EXPECT_EQ(jpeg::NonZeroMaskPlain(block.data()), expected);
+        EXPECT_EQ(jpeg::NonZeroMask(block.data()), expected);
+    }
+}
+
 // The plain quantisation itself: zig-zag order, rounding half away from zero.
 TEST(JpegEncodeBlock, PlainQuantisationRoundsHalfAwayFromZero) {
     struct Case {

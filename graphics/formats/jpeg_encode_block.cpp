@@ -1,5 +1,8 @@
 #include "jpeg_encode_block.h"
 
+#include <iterator>
+#include <utility>
+
 #include "jpeg_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -73,26 +76,78 @@ __attribute__((target("avx2"))) void ToYCbCrAvx2(const uint32_t* pixels, ptrdiff
     }
 }
 
+// Zig-zag order from natural order, sixteen bytes at a time: each group of
+// eight outputs gathers from the rows it touches with one byte shuffle each.
+struct ZigZagPart {
+    int group, row;
+    uint8_t shuffle[16];
+};
+constexpr int ZigZagPartCount() {
+    int n = 0;
+    for (int g = 0; g < 8; ++g)
+        for (int r = 0; r < 8; ++r)
+            for (int i = 0; i < 8; ++i)
+                if (kZigZag[g * 8 + i] / 8 == r) {
+                    ++n;
+                    break;
+                }
+    return n;
+}
+struct ZigZagParts {
+    ZigZagPart part[ZigZagPartCount()];
+};
+constexpr ZigZagParts MakeZigZagParts() {
+    ZigZagParts t{};
+    int n = 0;
+    for (int g = 0; g < 8; ++g)
+        for (int r = 0; r < 8; ++r) {
+            ZigZagPart p{g, r, {}};
+            bool used = false;
+            for (int i = 0; i < 8; ++i) {
+                const int from = kZigZag[g * 8 + i];
+                const bool here = from / 8 == r;
+                used = used || here;
+                p.shuffle[2 * i] = uint8_t(here ? 2 * (from % 8) : 0x80);
+                p.shuffle[2 * i + 1] = uint8_t(here ? 2 * (from % 8) + 1 : 0x80);
+            }
+            if (used) t.part[n++] = p;
+        }
+    return t;
+}
+constexpr ZigZagParts kZigZagParts = MakeZigZagParts();
+
+// Unrolled at compile time, so that rows and groups stay in registers.
+template <size_t... I>
+__attribute__((target("avx2"), always_inline)) inline void ZigZag(const __m128i* rows, __m128i* groups,
+                                                                   std::index_sequence<I...>) {
+    ((groups[kZigZagParts.part[I].group] = _mm_or_si128(
+          groups[kZigZagParts.part[I].group],
+          _mm_shuffle_epi8(rows[kZigZagParts.part[I].row],
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(kZigZagParts.part[I].shuffle))))),
+     ...);
+}
+
 // n / Q for n below 2^16 through a float estimate, which is at most one off,
 // and one correction each way from the remainder: the exact quotient.
-__attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const uint8_t* table,
+__attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const Divisors& divisors,
                                                    int16_t* zigzag) {
-    alignas(32) int16_t ordered[64];
-    for (int k = 0; k < 64; ++k) ordered[k] = natural[kZigZag[k]];
-    for (int i = 0; i < 64; i += 8) {
-        const __m256i v = _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(ordered + i)));
-        const __m256i q = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + i)));
+    __m128i rows[8];
+    for (int r = 0; r < 8; ++r) {
+        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(natural + 8 * r)));
+        const __m256i q = _mm256_load_si256(reinterpret_cast<const __m256i*>(divisors.q + 8 * r));
         const __m256i n = _mm256_add_epi32(_mm256_abs_epi32(v), _mm256_srli_epi32(q, 1));
-        const __m256 estimate = _mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_cvtepi32_ps(q));
+        const __m256 estimate = _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_load_ps(divisors.inverse + 8 * r));
         __m256i quotient = _mm256_cvttps_epi32(estimate);
         const __m256i rest = _mm256_sub_epi32(n, _mm256_mullo_epi32(quotient, q));
         quotient = _mm256_add_epi32(quotient, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));
         quotient = _mm256_sub_epi32(quotient, _mm256_cmpgt_epi32(rest, _mm256_sub_epi32(q, _mm256_set1_epi32(1))));
         // A zero coefficient gives quotient 0 (half of Q is below Q), as sign makes it.
         const __m256i result = _mm256_and_si256(_mm256_sign_epi32(quotient, v), _mm256_set1_epi32(0xFFFF));
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(result, result), 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(zigzag + i), _mm256_castsi256_si128(packed));
+        rows[r] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(result, result), 0xD8));
     }
+    __m128i groups[8] = {};
+    ZigZag(rows, groups, std::make_index_sequence<std::size(kZigZagParts.part)>());
+    for (int g = 0; g < 8; ++g) _mm_storeu_si128(reinterpret_cast<__m128i*>(zigzag + 8 * g), groups[g]);
 }
 
 // Bit i set when zigzag[at + i] is zero, for 32 values.
@@ -143,9 +198,16 @@ void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (
     }
 }
 
-void QuantisePlain(const int16_t* natural, const uint8_t* table, int16_t* zigzag) {
+void Divisors::Set(const uint8_t* zigzag) {
     for (int k = 0; k < 64; ++k) {
-        const int v = natural[kZigZag[k]], q = table[k];
+        q[kZigZag[k]] = zigzag[k];
+        inverse[kZigZag[k]] = 1.0f / float(zigzag[k]);
+    }
+}
+
+void QuantisePlain(const int16_t* natural, const Divisors& divisors, int16_t* zigzag) {
+    for (int k = 0; k < 64; ++k) {
+        const int v = natural[kZigZag[k]], q = divisors.q[kZigZag[k]];
         const int n = (v >= 0 ? v : -v) + q / 2;
         const int quotient = n / q;
         zigzag[k] = int16_t(v >= 0 ? quotient : -quotient);
@@ -172,11 +234,11 @@ void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plan
     ToYCbCrPlain(pixels, step, colour, plane);
 }
 
-void Quantise(const int16_t* natural, const uint8_t* table, int16_t* zigzag) {
+void Quantise(const int16_t* natural, const Divisors& divisors, int16_t* zigzag) {
 #ifdef QX_JPEG_AVX2
-    if (VectorEncodeBlock()) return QuantiseAvx2(natural, table, zigzag);
+    if (VectorEncodeBlock()) return QuantiseAvx2(natural, divisors, zigzag);
 #endif
-    QuantisePlain(natural, table, zigzag);
+    QuantisePlain(natural, divisors, zigzag);
 }
 
 }  // namespace jpeg

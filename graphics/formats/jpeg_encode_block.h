@@ -15,11 +15,18 @@ bool VectorEncodeBlock();
 void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]);
 void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]);
 
-// Coefficients in natural order divided by the table (zig-zag order, entries
-// 1..255), rounded half away from zero, into zig-zag order. Quotients keep
-// their low 16 bits.
-void Quantise(const int16_t* natural, const uint8_t* table, int16_t* zigzag);
-void QuantisePlain(const int16_t* natural, const uint8_t* table, int16_t* zigzag);
+// A quantisation table made ready for dividing blocks in natural order.
+struct Divisors {
+    // From a table in zig-zag order with entries 1..255.
+    void Set(const uint8_t* zigzag);
+    alignas(32) int32_t q[64];        // natural order
+    alignas(32) float inverse[64];    // 1 / q, natural order
+};
+
+// Coefficients in natural order divided by the table, rounded half away from
+// zero, into zig-zag order. Quotients keep their low 16 bits.
+void Quantise(const int16_t* natural, const Divisors& divisors, int16_t* zigzag);
+void QuantisePlain(const int16_t* natural, const Divisors& divisors, int16_t* zigzag);
 
 // Bit k set when zigzag[k] is not zero: the entropy coder walks the set bits
 // instead of every coefficient.

@@ -46,6 +46,7 @@ bool Encoder::Encode(const Buffer& image, const Options& options) {
             const int v = (k.v[i] * scale + 50) / 100;
             quant_[t][i] = uint8_t(v < 1 ? 1 : (v > 255 ? 255 : v));
         }
+        divisors_[t].Set(quant_[t]);
     }
     bytes_.clear();
     acc_ = 0;
@@ -166,7 +167,7 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
     ToYCbCr(source, step, components_ == 3, plane);
     for (int c = 0; c < components_; ++c) {
         ForwardDCT(plane[c]);
-        Quantise(plane[c], quant_[c ? 1 : 0], out[c]);
+        Quantise(plane[c], divisors_[c ? 1 : 0], out[c]);
     }
 }
 

@@ -65,11 +65,13 @@ TEST(JpegEncodeBlock, VectorQuantisationMatchesThePlainOne) {
         for (int n = 0; n < 3000; ++n) {
             uint8_t table[64];
             for (int k = 0; k < 64; ++k) table[k] = uint8_t(n < 255 ? n + 1 : 1 + rng() % 255);
-            int16_t natural[64];
-            for (int k = 0; k < 64; ++k) natural[k] = kind.value(table[k]);
+            jpeg::Divisors divisors;
+            divisors.Set(table);
+            int16_t natural[64];  // each against the entry it is divided by
+            for (int k = 0; k < 64; ++k) natural[k] = kind.value(divisors.q[k]);
             int16_t vector[64], plain[64];
-            jpeg::Quantise(natural, table, vector);
-            jpeg::QuantisePlain(natural, table, plain);
+            jpeg::Quantise(natural, divisors, vector);
+            jpeg::QuantisePlain(natural, divisors, plain);
             ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << kind.name << " " << n;
         }
 }
@@ -111,7 +113,9 @@ TEST(JpegEncodeBlock, PlainQuantisationRoundsHalfAwayFromZero) {
         uint8_t table[64];
         std::memset(table, c.q, sizeof table);
         natural[8] = c.value;  // zig-zag position 2
-        jpeg::QuantisePlain(natural, table, out);
+        jpeg::Divisors divisors;
+        divisors.Set(table);
+        jpeg::QuantisePlain(natural, divisors, out);
         const double exact = double(c.value) / c.q;
         const long rounded = exact >= 0 ? long(exact + 0.5) : -long(-exact + 0.5);
         EXPECT_EQ(out[2], int16_t(rounded)) << c.value << " / " << int(c.q);

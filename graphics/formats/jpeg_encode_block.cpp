@@ -134,9 +134,9 @@ __attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const 
     __m128i rows[8];
     for (int r = 0; r < 8; ++r) {
         const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(natural + 8 * r)));
-        const __m256i q = _mm256_load_si256(reinterpret_cast<const __m256i*>(divisors.q + 8 * r));
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.q + 8 * r));
         const __m256i n = _mm256_add_epi32(_mm256_abs_epi32(v), _mm256_srli_epi32(q, 1));
-        const __m256 estimate = _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_load_ps(divisors.inverse + 8 * r));
+        const __m256 estimate = _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_loadu_ps(divisors.inverse + 8 * r));
         __m256i quotient = _mm256_cvttps_epi32(estimate);
         const __m256i rest = _mm256_sub_epi32(n, _mm256_mullo_epi32(quotient, q));
         quotient = _mm256_add_epi32(quotient, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));

@@ -19,8 +19,8 @@ void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (
 struct Divisors {
     // From a table in zig-zag order with entries 1..255.
     void Set(const uint8_t* zigzag);
-    alignas(32) int32_t q[64];        // natural order
-    alignas(32) float inverse[64];    // 1 / q, natural order
+    int32_t q[64];      // natural order
+    float inverse[64];  // 1 / q, natural order
 };
 
 // Coefficients in natural order divided by the table, rounded half away from

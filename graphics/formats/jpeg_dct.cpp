@@ -127,6 +127,31 @@ __attribute__((target("avx2"))) void ForwardColumnsAvx2(const int16_t* rows, int
     Store17(block + 40, _mm256_add_epi32(Mul(9102, c), Mul(13623, b)));
     Store17(block + 24, _mm256_sub_epi32(Mul(13623, c), Mul(9102, b)));
 }
+
+// An 8 x 8 block of 16-bit values transposed, so that the column passes can run
+// the rows too: a row pass is a column pass between two transposes.
+__attribute__((target("avx2"))) void Transpose(const int16_t* in, int16_t* out) {
+    const auto load = [in](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * r)); };
+    const __m128i r0 = load(0), r1 = load(1), r2 = load(2), r3 = load(3);
+    const __m128i r4 = load(4), r5 = load(5), r6 = load(6), r7 = load(7);
+    const __m128i a0 = _mm_unpacklo_epi16(r0, r1), a1 = _mm_unpackhi_epi16(r0, r1);
+    const __m128i a2 = _mm_unpacklo_epi16(r2, r3), a3 = _mm_unpackhi_epi16(r2, r3);
+    const __m128i a4 = _mm_unpacklo_epi16(r4, r5), a5 = _mm_unpackhi_epi16(r4, r5);
+    const __m128i a6 = _mm_unpacklo_epi16(r6, r7), a7 = _mm_unpackhi_epi16(r6, r7);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    const auto store = [out](int r, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * r), v); };
+    store(0, _mm_unpacklo_epi64(b0, b4));
+    store(1, _mm_unpackhi_epi64(b0, b4));
+    store(2, _mm_unpacklo_epi64(b1, b5));
+    store(3, _mm_unpackhi_epi64(b1, b5));
+    store(4, _mm_unpacklo_epi64(b2, b6));
+    store(5, _mm_unpackhi_epi64(b2, b6));
+    store(6, _mm_unpacklo_epi64(b3, b7));
+    store(7, _mm_unpackhi_epi64(b3, b7));
+}
 #endif
 
 void InverseRows(const int16_t* block, int16_t* rows) {
@@ -172,9 +197,11 @@ void ForwardDCTPlain(int16_t* block) {
 void InverseDCT(int16_t* block) {
 #ifdef QX_JPEG_AVX2
     if (VectorDCT()) {
-        alignas(16) int16_t rows[64];
-        InverseRows(block, rows);
-        InverseColumnsAvx2(rows, block);
+        alignas(16) int16_t t[64], rows[64];
+        Transpose(block, t);
+        InverseColumnsAvx2(t, rows);
+        Transpose(rows, t);
+        InverseColumnsAvx2(t, block);
         return;
     }
 #endif
@@ -184,9 +211,11 @@ void InverseDCT(int16_t* block) {
 void ForwardDCT(int16_t* block) {
 #ifdef QX_JPEG_AVX2
     if (VectorDCT()) {
-        alignas(16) int16_t rows[64];
-        for (int r = 0; r < 8; ++r) Forward8<1, 1>(block + r * 8, rows + r * 8);
-        ForwardColumnsAvx2(rows, block);
+        alignas(16) int16_t t[64], rows[64];
+        Transpose(block, t);
+        ForwardColumnsAvx2(t, rows);
+        Transpose(rows, t);
+        ForwardColumnsAvx2(t, block);
         return;
     }
 #endif

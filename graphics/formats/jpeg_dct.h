@@ -12,7 +12,7 @@ void InverseDCT(int16_t* block);
 // In place on 64 level-shifted samples; gives coefficients in natural order.
 void ForwardDCT(int16_t* block);
 
-// Both transforms run their column pass eight columns at once with AVX2 where
+// Both transforms run each pass eight rows or columns at once with AVX2 where
 // the processor has it. The plain C++ passes stay for the others, and the tests
 // hold the vector pass to them bit for bit.
 bool VectorDCT();

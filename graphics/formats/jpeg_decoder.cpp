@@ -9,6 +9,7 @@
 #endif
 
 #include "jpeg_dct.h"
+#include "jpeg_decode_block.h"
 #include "jpeg_tables.h"
 
 namespace jpeg {
@@ -461,7 +462,6 @@ void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {
         }
         return;
     }
-    const DecoderColourTables& t = kDecoderColour;
     if (x0 == x && x1 == x + mcuW - 1 && y0 == y && y1 == y + mcuH - 1) {
         // The whole MCU lands: one chroma sample at a time over its pixels.
         if (hmax_ == 2 && vmax_ == 2)
@@ -474,14 +474,7 @@ void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {
     }
     // The chroma terms of the MCU's 64 chroma samples, once each.
     int16_t addB[64], subG[64], addR[64];
-    const int16_t* cbBlock = blocks[lumaBlocks_];
-    const int16_t* crBlock = blocks[lumaBlocks_ + 1];
-    for (int i = 0; i < 64; ++i) {
-        const int cb = sample(cbBlock[i]), cr = sample(crBlock[i]);
-        addB[i] = t.cbB[cb];
-        subG[i] = int16_t(t.cbG[cb] + t.crG[cr]);
-        addR[i] = t.crR[cr];
-    }
+    ChromaTerms(blocks[lumaBlocks_], blocks[lumaBlocks_ + 1], addB, subG, addR);
     const uint8_t* range = kRange + kRangeOffset;
     const int shift = hmax_ - 1;
     for (int py = y0 - y; py <= y1 - y; ++py) {
@@ -503,18 +496,9 @@ void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {
 
 template <int h, int v>
 void Decoder::StoreColour(int16_t* const* blocks, uint32_t* out, int32_t stride) {
-    const DecoderColourTables& t = kDecoderColour;
-    const auto sample = [](int s) { return s < -128 ? 0 : (s > 127 ? 255 : s + 128); };
     // The chroma terms of the MCU's 64 chroma samples, once each.
     alignas(16) int16_t addB[64], subG[64], addR[64];
-    const int16_t* cbBlock = blocks[h * v];
-    const int16_t* crBlock = blocks[h * v + 1];
-    for (int i = 0; i < 64; ++i) {
-        const int cb = sample(cbBlock[i]), cr = sample(crBlock[i]);
-        addB[i] = t.cbB[cb];
-        subG[i] = int16_t(t.cbG[cb] + t.crG[cr]);
-        addR[i] = t.crR[cr];
-    }
+    ChromaTerms(blocks[h * v], blocks[h * v + 1], addB, subG, addR);
 #if defined(__SSE2__)
     // Eight pixels at a time. Saturating packs limit to 0..255 exactly as the
     // clamping table does; the sample is limited first, as c[v + 128] does.
@@ -548,6 +532,7 @@ void Decoder::StoreColour(int16_t* const* blocks, uint32_t* out, int32_t stride)
         }
     }
 #else
+    const auto sample = [](int s) { return s < -128 ? 0 : (s > 127 ? 255 : s + 128); };
     const uint8_t* range = kRange + kRangeOffset;
     for (int py = 0; py < 8 * v; ++py) {
         uint32_t* row = out + ptrdiff_t(py) * stride;

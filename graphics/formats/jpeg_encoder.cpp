@@ -7,6 +7,7 @@
 #include <new>
 
 #include "jpeg_dct.h"
+#include "jpeg_encode_block.h"
 #include "jpeg_tables.h"
 
 namespace jpeg {
@@ -44,8 +45,8 @@ bool Encoder::Encode(const Buffer& image, const Options& options) {
         for (int i = 0; i < 64; ++i) {
             const int v = (k.v[i] * scale + 50) / 100;
             quant_[t][i] = uint8_t(v < 1 ? 1 : (v > 255 ? 255 : v));
-            reciprocal_[t][i] = (uint64_t(1) << 32) / quant_[t][i] + 1;
         }
+        divisors_[t].Set(quant_[t]);
     }
     bytes_.clear();
     acc_ = 0;
@@ -140,7 +141,6 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
     const Rect& b = image.bounds;
     const int w = b.right - x + 1 < 8 ? b.right - x + 1 : 8;
     const int h = b.bottom - y + 1 < 8 ? b.bottom - y + 1 : 8;
-    const EncoderColourTables& t = kEncoderColour;
     alignas(16) int16_t plane[3][64];
     alignas(16) uint32_t block[64];
     const uint32_t* source;
@@ -164,65 +164,36 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
         source = block;
         step = 8;
     }
-    for (int r = 0; r < 8; ++r) {
-        const uint32_t* row = source + r * step;
-        int16_t* Y = plane[0] + r * 8;
-        if (components_ == 1) {
-            for (int c = 0; c < 8; ++c) {
-                const uint32_t p = row[c];
-                const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
-                Y[c] = int16_t(((t.yR[R] + t.yG[G] + t.yB[B] + 64) >> 7 & 255) - 128);
-            }
-            continue;
-        }
-        int16_t* Cb = plane[1] + r * 8;
-        int16_t* Cr = plane[2] + r * 8;
-        for (int c = 0; c < 8; ++c) {
-            const uint32_t p = row[c];
-            const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
-            Y[c] = int16_t(((t.yR[R] + t.yG[G] + t.yB[B] + 64) >> 7 & 255) - 128);
-            Cb[c] = int16_t(((t.cbR[R] + t.cbG[G] + 64 * B + 16384) >> 7 & 255) - 128);
-            Cr[c] = int16_t(((64 * R + t.crG[G] + t.crB[B] + 16384) >> 7 & 255) - 128);
-        }
-    }
+    ToYCbCr(source, step, components_ == 3, plane);
     for (int c = 0; c < components_; ++c) {
         ForwardDCT(plane[c]);
-        const uint8_t* q = quant_[c ? 1 : 0];
-        const uint64_t* reciprocal = reciprocal_[c ? 1 : 0];
-        for (int k = 0; k < 64; ++k) {
-            // n / Q as n * (2^32 / Q + 1) >> 32: exact for every n below 2^24 and Q up to 255,
-            // and n here is at most 32768 + 127.
-            const int v = plane[c][kZigZag[k]], half = q[k] / 2;
-            const uint64_t n = uint64_t(v >= 0 ? v + half : half - v);
-            const int quotient = int((n * reciprocal[k]) >> 32);
-            out[c][k] = int16_t(v >= 0 ? quotient : -quotient);
-        }
+        Quantise(plane[c], divisors_[c ? 1 : 0], out[c]);
     }
 }
 
+// Code and extra bits of a symbol go out in one write (at most 16 + 11 bits).
 void Encoder::SequentialBlock(const int16_t* zz, int16_t& lastDC, const HuffEncoder& dc,
                               const HuffEncoder& ac) {
-    int diff = zz[0] - lastDC;
+    const int diff = zz[0] - lastDC;
     lastDC = zz[0];
-    int magnitude = diff < 0 ? -diff : diff;
-    int size = BitLength(unsigned(magnitude));
-    Symbol(dc, size);
-    Bits(uint32_t(diff < 0 ? diff - 1 : diff), size);
-    int run = 0;
-    for (int k = 1; k < 64; ++k) {
+    int size = BitLength(unsigned(diff < 0 ? -diff : diff));
+    PutBits(uint32_t(dc.code[size]) << size | (uint32_t(diff < 0 ? diff - 1 : diff) & ((1u << size) - 1)),
+            dc.size[size] + size);
+    uint64_t nonzero = NonZeroMask(zz) & ~uint64_t(1);
+    int last = 0;
+    while (nonzero) {
+        const int k = std::countr_zero(nonzero);
+        nonzero &= nonzero - 1;
+        int run = k - last - 1;
+        last = k;
+        for (; run > 15; run -= 16) PutBits(ac.code[0xF0], ac.size[0xF0]);
         const int v = zz[k];
-        if (v == 0) {
-            ++run;
-            continue;
-        }
-        for (; run > 15; run -= 16) Symbol(ac, 0xF0);
-        magnitude = v < 0 ? -v : v;
-        size = BitLength(unsigned(magnitude));
-        Symbol(ac, run << 4 | size);
-        Bits(uint32_t(v < 0 ? v - 1 : v), size);
-        run = 0;
+        size = BitLength(unsigned(v < 0 ? -v : v));
+        const int symbol = run << 4 | size;
+        PutBits(uint32_t(ac.code[symbol]) << size | (uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1)),
+                ac.size[symbol] + size);
     }
-    if (run > 0) Symbol(ac, 0);
+    if (last != 63) PutBits(ac.code[0], ac.size[0]);
 }
 
 bool Encoder::EncodeSequential(const Buffer& image) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "jpeg_encode_block.h"
 #include "jpeg_huffman.h"
 #include "jpeg_io.h"
 
@@ -41,7 +42,7 @@ private:
 
     int components_ = 3;
     uint8_t quant_[2][64] = {};  // zig-zag order
-    uint64_t reciprocal_[2][64] = {};  // 2^32 / entry + 1, for division by multiplication
+    Divisors divisors_[2];
     HuffEncoder dcTable_[2], acTable_[2];
 
     // Bit writer: bits_ low bits of acc_ are pending.

@@ -1,0 +1,244 @@
+#include "jpeg_encode_block.h"
+
+#include <iterator>
+#include <utility>
+
+#include "jpeg_tables.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QX_JPEG_AVX2 1
+#endif
+
+namespace jpeg {
+namespace {
+
+// The colour tables as products: a positive entry is (K x + 2^15) >> 16, a
+// negative one -(max(K x - 2^15, 0) >> 16), so eight pixels need no lookups.
+constexpr int kShift = 16;
+constexpr int32_t kYR = 2508193, kYG = 4924112, kYB = 956301;
+constexpr int32_t kCbR = 1415494, kCbG = 2778810, kCrG = 3512226, kCrB = 682077;
+constexpr int Up(int32_t k, int x) { return (k * x + (1 << (kShift - 1))) >> kShift; }
+constexpr int Down(int32_t k, int x) {
+    const int32_t v = k * x - (1 << (kShift - 1));
+    return -((v < 0 ? 0 : v) >> kShift);
+}
+constexpr bool ProductsMatchTables() {
+    const EncoderColourTables& t = kEncoderColour;
+    for (int x = 0; x < 256; ++x)
+        if (t.yR[x] != Up(kYR, x) || t.yG[x] != Up(kYG, x) || t.yB[x] != Up(kYB, x) ||
+            t.cbR[x] != Down(kCbR, x) || t.cbG[x] != Down(kCbG, x) || t.crG[x] != Down(kCrG, x) ||
+            t.crB[x] != Down(kCrB, x))
+            return false;
+    return true;
+}
+static_assert(ProductsMatchTables());
+
+#ifdef QX_JPEG_AVX2
+__attribute__((target("avx2"))) inline __m256i Up8(int32_t k, __m256i x) {
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k), x),
+                                              _mm256_set1_epi32(1 << (kShift - 1))),
+                             kShift);
+}
+__attribute__((target("avx2"))) inline __m256i Down8(int32_t k, __m256i x) {
+    const __m256i v = _mm256_sub_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k), x),
+                                       _mm256_set1_epi32(1 << (kShift - 1)));
+    return _mm256_sub_epi32(_mm256_setzero_si256(),
+                            _mm256_srai_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), kShift));
+}
+// (sum >> 7 & 255) - 128 of eight lanes, stored as eight 16-bit samples.
+__attribute__((target("avx2"))) inline void StoreSample(int16_t* out, __m256i sum) {
+    const __m256i v = _mm256_sub_epi32(_mm256_and_si256(_mm256_srai_epi32(sum, 7), _mm256_set1_epi32(255)),
+                                       _mm256_set1_epi32(128));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+}
+
+__attribute__((target("avx2"))) void ToYCbCrAvx2(const uint32_t* pixels, ptrdiff_t step, bool colour,
+                                                   int16_t (*plane)[64]) {
+    const __m256i byte = _mm256_set1_epi32(255);
+    for (int r = 0; r < 8; ++r) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + r * step));
+        const __m256i B = _mm256_and_si256(p, byte);
+        const __m256i G = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
+        const __m256i R = _mm256_and_si256(_mm256_srli_epi32(p, 16), byte);
+        const __m256i y = _mm256_add_epi32(_mm256_add_epi32(Up8(kYR, R), Up8(kYG, G)),
+                                           _mm256_add_epi32(Up8(kYB, B), _mm256_set1_epi32(64)));
+        StoreSample(plane[0] + r * 8, y);
+        if (!colour) continue;
+        const __m256i bias = _mm256_set1_epi32(16384);
+        const __m256i cb = _mm256_add_epi32(_mm256_add_epi32(Down8(kCbR, R), Down8(kCbG, G)),
+                                            _mm256_add_epi32(_mm256_slli_epi32(B, 6), bias));
+        const __m256i cr = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(R, 6), Down8(kCrG, G)),
+                                            _mm256_add_epi32(Down8(kCrB, B), bias));
+        StoreSample(plane[1] + r * 8, cb);
+        StoreSample(plane[2] + r * 8, cr);
+    }
+}
+
+// Zig-zag order from natural order, sixteen bytes at a time: each group of
+// eight outputs gathers from the rows it touches with one byte shuffle each.
+struct ZigZagPart {
+    int group, row;
+    uint8_t shuffle[16];
+};
+constexpr int ZigZagPartCount() {
+    int n = 0;
+    for (int g = 0; g < 8; ++g)
+        for (int r = 0; r < 8; ++r)
+            for (int i = 0; i < 8; ++i)
+                if (kZigZag[g * 8 + i] / 8 == r) {
+                    ++n;
+                    break;
+                }
+    return n;
+}
+struct ZigZagParts {
+    ZigZagPart part[ZigZagPartCount()];
+};
+constexpr ZigZagParts MakeZigZagParts() {
+    ZigZagParts t{};
+    int n = 0;
+    for (int g = 0; g < 8; ++g)
+        for (int r = 0; r < 8; ++r) {
+            ZigZagPart p{g, r, {}};
+            bool used = false;
+            for (int i = 0; i < 8; ++i) {
+                const int from = kZigZag[g * 8 + i];
+                const bool here = from / 8 == r;
+                used = used || here;
+                p.shuffle[2 * i] = uint8_t(here ? 2 * (from % 8) : 0x80);
+                p.shuffle[2 * i + 1] = uint8_t(here ? 2 * (from % 8) + 1 : 0x80);
+            }
+            if (used) t.part[n++] = p;
+        }
+    return t;
+}
+constexpr ZigZagParts kZigZagParts = MakeZigZagParts();
+
+// Unrolled at compile time, so that rows and groups stay in registers.
+template <size_t... I>
+__attribute__((target("avx2"), always_inline)) inline void ZigZag(const __m128i* rows, __m128i* groups,
+                                                                   std::index_sequence<I...>) {
+    ((groups[kZigZagParts.part[I].group] = _mm_or_si128(
+          groups[kZigZagParts.part[I].group],
+          _mm_shuffle_epi8(rows[kZigZagParts.part[I].row],
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(kZigZagParts.part[I].shuffle))))),
+     ...);
+}
+
+// n / Q for n below 2^16 through a float estimate, which is at most one off,
+// and one correction each way from the remainder: the exact quotient.
+__attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const Divisors& divisors,
+                                                   int16_t* zigzag) {
+    __m128i rows[8];
+    for (int r = 0; r < 8; ++r) {
+        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(natural + 8 * r)));
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.q + 8 * r));
+        const __m256i n = _mm256_add_epi32(_mm256_abs_epi32(v), _mm256_srli_epi32(q, 1));
+        const __m256 estimate = _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_loadu_ps(divisors.inverse + 8 * r));
+        __m256i quotient = _mm256_cvttps_epi32(estimate);
+        const __m256i rest = _mm256_sub_epi32(n, _mm256_mullo_epi32(quotient, q));
+        quotient = _mm256_add_epi32(quotient, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));
+        quotient = _mm256_sub_epi32(quotient, _mm256_cmpgt_epi32(rest, _mm256_sub_epi32(q, _mm256_set1_epi32(1))));
+        // A zero coefficient gives quotient 0 (half of Q is below Q), as sign makes it.
+        const __m256i result = _mm256_and_si256(_mm256_sign_epi32(quotient, v), _mm256_set1_epi32(0xFFFF));
+        rows[r] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(result, result), 0xD8));
+    }
+    __m128i groups[8] = {};
+    ZigZag(rows, groups, std::make_index_sequence<std::size(kZigZagParts.part)>());
+    for (int g = 0; g < 8; ++g) _mm_storeu_si128(reinterpret_cast<__m128i*>(zigzag + 8 * g), groups[g]);
+}
+
+// Bit i set when zigzag[at + i] is zero, for 32 values.
+__attribute__((target("avx2"))) inline uint64_t Zeros32(const int16_t* zigzag, int at) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at + 16));
+    const __m256i zero = _mm256_setzero_si256();
+    // The pack interleaves the halves of a and b; the permute puts them back in order.
+    const __m256i bytes = _mm256_permute4x64_epi64(
+        _mm256_packs_epi16(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)), 0xD8);
+    return uint64_t(uint32_t(_mm256_movemask_epi8(bytes)));
+}
+__attribute__((target("avx2"))) uint64_t NonZeroMaskAvx2(const int16_t* zigzag) {
+    return ~(Zeros32(zigzag, 0) | Zeros32(zigzag, 32) << 32);
+}
+#endif
+
+}  // namespace
+
+bool VectorEncodeBlock() {
+#ifdef QX_JPEG_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]) {
+    const EncoderColourTables& t = kEncoderColour;
+    for (int r = 0; r < 8; ++r) {
+        const uint32_t* row = pixels + r * step;
+        int16_t* Y = plane[0] + r * 8;
+        for (int c = 0; c < 8; ++c) {
+            const uint32_t p = row[c];
+            const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
+            Y[c] = int16_t(((t.yR[R] + t.yG[G] + t.yB[B] + 64) >> 7 & 255) - 128);
+        }
+        if (!colour) continue;
+        int16_t* Cb = plane[1] + r * 8;
+        int16_t* Cr = plane[2] + r * 8;
+        for (int c = 0; c < 8; ++c) {
+            const uint32_t p = row[c];
+            const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
+            Cb[c] = int16_t(((t.cbR[R] + t.cbG[G] + 64 * B + 16384) >> 7 & 255) - 128);
+            Cr[c] = int16_t(((64 * R + t.crG[G] + t.crB[B] + 16384) >> 7 & 255) - 128);
+        }
+    }
+}
+
+void Divisors::Set(const uint8_t* zigzag) {
+    for (int k = 0; k < 64; ++k) {
+        q[kZigZag[k]] = zigzag[k];
+        inverse[kZigZag[k]] = 1.0f / float(zigzag[k]);
+    }
+}
+
+void QuantisePlain(const int16_t* natural, const Divisors& divisors, int16_t* zigzag) {
+    for (int k = 0; k < 64; ++k) {
+        const int v = natural[kZigZag[k]], q = divisors.q[kZigZag[k]];
+        const int n = (v >= 0 ? v : -v) + q / 2;
+        const int quotient = n / q;
+        zigzag[k] = int16_t(v >= 0 ? quotient : -quotient);
+    }
+}
+
+uint64_t NonZeroMaskPlain(const int16_t* zigzag) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k) mask |= uint64_t(zigzag[k] != 0) << k;
+    return mask;
+}
+
+uint64_t NonZeroMask(const int16_t* zigzag) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return NonZeroMaskAvx2(zigzag);
+#endif
+    return NonZeroMaskPlain(zigzag);
+}
+
+void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return ToYCbCrAvx2(pixels, step, colour, plane);
+#endif
+    ToYCbCrPlain(pixels, step, colour, plane);
+}
+
+void Quantise(const int16_t* natural, const Divisors& divisors, int16_t* zigzag) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return QuantiseAvx2(natural, divisors, zigzag);
+#endif
+    QuantisePlain(natural, divisors, zigzag);
+}
+
+}  // namespace jpeg

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The encoder's work on one 8 x 8 block before its transform and after it:
+// colour conversion of the pixels and quantisation of the coefficients. Each
+// runs eight values at once with AVX2 where the processor has it; the plain
+// C++ versions stay for the others, and the tests hold the two bit for bit.
+namespace jpeg {
+
+bool VectorEncodeBlock();
+
+// 8 rows of 8 pixels (0x00RRGGBB, rows `step` pixels apart) to level-shifted
+// samples: plane[0] luma, and with colour also plane[1] Cb and plane[2] Cr.
+void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]);
+void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]);
+
+// A quantisation table made ready for dividing blocks in natural order.
+struct Divisors {
+    // From a table in zig-zag order with entries 1..255.
+    void Set(const uint8_t* zigzag);
+    int32_t q[64];      // natural order
+    float inverse[64];  // 1 / q, natural order
+};
+
+// Coefficients in natural order divided by the table, rounded half away from
+// zero, into zig-zag order. Quotients keep their low 16 bits.
+void Quantise(const int16_t* natural, const Divisors& divisors, int16_t* zigzag);
+void QuantisePlain(const int16_t* natural, const Divisors& divisors, int16_t* zigzag);
+
+// Bit k set when zigzag[k] is not zero: the entropy coder walks the set bits
+// instead of every coefficient.
+uint64_t NonZeroMask(const int16_t* zigzag);
+uint64_t NonZeroMaskPlain(const int16_t* zigzag);
+
+}  // namespace jpeg

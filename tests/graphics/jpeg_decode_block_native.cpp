@@ -1,0 +1,63 @@
+// The decoder's vector colour terms against the plain ones, bit for bit.
+// Linked statically: the DLL does not export them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "jpeg_decode_block.h"
+
+namespace {
+
+// Samples in range, beyond it on both sides (the inverse transform gives any
+// 16-bit value) and the values at the edges of the limits.
+TEST(JpegDecodeBlock, VectorChromaTermsMatchThePlainOnes) {
+    if (!jpeg::VectorDecodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(21);
+    const int16_t edges[] = {-32768, -129, -128, -127, -1, 0, 1, 126, 127, 128, 32767};
+    struct Kind {
+        const char* name;
+        std::function<int16_t()> value;
+    };
+    const Kind kinds[] = {
+        {"samples", [&] { return int16_t(int(rng() % 256) - 128); }},
+        {"whole range", [&] { return int16_t(rng()); }},
+        {"edges", [&] { return edges[rng() % std::size(edges)]; }},
+        {"near zero", [&] { return int16_t(int(rng() % 9) - 4); }},
+    };
+    for (const Kind& kind : kinds)
+        for (int n = 0; n < 2000; ++n) {
+            int16_t cb[64], cr[64];
+            for (int i = 0; i < 64; ++i) {
+                cb[i] = kind.value();
+                cr[i] = kind.value();
+            }
+            int16_t vector[3][64], plain[3][64];
+            jpeg::ChromaTerms(cb, cr, vector[0], vector[1], vector[2]);
+            jpeg::ChromaTermsPlain(cb, cr, plain[0], plain[1], plain[2]);
+            ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << kind.name << " " << n;
+        }
+}
+
+// The plain terms are the conversion's products plus a half, truncated toward
+// zero, for every sample value; values beyond a sample's range count as its ends.
+TEST(JpegDecodeBlock, PlainChromaTermsAreTheRoundedProducts) {
+    for (int from = -192; from < 192; from += 64) {
+        int16_t cb[64], cr[64], addB[64], subG[64], addR[64];
+        for (int i = 0; i < 64; ++i) {
+            cb[i] = int16_t(from + i);
+            cr[i] = int16_t(-(from + i));
+        }
+        jpeg::ChromaTermsPlain(cb, cr, addB, subG, addR);
+        for (int i = 0; i < 64; ++i) {
+            const auto limited = [](int v) { return v < -128 ? -128 : (v > 127 ? 127 : v); };
+            const double b = limited(cb[i]), r = limited(cr[i]);
+            EXPECT_EQ(addB[i], int(1.772 * b + 0.5)) << cb[i];
+            EXPECT_EQ(addR[i], int(1.402 * r + 0.5)) << cr[i];
+            EXPECT_EQ(subG[i], int(0.34414 * b + 0.5) + int(0.71414 * r + 0.5)) << cb[i] << " " << cr[i];
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The encoder's vector colour conversion and quantisation against the plain
+// versions, bit for bit. Linked statically: the DLL does not export them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "jpeg_encode_block.h"
+
+namespace {
+
+// Pixels of every kind, read from inside a wider picture (rows apart by more
+// than 8) and from an odd width, so the row step is taken from the caller.
+TEST(JpegEncodeBlock, VectorColourConversionMatchesThePlainOne) {
+    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(5);
+    struct Kind {
+        const char* name;
+        std::function<uint32_t()> pixel;
+    };
+    const Kind kinds[] = {
+        {"any colour", [&] { return uint32_t(rng()) & 0xFFFFFF; }},
+        {"with tag bits above", [&] { return uint32_t(rng()); }},
+        {"extremes", [&] { return uint32_t(rng() % 2 ? 0xFF : 0) << 16 | uint32_t(rng() % 2 ? 0xFF : 0) << 8 | (rng() % 2 ? 0xFFu : 0u); }},
+        {"greys", [&] { return (rng() & 255) * 0x010101u; }},
+    };
+    for (const Kind& kind : kinds)
+        for (const int width : {8, 13, 640}) {
+            std::vector<uint32_t> pixels(size_t(width) * 8);
+            for (int n = 0; n < 200; ++n) {
+                for (uint32_t& p : pixels) p = kind.pixel();
+                const int x = int(rng() % unsigned(width - 7));
+                for (const bool colour : {false, true}) {
+                    int16_t vector[3][64] = {}, plain[3][64] = {};
+                    jpeg::ToYCbCr(pixels.data() + x, width, colour, vector);
+                    jpeg::ToYCbCrPlain(pixels.data() + x, width, colour, plain);
+                    ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0)
+                        << kind.name << " width " << width << " colour " << colour << " " << n;
+                }
+            }
+        }
+}
+
+// Every table entry, coefficients over the whole 16-bit range (where quotients
+// by small entries leave it), multiples of the entry and their neighbours
+// (where a quotient estimate lands on a whole number) and halfway values.
+TEST(JpegEncodeBlock, VectorQuantisationMatchesThePlainOne) {
+    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(9);
+    struct Kind {
+        const char* name;
+        std::function<int16_t(int q)> value;
+    };
+    const Kind kinds[] = {
+        {"whole range", [&](int) { return int16_t(rng()); }},
+        {"coefficients", [&](int) { return int16_t(int(rng() % 4096) - 2048); }},
+        {"multiples and neighbours",
+         [&](int q) { return int16_t((int(rng() % 256) - 128) * q + int(rng() % 3) - 1); }},
+        {"halfway", [&](int q) { return int16_t((int(rng() % 256) - 128) * q + q / 2 - int(rng() % 2)); }},
+        {"extremes", [&](int) { return rng() % 2 ? int16_t(32767) : int16_t(-32768); }},
+    };
+    for (const Kind& kind : kinds)
+        for (int n = 0; n < 3000; ++n) {
+            uint8_t table[64];
+            for (int k = 0; k < 64; ++k) table[k] = uint8_t(n < 255 ? n + 1 : 1 + rng() % 255);
+            jpeg::Divisors divisors;
+            divisors.Set(table);
+            int16_t natural[64];  // each against the entry it is divided by
+            for (int k = 0; k < 64; ++k) natural[k] = kind.value(divisors.q[k]);
+            int16_t vector[64], plain[64];
+            jpeg::Quantise(natural, divisors, vector);
+            jpeg::QuantisePlain(natural, divisors, plain);
+            ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << kind.name << " " << n;
+        }
+}
+
+// The set bits are the non-zero coefficients, on blocks from empty to full and
+// with a single one at every position (the ends of each 16-value load).
+TEST(JpegEncodeBlock, NonZeroMasksMarkTheNonZeroCoefficients) {
+    std::mt19937 rng(13);
+    std::vector<std::vector<int16_t>> blocks;
+    for (int k = 0; k < 64; ++k) {
+        std::vector<int16_t> one(64, 0);
+        one[k] = int16_t(k % 2 ? -32768 : 1);
+        blocks.push_back(one);
+    }
+    for (int density : {0, 1, 8, 32, 63, 64})
+        for (int n = 0; n < 50; ++n) {
+            std::vector<int16_t> block(64);
+            for (int16_t& v : block) v = int(rng() % 64) < density ? int16_t(rng() | 1) : int16_t(0);
+            blocks.push_back(block);
+        }
+    for (const std::vector<int16_t>& block : blocks) {
+        uint64_t expected = 0;
+        for (int k = 0; k < 64; ++k)
+            if (block[k]) expected |= uint64_t(1) << k;
+        EXPECT_EQ(jpeg::NonZeroMaskPlain(block.data()), expected);
+        EXPECT_EQ(jpeg::NonZeroMask(block.data()), expected);
+    }
+}
+
+// The plain quantisation itself: zig-zag order, rounding half away from zero.
+TEST(JpegEncodeBlock, PlainQuantisationRoundsHalfAwayFromZero) {
+    struct Case {
+        int16_t value;
+        uint8_t q;
+    };
+    const Case cases[] = {{0, 1}, {7, 2}, {-7, 2}, {5, 10}, {-5, 10}, {4, 10}, {-4, 10}, {32767, 1}, {-32768, 1}, {-32768, 255}, {254, 255}};
+    for (const Case& c : cases) {
+        int16_t natural[64] = {}, out[64];
+        uint8_t table[64];
+        std::memset(table, c.q, sizeof table);
+        natural[8] = c.value;  // zig-zag position 2
+        jpeg::Divisors divisors;
+        divisors.Set(table);
+        jpeg::QuantisePlain(natural, divisors, out);
+        const double exact = double(c.value) / c.q;
+        const long rounded = exact >= 0 ? long(exact + 0.5) : -long(-exact + 0.5);
+        EXPECT_EQ(out[2], int16_t(rounded)) << c.value << " / " << int(c.q);
+        for (int k = 0; k < 64; ++k)
+            if (k != 2) EXPECT_EQ(out[k], 0) << k;
+    }
+}
+
+}  // namespace

@@ -91,11 +91,7 @@ CompPreviewSize CompInstantPreviewSize(int w, int h) {
 TCompForm::TCompForm(TComponent* owner) : TForm(owner) {
     Name = "CompForm";
     SetCaption(" ");
-    SetBorderStyle(bsToolWindow);
-    SetFormStyle(fsStayOnTop);
-    KeyPreview = true;
-    MaximizeBox = false;
-    MinimizeBox = false;
+    MakeToolDialog(HelpContext, true);
     SetClientWidth(kDialogWidth);
     SetClientHeight(120);
 

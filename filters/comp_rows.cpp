@@ -10,6 +10,7 @@
 #include "check_box.h"
 #include "color_swatch.h"
 #include "combo_box.h"
+#include "file_label.h"
 #include "comp_call.h"
 #include "comp_form.h"
 #include "comp_tools.h"
@@ -35,16 +36,7 @@ bool HiddenForLevel(const CompParam& p) { return p.level > 0 && Level + 1 < p.le
 int DecimalLength(long long v) { return int(std::to_string(v).size()); }
 
 // Pixel width of a text in the dialog's font.
-int TextWidth(const std::string& text) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    const std::wstring wide = Utf8ToWide(text);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return size.cx;
-}
+int TextWidth(const std::string& text) { return LabelTextWidth(text); }
 
 int32_t ReadInt(const uint8_t* at) {
     int32_t v;

@@ -91,11 +91,7 @@ void TBrowseCellView::WndProc(TMessage& msg) {
 TBrowseForm::TBrowseForm(TComponent* owner) : TForm(owner) {
     Name = "BrowseForm";
     SetCaption(" ");
-    SetBorderStyle(bsToolWindow);
-    SetFormStyle(fsStayOnTop);
-    MaximizeBox = false;
-    MinimizeBox = false;
-    KeyPreview = true;
+    MakeToolDialog(HelpContext, true);
     SetClientWidth(578);
     SetClientHeight(387);
 

@@ -63,11 +63,7 @@ std::string FreeSpaceText(const std::string& folder) {
 TPreferences::TPreferences(TComponent* owner, PrefsTargets& targets) : TForm(owner), targets_(targets) {
     Name = "Preferences";
     SetCaption("Preferences");
-    SetBorderStyle(bsToolWindow);
-    MaximizeBox = false;
-    MinimizeBox = false;
-    KeyPreview = true;
-    HelpContext = kHelpContext;
+    MakeToolDialog(kHelpContext, false);
     SetClientWidth(kPageWidth + 120);
     SetClientHeight(kPageHeight + 44);
 

@@ -62,9 +62,7 @@ TPrintForm::TPrintForm(TComponent* owner, PrinterDevice* printer, UDBuffer* docu
     : TForm(owner), printer_(printer), document_(document) {
     Name = "PrintForm";
     SetCaption("Print");
-    SetBorderStyle(bsToolWindow);
-    KeyPreview = true;
-    HelpContext = kHelpContext;
+    MakeToolDialog(kHelpContext, false);
     SetClientWidth(560);
     SetClientHeight(368);
 

@@ -209,6 +209,8 @@ TEST_F(PrefsMenuTest, CancelPutsBackThePreviewsAndNothingElse) {
     InstBrush = false;
     MRUFiles = 8;
     form->MRUFileList1->SetMaxItems(8);
+    // The list starts with whatever earlier runs left in the registry.
+    form->MRUFileList1->Clear();
     for (const char* f : {"C:\\a.bmp", "C:\\b.bmp", "C:\\c.bmp"}) form->MRUFileList1->AddItem(f);
     bool previewShown = false;
     RunPreferences([&](TPreferences& d) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer.h"
 #include "print/page_printer.h"
 
 // A 32-bit top-down picture with a memory context selected into it.
@@ -124,3 +125,19 @@ public:
 private:
     HDC reference_;
 };
+
+// A picture whose every pixel differs, with tag bits on some of them.
+inline void FillPattern(Buffer& image) {
+    const uint32_t tags[] = {0, PixelTag::Selected, PixelTag::Transparent, PixelTag::Mark | PixelTag::Selected};
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            *image.At(x, y) = tags[(x + 2 * y) % 4] | uint32_t(20 * x + 7) << 16 | uint32_t(30 * y + 11) << 8 |
+                              uint32_t(250 - 9 * x - 5 * y);
+}
+
+inline std::vector<uint32_t> Snapshot(const Buffer& image) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) pixels.push_back(*image.At(x, y));
+    return pixels;
+}

@@ -96,9 +96,11 @@ std::set<std::string> NeededFiles(const std::string& bin) {
             if (inBin.count(Lower(import))) pending.push_back(Lower(import));  // system DLLs are not in bin
     }
     // Other programs in bin are the build's own (tests, benchmarks, Setup);
-    // anything else there is data or a library the program may load.
+    // the filter plug-in cache is what the program writes beside itself when
+    // it runs; anything else there is data or a library the program may load.
     for (const std::string& name : inBin)
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".exe") != 0) needed.insert(name);
+        if ((name.size() < 4 || name.compare(name.size() - 4, 4, ".exe") != 0) && name != "adobe.cch")
+            needed.insert(name);
     return needed;
 }
 

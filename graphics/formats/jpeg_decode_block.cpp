@@ -1,5 +1,6 @@
 #include "jpeg_decode_block.h"
 
+#include "jpeg_dct.h"
 #include "jpeg_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -63,14 +64,8 @@ __attribute__((target("avx2"))) void ChromaTermsAvx2(const int16_t* cb, const in
 
 }  // namespace
 
-bool VectorDecodeBlock() {
-#ifdef QX_JPEG_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-#else
-    return false;
-#endif
-}
+// The transforms' processor check decides for every vector stage.
+bool VectorDecodeBlock() { return VectorDCT(); }
 
 void ChromaTermsPlain(const int16_t* cb, const int16_t* cr, int16_t* addB, int16_t* subG, int16_t* addR) {
     const DecoderColourTables& t = kDecoderColour;

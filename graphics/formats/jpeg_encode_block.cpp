@@ -3,6 +3,7 @@
 #include <iterator>
 #include <utility>
 
+#include "jpeg_dct.h"
 #include "jpeg_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -167,14 +168,8 @@ __attribute__((target("avx2"))) uint64_t NonZeroMaskAvx2(const int16_t* zigzag) 
 
 }  // namespace
 
-bool VectorEncodeBlock() {
-#ifdef QX_JPEG_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-#else
-    return false;
-#endif
-}
+// The transforms' processor check decides for every vector stage.
+bool VectorEncodeBlock() { return VectorDCT(); }
 
 void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]) {
     const EncoderColourTables& t = kEncoderColour;

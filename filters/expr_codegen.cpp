@@ -269,13 +269,26 @@ void ExprCodegen::ChannelHead() {
     w_.Mov(RBX, RCX, true);
     pending_ = Pending::None;
     loads_.clear();
+    depth_ = 0;
+    openConditions_ = 0;
+    splits_.clear();
 }
 
 void ExprCodegen::ChannelTail() {
+    // One value left, or the count went wrong somewhere: then share nothing.
+    if (depth_ != 1 || openConditions_ != 0) splits_.clear();
     Flush();
     w_.Pop(RCX);  // the slot pushed by the first operand
     w_.Pop(RBX);
     w_.Ret();
+}
+
+// Physically the held-back operand is not on the stack yet.
+void ExprCodegen::MarkSplit() {
+    if (openConditions_ != 0 || depth_ <= 0) return;
+    uint32_t here = uint32_t(w_.Here());
+    if (!splits_.empty() && splits_.back().offset == here) splits_.pop_back();
+    splits_.push_back({here, uint32_t(depth_ - (pending_ != Pending::None))});
 }
 
 void ExprCodegen::Flush() {
@@ -296,18 +309,24 @@ void ExprCodegen::Flush() {
 }
 
 void ExprCodegen::Constant(int32_t value) {
+    MarkSplit();
+    ++depth_;
     Flush();
     pending_ = Pending::Constant;
     pendingValue_ = value;
 }
 
 void ExprCodegen::Field(int32_t offset) {
+    MarkSplit();
+    ++depth_;
     Flush();
     pending_ = Pending::Field;
     pendingValue_ = offset;
 }
 
 void ExprCodegen::Operator(int op) {
+    MarkSplit();
+    if (op < ExprOp::Not || op == ExprOp::Comma) --depth_;  // two values make one; the comma drops one
     if (op == ExprOp::Comma) {
         if (pending_ != Pending::None)
             pending_ = Pending::None;  // the held-back value is the one dropped
@@ -468,6 +487,9 @@ void ExprCodegen::DivideByConstant(int32_t d, bool remainder) {
 }
 
 size_t ExprCodegen::ConditionTest() {
+    MarkSplit();
+    --depth_;
+    ++openConditions_;
     Flush();
     w_.Alu(0x85, RAX, RAX);
     w_.Pop(RAX);
@@ -475,6 +497,7 @@ size_t ExprCodegen::ConditionTest() {
 }
 
 size_t ExprCodegen::ConditionElse(size_t openTest) {
+    --depth_;  // the else part brings its own value
     Flush();
     size_t jump = w_.Jmp();
     w_.SetDistance(openTest, w_.Here());
@@ -483,6 +506,7 @@ size_t ExprCodegen::ConditionElse(size_t openTest) {
 }
 
 void ExprCodegen::ConditionEnd(size_t openElse) {
+    --openConditions_;
     Flush();
     w_.Bind(openElse);
     loads_.clear();  // code taken back must never hold a jump's target
@@ -510,6 +534,9 @@ void ExprCodegen::Word(int index, int channel) {
     case W::D: Constant(1024); return;
     default: break;
     }
+    MarkSplit();
+    // The arguments make one value; cnv also takes the channel constant.
+    depth_ -= ExprWord::Info(index).arguments - (index == W::cnv ? 0 : 1);
     if (index == W::cnv && pending_ == Pending::Constant && ConvolveConstants(channel)) return;
     Flush();
     Function(index, channel);
@@ -821,6 +848,7 @@ bool ExprCodegen::ConvolveConstants(int channel) {
     for (int k = 0; k < 9; ++k) weights[k] = loads_[n - 10 + k].value;
     int32_t divisor = loads_[n - 1].value;
     w_.Truncate(loads_[n - 10].start);  // back to the value stack before the arguments
+    while (!splits_.empty() && splits_.back().offset > loads_[n - 10].start) splits_.pop_back();
     loads_.clear();
     pending_ = Pending::None;           // the channel constant
     w_.Push(RAX);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "expr_row.h"
 #include "expr_x64.h"
 
 class ExprCodegen {
@@ -30,6 +31,10 @@ public:
 
     void ChannelHead();
     void ChannelTail();
+
+    // Places between pieces at the outer level of the channel just written
+    // (see ExprSplit); empty when they cannot be trusted.
+    const std::vector<ExprSplit>& Splits() const { return splits_; }
 
     void Constant(int32_t value);
     // Operators 1..21 and the comma (25).
@@ -47,6 +52,7 @@ public:
 
 private:
     enum class Pending { None, Constant, Field };
+    void MarkSplit();
     void Flush();
     void Binary(int op);
     void BinaryPending(int op);
@@ -69,6 +75,11 @@ private:
         int32_t value;
     };
     std::vector<ConstantLoad> loads_;
+    // The value stack's depth counting a held-back operand, the conditions
+    // open, and the places recorded so far.
+    int depth_ = 0;
+    int openConditions_ = 0;
+    std::vector<ExprSplit> splits_;
 };
 
 // Shared by the pieces and the prologue: RAX := round(sqrt(RAX)) for RAX an

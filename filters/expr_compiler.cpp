@@ -4,10 +4,11 @@ namespace {
 
 // The four blocks followed by the row routine built from them.
 std::vector<const std::vector<uint8_t>*> WithRow(const std::vector<const std::vector<uint8_t>*>& blocks,
-                                                 const int* sameAs, std::vector<uint8_t>& rowCode) {
+                                                 const int* sameAs, const std::vector<ExprSplit>* const* splits,
+                                                 std::vector<uint8_t>& rowCode) {
     const int none[3] = {-1, -1, -1};
     const std::vector<uint8_t>* four[4] = {blocks.at(0), blocks.at(1), blocks.at(2), blocks.at(3)};
-    BuildRowRoutine(rowCode, four, sameAs ? sameAs : none);
+    BuildRowRoutine(rowCode, four, sameAs ? sameAs : none, splits);
     std::vector<const std::vector<uint8_t>*> parts(blocks.begin(), blocks.begin() + 4);
     parts.push_back(&rowCode);
     return parts;
@@ -15,8 +16,9 @@ std::vector<const std::vector<uint8_t>*> WithRow(const std::vector<const std::ve
 
 }  // namespace
 
-ExprExecutable::ExprExecutable(const std::vector<const std::vector<uint8_t>*>& blocks, const int* sameAs)
-    : memory(WithRow(blocks, sameAs, rowCode)) {
+ExprExecutable::ExprExecutable(const std::vector<const std::vector<uint8_t>*>& blocks, const int* sameAs,
+                               const std::vector<ExprSplit>* const* splits)
+    : memory(WithRow(blocks, sameAs, splits, rowCode)) {
     prologue = reinterpret_cast<ExprPrologueFn>(const_cast<void*>(memory.Part(0)));
     for (int n = 0; n < 3; ++n)
         channel[n] = reinterpret_cast<ExprChannelFn>(const_cast<void*>(memory.Part(n + 1)));
@@ -29,8 +31,12 @@ std::shared_ptr<const ExprExecutable> ExprCode::Executable() const {
         for (int n = 1; n < 3; ++n)
             for (int k = 0; k < n && sameAs[n] < 0; ++k)
                 if (pure_[n] && pure_[k] && blocks_[1 + n] == blocks_[1 + k]) sameAs[n] = k;
+        // Only pure channels may run a shared part once.
+        const std::vector<ExprSplit>* splits[3];
+        for (int n = 0; n < 3; ++n) splits[n] = pure_[n] ? &splits_[n] : nullptr;
         sealed_ = std::make_shared<ExprExecutable>(
-            std::vector<const std::vector<uint8_t>*>{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]}, sameAs);
+            std::vector<const std::vector<uint8_t>*>{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]}, sameAs,
+            splits);
     }
     return sealed_;
 }
@@ -60,6 +66,7 @@ ChannelCompile ExprCompiler::CompileChannel(int channel, std::string_view text) 
     result.length = block.size();
     channelNeeds_[channel] = needs_;
     code_.SetPure(channel, pure_ || result.error);
+    code_.SetSplits(channel, gen_->Splits());
     code_.Changed();
     return result;
 }

@@ -31,11 +31,87 @@ void CopyBody(Writer& w, const std::vector<uint8_t>& block, const uint8_t (&head
 
 constexpr int Saved[] = {RBX, RBP, RSI, RDI, R12, R13, R14};
 
+constexpr size_t HeadSize = sizeof(ChannelHead), TailSize = sizeof(ChannelTail);
+
+// Saves the shared state (EAX and `slots` value stack entries) for the channels
+// still to come: a copy of the entries goes on top, EAX under it.
+void CopySharedState(Writer& w, uint32_t slots) {
+    w.Push(RAX);
+    for (uint32_t k = 0; k <= slots; ++k) w.RM(false, {0xFF}, 6, Mem{RSP, int32_t(8 * slots)});  // push qword [rsp+8*slots]
+    w.Pop(RAX);
+}
+
+// Bytes spent per channel on keeping the shared state: the copy and the pop that restores EAX.
+size_t CopyCost(uint32_t slots) {
+    std::vector<uint8_t> code;
+    Writer w(code);
+    CopySharedState(w, slots);
+    w.Pop(RAX);
+    return code.size();
+}
+
+// The latest place where every channel listed has a split with the same
+// value stack and the same code before it; 0 when there is none past the
+// head, or when the part before it is no longer than copying its state.
+ExprSplit CommonSplit(const std::vector<uint8_t>* blocks[4], const std::vector<ExprSplit>* const* splits,
+                      const std::vector<int>& channels) {
+    ExprSplit best{0, 0};
+    if (!splits || channels.size() < 2) return best;
+    for (int n : channels)
+        if (!splits[n] || splits[n]->empty()) return best;
+    const std::vector<uint8_t>& first = *blocks[1 + channels[0]];
+    for (const ExprSplit& split : *splits[channels[0]]) {
+        if (split.offset <= HeadSize + CopyCost(split.slots) || split.offset > first.size() - TailSize) continue;
+        bool common = true;
+        for (size_t k = 1; k < channels.size() && common; ++k) {
+            const std::vector<ExprSplit>& other = *splits[channels[k]];
+            const std::vector<uint8_t>& code = *blocks[1 + channels[k]];
+            common = code.size() - TailSize >= split.offset &&
+                     std::any_of(other.begin(), other.end(), [&](const ExprSplit& s) {
+                         return s.offset == split.offset && s.slots == split.slots;
+                     }) &&
+                     std::equal(first.begin(), first.begin() + split.offset, code.begin());
+        }
+        if (common && split.offset > best.offset) best = split;
+    }
+    return best;
+}
+
+// Copies the part of a block's body from `from` (an offset in the block) to its tail.
+void CopyTail(Writer& w, const std::vector<uint8_t>& block, size_t from) {
+    for (size_t n = from; n < block.size() - TailSize; ++n) w.Byte(block[n]);
+}
+
+// ECX := the channel value in EAX clamped to 0..255 after a channel's code:
+// the slot pushed by its first operand is dropped first.
+void ClampChannel(Writer& w) {
+    w.Pop(RCX);
+    w.Alu(0x31, RCX, RCX);
+    w.Alu(0x85, RAX, RAX);
+    w.Cmov(L, RAX, RCX);
+    w.MovImm(RCX, 255);
+    w.Alu(0x39, RAX, RCX);
+    w.Cmov(L, RCX, RAX);
+}
+
 }  // namespace
 
 // Registers across the loop: RSI source pixel, RDI destination pixel, RBX the
 // context, R12D width, R13D tag mask, R14D column, EBP the packed channels.
-void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* blocks[4], const int sameAs[3]) {
+void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* blocks[4], const int sameAs[3],
+                     const std::vector<ExprSplit>* const* splits) {
+    for (int n = 1; n < 4; ++n) {
+        const std::vector<uint8_t>& block = *blocks[n];
+        if (block.size() < HeadSize + TailSize || !std::equal(ChannelHead, ChannelHead + HeadSize, block.begin()) ||
+            !std::equal(ChannelTail, ChannelTail + TailSize, block.end() - TailSize))
+            throw EFilterCode("filter code block has an unknown form");
+    }
+    const bool oneValue = sameAs[1] == 0 && sameAs[2] >= 0;
+    std::vector<int> computed;
+    for (int n = 0; n < (oneValue ? 1 : 3); ++n)
+        if (sameAs[n] < 0) computed.push_back(n);
+    const ExprSplit common = CommonSplit(blocks, splits, computed);
+
     Writer w(out);
     for (int r : Saved) w.Push(r);
     w.Load64(RSI, Mem{RCX, 0});
@@ -56,28 +132,33 @@ void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* bloc
     w.Mov(RCX, RSI, true);
     CopyBody(w, *blocks[0], PrologueHead, PrologueTail);
     w.Alu(0x31, RBP, RBP);
-    // One value for all three channels: the byte times 0x010101.
-    const bool oneValue = sameAs[1] == 0 && sameAs[2] >= 0;
+    // The part the computed channels share runs once; its value stack is
+    // copied for every channel but the last, which takes the original.
+    if (common.offset) {
+        const std::vector<uint8_t>& first = *blocks[1 + computed[0]];
+        for (size_t n = HeadSize; n < common.offset; ++n) w.Byte(first[n]);
+    }
+    // One value for all three channels: the byte times 0x010101. Each
+    // channel's byte goes into EBP through ECX, leaving EAX to the shared state.
     for (int channel = 0; channel < (oneValue ? 1 : 3); ++channel) {
+        const bool restore = common.offset && sameAs[channel] < 0 && channel != computed.back();
         if (sameAs[channel] >= 0) {
             // An earlier channel's clamped byte: it sits 8 bits higher per channel since.
-            w.Mov(RAX, RBP);
+            w.Mov(RCX, RBP);
             int shift = 8 * (channel - 1 - sameAs[channel]);
-            if (shift) w.ShiftImm(5, RAX, uint8_t(shift));
-            w.AluImm(4, RAX, 255);
+            if (shift) w.ShiftImm(5, RCX, uint8_t(shift));
+            w.AluImm(4, RCX, 255);
         } else {
-            CopyBody(w, *blocks[1 + channel], ChannelHead, ChannelTail);
-            w.Pop(RCX);  // the slot pushed by the first operand
-            // Clamp to 0..255.
-            w.Alu(0x31, RCX, RCX);
-            w.Alu(0x85, RAX, RAX);
-            w.Cmov(L, RAX, RCX);
-            w.MovImm(RCX, 255);
-            w.Alu(0x39, RAX, RCX);
-            w.Cmov(G, RAX, RCX);
+            if (restore) CopySharedState(w, common.slots);
+            if (common.offset)
+                CopyTail(w, *blocks[1 + channel], common.offset);
+            else
+                CopyBody(w, *blocks[1 + channel], ChannelHead, ChannelTail);
+            ClampChannel(w);
         }
         w.ShiftImm(4, RBP, 8);
-        w.Alu(0x09, RBP, RAX);
+        w.Alu(0x09, RBP, RCX);
+        if (restore) w.Pop(RAX);  // the shared state again for the next channel
     }
     if (oneValue) w.ImulImm(RBP, RBP, 0x010101);
     w.Load(RAX, Mem{RDI, 0});

@@ -32,9 +32,21 @@ static_assert(offsetof(ExprRowJob, width) == 24);
 static_assert(offsetof(ExprRowJob, tagMask) == 28);
 static_assert(sizeof(ExprRowJob) == 32);
 
+// A place in a channel block between two pieces, outside any conditional:
+// the code before it leaves the top value in EAX and `slots` 8-byte value
+// stack entries on the machine stack, and nothing else live. Channels whose
+// blocks agree up to a common place run that part once.
+struct ExprSplit {
+    uint32_t offset;  // from the block's start
+    uint32_t slots;
+};
+
 using ExprRowFn = void(QX_EXPR_ABI*)(const ExprRowJob* job);
 
 // Builds the row routine from the four blocks (prologue, red, green, blue).
 // sameAs[n] names an earlier channel whose value channel n may reuse (its
-// code is identical and neither has side effects), or is -1.
-void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* blocks[4], const int sameAs[3]);
+// code is identical and neither has side effects), or is -1. splits, when
+// given, holds each pure channel's places (an impure channel's is null or
+// empty): the channels computed agree up to one of them run that part once.
+void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* blocks[4], const int sameAs[3],
+                     const std::vector<ExprSplit>* const* splits = nullptr);

@@ -1,0 +1,117 @@
+// The row routine against the four separate blocks: channels whose code
+// agrees up to some point run that part once, and must still give what the
+// blocks give one by one.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "expr_run.h"
+
+namespace {
+
+struct RowCase {
+    const char* channels[3];
+    bool shares;  // whether the row routine runs a common part once
+};
+
+const RowCase RowCases[] = {
+    {{"rad(c2d(x - X / 2, y - Y / 2) + m / 4, m, z)", "rad(c2d(x - X / 2, y - Y / 2) + m / 4, m, z)",
+      "rad(c2d(x - X / 2, y - Y / 2) + m / 4, m, z)"},
+     true},
+    {{"src(x * 3 % X, y + z, z)", "src(x * 3 % X, y + z, z)", "src(x * 3 % X, y + z, z)"}, true},
+    {{"c2d(x - X / 2, y - Y / 2) * 3 + c", "c2d(x - X / 2, y - Y / 2) * 3 + c",
+      "c2d(x - X / 2, y - Y / 2) * 3 + c"},
+     true},
+    {{"d * d % 13 + z * 40", "d * d % 13 + z * 40", "d * d % 13 + z * 40"}, true},
+    {{"m * m / 5 + r", "m * m / 5 + g", "m * m / 5 + b"}, true},
+    // Too short a common part to be worth copying its state.
+    {{"m * 2 + r", "m * 2 + g", "m * 2 + b"}, false},
+    // A conditional after the common part, with the channel inside it.
+    {{"x > X / 2 ? c : 255 - c", "x > X / 2 ? c : 255 - c", "x > X / 2 ? c : 255 - c"}, true},
+    // Only the test before the conditional is common outside it: too short to share.
+    {{"y & 1 ? x * 9 + z : x * 9 - z", "y & 1 ? x * 9 + z : x * 9 - z", "y & 1 ? x * 9 + z : x * 9 - z"}, false},
+    {{"(x * y) % 251, m + z", "(x * y) % 251, m + z", "(x * y) % 251, m + z"}, true},
+    // Constant weights taken back into immediates after the common part.
+    {{"x * x % 7 + cnv(1, 2, 1, 2, 4, 2, 1, 2, 1, 16)", "x * x % 7 + cnv(1, 2, 1, 2, 4, 2, 1, 2, 1, 16)",
+      "x * x % 7 + cnv(1, 2, 1, 2, 4, 2, 1, 2, 1, 16)"},
+     true},
+    {{"cnv(1, 2, 1, 2, 4, 2, 1, 2, 1, 16) + x", "cnv(1, 2, 1, 2, 4, 2, 1, 2, 1, 16) + x",
+      "cnv(1, 2, 1, 2, 4, 2, 1, 2, 1, 16) + x"},
+     false},
+    // Green equals red and is taken from it; blue shares red's start.
+    {{"m * m % 9 + z", "m * m % 9 + 0", "m * m % 9 + z"}, true},
+    // Only a part common to every channel computed is shared.
+    {{"x * y % 11 - z * 9", "0", "x * y % 11 - z * 9"}, false},
+    {{"x * y + z", "x * y + z", "x * y"}, false},
+    // State carried between channels and pixels: never shared.
+    {{"put(z, x * 5), get(z) + y", "put(z, x * 5), get(z) + y", "put(z, x * 5), get(z) + y"}, false},
+    {{"x * 9 + rnd(-5, 5)", "x * 9 + rnd(-5, 5)", "x * 9 + rnd(-5, 5)"}, false},
+    {{"rnd(0, 10) + z", "rnd(0, 10) + z", "rnd(0, 10) + z"}, false},
+};
+
+uint32_t ClampByte(int32_t v) { return v < 0 ? 0u : v > 255 ? 255u : uint32_t(v); }
+
+class RowRoutine : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(RowRoutine, MatchesTheSeparateBlocks) {
+    const RowCase& c = GetParam();
+    constexpr int Width = 37, Height = 23;
+    ExprCompiler compiler;
+    for (int n = 0; n < 3; ++n) ASSERT_FALSE(compiler.CompileChannel(n, c.channels[n]).error) << c.channels[n];
+    compiler.BuildPrologue();
+
+    Buffer source, destination;
+    ASSERT_TRUE(source.Alloc(Pair<int>{Width, Height}));
+    ASSERT_TRUE(destination.Alloc(Pair<int>{Width, Height}));
+    std::mt19937 rng(31);
+    std::vector<uint32_t> before(size_t(Width) * Height);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            *source.At(x, y) = uint32_t(rng());
+            *destination.At(x, y) = before[size_t(y) * Width + x] = uint32_t(rng());
+        }
+    int32_t sliders[8] = {3, 50, 100, 150, 200, 250, 7, 9};
+    auto context = std::make_unique<FilterContext>();
+    RunExpressionFilter(compiler.Code(), *context, sliders, source, destination, false, nullptr);
+
+    // The blocks one at a time, in channel order, on a context of their own.
+    auto code = compiler.Code().Executable();
+    auto separate = std::make_unique<FilterContext>();
+    separate->BeginRun(source.At(0, 0), source.stride, Width, Height, sliders);
+    int mismatches = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            separate->x = x;
+            separate->y = y;
+            code->prologue(source.At(x, y), separate.get());
+            uint32_t expected = before[size_t(y) * Width + x] & PixelTag::TagMask;
+            for (int n = 0; n < 3; ++n) expected |= ClampByte(code->channel[n](separate.get())) << (16 - 8 * n);
+            if (*destination.At(x, y) != expected && ++mismatches < 5)
+                ADD_FAILURE() << c.channels[0] << " at " << x << "," << y << std::hex << ": row "
+                              << *destination.At(x, y) << ", blocks " << expected;
+        }
+    EXPECT_EQ(mismatches, 0);
+
+    // Sharing shows as a shorter row routine than one built without it.
+    const std::vector<const std::vector<uint8_t>*> blocks = {&compiler.Code().Block(0), &compiler.Code().Block(1),
+                                                             &compiler.Code().Block(2), &compiler.Code().Block(3)};
+    const int none[3] = {-1, -1, -1};
+    ExprExecutable unshared(blocks, none, nullptr);
+    int sameAs[3] = {-1, -1, -1};
+    for (int n = 1; n < 3; ++n)
+        for (int k = 0; k < n && sameAs[n] < 0; ++k)
+            if (compiler.Code().Block(1 + n) == compiler.Code().Block(1 + k) &&
+                std::string(c.channels[n]).find("rnd") == std::string::npos &&
+                std::string(c.channels[n]).find("put") == std::string::npos)
+                sameAs[n] = k;
+    ExprExecutable sameOnly(blocks, sameAs, nullptr);
+    EXPECT_EQ(code->rowCode.size() < sameOnly.rowCode.size(), c.shares) << c.channels[0];
+    EXPECT_LE(code->rowCode.size(), unshared.rowCode.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Expressions, RowRoutine, ::testing::ValuesIn(RowCases));
+
+}  // namespace

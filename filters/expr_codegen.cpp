@@ -538,6 +538,11 @@ void ExprCodegen::Word(int index, int channel) {
     // The arguments make one value; cnv also takes the channel constant.
     depth_ -= ExprWord::Info(index).arguments - (index == W::cnv ? 0 : 1);
     if (index == W::cnv && pending_ == Pending::Constant && ConvolveConstants(channel)) return;
+    if ((index == W::src || index == W::rad) && pending_ == Pending::Constant) {
+        pending_ = Pending::None;
+        SourceConstantChannel(index == W::rad, pendingValue_);
+        return;
+    }
     Flush();
     Function(index, channel);
 }
@@ -766,6 +771,33 @@ void ExprCodegen::Source(bool radial) {
     w_.Mov(R8, RAX);  // channel
     w_.Pop(RCX);      // y, or the radius
     w_.Pop(RDX);      // x, or the angle
+    SourceAddress(radial);
+    FetchSourceChannel(w_);
+}
+
+// src and rad with a constant channel (z, or a number): the pixel is fetched
+// whole and the channel's byte taken last, so that channels differing only in
+// the channel share the fetch.
+void ExprCodegen::SourceConstantChannel(bool radial, int32_t channel) {
+    w_.Mov(RCX, RAX);  // y, or the radius
+    w_.Pop(RDX);       // x, or the angle
+    SourceAddress(radial);
+    w_.Sx(RCX, RCX);
+    w_.LoadSx(R10, Ctx(Off::Stride));
+    w_.Imul(RCX, R10, true);
+    w_.Sx(RDX, RDX);
+    w_.Alu(0x01, RCX, RDX, true);
+    w_.Load64(R11, Ctx(Off::Source));
+    w_.Load(RAX, Mem{R11, 0, RCX, 4});
+    MarkSplit();
+    int shift = int((2u - uint32_t(channel)) & 3) * 8;
+    if (shift) w_.ShiftImm(5, RAX, uint8_t(shift));
+    w_.MovzxAl();
+}
+
+// RDX, RCX := the clamped column and row addressed by x and y in RDX and
+// RCX, or by the angle and the radius.
+void ExprCodegen::SourceAddress(bool radial) {
     if (radial) {
         w_.AluImm(4, RDX, 1023);
         w_.Load(R9, CtxTable(Off::Sin, RDX));
@@ -782,7 +814,6 @@ void ExprCodegen::Source(bool radial) {
     }
     ClampToField(w_, RDX, Off::Width, R10);
     ClampToField(w_, RCX, Off::Height, R10);
-    FetchSourceChannel(w_);
 }
 
 // Neighbour addressing for cnv: R9, R8, R11 the rows above, at and below the

@@ -61,6 +61,8 @@ private:
     void Field(int32_t offset);
     void Function(int index, int channel);
     void Source(bool radial);
+    void SourceConstantChannel(bool radial, int32_t channel);
+    void SourceAddress(bool radial);
     void Convolve(int channel);
     bool ConvolveConstants(int channel);
     void ConvolveSetup(int channel);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expr_probe.h"
 #include "expr_run.h"
 
 namespace {
@@ -50,6 +51,9 @@ const RowCase RowCases[] = {
     {{"put(z, x * 5), get(z) + y", "put(z, x * 5), get(z) + y", "put(z, x * 5), get(z) + y"}, false},
     {{"x * 9 + rnd(-5, 5)", "x * 9 + rnd(-5, 5)", "x * 9 + rnd(-5, 5)"}, false},
     {{"rnd(0, 10) + z", "rnd(0, 10) + z", "rnd(0, 10) + z"}, false},
+    // The channels differ only in the byte taken from one fetched pixel.
+    {{"src(x, y, z)", "src(x, y, z)", "src(x, y, z)"}, true},
+    {{"rad(x * 9, y, 2)", "rad(x * 9, y, 3)", "rad(x * 9, y, 0)"}, true},
 };
 
 uint32_t ClampByte(int32_t v) { return v < 0 ? 0u : v > 255 ? 255u : uint32_t(v); }
@@ -115,3 +119,46 @@ TEST_P(RowRoutine, MatchesTheSeparateBlocks) {
 INSTANTIATE_TEST_SUITE_P(Expressions, RowRoutine, ::testing::ValuesIn(RowCases));
 
 }  // namespace
+
+// src and rad with a number or z as the channel take the whole pixel first:
+// the same as with a channel computed at run time, for every channel number
+// including the tag byte and numbers outside 0..3.
+struct ChannelCase {
+    const char* constant;
+    const char* computed;
+};
+
+const ChannelCase ChannelCases[] = {
+    {"src(x, y, z)", "src(x, y, z + x * 0)"},
+    {"src(x * 3 - 2, y - 1, 0)", "src(x * 3 - 2, y - 1, y * 0)"},
+    {"src(x, y, 1)", "src(x, y, 1 + y * 0)"},
+    {"src(y, x, 2)", "src(y, x, 2 + y * 0)"},
+    {"src(x, y, 3)", "src(x, y, 3 + x * 0)"},
+    {"src(x + 9, y * 2, -1)", "src(x + 9, y * 2, -1 + x * 0)"},
+    {"src(x, y, 2147483647)", "src(x, y, 2147483647 + x * 0)"},
+    {"src(x, y, -2147483648)", "src(x, y, -2147483647 - 1 + x * 0)"},
+    {"rad(x * 40, m, z)", "rad(x * 40, m, z + x * 0)"},
+    {"rad(c2d(x - X / 2, y - Y / 2), m * 2, 3)", "rad(c2d(x - X / 2, y - Y / 2), m * 2, 3 + x * 0)"},
+    {"rad(-x * 77, -m, 6)", "rad(-x * 77, -m, 6 + x * 0)"},
+};
+
+class ConstantChannel : public ::testing::TestWithParam<ChannelCase> {};
+
+TEST_P(ConstantChannel, FetchesTheSameByte) {
+    const ChannelCase& c = GetParam();
+    ExprProbe constant(13, 11), computed(13, 11);
+    std::mt19937 rng(5);
+    for (size_t n = 0; n < constant.Image().size(); ++n) constant.Image()[n] = computed.Image()[n] = uint32_t(rng());
+    for (int channel = 0; channel < 3; ++channel) {
+        ASSERT_FALSE(constant.Compile(c.constant, channel).error);
+        ASSERT_FALSE(computed.Compile(c.computed, channel).error);
+        constant.BeginRun();
+        computed.BeginRun();
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 13; ++x)
+                ASSERT_EQ(constant.RunAt(x, y, channel), computed.RunAt(x, y, channel))
+                    << c.constant << " channel " << channel << " at " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Expressions, ConstantChannel, ::testing::ValuesIn(ChannelCases));

@@ -271,12 +271,13 @@ void ExprCodegen::ChannelHead() {
     loads_.clear();
     depth_ = 0;
     openConditions_ = 0;
-    splits_.clear();
+    marks_.splits.clear();
+    marks_.seedUses.clear();
 }
 
 void ExprCodegen::ChannelTail() {
     // One value left, or the count went wrong somewhere: then share nothing.
-    if (depth_ != 1 || openConditions_ != 0) splits_.clear();
+    if (depth_ != 1 || openConditions_ != 0) marks_.splits.clear();
     Flush();
     w_.Pop(RCX);  // the slot pushed by the first operand
     w_.Pop(RBX);
@@ -287,8 +288,8 @@ void ExprCodegen::ChannelTail() {
 void ExprCodegen::MarkSplit() {
     if (openConditions_ != 0 || depth_ <= 0) return;
     uint32_t here = uint32_t(w_.Here());
-    if (!splits_.empty() && splits_.back().offset == here) splits_.pop_back();
-    splits_.push_back({here, uint32_t(depth_ - (pending_ != Pending::None))});
+    if (!marks_.splits.empty() && marks_.splits.back().offset == here) marks_.splits.pop_back();
+    marks_.splits.push_back({here, uint32_t(depth_ - (pending_ != Pending::None))});
 }
 
 void ExprCodegen::Flush() {
@@ -538,6 +539,7 @@ void ExprCodegen::Word(int index, int channel) {
     // The arguments make one value; cnv also takes the channel constant.
     depth_ -= ExprWord::Info(index).arguments - (index == W::cnv ? 0 : 1);
     if (index == W::cnv && pending_ == Pending::Constant && ConvolveConstants(channel)) return;
+    if (index == W::rnd && RandomConstants()) return;
     if ((index == W::src || index == W::rad) && pending_ == Pending::Constant) {
         pending_ = Pending::None;
         SourceConstantChannel(index == W::rad, pendingValue_);
@@ -681,12 +683,7 @@ void ExprCodegen::Function(int index, int channel) {
     }
     case W::rnd:
         w_.Pop(RCX);  // a1
-        w_.RM(false, {0x69}, RDX, Ctx(Off::Seed));
-        w_.U32(1103515245u);
-        w_.AluImm(0, RDX, 12345);
-        w_.Store(Ctx(Off::Seed), RDX);
-        w_.ShiftImm(5, RDX, 16);
-        w_.AluImm(4, RDX, 32767);
+        Random();
         w_.Alu(0x29, RAX, RCX);
         w_.RR(false, {0xFF}, 0, RAX);  // inc eax
         w_.Imul(RAX, RDX);
@@ -765,6 +762,37 @@ void ExprCodegen::Function(int index, int channel) {
     case W::cnv: Convolve(channel); break;
     default: break;
     }
+}
+
+// EDX := the next random number 0..32767, the seed moved on.
+void ExprCodegen::Random() {
+    static_assert(Off::Seed < 128, "the seed's uses keep their length as register forms");
+    marks_.seedUses.push_back(uint32_t(w_.Here()));
+    w_.RM(false, {0x69}, RDX, Ctx(Off::Seed));
+    w_.U32(1103515245u);
+    w_.AluImm(0, RDX, 12345);
+    marks_.seedUses.push_back(uint32_t(w_.Here()));
+    w_.Store(Ctx(Off::Seed), RDX);
+    w_.ShiftImm(5, RDX, 16);
+    w_.AluImm(4, RDX, 32767);
+}
+
+// rnd whose bounds are constants, the lower one just written out: it is
+// taken back and the range becomes an immediate.
+bool ExprCodegen::RandomConstants() {
+    if (pending_ != Pending::Constant || loads_.empty() || loads_.back().end != w_.Here()) return false;
+    const int32_t low = loads_.back().value, high = pendingValue_;
+    const size_t start = loads_.back().start;
+    w_.Truncate(start);
+    while (!marks_.splits.empty() && marks_.splits.back().offset > start) marks_.splits.pop_back();
+    loads_.clear();
+    pending_ = Pending::None;
+    w_.Push(RAX);
+    Random();
+    w_.ImulImm(RAX, RDX, int32_t(uint32_t(high) - uint32_t(low) + 1u));
+    w_.ShiftImm(7, RAX, 15);
+    if (low) w_.AluImm(0, RAX, low);
+    return true;
 }
 
 void ExprCodegen::Source(bool radial) {
@@ -879,7 +907,7 @@ bool ExprCodegen::ConvolveConstants(int channel) {
     for (int k = 0; k < 9; ++k) weights[k] = loads_[n - 10 + k].value;
     int32_t divisor = loads_[n - 1].value;
     w_.Truncate(loads_[n - 10].start);  // back to the value stack before the arguments
-    while (!splits_.empty() && splits_.back().offset > loads_[n - 10].start) splits_.pop_back();
+    while (!marks_.splits.empty() && marks_.splits.back().offset > loads_[n - 10].start) marks_.splits.pop_back();
     loads_.clear();
     pending_ = Pending::None;           // the channel constant
     w_.Push(RAX);

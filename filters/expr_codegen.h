@@ -32,9 +32,9 @@ public:
     void ChannelHead();
     void ChannelTail();
 
-    // Places between pieces at the outer level of the channel just written
-    // (see ExprSplit); empty when they cannot be trusted.
-    const std::vector<ExprSplit>& Splits() const { return splits_; }
+    // The marks of the channel just written (see ExprMarks); no splits when
+    // they cannot be trusted.
+    const ExprMarks& Marks() const { return marks_; }
 
     void Constant(int32_t value);
     // Operators 1..21 and the comma (25).
@@ -63,6 +63,8 @@ private:
     void Source(bool radial);
     void SourceConstantChannel(bool radial, int32_t channel);
     void SourceAddress(bool radial);
+    void Random();
+    bool RandomConstants();
     void Convolve(int channel);
     bool ConvolveConstants(int channel);
     void ConvolveSetup(int channel);
@@ -81,7 +83,7 @@ private:
     // open, and the places recorded so far.
     int depth_ = 0;
     int openConditions_ = 0;
-    std::vector<ExprSplit> splits_;
+    ExprMarks marks_;
 };
 
 // Shared by the pieces and the prologue: RAX := round(sqrt(RAX)) for RAX an

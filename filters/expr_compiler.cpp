@@ -4,11 +4,11 @@ namespace {
 
 // The four blocks followed by the row routine built from them.
 std::vector<const std::vector<uint8_t>*> WithRow(const std::vector<const std::vector<uint8_t>*>& blocks,
-                                                 const int* sameAs, const std::vector<ExprSplit>* const* splits,
+                                                 const int* sameAs, const ExprMarks* const* marks,
                                                  std::vector<uint8_t>& rowCode) {
     const int none[3] = {-1, -1, -1};
     const std::vector<uint8_t>* four[4] = {blocks.at(0), blocks.at(1), blocks.at(2), blocks.at(3)};
-    BuildRowRoutine(rowCode, four, sameAs ? sameAs : none, splits);
+    BuildRowRoutine(rowCode, four, sameAs ? sameAs : none, marks);
     std::vector<const std::vector<uint8_t>*> parts(blocks.begin(), blocks.begin() + 4);
     parts.push_back(&rowCode);
     return parts;
@@ -17,8 +17,8 @@ std::vector<const std::vector<uint8_t>*> WithRow(const std::vector<const std::ve
 }  // namespace
 
 ExprExecutable::ExprExecutable(const std::vector<const std::vector<uint8_t>*>& blocks, const int* sameAs,
-                               const std::vector<ExprSplit>* const* splits)
-    : memory(WithRow(blocks, sameAs, splits, rowCode)) {
+                               const ExprMarks* const* marks)
+    : memory(WithRow(blocks, sameAs, marks, rowCode)) {
     prologue = reinterpret_cast<ExprPrologueFn>(const_cast<void*>(memory.Part(0)));
     for (int n = 0; n < 3; ++n)
         channel[n] = reinterpret_cast<ExprChannelFn>(const_cast<void*>(memory.Part(n + 1)));
@@ -31,12 +31,10 @@ std::shared_ptr<const ExprExecutable> ExprCode::Executable() const {
         for (int n = 1; n < 3; ++n)
             for (int k = 0; k < n && sameAs[n] < 0; ++k)
                 if (pure_[n] && pure_[k] && blocks_[1 + n] == blocks_[1 + k]) sameAs[n] = k;
-        // Only pure channels may run a shared part once.
-        const std::vector<ExprSplit>* splits[3];
-        for (int n = 0; n < 3; ++n) splits[n] = pure_[n] ? &splits_[n] : nullptr;
+        const ExprMarks* marks[3] = {&marks_[0], &marks_[1], &marks_[2]};
         sealed_ = std::make_shared<ExprExecutable>(
             std::vector<const std::vector<uint8_t>*>{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]}, sameAs,
-            splits);
+            marks);
     }
     return sealed_;
 }
@@ -66,7 +64,10 @@ ChannelCompile ExprCompiler::CompileChannel(int channel, std::string_view text) 
     result.length = block.size();
     channelNeeds_[channel] = needs_;
     code_.SetPure(channel, pure_ || result.error);
-    code_.SetSplits(channel, gen_->Splits());
+    // Only a pure channel may run a shared part once.
+    ExprMarks marks = gen_->Marks();
+    if (!(pure_ || result.error)) marks.splits.clear();
+    code_.SetMarks(channel, std::move(marks));
     code_.Changed();
     return result;
 }

@@ -18,7 +18,7 @@
 // built from them. sameAs as for BuildRowRoutine; nullptr shares nothing.
 struct ExprExecutable {
     explicit ExprExecutable(const std::vector<const std::vector<uint8_t>*>& blocks,
-                            const int* sameAs = nullptr, const std::vector<ExprSplit>* const* splits = nullptr);
+                            const int* sameAs = nullptr, const ExprMarks* const* marks = nullptr);
     std::vector<uint8_t> rowCode;
     ExecutableMemory memory;
     ExprPrologueFn prologue;
@@ -39,8 +39,9 @@ public:
     // Whether a channel's value depends only on the pixel and the run (no rnd,
     // put or get): identical pure channels are computed once per pixel.
     void SetPure(int channel, bool pure) { pure_[channel] = pure; }
-    // The places in a channel's block up to which channels may share work.
-    void SetSplits(int channel, std::vector<ExprSplit> splits) { splits_[channel] = std::move(splits); }
+    // What the row routine may use of a channel's block (splits only for a pure channel).
+    void SetMarks(int channel, ExprMarks marks) { marks_[channel] = std::move(marks); }
+    const ExprMarks& Marks(int channel) const { return marks_[channel]; }
     // The blocks in executable memory. Holders keep their copy alive even when
     // the blocks are compiled again meanwhile.
     std::shared_ptr<const ExprExecutable> Executable() const;
@@ -48,7 +49,7 @@ public:
 private:
     std::vector<uint8_t> blocks_[4];
     bool pure_[3] = {};
-    std::vector<ExprSplit> splits_[3];
+    ExprMarks marks_[3];
     mutable std::shared_ptr<const ExprExecutable> sealed_;
 };
 

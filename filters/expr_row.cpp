@@ -29,7 +29,7 @@ void CopyBody(Writer& w, const std::vector<uint8_t>& block, const uint8_t (&head
     for (size_t n = H; n < block.size() - T; ++n) w.Byte(block[n]);
 }
 
-constexpr int Saved[] = {RBX, RBP, RSI, RDI, R12, R13, R14};
+constexpr int Saved[] = {RBX, RBP, RSI, RDI, R12, R13, R14, R15};
 
 constexpr size_t HeadSize = sizeof(ChannelHead), TailSize = sizeof(ChannelTail);
 
@@ -53,18 +53,18 @@ size_t CopyCost(uint32_t slots) {
 // The latest place where every channel listed has a split with the same
 // value stack and the same code before it; 0 when there is none past the
 // head, or when the part before it is no longer than copying its state.
-ExprSplit CommonSplit(const std::vector<uint8_t>* blocks[4], const std::vector<ExprSplit>* const* splits,
+ExprSplit CommonSplit(const std::vector<uint8_t>* blocks[4], const ExprMarks* const* marks,
                       const std::vector<int>& channels) {
     ExprSplit best{0, 0};
-    if (!splits || channels.size() < 2) return best;
+    if (!marks || channels.size() < 2) return best;
     for (int n : channels)
-        if (!splits[n] || splits[n]->empty()) return best;
+        if (!marks[n] || marks[n]->splits.empty()) return best;
     const std::vector<uint8_t>& first = *blocks[1 + channels[0]];
-    for (const ExprSplit& split : *splits[channels[0]]) {
+    for (const ExprSplit& split : marks[channels[0]]->splits) {
         if (split.offset <= HeadSize + CopyCost(split.slots) || split.offset > first.size() - TailSize) continue;
         bool common = true;
         for (size_t k = 1; k < channels.size() && common; ++k) {
-            const std::vector<ExprSplit>& other = *splits[channels[k]];
+            const std::vector<ExprSplit>& other = marks[channels[k]]->splits;
             const std::vector<uint8_t>& code = *blocks[1 + channels[k]];
             common = code.size() - TailSize >= split.offset &&
                      std::any_of(other.begin(), other.end(), [&](const ExprSplit& s) {
@@ -94,12 +94,51 @@ void ClampChannel(Writer& w) {
     w.Cmov(L, RCX, RAX);
 }
 
+// Seed accesses and their register forms of the same length.
+std::vector<uint8_t> Encoded(void (*emit)(Writer&)) {
+    std::vector<uint8_t> code;
+    Writer w(code);
+    emit(w);
+    return code;
+}
+
+// The channel blocks with every marked seed access turned into a use of R15D;
+// false when no channel has one.
+bool SeedInRegister(const std::vector<uint8_t>* blocks[4], const ExprMarks* const* marks,
+                    std::vector<uint8_t> (&patched)[3]) {
+    static const std::vector<uint8_t> load = Encoded([](Writer& w) { w.RM(false, {0x69}, RDX, Mem{RBX, Off::Seed}); });
+    static const std::vector<uint8_t> store = Encoded([](Writer& w) { w.Store(Mem{RBX, Off::Seed}, RDX); });
+    static const std::vector<uint8_t> loadReg = Encoded([](Writer& w) { w.RR(false, {0x69}, RDX, R15); });
+    static const std::vector<uint8_t> storeReg = Encoded([](Writer& w) { w.Mov(R15, RDX); });
+    static_assert(Off::Seed < 128);
+    bool any = false;
+    for (int n = 0; n < 3; ++n) {
+        patched[n] = *blocks[1 + n];
+        if (!marks || !marks[n]) continue;
+        for (uint32_t at : marks[n]->seedUses) {
+            auto place = patched[n].begin() + at;
+            const bool isLoad = at + load.size() <= patched[n].size() && std::equal(load.begin(), load.end(), place);
+            const bool isStore =
+                at + store.size() <= patched[n].size() && std::equal(store.begin(), store.end(), place);
+            if (!isLoad && !isStore) throw EFilterCode("filter code block has an unknown form");
+            std::copy(isLoad ? loadReg.begin() : storeReg.begin(), isLoad ? loadReg.end() : storeReg.end(), place);
+            any = true;
+        }
+    }
+    return any;
+}
+
 }  // namespace
 
 // Registers across the loop: RSI source pixel, RDI destination pixel, RBX the
-// context, R12D width, R13D tag mask, R14D column, EBP the packed channels.
-void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* blocks[4], const int sameAs[3],
-                     const std::vector<ExprSplit>* const* splits) {
+// context, R12D width, R13D tag mask, R14D column, EBP the packed channels,
+// R15D the rnd seed when the channels use it.
+void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* original[4], const int sameAs[3],
+                     const ExprMarks* const* marks) {
+    // The channels' code with the seed held in R15D through the row when they use it.
+    std::vector<uint8_t> patched[3];
+    const bool seedInRegister = SeedInRegister(original, marks, patched);
+    const std::vector<uint8_t>* blocks[4] = {original[0], &patched[0], &patched[1], &patched[2]};
     for (int n = 1; n < 4; ++n) {
         const std::vector<uint8_t>& block = *blocks[n];
         if (block.size() < HeadSize + TailSize || !std::equal(ChannelHead, ChannelHead + HeadSize, block.begin()) ||
@@ -110,7 +149,7 @@ void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* bloc
     std::vector<int> computed;
     for (int n = 0; n < (oneValue ? 1 : 3); ++n)
         if (sameAs[n] < 0) computed.push_back(n);
-    const ExprSplit common = CommonSplit(blocks, splits, computed);
+    const ExprSplit common = CommonSplit(blocks, marks, computed);
 
     Writer w(out);
     for (int r : Saved) w.Push(r);
@@ -119,6 +158,7 @@ void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* bloc
     w.Load64(RBX, Mem{RCX, 16});
     w.Load(R12, Mem{RCX, 24});
     w.Load(R13, Mem{RCX, 28});
+    if (seedInRegister) w.Load(R15, Mem{RBX, Off::Seed});
     w.Alu(0x31, R14, R14);
     w.Alu(0x85, R12, R12);
     size_t empty = w.Jcc(LE);
@@ -174,6 +214,7 @@ void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* bloc
     w.SetDistance(w.Jcc(L), loop);
 
     w.Bind(empty);
+    if (seedInRegister) w.Store(Mem{RBX, Off::Seed}, R15);
     for (auto r = std::rbegin(Saved); r != std::rend(Saved); ++r) w.Pop(*r);
     w.Ret();
 }

@@ -41,12 +41,22 @@ struct ExprSplit {
     uint32_t slots;
 };
 
+// What the row routine may use of a channel block: its split places (empty
+// for a channel with side effects) and the places of the instructions that
+// read and write the rnd seed in the context (an imul edx, [rbx+seed], imm32
+// and a mov [rbx+seed], edx), which the routine turns into uses of a register
+// that holds the seed through the row.
+struct ExprMarks {
+    std::vector<ExprSplit> splits;
+    std::vector<uint32_t> seedUses;
+};
+
 using ExprRowFn = void(QX_EXPR_ABI*)(const ExprRowJob* job);
 
 // Builds the row routine from the four blocks (prologue, red, green, blue).
 // sameAs[n] names an earlier channel whose value channel n may reuse (its
-// code is identical and neither has side effects), or is -1. splits, when
-// given, holds each pure channel's places (an impure channel's is null or
-// empty): the channels computed agree up to one of them run that part once.
+// code is identical and neither has side effects), or is -1. marks, when
+// given, holds each channel's marks: the channels computed that agree up to
+// a common split run that part once.
 void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* blocks[4], const int sameAs[3],
-                     const std::vector<ExprSplit>* const* splits = nullptr);
+                     const ExprMarks* const* marks = nullptr);

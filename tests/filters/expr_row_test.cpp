@@ -51,6 +51,9 @@ const RowCase RowCases[] = {
     {{"put(z, x * 5), get(z) + y", "put(z, x * 5), get(z) + y", "put(z, x * 5), get(z) + y"}, false},
     {{"x * 9 + rnd(-5, 5)", "x * 9 + rnd(-5, 5)", "x * 9 + rnd(-5, 5)"}, false},
     {{"rnd(0, 10) + z", "rnd(0, 10) + z", "rnd(0, 10) + z"}, false},
+    // The seed in a register through the row, on across rows and channels.
+    {{"r + rnd(-32, 32)", "g + rnd(-32, 32)", "b + rnd(-32, 32)"}, false},
+    {{"rnd(5, 5) + rnd(x, 300)", "rnd(-2147483648, 2147483647)", "y & 1 ? rnd(7, -7) : put(0, rnd(0, 9))"}, false},
     // The channels differ only in the byte taken from one fetched pixel.
     {{"src(x, y, z)", "src(x, y, z)", "src(x, y, z)"}, true},
     {{"rad(x * 9, y, 2)", "rad(x * 9, y, 3)", "rad(x * 9, y, 0)"}, true},
@@ -99,11 +102,14 @@ TEST_P(RowRoutine, MatchesTheSeparateBlocks) {
         }
     EXPECT_EQ(mismatches, 0);
 
-    // Sharing shows as a shorter row routine than one built without it.
+    // Sharing shows as a shorter row routine than one built without splits.
     const std::vector<const std::vector<uint8_t>*> blocks = {&compiler.Code().Block(0), &compiler.Code().Block(1),
                                                              &compiler.Code().Block(2), &compiler.Code().Block(3)};
+    ExprMarks noSplits[3];
+    for (int n = 0; n < 3; ++n) noSplits[n].seedUses = compiler.Code().Marks(n).seedUses;
+    const ExprMarks* marks[3] = {&noSplits[0], &noSplits[1], &noSplits[2]};
     const int none[3] = {-1, -1, -1};
-    ExprExecutable unshared(blocks, none, nullptr);
+    ExprExecutable unshared(blocks, none, marks);
     int sameAs[3] = {-1, -1, -1};
     for (int n = 1; n < 3; ++n)
         for (int k = 0; k < n && sameAs[n] < 0; ++k)
@@ -111,7 +117,7 @@ TEST_P(RowRoutine, MatchesTheSeparateBlocks) {
                 std::string(c.channels[n]).find("rnd") == std::string::npos &&
                 std::string(c.channels[n]).find("put") == std::string::npos)
                 sameAs[n] = k;
-    ExprExecutable sameOnly(blocks, sameAs, nullptr);
+    ExprExecutable sameOnly(blocks, sameAs, marks);
     EXPECT_EQ(code->rowCode.size() < sameOnly.rowCode.size(), c.shares) << c.channels[0];
     EXPECT_LE(code->rowCode.size(), unshared.rowCode.size());
 }
@@ -120,9 +126,11 @@ INSTANTIATE_TEST_SUITE_P(Expressions, RowRoutine, ::testing::ValuesIn(RowCases))
 
 }  // namespace
 
-// src and rad with a number or z as the channel take the whole pixel first:
-// the same as with a channel computed at run time, for every channel number
-// including the tag byte and numbers outside 0..3.
+// src and rad with a number or z as the channel take the whole pixel first,
+// rnd with constant bounds folds its range: the same as with the argument
+// computed at run time, for every channel number (the tag byte, numbers
+// outside 0..3) and for ranges empty, reversed and wrapping; rnd pixel after
+// pixel on one seed.
 struct ChannelCase {
     const char* constant;
     const char* computed;
@@ -140,11 +148,19 @@ const ChannelCase ChannelCases[] = {
     {"rad(x * 40, m, z)", "rad(x * 40, m, z + x * 0)"},
     {"rad(c2d(x - X / 2, y - Y / 2), m * 2, 3)", "rad(c2d(x - X / 2, y - Y / 2), m * 2, 3 + x * 0)"},
     {"rad(-x * 77, -m, 6)", "rad(-x * 77, -m, 6 + x * 0)"},
+    {"rnd(-32, 32)", "rnd(-32 + x * 0, 32)"},
+    {"c + rnd(0, 255)", "c + rnd(x * 0, 255)"},
+    {"rnd(5, 5) * 3 + rnd(1, 2)", "rnd(5 + x * 0, 5) * 3 + rnd(1 + x * 0, 2)"},
+    {"rnd(7, -7)", "rnd(7 + x * 0, -7)"},
+    {"rnd(-2147483648, 2147483647)", "rnd(-2147483647 - 1 + x * 0, 2147483647)"},
+    {"rnd(2147483647, -2147483648)", "rnd(2147483647 + x * 0, -2147483647 - 1)"},
+    {"rnd(-(3), ~4)", "rnd(-(3) + x * 0, ~4)"},
+    {"rnd((1, 9), 20)", "rnd((1, 9) + x * 0, 20)"},
 };
 
-class ConstantChannel : public ::testing::TestWithParam<ChannelCase> {};
+class ConstantArguments : public ::testing::TestWithParam<ChannelCase> {};
 
-TEST_P(ConstantChannel, FetchesTheSameByte) {
+TEST_P(ConstantArguments, GiveWhatComputedOnesGive) {
     const ChannelCase& c = GetParam();
     ExprProbe constant(13, 11), computed(13, 11);
     std::mt19937 rng(5);
@@ -161,4 +177,4 @@ TEST_P(ConstantChannel, FetchesTheSameByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Expressions, ConstantChannel, ::testing::ValuesIn(ChannelCases));
+INSTANTIATE_TEST_SUITE_P(Expressions, ConstantArguments, ::testing::ValuesIn(ChannelCases));

@@ -120,12 +120,6 @@ void EmitRoundedSqrt(Writer& w) {
 
 namespace {
 
-// XMM register := a double constant, through R10.
-void LoadDouble(Writer& w, int xmm, double value) {
-    w.MovImm64(R10, std::bit_cast<uint64_t>(value));
-    w.MovqToXmm(xmm, R10);
-}
-
 // R := |dword [RSP + offset]| as a 64-bit number; uses R11.
 void AbsoluteOf(Writer& w, int r, int32_t offset) {
     w.LoadSx(r, Stack(offset));
@@ -134,61 +128,111 @@ void AbsoluteOf(Writer& w, int r, int32_t offset) {
     w.Cmov(S, r, R11, true);
 }
 
-// The arctangent in doubles: the octant's ratio t in 0..1, reduced once more to
-// |t| <= tan(pi/8) by atan t = pi/4 + atan((t-1)/(t+1)), then the series to
-// t^21. The error stays below 1e-10 radians, far below what can move a
-// result that lies more than AtanMargin from a rounding boundary.
+// Double constants kept in the code after the piece that uses them, reached
+// relative to the instruction, so that the piece still runs wherever it is copied.
+class CodeConstants {
+public:
+    explicit CodeConstants(Writer& w) : w_(w) {}
+    // op xmm, [constant]: F2 0F op (10 load, 58 add, 59 mul, 5C sub).
+    void Use(uint8_t op, int xmm, double value) { uses_.push_back({w_.SdCode(op, xmm), value}); }
+    // Writes the constants where the code does not run into them.
+    void Place() {
+        while (w_.Here() % 8) w_.Byte(0xCC);
+        std::vector<std::pair<double, size_t>> placed;
+        for (const auto& use : uses_) {
+            size_t at = 0;
+            for (const auto& p : placed)
+                if (std::bit_cast<uint64_t>(p.first) == std::bit_cast<uint64_t>(use.value)) at = p.second;
+            if (!at) {
+                at = w_.Here();
+                uint64_t bits = std::bit_cast<uint64_t>(use.value);
+                w_.U32(uint32_t(bits));
+                w_.U32(uint32_t(bits >> 32));
+                placed.push_back({use.value, at});
+            }
+            w_.SetDistance(use.patch, at);
+        }
+    }
+
+private:
+    struct UseAt {
+        size_t patch;
+        double value;
+    };
+    Writer& w_;
+    std::vector<UseAt> uses_;
+};
+
+// The arctangent in doubles: the octant's ratio min / max in 0..1, or when
+// it is above tan(pi/8) (min - max) / (min + max) with pi/4 added back (one
+// rounding each: the integers are exact as doubles), then the series
+// t (1 - s/3 + s^2/5 - ... + s^10/21), s = t^2, whose error for |t| <=
+// tan(pi/8) is below t^23/23 < 1e-10 radians: far below what can move a
+// result that lies more than AtanMargin from a rounding boundary. The series
+// runs as its even and odd halves in s^2 side by side.
 constexpr double AtanMargin = 1e-6;  // in 1024ths of a turn
 constexpr double Pi = 3.14159265358979323846;
+constexpr double TanPiOver8 = 0.41421356237309504880;
+
+double SeriesTerm(int k) { return (k % 2 ? -1.0 : 1.0) / (2 * k + 1); }
 
 // XMM2 := atan2(dword [RSP+4], dword [RSP]) * angle scale + 1024.5, or a jump
-// to the returned patch when both are 0. Uses RAX, RDX, R10, R11, XMM0-XMM4.
-size_t EmitAtan2Double(Writer& w) {
+// to the returned patch when both are 0. Uses RAX, RDX, R10, R11, XMM0-XMM5.
+size_t EmitAtan2Double(Writer& w, CodeConstants& k) {
     AbsoluteOf(w, RAX, 0);  // |x|
     AbsoluteOf(w, RDX, 4);  // |y|
     w.Mov(R10, RAX, true);
     w.Alu(0x09, R10, RDX, true);
     size_t origin = w.Jcc(E);
-    // t = min / max, R11D set when the ratio is |x| / |y| (the angle is then pi/2 - atan t).
+    // R11D set when |y| > |x|: the angle is then pi/2 - atan(|x| / |y|).
+    w.Alu(0x31, R11, R11);
+    w.MovImm(R10, 1);
     w.Alu(0x39, RDX, RAX, true);
-    size_t flat = w.Jcc(LE);  // |y| <= |x|
+    w.Cmov(G, R11, R10);
     w.Cvtsi2sd(0, RAX, true);
     w.Cvtsi2sd(1, RDX, true);
-    w.MovImm(R11, 1);
-    size_t ratio = w.Jmp();
-    w.Bind(flat);
-    w.Cvtsi2sd(0, RDX, true);
-    w.Cvtsi2sd(1, RAX, true);
-    w.Alu(0x31, R11, R11);
-    w.Bind(ratio);
-    w.Sd(0x5E, 0, 1);
-    // XMM4 = the part of the angle taken out: t > tan(pi/8) becomes (t - 1) / (t + 1).
+    w.MovXmm(2, 0);
+    w.MinSd(2, 1);  // a = min
+    w.MaxSd(0, 1);  // b = max
     w.XorXmm(4, 4);
-    LoadDouble(w, 1, 0.41421356237309504880);
-    w.Ucomisd(0, 1);
+    k.Use(0x10, 3, TanPiOver8);
+    w.Sd(0x59, 3, 0);
+    w.Ucomisd(2, 3);
     size_t small = w.Jcc(BE);
-    LoadDouble(w, 3, 1.0);
-    w.MovXmm(1, 0);
-    w.Sd(0x5C, 1, 3);
-    w.Sd(0x58, 0, 3);
-    w.Sd(0x5E, 1, 0);
+    w.MovXmm(1, 2);
+    w.Sd(0x5C, 1, 0);  // a - b
+    w.Sd(0x58, 2, 0);  // a + b
+    w.Sd(0x5E, 1, 2);
     w.MovXmm(0, 1);
-    LoadDouble(w, 4, Pi / 4);
+    k.Use(0x10, 4, Pi / 4);
+    size_t reduced = w.Jmp();
     w.Bind(small);
-    // atan t = t (1 - s/3 + s^2/5 - ... + s^10/21), s = t^2
+    w.Sd(0x5E, 2, 0);
+    w.MovXmm(0, 2);
+    w.Bind(reduced);
+    // XMM0 t, XMM1 s, XMM2 s^2; XMM3 the even terms, XMM5 the odd ones.
     w.MovXmm(1, 0);
     w.Sd(0x59, 1, 0);
-    LoadDouble(w, 2, 1.0 / 21);
-    for (int n = 9; n >= 0; --n) {
-        w.Sd(0x59, 2, 1);
-        LoadDouble(w, 3, (n % 2 ? -1.0 : 1.0) / (2 * n + 1));
-        w.Sd(0x58, 2, 3);
+    w.MovXmm(2, 1);
+    w.Sd(0x59, 2, 1);
+    k.Use(0x10, 3, SeriesTerm(10));
+    k.Use(0x10, 5, SeriesTerm(9));
+    for (int n = 8; n >= 2; n -= 2) {
+        w.Sd(0x59, 3, 2);
+        k.Use(0x58, 3, SeriesTerm(n));
+        w.Sd(0x59, 5, 2);
+        k.Use(0x58, 5, SeriesTerm(n - 1));
     }
-    w.Sd(0x59, 2, 0);
-    w.Sd(0x58, 2, 4);
+    w.Sd(0x59, 3, 2);
+    k.Use(0x58, 3, SeriesTerm(0));
+    w.Sd(0x59, 5, 1);
+    w.Sd(0x58, 3, 5);
+    w.Sd(0x59, 3, 0);
+    w.Sd(0x58, 3, 4);
+    w.MovXmm(2, 3);
     w.Alu(0x85, R11, R11);
     size_t unswapped = w.Jcc(E);
-    LoadDouble(w, 1, Pi / 2);
+    k.Use(0x10, 1, Pi / 2);
     w.Sd(0x5C, 1, 2);
     w.MovXmm(2, 1);
     w.Bind(unswapped);
@@ -196,7 +240,7 @@ size_t EmitAtan2Double(Writer& w) {
     w.RM(false, {0x83}, 7, Stack(0));  // cmp dword [rsp], 0
     w.Byte(0);
     size_t right = w.Jcc(GE);
-    LoadDouble(w, 1, Pi);
+    k.Use(0x10, 1, Pi);
     w.Sd(0x5C, 1, 2);
     w.MovXmm(2, 1);
     w.Bind(right);
@@ -209,8 +253,7 @@ size_t EmitAtan2Double(Writer& w) {
     w.Bind(upper);
     w.Cvtss2sdMem(1, Ctx(Off::AngleScale));
     w.Sd(0x59, 2, 1);
-    LoadDouble(w, 1, 1024.5);
-    w.Sd(0x58, 2, 1);
+    k.Use(0x58, 2, 1024.5);
     return origin;
 }
 
@@ -220,19 +263,21 @@ void EmitScaledAtan2(Writer& w) {
     // Fast and exact: the double result is used when it lies clearly away from
     // a rounding boundary, which it does but for about one in a million; then
     // (and at the origin) the x87 decides.
-    size_t origin = EmitAtan2Double(w);
+    CodeConstants k(w);
+    size_t origin = EmitAtan2Double(w, k);
     w.Cvttsd2si(RAX, 2);                  // floor(v + 1024.5): v + 1024.5 > 0
     w.Cvtsi2sd(1, RAX, false);
     w.Sd(0x5C, 2, 1);                     // the fraction
-    LoadDouble(w, 1, AtanMargin);
+    k.Use(0x10, 1, AtanMargin);
     w.Ucomisd(2, 1);
     size_t nearLow = w.Jcc(B);
-    LoadDouble(w, 1, 1.0 - AtanMargin);
+    k.Use(0x10, 1, 1.0 - AtanMargin);
     w.Ucomisd(2, 1);
     size_t nearHigh = w.Jcc(A);
     w.AluImm(5, RAX, 1024);
     w.Store(Stack(0), RAX);
     size_t fastDone = w.Jmp();
+    k.Place();
     w.Bind(origin);
     w.Bind(nearLow);
     w.Bind(nearHigh);

@@ -99,6 +99,17 @@ size_t Writer::Jcc(Cond cc) {
     return at;
 }
 
+size_t Writer::SdCode(uint8_t op, int xmm) {
+    Byte(0xF2);
+    if (xmm & 8) Byte(0x44);
+    Byte(0x0F);
+    Byte(op);
+    Byte(uint8_t(((xmm & 7) << 3) | 5));  // mod 00, rm 101: rip-relative
+    size_t at = Here();
+    U32(0);
+    return at;
+}
+
 size_t Writer::Jmp() {
     Byte(0xE9);
     size_t at = Here();

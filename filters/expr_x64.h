@@ -71,6 +71,12 @@ public:
     void Cvtsi2sd(int xmm, int r, bool wide) { RR(wide, {0x0F, 0x2A}, xmm, r, 0xF2); }
     void Cvttsd2si(int r, int xmm) { RR(false, {0x0F, 0x2C}, r, xmm, 0xF2); }           // r32
     void Cvtss2sdMem(int xmm, Mem m) { RM(false, {0x0F, 0x5A}, xmm, m, 0xF3); }
+    // Scalar double with an operand in the code itself, [rip + disp32] (F2 0F:
+    // 10 movsd load, 58 add, 59 mul, 5C sub): returns the place of the distance,
+    // set with SetDistance to the data.
+    size_t SdCode(uint8_t op, int xmm);
+    void MinSd(int dst, int src) { RR(false, {0x0F, 0x5D}, dst, src, 0xF2); }
+    void MaxSd(int dst, int src) { RR(false, {0x0F, 0x5F}, dst, src, 0xF2); }
     void Lea(int dst, Mem m) { RM(true, {0x8D}, dst, m); }
     void Push(int r);
     void Pop(int r);

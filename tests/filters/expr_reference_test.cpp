@@ -570,6 +570,19 @@ TEST(ExprReference, AnglesMatchTheExactArctangent) {
                 pairs.push_back({int32_t(std::lround(double(radius * std::cos(angle)))),
                                  int32_t(std::lround(double(radius * std::sin(angle)))) + dy});
         }
+    // Every octant: on its diagonal and next to where the octant's ratio is
+    // reduced once more (min / max = tan(pi/8)), small and large.
+    for (int64_t big : {1LL, 7LL, 1000LL, 99991LL, 46341LL, 1LL << 24, 2147483647LL}) {
+        const int64_t at = std::llround(double(big) * 0.41421356237309504880);
+        for (int64_t small : {big, at - 1, at, at + 1}) {
+            if (small < 0 || small > big) continue;
+            for (int sx : {1, -1})
+                for (int sy : {1, -1}) {
+                    pairs.push_back({int32_t(sx * big), int32_t(sy * small)});
+                    pairs.push_back({int32_t(sx * small), int32_t(sy * big)});
+                }
+        }
+    }
     std::mt19937 rng(8);
     for (int n = 0; n < 20000; ++n) pairs.push_back({int32_t(rng()), int32_t(rng())});
     for (int32_t extreme : {INT32_MIN, INT32_MAX, -1, 1})

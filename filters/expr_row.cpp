@@ -33,26 +33,31 @@ constexpr int Saved[] = {RBX, RBP, RSI, RDI, R12, R13, R14, R15};
 
 constexpr size_t HeadSize = sizeof(ChannelHead), TailSize = sizeof(ChannelTail);
 
-// Saves the shared state (EAX and `slots` value stack entries) for the channels
-// still to come: a copy of the entries goes on top, EAX under it.
+// The shared state is EAX, kept in R15 for the channels after the first, and
+// `slots` value stack entries. The deepest entry is the slot pushed by the
+// first operand, which no code reads and every channel leaves in place; the
+// others are values the channel's code takes: a copy of them goes on top
+// for every channel but the last, which takes the originals.
 void CopySharedState(Writer& w, uint32_t slots) {
-    w.Push(RAX);
-    for (uint32_t k = 0; k <= slots; ++k) w.RM(false, {0xFF}, 6, Mem{RSP, int32_t(8 * slots)});  // push qword [rsp+8*slots]
-    w.Pop(RAX);
+    for (uint32_t k = 1; k < slots; ++k)
+        w.RM(false, {0xFF}, 6, Mem{RSP, int32_t(8 * (slots - 2))});  // push qword [rsp+8*(slots-2)]
 }
 
-// Bytes spent per channel on keeping the shared state: the copy and the pop that restores EAX.
+// Code shorter than this past the copying costs about as much to share as to run again.
+constexpr size_t MinShared = 16;
+
+// Bytes spent per channel on the shared state: the copy and EAX taken back.
 size_t CopyCost(uint32_t slots) {
     std::vector<uint8_t> code;
     Writer w(code);
     CopySharedState(w, slots);
-    w.Pop(RAX);
+    w.Mov(RAX, R15, true);
     return code.size();
 }
 
 // The latest place where every channel listed has a split with the same
 // value stack and the same code before it; 0 when there is none past the
-// head, or when the part before it is no longer than copying its state.
+// head, or when the part before it is too short to be worth sharing.
 ExprSplit CommonSplit(const std::vector<uint8_t>* blocks[4], const ExprMarks* const* marks,
                       const std::vector<int>& channels) {
     ExprSplit best{0, 0};
@@ -61,7 +66,8 @@ ExprSplit CommonSplit(const std::vector<uint8_t>* blocks[4], const ExprMarks* co
         if (!marks[n] || marks[n]->splits.empty()) return best;
     const std::vector<uint8_t>& first = *blocks[1 + channels[0]];
     for (const ExprSplit& split : marks[channels[0]]->splits) {
-        if (split.offset <= HeadSize + CopyCost(split.slots) || split.offset > first.size() - TailSize) continue;
+        if (split.offset < HeadSize + MinShared + CopyCost(split.slots) || split.offset > first.size() - TailSize)
+            continue;
         bool common = true;
         for (size_t k = 1; k < channels.size() && common; ++k) {
             const std::vector<ExprSplit>& other = marks[channels[k]]->splits;
@@ -82,10 +88,10 @@ void CopyTail(Writer& w, const std::vector<uint8_t>& block, size_t from) {
     for (size_t n = from; n < block.size() - TailSize; ++n) w.Byte(block[n]);
 }
 
-// ECX := the channel value in EAX clamped to 0..255 after a channel's code:
-// the slot pushed by its first operand is dropped first.
-void ClampChannel(Writer& w) {
-    w.Pop(RCX);
+// ECX := the channel value in EAX clamped to 0..255 after a channel's code;
+// dropSlot drops the slot pushed by its first operand first.
+void ClampChannel(Writer& w, bool dropSlot = true) {
+    if (dropSlot) w.Pop(RCX);
     w.Alu(0x31, RCX, RCX);
     w.Alu(0x85, RAX, RAX);
     w.Cmov(L, RAX, RCX);
@@ -132,7 +138,7 @@ bool SeedInRegister(const std::vector<uint8_t>* blocks[4], const ExprMarks* cons
 
 // Registers across the loop: RSI source pixel, RDI destination pixel, RBX the
 // context, R12D width, R13D tag mask, R14D column, EBP the packed channels,
-// R15D the rnd seed when the channels use it.
+// R15 the rnd seed when the channels use it, else the EAX of a shared part.
 void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* original[4], const int sameAs[3],
                      const ExprMarks* const* marks) {
     // The channels' code with the seed held in R15D through the row when they use it.
@@ -149,7 +155,8 @@ void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* orig
     std::vector<int> computed;
     for (int n = 0; n < (oneValue ? 1 : 3); ++n)
         if (sameAs[n] < 0) computed.push_back(n);
-    const ExprSplit common = CommonSplit(blocks, marks, computed);
+    // R15 holds either the seed or the shared EAX: a channel with rnd shares nothing.
+    const ExprSplit common = seedInRegister ? ExprSplit{0, 0} : CommonSplit(blocks, marks, computed);
 
     Writer w(out);
     for (int r : Saved) w.Push(r);
@@ -177,11 +184,13 @@ void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* orig
     if (common.offset) {
         const std::vector<uint8_t>& first = *blocks[1 + computed[0]];
         for (size_t n = HeadSize; n < common.offset; ++n) w.Byte(first[n]);
+        w.Mov(R15, RAX, true);
     }
     // One value for all three channels: the byte times 0x010101. Each
-    // channel's byte goes into EBP through ECX, leaving EAX to the shared state.
+    // channel's byte goes into EBP through ECX.
     for (int channel = 0; channel < (oneValue ? 1 : 3); ++channel) {
-        const bool restore = common.offset && sameAs[channel] < 0 && channel != computed.back();
+        const bool shared = common.offset && sameAs[channel] < 0;
+        const bool last = channel == computed.back();
         if (sameAs[channel] >= 0) {
             // An earlier channel's clamped byte: it sits 8 bits higher per channel since.
             w.Mov(RCX, RBP);
@@ -189,16 +198,17 @@ void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* orig
             if (shift) w.ShiftImm(5, RCX, uint8_t(shift));
             w.AluImm(4, RCX, 255);
         } else {
-            if (restore) CopySharedState(w, common.slots);
-            if (common.offset)
+            if (shared && channel != computed.front()) w.Mov(RAX, R15, true);
+            if (shared && !last) CopySharedState(w, common.slots);
+            if (shared)
                 CopyTail(w, *blocks[1 + channel], common.offset);
             else
                 CopyBody(w, *blocks[1 + channel], ChannelHead, ChannelTail);
-            ClampChannel(w);
+            // With no slot at the split the channel pushed the first one itself.
+            ClampChannel(w, !shared || last || common.slots == 0);
         }
         w.ShiftImm(4, RBP, 8);
         w.Alu(0x09, RBP, RCX);
-        if (restore) w.Pop(RAX);  // the shared state again for the next channel
     }
     if (oneValue) w.ImulImm(RBP, RBP, 0x010101);
     w.Load(RAX, Mem{RDI, 0});

@@ -44,6 +44,9 @@ const RowCase RowCases[] = {
      false},
     // Green equals red and is taken from it; blue shares red's start.
     {{"m * m % 9 + z", "m * m % 9 + 0", "m * m % 9 + z"}, true},
+    // Split where the value stack is empty: after a comma, before a second operand.
+    {{"x * y % 7 - m * 3, 3 + z", "x * y % 7 - m * 3, 3 + z", "x * y % 7 - m * 3, 3 + z"}, true},
+    {{"(x * y % 7, 3) * (z + 2)", "(x * y % 7, 3) * (z + 2)", "(x * y % 7, 3) * (z + 2)"}, true},
     // Only a part common to every channel computed is shared.
     {{"x * y % 11 - z * 9", "0", "x * y % 11 - z * 9"}, false},
     {{"x * y + z", "x * y + z", "x * y"}, false},

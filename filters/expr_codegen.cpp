@@ -120,12 +120,11 @@ void EmitRoundedSqrt(Writer& w) {
 
 namespace {
 
-// R := |dword [RSP + offset]| as a 64-bit number; uses R11.
-void AbsoluteOf(Writer& w, int r, int32_t offset) {
-    w.LoadSx(r, Stack(offset));
-    w.Mov(R11, r, true);
+// R := |source| for a sign-extended 32-bit number.
+void AbsoluteOf(Writer& w, int r, int source) {
+    w.Mov(r, source, true);
     w.Neg(r, true);
-    w.Cmov(S, r, R11, true);
+    w.Cmov(S, r, source, true);
 }
 
 // Double constants kept in the code after the piece that uses them, reached
@@ -176,11 +175,12 @@ constexpr double TanPiOver8 = 0.41421356237309504880;
 
 double SeriesTerm(int k) { return (k % 2 ? -1.0 : 1.0) / (2 * k + 1); }
 
-// XMM2 := atan2(dword [RSP+4], dword [RSP]) * angle scale + 1024.5, or a jump
-// to the returned patch when both are 0. Uses RAX, RDX, R10, R11, XMM0-XMM5.
+// XMM2 := atan2(R9, R8) * angle scale + 1024.5 for R8 and R9 sign-extended
+// 32-bit numbers, or a jump to the returned patch when both are 0. Uses RAX,
+// RDX, R10, R11, XMM0-XMM5.
 size_t EmitAtan2Double(Writer& w, CodeConstants& k) {
-    AbsoluteOf(w, RAX, 0);  // |x|
-    AbsoluteOf(w, RDX, 4);  // |y|
+    AbsoluteOf(w, RAX, R8);  // |x|
+    AbsoluteOf(w, RDX, R9);  // |y|
     w.Mov(R10, RAX, true);
     w.Alu(0x09, R10, RDX, true);
     size_t origin = w.Jcc(E);
@@ -237,15 +237,13 @@ size_t EmitAtan2Double(Writer& w, CodeConstants& k) {
     w.MovXmm(2, 1);
     w.Bind(unswapped);
     // Into the quadrant: x < 0 gives pi - a, y < 0 the negative.
-    w.RM(false, {0x83}, 7, Stack(0));  // cmp dword [rsp], 0
-    w.Byte(0);
+    w.Alu(0x85, R8, R8, true);
     size_t right = w.Jcc(GE);
     k.Use(0x10, 1, Pi);
     w.Sd(0x5C, 1, 2);
     w.MovXmm(2, 1);
     w.Bind(right);
-    w.RM(false, {0x83}, 7, Stack(4));  // cmp dword [rsp+4], 0
-    w.Byte(0);
+    w.Alu(0x85, R9, R9, true);
     size_t upper = w.Jcc(GE);
     w.XorXmm(1, 1);
     w.Sd(0x5C, 1, 2);
@@ -264,6 +262,10 @@ void EmitScaledAtan2(Writer& w) {
     // a rounding boundary, which it does but for about one in a million; then
     // (and at the origin) the x87 decides.
     CodeConstants k(w);
+    w.Store(Stack(0), RCX);
+    w.Store(Stack(4), RAX);
+    w.Sx(R8, RCX);
+    w.Sx(R9, RAX);
     size_t origin = EmitAtan2Double(w, k);
     w.Cvttsd2si(RAX, 2);                  // floor(v + 1024.5): v + 1024.5 > 0
     w.Cvtsi2sd(1, RAX, false);
@@ -275,7 +277,6 @@ void EmitScaledAtan2(Writer& w) {
     w.Ucomisd(2, 1);
     size_t nearHigh = w.Jcc(A);
     w.AluImm(5, RAX, 1024);
-    w.Store(Stack(0), RAX);
     size_t fastDone = w.Jmp();
     k.Place();
     w.Bind(origin);
@@ -306,6 +307,7 @@ void EmitScaledAtan2(Writer& w) {
     w.Bind(ready);
     compute();
     w.Bind(done);
+    w.Load(RAX, Stack(0));
     w.Bind(fastDone);
 }
 
@@ -767,11 +769,8 @@ void ExprCodegen::Function(int index, int channel) {
         w_.MovImm(RAX, uint32_t(-256));
         size_t done3 = w_.Jmp();
         w_.Bind(general);
-        w_.AluImm(5, RSP, 16, true);  // [rsp] x, [rsp+4] y, [rsp+8] control words
-        w_.Store(Stack(0), RCX);
-        w_.Store(Stack(4), RAX);
+        w_.AluImm(5, RSP, 16, true);
         EmitScaledAtan2(w_);
-        w_.Load(RAX, Stack(0));
         w_.AluImm(0, RSP, 16, true);
         w_.Bind(done1);
         w_.Bind(done2);
@@ -1017,24 +1016,23 @@ void ExprCodegen::Prologue(std::vector<uint8_t>& out, uint32_t needs) {
         w.Load(R9, Ctx(Off::Y));
         w.Alu(0x01, R9, R9);
         w.MemAlu(0x2B, R9, Ctx(Off::Height));
-        if (needs & ExprNeeds::D) {
-            w.AluImm(5, RSP, 16, true);
-            w.Store(Stack(0), R8);
-            w.Store(Stack(4), R9);
-            EmitScaledAtan2(w);
-            w.Load(RAX, Stack(0));
-            w.Store(Ctx(Off::D), RAX);
-            w.AluImm(0, RSP, 16, true);
-        }
         if (needs & ExprNeeds::M) {
             w.Sx(RAX, R8);
             w.Imul(RAX, RAX, true);
-            w.Sx(R9, R9);
-            w.Imul(R9, R9, true);
-            w.Alu(0x01, RAX, R9, true);
+            w.Sx(RDX, R9);
+            w.Imul(RDX, RDX, true);
+            w.Alu(0x01, RAX, RDX, true);
             EmitRoundedSqrt(w);
             w.ShiftImm(5, RAX, 1, true);
             w.Store(Ctx(Off::M), RAX);
+        }
+        if (needs & ExprNeeds::D) {
+            w.Mov(RCX, R8);
+            w.Mov(RAX, R9);
+            w.AluImm(5, RSP, 16, true);
+            EmitScaledAtan2(w);
+            w.AluImm(0, RSP, 16, true);
+            w.Store(Ctx(Off::D), RAX);
         }
     }
     if (needs & ExprNeeds::Cnv) {

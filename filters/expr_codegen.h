@@ -89,7 +89,7 @@ private:
 // Shared by the pieces and the prologue: RAX := round(sqrt(RAX)) for RAX an
 // unsigned 64-bit value, exact (ties cannot occur for integers). Uses RCX, RDX, XMM0.
 void EmitRoundedSqrt(X64::Writer& w);
-// [RSP] = round(atan2(dword [RSP+4], dword [RSP]) * angle scale), as the x87
-// gives it in round-to-nearest and 64-bit precision. Uses RAX, RDX, R10, R11,
-// XMM0-XMM5 and an 8-byte slot at RSP+8 for the control words.
+// EAX := round(atan2(EAX, ECX) * angle scale), as the x87 gives it in
+// round-to-nearest and 64-bit precision. Uses RCX, RDX, R8-R11, XMM0-XMM5 and
+// 16 bytes at RSP (the operands and the control words).
 void EmitScaledAtan2(X64::Writer& w);

@@ -320,11 +320,13 @@ void ExprCodegen::ChannelHead() {
     openConditions_ = 0;
     marks_.splits.clear();
     marks_.seedUses.clear();
+    byteEnd_ = SIZE_MAX;
 }
 
 void ExprCodegen::ChannelTail() {
     // One value left, or the count went wrong somewhere: then share nothing.
     if (depth_ != 1 || openConditions_ != 0) marks_.splits.clear();
+    marks_.byteResult = pending_ == Pending::None && w_.Here() == byteEnd_;
     Flush();
     w_.Pop(RCX);  // the slot pushed by the first operand
     w_.Pop(RBX);
@@ -516,6 +518,22 @@ void ExprCodegen::DivideByConstant(int32_t d, bool remainder) {
         w_.Neg(RAX);
         return;
     }
+    if (d > 0 && std::has_single_bit(uint32_t(d))) {
+        // n + (2^k - 1 for negative n), shifted: rounds toward zero.
+        const int k = std::countr_zero(uint32_t(d));
+        w_.Mov(RCX, RAX);                            // n
+        w_.Mov(RDX, RAX);
+        w_.ShiftImm(7, RDX, 31);
+        w_.ShiftImm(5, RDX, uint8_t(32 - k));
+        w_.Alu(0x01, RAX, RDX);
+        w_.ShiftImm(7, RAX, uint8_t(k));
+        if (remainder) {
+            w_.ShiftImm(4, RAX, uint8_t(k));
+            w_.Alu(0x29, RCX, RAX);
+            w_.Mov(RAX, RCX);
+        }
+        return;
+    }
     Magic magic = SignedMagic(d);
     w_.Mov(RCX, RAX);                                // n
     w_.Sx(RAX, RAX);
@@ -557,6 +575,7 @@ void ExprCodegen::ConditionEnd(size_t openElse) {
     --openConditions_;
     Flush();
     w_.Bind(openElse);
+    byteEnd_ = SIZE_MAX;  // the other part arrives here too
     loads_.clear();  // code taken back must never hold a jump's target
 }
 
@@ -845,6 +864,7 @@ void ExprCodegen::Source(bool radial) {
     w_.Pop(RDX);      // x, or the angle
     SourceAddress(radial);
     FetchSourceChannel(w_);
+    byteEnd_ = w_.Here();
 }
 
 // src and rad with a constant channel (z, or a number): the pixel is fetched
@@ -865,6 +885,7 @@ void ExprCodegen::SourceConstantChannel(bool radial, int32_t channel) {
     int shift = int((2u - uint32_t(channel)) & 3) * 8;
     if (shift) w_.ShiftImm(5, RAX, uint8_t(shift));
     w_.MovzxAl();
+    byteEnd_ = w_.Here();
 }
 
 // RDX, RCX := the clamped column and row addressed by x and y in RDX and

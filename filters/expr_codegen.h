@@ -19,6 +19,7 @@
 //   byte: nothing outside the source is read;
 // - c2d and the prologue's d run the x87 arctangent in round-to-nearest with
 //   64-bit precision whatever the caller's control word, which they restore.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +84,7 @@ private:
     // open, and the places recorded so far.
     int depth_ = 0;
     int openConditions_ = 0;
+    size_t byteEnd_ = SIZE_MAX;  // where code leaving a byte 0..255 in EAX ends
     ExprMarks marks_;
 };
 

@@ -90,8 +90,12 @@ void CopyTail(Writer& w, const std::vector<uint8_t>& block, size_t from) {
 
 // ECX := the channel value in EAX clamped to 0..255 after a channel's code;
 // dropSlot drops the slot pushed by its first operand first.
-void ClampChannel(Writer& w, bool dropSlot = true) {
+void ClampChannel(Writer& w, bool dropSlot = true, bool isByte = false) {
     if (dropSlot) w.Pop(RCX);
+    if (isByte) {
+        w.Mov(RCX, RAX);
+        return;
+    }
     w.Alu(0x31, RCX, RCX);
     w.Alu(0x85, RAX, RAX);
     w.Cmov(L, RAX, RCX);
@@ -205,7 +209,7 @@ void BuildRowRoutine(std::vector<uint8_t>& out, const std::vector<uint8_t>* orig
             else
                 CopyBody(w, *blocks[1 + channel], ChannelHead, ChannelTail);
             // With no slot at the split the channel pushed the first one itself.
-            ClampChannel(w, !shared || last || common.slots == 0);
+            ClampChannel(w, !shared || last || common.slots == 0, marks && marks[channel] && marks[channel]->byteResult);
         }
         w.ShiftImm(4, RBP, 8);
         w.Alu(0x09, RBP, RCX);

@@ -49,6 +49,7 @@ struct ExprSplit {
 struct ExprMarks {
     std::vector<ExprSplit> splits;
     std::vector<uint32_t> seedUses;
+    bool byteResult = false;  // the value is always 0..255: no clamping
 };
 
 using ExprRowFn = void(QX_EXPR_ABI*)(const ExprRowJob* job);

@@ -57,6 +57,11 @@ const RowCase RowCases[] = {
     // The seed in a register through the row, on across rows and channels.
     {{"r + rnd(-32, 32)", "g + rnd(-32, 32)", "b + rnd(-32, 32)"}, false},
     {{"rnd(5, 5) + rnd(x, 300)", "rnd(-2147483648, 2147483647)", "y & 1 ? rnd(7, -7) : put(0, rnd(0, 9))"}, false},
+    // A fetched byte needs no clamping, unless another value can arrive in its place.
+    {{"y & 1 ? 300 : src(x, y, z)", "x & 1 ? -5 : src(x, y, 1)", "src(x, y, x)"}, false},
+    // A dropped first value leaves no code: all three start with the same fetch.
+    {{"src(x, y, z), 999", "999, src(x, y, z)", "src(x, y, z) + 200"}, true},
+    {{"(y & 1 ? 300 : rad(x, y, 2)) + 0", "y > 2 ? src(x, y, 1) : -1", "src(x, y, -1)"}, false},
     // The channels differ only in the byte taken from one fetched pixel.
     {{"src(x, y, z)", "src(x, y, z)", "src(x, y, z)"}, true},
     {{"rad(x * 9, y, 2)", "rad(x * 9, y, 3)", "rad(x * 9, y, 0)"}, true},
@@ -109,7 +114,10 @@ TEST_P(RowRoutine, MatchesTheSeparateBlocks) {
     const std::vector<const std::vector<uint8_t>*> blocks = {&compiler.Code().Block(0), &compiler.Code().Block(1),
                                                              &compiler.Code().Block(2), &compiler.Code().Block(3)};
     ExprMarks noSplits[3];
-    for (int n = 0; n < 3; ++n) noSplits[n].seedUses = compiler.Code().Marks(n).seedUses;
+    for (int n = 0; n < 3; ++n) {
+        noSplits[n] = compiler.Code().Marks(n);
+        noSplits[n].splits.clear();
+    }
     const ExprMarks* marks[3] = {&noSplits[0], &noSplits[1], &noSplits[2]};
     const int none[3] = {-1, -1, -1};
     ExprExecutable unshared(blocks, none, marks);
@@ -130,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Expressions, RowRoutine, ::testing::ValuesIn(RowCases))
 }  // namespace
 
 // src and rad with a number or z as the channel take the whole pixel first,
-// rnd with constant bounds folds its range: the same as with the argument
+// rnd with constant bounds folds its range, a division by a power of two
+// shifts: the same as with the argument
 // computed at run time, for every channel number (the tag byte, numbers
 // outside 0..3) and for ranges empty, reversed and wrapping; rnd pixel after
 // pixel on one seed.
@@ -159,6 +168,14 @@ const ChannelCase ChannelCases[] = {
     {"rnd(2147483647, -2147483648)", "rnd(2147483647 + x * 0, -2147483647 - 1)"},
     {"rnd(-(3), ~4)", "rnd(-(3) + x * 0, ~4)"},
     {"rnd((1, 9), 20)", "rnd((1, 9) + x * 0, 20)"},
+    // Division by a power of two as shifts, rounding toward zero.
+    {"(x * 37 - 200) / 4", "(x * 37 - 200) / (4 + x * 0)"},
+    {"(y * 1000 - x * 77777) % 8", "(y * 1000 - x * 77777) % (8 + x * 0)"},
+    {"(x - 6) * 300000007 / 1073741824", "(x - 6) * 300000007 / (1073741824 + x * 0)"},
+    {"(x - 6) * 300000007 % 1073741824", "(x - 6) * 300000007 % (1073741824 + x * 0)"},
+    {"(-2147483647 - 1 + x) / 2", "(-2147483647 - 1 + x) / (2 + x * 0)"},
+    {"(x * 123456789 - y) % 2", "(x * 123456789 - y) % (2 + x * 0)"},
+    {"(x - 6) / -4", "(x - 6) / (-4 + x * 0)"},
 };
 
 class ConstantArguments : public ::testing::TestWithParam<ChannelCase> {};

@@ -125,13 +125,16 @@ bool SeedInRegister(const std::vector<uint8_t>* blocks[4], const ExprMarks* cons
     for (int n = 0; n < 3; ++n) {
         patched[n] = *blocks[1 + n];
         if (!marks || !marks[n]) continue;
+        std::vector<uint8_t>& code = patched[n];
+        auto holds = [&](size_t at, const std::vector<uint8_t>& form) {
+            return at <= code.size() && form.size() <= code.size() - at &&
+                   std::equal(form.begin(), form.end(), code.begin() + ptrdiff_t(at));
+        };
         for (uint32_t at : marks[n]->seedUses) {
-            auto place = patched[n].begin() + at;
-            const bool isLoad = at + load.size() <= patched[n].size() && std::equal(load.begin(), load.end(), place);
-            const bool isStore =
-                at + store.size() <= patched[n].size() && std::equal(store.begin(), store.end(), place);
-            if (!isLoad && !isStore) throw EFilterCode("filter code block has an unknown form");
-            std::copy(isLoad ? loadReg.begin() : storeReg.begin(), isLoad ? loadReg.end() : storeReg.end(), place);
+            const bool isLoad = holds(at, load);
+            if (!isLoad && !holds(at, store)) throw EFilterCode("filter code block has an unknown form");
+            const std::vector<uint8_t>& form = isLoad ? loadReg : storeReg;
+            std::copy(form.begin(), form.end(), code.begin() + ptrdiff_t(at));
             any = true;
         }
     }

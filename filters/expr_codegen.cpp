@@ -12,6 +12,7 @@ namespace W = ExprWord;
 namespace {
 
 Mem Ctx(int32_t offset) { return Mem{RBX, offset}; }
+void EmitExactSqrt(Writer& w);
 Mem CtxTable(int32_t offset, int index) { return Mem{RBX, offset, index, 4}; }
 Mem Stack(int32_t offset) { return Mem{RSP, offset}; }
 
@@ -89,6 +90,31 @@ void ClampToField(Writer& w, int r, int32_t limitField, int scratch) {
 }  // namespace
 
 void EmitRoundedSqrt(Writer& w) {
+    // Below 2^48 the double square root, rounded to nearest in any rounding
+    // mode, lies more than half a unit of its last place away from k + 1/2
+    // (for n = k*k + k it is k + 1/2 - 1/(8k) + ...), so adding 1/2 and
+    // truncating gives the rounded root; larger numbers take the exact path.
+    w.Mov(RCX, RAX, true);
+    w.ShiftImm(5, RCX, 48, true);
+    size_t large = w.Jcc(NE);
+    w.Cvtsi2sd(0, RAX, true);
+    w.RR(false, {0x0F, 0x51}, 0, 0, 0xF2);  // sqrtsd xmm0, xmm0
+    size_t half = w.SdCode(0x58, 0);        // addsd xmm0, [1/2]
+    w.RR(true, {0x0F, 0x2C}, RAX, 0, 0xF2); // cvttsd2si rax, xmm0
+    size_t fast = w.Jmp();
+    while (w.Here() % 8) w.Byte(0xCC);
+    w.SetDistance(half, w.Here());
+    w.U32(0);
+    w.U32(0x3FE00000u);  // 0.5
+    w.Bind(large);
+    EmitExactSqrt(w);
+    w.Bind(fast);
+}
+
+namespace {
+
+// RAX := round(sqrt(RAX)) for any unsigned 64-bit RAX.
+void EmitExactSqrt(Writer& w) {
     // Estimate from a double (the low bit dropped keeps it in signed range),
     // then correct by one: k is right when k*k - k < n <= k*k + k.
     w.Mov(RCX, RAX, true);
@@ -117,8 +143,6 @@ void EmitRoundedSqrt(Writer& w) {
     w.Bind(done2);
     w.Mov(RAX, RCX, true);
 }
-
-namespace {
 
 // R := |source| for a sign-extended 32-bit number.
 void AbsoluteOf(Writer& w, int r, int source) {

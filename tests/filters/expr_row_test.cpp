@@ -3,6 +3,7 @@
 // blocks give one by one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -198,3 +199,70 @@ TEST_P(ConstantArguments, GiveWhatComputedOnesGive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Expressions, ConstantArguments, ::testing::ValuesIn(ChannelCases));
+
+// Rounded square roots (sqr, c2m and the prologue's m) at exact squares, just
+// below and above them, at the halfway points k*k + k and k*k + k + 1, and on
+// both sides of where the double square root stops being enough.
+uint64_t RoundedRoot(uint64_t n) {
+    uint64_t k = uint64_t(std::sqrt(double(n)));
+    while (k > 0 && k * k > n) --k;
+    while ((k + 1) * (k + 1) <= n && k + 1 < (1ULL << 32)) ++k;
+    return n - k * k > k ? k + 1 : k;  // above k + 1/2 exactly when n > k*k + k
+}
+
+TEST(SquareRoots, RoundLikeTheExactRoot) {
+    std::vector<uint64_t> numbers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    for (uint64_t k : {3ULL, 1000ULL, 46340ULL, 46341ULL, (1ULL << 24) - 1, 1ULL << 24, (1ULL << 24) + 1,
+                       (1ULL << 26) + 3, 3037000499ULL})
+        for (uint64_t n : {k * k - 1, k * k, k * k + 1, k * k + k, k * k + k + 1, (k + 1) * (k + 1) - 1})
+            numbers.push_back(n);
+    numbers.push_back(1ULL << 48);
+    numbers.push_back((1ULL << 48) - 1);
+    ExprProbe probe;
+    probe.Compile("c2m(get(0), get(1))");
+    probe.BeginRun();
+    for (uint64_t n : numbers) {
+        // c2m(a, b) with b = 0 or 1 and a*a + b*b = n where n allows it; sqr for 32-bit n.
+        uint64_t a = uint64_t(std::sqrt(double(n)));
+        while (a * a > n) --a;
+        for (uint64_t b : {0ULL, 1ULL}) {
+            if (a * a + b > n || a > 0x7FFFFFFF) continue;
+            const uint64_t sum = a * a + b;
+            probe.Context().cells[0] = int32_t(a);
+            probe.Context().cells[1] = int32_t(b);
+            EXPECT_EQ(probe.RunAt(0, 0), int32_t(uint32_t(RoundedRoot(sum)))) << "c2m(" << a << ", " << b << ")";
+        }
+    }
+    // The halfway points above 2^31: (j*j)^2 + j^2 = k*k + k for k = j*j, which
+    // rounds down, and (j*j - 1)^2 + j^2 = k*k + k + 1 for k = j*j - 1, which rounds up.
+    for (int64_t j : {3LL, 100LL, 4095LL, 4096LL, 4097LL, 20000LL, 46340LL})
+        for (int64_t a : {j * j, j * j - 1}) {
+            probe.Context().cells[0] = int32_t(a);
+            probe.Context().cells[1] = int32_t(j);
+            const uint64_t sum = uint64_t(a * a + j * j);
+            ASSERT_EQ(RoundedRoot(sum), uint64_t(a == j * j ? a : a + 1));
+            EXPECT_EQ(probe.RunAt(0, 0), int32_t(uint32_t(RoundedRoot(sum)))) << "c2m(" << a << ", " << j << ")";
+        }
+    ExprProbe square;
+    square.Compile("sqr(get(0))");
+    square.BeginRun();
+    for (uint64_t n : numbers) {
+        if (n > 0x7FFFFFFF) continue;
+        square.Context().cells[0] = int32_t(n);
+        EXPECT_EQ(square.RunAt(0, 0), int32_t(RoundedRoot(n))) << "sqr(" << n << ")";
+    }
+}
+
+// m over images whose centre distances cross exact squares and halfway points.
+TEST(SquareRoots, DistanceFromTheCentre) {
+    for (auto [width, height] : {std::pair{61, 47}, std::pair{2, 2}, std::pair{200, 3}}) {
+        ExprProbe probe(width, height);
+        probe.Compile("m");
+        probe.BeginRun();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int64_t dx = 2 * x - width, dy = 2 * y - height;
+                ASSERT_EQ(probe.RunAt(x, y), int32_t(RoundedRoot(uint64_t(dx * dx + dy * dy)) >> 1)) << x << "," << y;
+            }
+    }
+}

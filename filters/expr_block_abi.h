@@ -23,8 +23,9 @@
 // and change neither MXCSR nor the direction flag. They make no calls, use at
 // most a few kilobytes of stack and never fault: division by 0, the most
 // negative number divided by -1 and square roots of negative numbers all have
-// defined results. The code is position-independent (relative jumps only; all
-// data is reached through the context), so a block may be copied anywhere.
+// defined results. The code is position-independent (relative jumps; constants
+// sit in the block itself, reached relative to the instruction; all other data
+// is reached through the context), so a block may be copied anywhere.
 #include <cstdint>
 
 #include "filter_context.h"

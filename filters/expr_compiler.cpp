@@ -31,6 +31,8 @@ std::shared_ptr<const ExprExecutable> ExprCode::Executable() const {
                 if (pure_[n] && pure_[k] && blocks_[1 + n] == blocks_[1 + k]) sameAs[n] = k;
         sealed_ = std::make_shared<ExprExecutable>(
             std::vector<const std::vector<uint8_t>*>{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]}, sameAs);
+        const std::vector<ExprItem>* items[3] = {&items_[0], &items_[1], &items_[2]};
+        std::const_pointer_cast<ExprExecutable>(sealed_)->vector = ExprVectorRoutine::Build(items);
     }
     return sealed_;
 }
@@ -76,6 +78,7 @@ void ExprCompiler::BeginChannelCode(std::vector<uint8_t>& block) {
     block_ = &block;
     gen_.emplace(block);
     gen_->ChannelHead();
+    code_.Items(channel_).clear();
     spaceLeft_ = BlockSpace;
     top_ = -1;
     openConditions_ = 0;
@@ -91,6 +94,7 @@ int ExprCompiler::EmitConstant(int32_t value) {
     if (size > spaceLeft_) return -1;
     spaceLeft_ -= size;
     gen_->Constant(value);
+    code_.Items(channel_).push_back({ExprItem::Constant, value});
     return 0;
 }
 
@@ -112,6 +116,7 @@ int ExprCompiler::EmitOperator(int piece) {
         gen_->Operator(piece);
         break;
     }
+    code_.Items(channel_).push_back({ExprItem::Operator, piece});
     spaceLeft_ -= size;
     return 0;
 }
@@ -121,6 +126,7 @@ int ExprCompiler::EmitWord(int index) {
     if (size == 0 || size > spaceLeft_) return -1;
     spaceLeft_ -= size;
     gen_->Word(index, channel_);
+    code_.Items(channel_).push_back({ExprItem::Word, index});
     return 0;
 }
 

@@ -1,0 +1,306 @@
+#include "expr_simd.h"
+
+#include <cstring>
+#include <memory>
+
+#include "buffer.h"
+#include "filter_context.h"
+
+namespace N = ExprNode;
+
+namespace {
+
+ExprSimdLevel Override = ExprSimdLevel::Auto;
+
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+constexpr int Block = ExprVectorRoutine::Block;
+
+// What one pass over a block works on.
+struct BlockJob {
+    int32_t* slots;               // Block values per slot
+    const int32_t* uniforms;      // the value of each node that does not vary along the row
+    const uint32_t* pixels;       // Block source pixels (zero past the row's end)
+    const uint32_t* rows[3];      // the rows above, at and below, clamped
+    int column;                   // of the block's first pixel
+    int width;
+};
+
+int32_t ConvolveAt(const BlockJob& job, const ExprVectorRoutine::Step& step, int column) {
+    const int shift = 16 - 8 * step.value;
+    uint32_t sum = 0;
+    for (int k = 0; k < 9; ++k) {
+        int x = column + k % 3 - 1;
+        x = x < 0 ? 0 : x > job.width - 1 ? job.width - 1 : x;
+        sum += uint32_t(job.uniforms[step.args[k]]) * ((job.rows[k / 3][x] >> shift) & 255);
+    }
+    return int32_t(sum);
+}
+
+// Lane helpers as macros: functions taking the wide vectors would be
+// compiled for the plain instruction set and pass them through memory.
+#define QX_LOAD(p) ({ U v_; std::memcpy(&v_, (p), sizeof v_); v_; })
+#define QX_STORE(p, v) ({ U s_ = (v); std::memcpy((p), &s_, sizeof s_); })
+#define QX_TRUTH(mask) (U(mask) & 1u)
+#define QX_PICK(mask, a, b) (((a) & U(mask)) | ((b) & ~U(mask)))
+// A 32-bit quotient is exact as a truncated double quotient; the most
+// negative number / -1 converts to itself, and / 0 is masked to 0.
+#define QX_QUOTIENT(a, b)                                                                      \
+    (U(__builtin_convertvector(__builtin_convertvector(S(a), D) / __builtin_convertvector(S(b), D), S)) & \
+     U(S(b) != 0))
+#define QX_CLAMP(v) ({ S c_ = S(v); c_ &= ~(c_ < 0); S h_ = c_ > 255; U((c_ & ~h_) | (255 & h_)); })
+
+// The steps over one block, W lanes at a time. Inlined into one function per
+// instruction set, so that the same source gives the SSE2 and the AVX2 code.
+template <int W>
+__attribute__((always_inline)) inline void RunSteps(const std::vector<ExprVectorRoutine::Step>& steps,
+                                                    const BlockJob& job) {
+    typedef uint32_t U __attribute__((vector_size(W * 4)));
+    typedef int32_t S __attribute__((vector_size(W * 4)));
+    typedef double D __attribute__((vector_size(W * 8)));
+    for (const ExprVectorRoutine::Step& step : steps) {
+        int32_t* out = job.slots + size_t(step.target) * Block;
+        const int32_t* a = step.args[0] >= 0 ? job.slots + size_t(step.args[0]) * Block : out;
+        const int32_t* b = step.args[1] >= 0 ? job.slots + size_t(step.args[1]) * Block : a;
+        const int32_t* c = step.args[2] >= 0 ? job.slots + size_t(step.args[2]) * Block : a;
+        if (step.op == N::Convolve) {
+            const int shift = 16 - 8 * step.value;
+            for (int i = 0; i < Block; i += W) {
+                const int column = job.column + i;
+                if (column >= 1 && column + W < job.width) {
+                    U sum = {};
+                    for (int k = 0; k < 9; ++k) {
+                        U p = QX_LOAD(job.rows[k / 3] + column - 1 + k % 3);
+                        sum += uint32_t(job.uniforms[step.args[k]]) * ((p >> shift) & 255u);
+                    }
+                    QX_STORE(out + i, sum);
+                } else {
+                    for (int j = 0; j < W; ++j) out[i + j] = ConvolveAt(job, step, column + j);
+                }
+            }
+            continue;
+        }
+        if (step.op <= N::Column) {
+            for (int i = 0; i < Block; i += W) {
+                U v;
+                if (step.op == N::Column) {
+                    for (int j = 0; j < W; ++j) v[j] = uint32_t(job.column + i + j);
+                } else {
+                    const int shift = step.op == N::PixelR ? 16 : step.op == N::PixelG ? 8 : 0;
+                    v = (QX_LOAD(job.pixels + i) >> shift) & 255u;
+                }
+                QX_STORE(out + i, v);
+            }
+            continue;
+        }
+        for (int i = 0; i < Block; i += W) {
+            const U l = QX_LOAD(a + i), r = QX_LOAD(b + i);
+            const S sl = S(l), sr = S(r);
+            U v;
+            switch (step.op) {
+            case N::Or: v = l | r; break;
+            case N::LogicalOr: v = QX_TRUTH((l | r) != 0); break;
+            case N::Xor: v = l ^ r; break;
+            case N::And: v = l & r; break;
+            case N::LogicalAnd: v = QX_TRUTH((l & r) != 0); break;
+            case N::Equal: v = QX_TRUTH(sl == sr); break;
+            case N::NotEqual: v = QX_TRUTH(sl != sr); break;
+            case N::Less: v = QX_TRUTH(sl < sr); break;
+            case N::ShiftLeft: v = l << (r & 31u); break;
+            case N::LessEqual: v = QX_TRUTH(sl <= sr); break;
+            case N::Greater: v = QX_TRUTH(sl > sr); break;
+            case N::ShiftRight: v = l >> (r & 31u); break;
+            case N::GreaterEqual: v = QX_TRUTH(sl >= sr); break;
+            case N::Add: v = l + r; break;
+            case N::Sub: v = l - r; break;
+            case N::Mul: v = l * r; break;
+            case N::Div: v = QX_QUOTIENT(l, r); break;
+            case N::Mod: v = (l - QX_QUOTIENT(l, r) * r) & U(sr != 0); break;
+            case N::ShiftRightSigned: v = U(sl >> S(r & 31u)); break;
+            case N::Min: v = QX_PICK(sl < sr, l, r); break;
+            case N::Max: v = QX_PICK(sl > sr, l, r); break;
+            case N::Not: v = QX_TRUTH(sl == 0); break;
+            case N::Complement: v = ~l; break;
+            case N::Negate: v = 0u - l; break;
+            case N::Select: v = QX_PICK(sl != 0, r, QX_LOAD(c + i)); break;
+            default: v = U{}; break;
+            }
+            QX_STORE(out + i, v);
+        }
+    }
+}
+
+// Clamps the channel slots to bytes and writes the block's pixels.
+template <int W>
+__attribute__((always_inline)) inline void WriteBlock(const int32_t* const channels[3], const uint32_t* source,
+                                                      uint32_t* destination, int count, uint32_t tagMask) {
+    typedef uint32_t U __attribute__((vector_size(W * 4)));
+    typedef int32_t S __attribute__((vector_size(W * 4)));
+    int i = 0;
+    for (; i + W <= count; i += W) {
+        U packed = QX_CLAMP(QX_LOAD(channels[0] + i)) << 16 | QX_CLAMP(QX_LOAD(channels[1] + i)) << 8 | QX_CLAMP(QX_LOAD(channels[2] + i));
+        U old = QX_LOAD(destination + i);
+        U v = (old & PixelTag::TagMask) | packed;
+        if (tagMask) {
+            U keep = U((QX_LOAD(source + i) & tagMask) != tagMask);
+            v = (v & ~keep) | (old & keep);
+        }
+        QX_STORE(destination + i, v);
+    }
+    for (; i < count; ++i) {
+        if ((source[i] & tagMask) != tagMask) continue;
+        uint32_t packed = 0;
+        for (int n = 0; n < 3; ++n) {
+            int32_t v = channels[n][i];
+            packed = packed << 8 | uint32_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+        destination[i] = (destination[i] & PixelTag::TagMask) | packed;
+    }
+}
+
+#undef QX_LOAD
+#undef QX_STORE
+#undef QX_TRUTH
+#undef QX_PICK
+#undef QX_QUOTIENT
+#undef QX_CLAMP
+
+void RunSse2(const std::vector<ExprVectorRoutine::Step>& steps, const BlockJob& job) { RunSteps<4>(steps, job); }
+void WriteSse2(const int32_t* const channels[3], const uint32_t* source, uint32_t* destination, int count,
+               uint32_t tagMask) {
+    WriteBlock<4>(channels, source, destination, count, tagMask);
+}
+
+__attribute__((target("avx2"))) void RunAvx2(const std::vector<ExprVectorRoutine::Step>& steps, const BlockJob& job) {
+    RunSteps<8>(steps, job);
+}
+__attribute__((target("avx2"))) void WriteAvx2(const int32_t* const channels[3], const uint32_t* source,
+                                               uint32_t* destination, int count, uint32_t tagMask) {
+    WriteBlock<8>(channels, source, destination, count, tagMask);
+}
+
+// Slot memory for one row, aligned for the widest lanes.
+class SlotMemory {
+public:
+    explicit SlotMemory(size_t values) : raw_(new int32_t[values + 8]) {
+        auto address = reinterpret_cast<uintptr_t>(raw_.get());
+        data_ = raw_.get() + ((32 - address % 32) % 32) / sizeof(int32_t);
+    }
+    int32_t* Data() { return data_; }
+
+private:
+    std::unique_ptr<int32_t[]> raw_;
+    int32_t* data_;
+};
+
+}  // namespace
+
+ExprSimdLevel SetExprSimdLevel(ExprSimdLevel level) {
+    ExprSimdLevel previous = Override;
+    Override = level;
+    return previous;
+}
+
+ExprSimdLevel ActiveExprSimdLevel() {
+    if (Override == ExprSimdLevel::Auto) return HasAvx2() ? ExprSimdLevel::Avx2 : ExprSimdLevel::Sse2;
+    if (Override == ExprSimdLevel::Avx2 && !HasAvx2()) return ExprSimdLevel::Sse2;
+    return Override;
+}
+
+std::unique_ptr<ExprVectorRoutine> ExprVectorRoutine::Build(const std::vector<ExprItem>* channels[3]) {
+    std::optional<ExprGraph> graph = ExprGraph::Build(channels);
+    if (!graph) return nullptr;
+    return std::unique_ptr<ExprVectorRoutine>(new ExprVectorRoutine(std::move(*graph)));
+}
+
+ExprVectorRoutine::ExprVectorRoutine(ExprGraph graph) : graph_(std::move(graph)) {
+    const size_t count = graph_.nodes.size();
+    slot_.assign(count, -1);
+    std::vector<bool> read(count, false);
+    for (size_t n = 0; n < count; ++n) {
+        const ExprGraphNode& node = graph_.nodes[n];
+        if (!node.varying) {
+            uniform_.push_back(int(n));
+            continue;
+        }
+        if (node.op != N::Convolve)
+            for (int a : node.args)
+                if (a >= 0) read[size_t(a)] = true;
+    }
+    for (int output : graph_.outputs) read[size_t(output)] = true;
+    for (size_t n = 0; n < count; ++n)
+        if (graph_.nodes[n].varying || read[n]) {
+            slot_[n] = slots_++;
+            if (!graph_.nodes[n].varying) broadcast_.push_back(int(n));
+        }
+    for (size_t n = 0; n < count; ++n) {
+        const ExprGraphNode& node = graph_.nodes[n];
+        if (!node.varying) continue;
+        Step step{node.op, slot_[n], {}, node.value};
+        for (int k = 0; k < 9; ++k) {
+            int a = node.args[k];
+            step.args[k] = a < 0 ? -1 : node.op == N::Convolve ? a : slot_[size_t(a)];
+        }
+        steps_.push_back(step);
+    }
+    for (int k = 0; k < 3; ++k) outputs_[k] = slot_[size_t(graph_.outputs[k])];
+}
+
+void ExprVectorRoutine::Row(const ExprRowJob& job, ExprSimdLevel level) const {
+    if (job.width <= 0) return;
+    const FilterContext& context = *job.context;
+    const int y = context.y;
+
+    // The parts that stay the same along the row, once.
+    std::vector<int32_t> uniforms(graph_.nodes.size(), 0);
+    for (int n : uniform_) {
+        const ExprGraphNode& node = graph_.nodes[size_t(n)];
+        int32_t values[9] = {};
+        for (int k = 0; k < 9 && node.args[k] >= 0; ++k) values[k] = uniforms[size_t(node.args[k])];
+        switch (node.op) {
+        case N::Const: uniforms[size_t(n)] = node.value; break;
+        case N::Row: uniforms[size_t(n)] = y; break;
+        case N::Width: uniforms[size_t(n)] = context.X; break;
+        case N::Height: uniforms[size_t(n)] = context.Y; break;
+        case N::Slider: uniforms[size_t(n)] = context.ctl[values[0] & 7]; break;
+        default: uniforms[size_t(n)] = ExprEvaluate(node.op, values); break;
+        }
+    }
+    SlotMemory memory(size_t(slots_) * Block);
+    int32_t* slots = memory.Data();
+    for (int n : broadcast_) {
+        int32_t* slot = slots + size_t(slot_[size_t(n)]) * Block;
+        for (int i = 0; i < Block; ++i) slot[i] = uniforms[size_t(n)];
+    }
+
+    BlockJob block{slots, uniforms.data(), nullptr, {}, 0, job.width};
+    for (int k = 0; k < 3; ++k) {
+        int row = y + k - 1;
+        row = row < 0 ? 0 : row > context.Y - 1 ? context.Y - 1 : row;
+        block.rows[k] = context.source + ptrdiff_t(row) * context.sourceStride;
+    }
+    const int32_t* channels[3];
+    for (int k = 0; k < 3; ++k) channels[k] = slots + size_t(outputs_[k]) * Block;
+    alignas(32) uint32_t padded[Block];
+    const bool avx2 = level == ExprSimdLevel::Avx2;
+    for (int column = 0; column < job.width; column += Block) {
+        const int count = job.width - column < Block ? job.width - column : Block;
+        block.column = column;
+        block.pixels = job.source + column;
+        if (count < Block) {
+            std::memcpy(padded, job.source + column, size_t(count) * 4);
+            std::memset(padded + count, 0, size_t(Block - count) * 4);
+            block.pixels = padded;
+        }
+        if (avx2) {
+            RunAvx2(steps_, block);
+            WriteAvx2(channels, job.source + column, job.destination + column, count, job.tagMask);
+        } else {
+            RunSse2(steps_, block);
+            WriteSse2(channels, job.source + column, job.destination + column, count, job.tagMask);
+        }
+    }
+}

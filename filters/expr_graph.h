@@ -31,6 +31,9 @@ enum Op : uint8_t {
     Select,
     // Sum of the nine neighbours' channel bytes times uniform weights.
     Convolve,
+    // Division of a dividend known to be small and not negative by a positive
+    // constant, as a multiplication and a shift (made by the vector routine).
+    ScaledQuotient,
 };
 }  // namespace ExprNode
 

@@ -1,5 +1,7 @@
 #include "expr_simd.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -126,6 +128,7 @@ __attribute__((always_inline)) inline void RunSteps(const std::vector<ExprVector
             case N::Complement: v = ~l; break;
             case N::Negate: v = 0u - l; break;
             case N::Select: v = QX_PICK(sl != 0, r, QX_LOAD(c + i)); break;
+            case N::ScaledQuotient: v = (l * uint32_t(step.value)) >> step.shift; break;
             default: v = U{}; break;
             }
             QX_STORE(out + i, v);
@@ -196,6 +199,90 @@ private:
     int32_t* data_;
 };
 
+// The values a node can take, as far as its operands tell.
+struct Bounds {
+    int64_t low = INT32_MIN, high = INT32_MAX;
+};
+
+Bounds Within(int64_t low, int64_t high) {
+    if (low < INT32_MIN || high > INT32_MAX) return {};
+    return {low, high};
+}
+
+Bounds BoundsOf(const ExprGraph& graph, const std::vector<Bounds>& known, const ExprGraphNode& node) {
+    auto arg = [&](int k) { return known[size_t(node.args[k])]; };
+    auto constant = [&](int k) { return graph.nodes[size_t(node.args[k])].op == N::Const; };
+    switch (node.op) {
+    case N::Const: return {node.value, node.value};
+    case N::PixelR:
+    case N::PixelG:
+    case N::PixelB: return {0, 255};
+    case N::Column:
+    case N::Row: return {0, INT32_MAX};
+    case N::LogicalOr:
+    case N::LogicalAnd:
+    case N::Equal:
+    case N::NotEqual:
+    case N::Less:
+    case N::LessEqual:
+    case N::Greater:
+    case N::GreaterEqual:
+    case N::Not: return {0, 1};
+    case N::Add: return Within(arg(0).low + arg(1).low, arg(0).high + arg(1).high);
+    case N::Sub: return Within(arg(0).low - arg(1).high, arg(0).high - arg(1).low);
+    case N::Mul: {
+        const Bounds a = arg(0), b = arg(1);
+        const int64_t p[4] = {a.low * b.low, a.low * b.high, a.high * b.low, a.high * b.high};
+        return Within(std::min({p[0], p[1], p[2], p[3]}), std::max({p[0], p[1], p[2], p[3]}));
+    }
+    case N::And:
+        if (arg(0).low >= 0) return {0, arg(0).high};
+        if (arg(1).low >= 0) return {0, arg(1).high};
+        return {};
+    case N::ShiftRightSigned:
+        if (!constant(1)) return {};
+        return {arg(0).low >> (graph.nodes[size_t(node.args[1])].value & 31),
+                arg(0).high >> (graph.nodes[size_t(node.args[1])].value & 31)};
+    case N::Min: return {std::min(arg(0).low, arg(1).low), std::min(arg(0).high, arg(1).high)};
+    case N::Max: return {std::max(arg(0).low, arg(1).low), std::max(arg(0).high, arg(1).high)};
+    case N::Select: return {std::min(arg(1).low, arg(2).low), std::max(arg(1).high, arg(2).high)};
+    case N::Div: {
+        const int32_t d = constant(1) ? graph.nodes[size_t(node.args[1])].value : 0;
+        if (d <= 0 || arg(0).low < 0) return {};
+        return {arg(0).low / d, arg(0).high / d};
+    }
+    case N::Convolve: {
+        int64_t low = 0, high = 0;
+        for (int k = 0; k < 9; ++k) {
+            if (!constant(k)) return {};
+            const int64_t w = graph.nodes[size_t(node.args[k])].value;
+            low += std::min<int64_t>(0, 255 * w);
+            high += std::max<int64_t>(0, 255 * w);
+        }
+        return Within(low, high);
+    }
+    default: return {};
+    }
+}
+
+// Factor and shift with (a * factor) >> shift == a / divisor for every a in
+// 0..largest, the product staying within 32 bits; false when there are none.
+// Exact when the factor's excess over 2^shift / divisor, times largest, stays
+// below 2^shift / divisor.
+bool ScaledDivision(int64_t largest, int64_t divisor, uint32_t& factor, int& shift) {
+    for (int s = 0; s < 32; ++s) {
+        const uint64_t power = uint64_t(1) << s;
+        const uint64_t m = (power + uint64_t(divisor) - 1) / uint64_t(divisor);
+        const uint64_t excess = m * uint64_t(divisor) - power;
+        if (excess * uint64_t(largest) < power && m * uint64_t(largest) <= 0xFFFFFFFFu) {
+            factor = uint32_t(m);
+            shift = s;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ExprSimdLevel SetExprSimdLevel(ExprSimdLevel level) {
@@ -236,10 +323,21 @@ ExprVectorRoutine::ExprVectorRoutine(ExprGraph graph) : graph_(std::move(graph))
             slot_[n] = slots_++;
             if (!graph_.nodes[n].varying) broadcast_.push_back(int(n));
         }
+    std::vector<Bounds> bounds(count);
+    for (size_t n = 0; n < count; ++n) bounds[n] = BoundsOf(graph_, bounds, graph_.nodes[n]);
     for (size_t n = 0; n < count; ++n) {
         const ExprGraphNode& node = graph_.nodes[n];
         if (!node.varying) continue;
         Step step{node.op, slot_[n], {}, node.value};
+        if (node.op == N::Div && graph_.nodes[size_t(node.args[1])].op == N::Const &&
+            bounds[size_t(node.args[0])].low >= 0) {
+            const int32_t divisor = graph_.nodes[size_t(node.args[1])].value;
+            uint32_t factor;
+            if (divisor > 0 && ScaledDivision(bounds[size_t(node.args[0])].high, divisor, factor, step.shift)) {
+                step.op = N::ScaledQuotient;
+                step.value = int32_t(factor);
+            }
+        }
         for (int k = 0; k < 9; ++k) {
             int a = node.args[k];
             step.args[k] = a < 0 ? -1 : node.op == N::Convolve ? a : slot_[size_t(a)];

@@ -34,6 +34,7 @@ public:
         int target;        // slot
         int args[9];       // slots (Convolve: uniform value indices)
         int32_t value;
+        int shift = 0;     // ScaledQuotient: value is the factor
     };
 
 private:

@@ -66,6 +66,10 @@ const char* const Formulas[] = {
     "r * 0x1000000 % (x % 3 - 1)",
     "(r - 128) % (g % 5 - 2)",
     "-r / 7 + (b - 200) % 9 + (x - 60) / -4",
+    // Small dividends by constants, as multiplications.
+    "(r * 3 + g) / 7 + (r + g + b + 1000) / 255",
+    "r * g * b / 12345 + (r << 3 & 2047) / 6 + min(r, 77) * 1000 / 13 + (y & 255) / 3",
+    "cnv(1,1,1,1,1,1,1,1,1,9)",
     "cnv(1,2,1,2,4,2,1,2,1,16)",
     "cnv(-1,-1,-1,-1,9,-1,-1,-1,-1,0)",    // divisor 0: the plain sum
     "cnv(y,1,X,1,1,1,1,1,Y,y - 1)",        // weights and divisor from the row

@@ -70,13 +70,15 @@ __attribute__((always_inline)) inline void RunSteps(const std::vector<ExprVector
         const int32_t* c = step.args[2] >= 0 ? job.slots + size_t(step.args[2]) * Block : a;
         if (step.op == N::Convolve) {
             const int shift = 16 - 8 * step.value;
+            uint32_t weights[9];
+            for (int k = 0; k < 9; ++k) weights[k] = uint32_t(job.uniforms[step.args[k]]);
             for (int i = 0; i < Block; i += W) {
                 const int column = job.column + i;
                 if (column >= 1 && column + W < job.width) {
                     U sum = {};
                     for (int k = 0; k < 9; ++k) {
                         U p = QX_LOAD(job.rows[k / 3] + column - 1 + k % 3);
-                        sum += uint32_t(job.uniforms[step.args[k]]) * ((p >> shift) & 255u);
+                        sum += weights[k] * ((p >> shift) & 255u);
                     }
                     QX_STORE(out + i, sum);
                 } else {
@@ -98,41 +100,48 @@ __attribute__((always_inline)) inline void RunSteps(const std::vector<ExprVector
             }
             continue;
         }
-        for (int i = 0; i < Block; i += W) {
-            const U l = QX_LOAD(a + i), r = QX_LOAD(b + i);
-            const S sl = S(l), sr = S(r);
-            U v;
-            switch (step.op) {
-            case N::Or: v = l | r; break;
-            case N::LogicalOr: v = QX_TRUTH((l | r) != 0); break;
-            case N::Xor: v = l ^ r; break;
-            case N::And: v = l & r; break;
-            case N::LogicalAnd: v = QX_TRUTH((l & r) != 0); break;
-            case N::Equal: v = QX_TRUTH(sl == sr); break;
-            case N::NotEqual: v = QX_TRUTH(sl != sr); break;
-            case N::Less: v = QX_TRUTH(sl < sr); break;
-            case N::ShiftLeft: v = l << (r & 31u); break;
-            case N::LessEqual: v = QX_TRUTH(sl <= sr); break;
-            case N::Greater: v = QX_TRUTH(sl > sr); break;
-            case N::ShiftRight: v = l >> (r & 31u); break;
-            case N::GreaterEqual: v = QX_TRUTH(sl >= sr); break;
-            case N::Add: v = l + r; break;
-            case N::Sub: v = l - r; break;
-            case N::Mul: v = l * r; break;
-            case N::Div: v = QX_QUOTIENT(l, r); break;
-            case N::Mod: v = (l - QX_QUOTIENT(l, r) * r) & U(sr != 0); break;
-            case N::ShiftRightSigned: v = U(sl >> S(r & 31u)); break;
-            case N::Min: v = QX_PICK(sl < sr, l, r); break;
-            case N::Max: v = QX_PICK(sl > sr, l, r); break;
-            case N::Not: v = QX_TRUTH(sl == 0); break;
-            case N::Complement: v = ~l; break;
-            case N::Negate: v = 0u - l; break;
-            case N::Select: v = QX_PICK(sl != 0, r, QX_LOAD(c + i)); break;
-            case N::ScaledQuotient: v = (l * uint32_t(step.value)) >> step.shift; break;
-            default: v = U{}; break;
-            }
-            QX_STORE(out + i, v);
+        // One loop per operation, so that the choice is made once per block.
+#define QX_LANES(expr)                                                 \
+    for (int i = 0; i < Block; i += W) {                               \
+        const U l = QX_LOAD(a + i), r = QX_LOAD(b + i);                \
+        const S sl = S(l), sr = S(r);                                  \
+        (void)sl;                                                      \
+        (void)sr;                                                      \
+        QX_STORE(out + i, (expr));                                     \
+    }                                                                  \
+    break
+        const uint32_t factor = uint32_t(step.value);
+        const int shift = step.shift;
+        switch (step.op) {
+        case N::Or: QX_LANES(l | r);
+        case N::LogicalOr: QX_LANES(QX_TRUTH((l | r) != 0));
+        case N::Xor: QX_LANES(l ^ r);
+        case N::And: QX_LANES(l & r);
+        case N::LogicalAnd: QX_LANES(QX_TRUTH((l & r) != 0));
+        case N::Equal: QX_LANES(QX_TRUTH(sl == sr));
+        case N::NotEqual: QX_LANES(QX_TRUTH(sl != sr));
+        case N::Less: QX_LANES(QX_TRUTH(sl < sr));
+        case N::ShiftLeft: QX_LANES(l << (r & 31u));
+        case N::LessEqual: QX_LANES(QX_TRUTH(sl <= sr));
+        case N::Greater: QX_LANES(QX_TRUTH(sl > sr));
+        case N::ShiftRight: QX_LANES(l >> (r & 31u));
+        case N::GreaterEqual: QX_LANES(QX_TRUTH(sl >= sr));
+        case N::Add: QX_LANES(l + r);
+        case N::Sub: QX_LANES(l - r);
+        case N::Mul: QX_LANES(l * r);
+        case N::Div: QX_LANES(QX_QUOTIENT(l, r));
+        case N::Mod: QX_LANES((l - QX_QUOTIENT(l, r) * r) & U(sr != 0));
+        case N::ShiftRightSigned: QX_LANES(U(sl >> S(r & 31u)));
+        case N::Min: QX_LANES(QX_PICK(sl < sr, l, r));
+        case N::Max: QX_LANES(QX_PICK(sl > sr, l, r));
+        case N::Not: QX_LANES(QX_TRUTH(sl == 0));
+        case N::Complement: QX_LANES(~l);
+        case N::Negate: QX_LANES(0u - l);
+        case N::Select: QX_LANES(QX_PICK(sl != 0, r, QX_LOAD(c + i)));
+        case N::ScaledQuotient: QX_LANES((l * factor) >> shift);
+        default: break;
         }
+#undef QX_LANES
     }
 }
 

@@ -87,16 +87,18 @@ __attribute__((always_inline)) inline void RunSteps(const std::vector<ExprVector
             }
             continue;
         }
-        if (step.op <= N::Column) {
-            for (int i = 0; i < Block; i += W) {
-                U v;
-                if (step.op == N::Column) {
-                    for (int j = 0; j < W; ++j) v[j] = uint32_t(job.column + i + j);
-                } else {
-                    const int shift = step.op == N::PixelR ? 16 : step.op == N::PixelG ? 8 : 0;
-                    v = (QX_LOAD(job.pixels + i) >> shift) & 255u;
-                }
-                QX_STORE(out + i, v);
+        if (step.op == N::Column) {
+            U v;
+            for (int j = 0; j < W; ++j) v[j] = uint32_t(job.column + j);
+            for (int i = 0; i < Block; i += W, v += uint32_t(W)) QX_STORE(out + i, v);
+            continue;
+        }
+        if (step.op <= N::PixelB) {
+            const uint32_t* pixels = job.pixels;
+            switch (step.op) {
+            case N::PixelR: for (int i = 0; i < Block; i += W) QX_STORE(out + i, QX_LOAD(pixels + i) >> 16 & 255u); break;
+            case N::PixelG: for (int i = 0; i < Block; i += W) QX_STORE(out + i, QX_LOAD(pixels + i) >> 8 & 255u); break;
+            default: for (int i = 0; i < Block; i += W) QX_STORE(out + i, QX_LOAD(pixels + i) & 255u); break;
             }
             continue;
         }
@@ -152,8 +154,17 @@ __attribute__((always_inline)) inline void WriteBlock(const int32_t* const chann
     typedef uint32_t U __attribute__((vector_size(W * 4)));
     typedef int32_t S __attribute__((vector_size(W * 4)));
     int i = 0;
+    const bool grey = channels[0] == channels[1] && channels[1] == channels[2];
     for (; i + W <= count; i += W) {
-        U packed = QX_CLAMP(QX_LOAD(channels[0] + i)) << 16 | QX_CLAMP(QX_LOAD(channels[1] + i)) << 8 | QX_CLAMP(QX_LOAD(channels[2] + i));
+        U packed;
+        if (grey) {
+            // One value in all three channels: clamped once.
+            packed = QX_CLAMP(QX_LOAD(channels[0] + i));
+            packed |= packed << 8 | packed << 16;
+        } else {
+            packed = QX_CLAMP(QX_LOAD(channels[0] + i)) << 16 | QX_CLAMP(QX_LOAD(channels[1] + i)) << 8 |
+                     QX_CLAMP(QX_LOAD(channels[2] + i));
+        }
         U old = QX_LOAD(destination + i);
         U v = (old & PixelTag::TagMask) | packed;
         if (tagMask) {

@@ -55,14 +55,30 @@ int32_t ConvolveAt(const BlockJob& job, const ExprVectorRoutine::Step& step, int
      U(S(b) != 0))
 #define QX_CLAMP(v) ({ S c_ = S(v); c_ &= ~(c_ < 0); S h_ = c_ > 255; U((c_ & ~h_) | (255 & h_)); })
 
+// Vector types of W 32-bit lanes (and W doubles).
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<4> {
+    typedef uint32_t U __attribute__((vector_size(16)));
+    typedef int32_t S __attribute__((vector_size(16)));
+    typedef double D __attribute__((vector_size(32)));
+};
+template <>
+struct Lanes<8> {
+    typedef uint32_t U __attribute__((vector_size(32)));
+    typedef int32_t S __attribute__((vector_size(32)));
+    typedef double D __attribute__((vector_size(64)));
+};
+
 // The steps over one block, W lanes at a time. Inlined into one function per
 // instruction set, so that the same source gives the SSE2 and the AVX2 code.
 template <int W>
 __attribute__((always_inline)) inline void RunSteps(const std::vector<ExprVectorRoutine::Step>& steps,
                                                     const BlockJob& job) {
-    typedef uint32_t U __attribute__((vector_size(W * 4)));
-    typedef int32_t S __attribute__((vector_size(W * 4)));
-    typedef double D __attribute__((vector_size(W * 8)));
+    typedef typename Lanes<W>::U U;
+    typedef typename Lanes<W>::S S;
+    typedef typename Lanes<W>::D D;
     for (const ExprVectorRoutine::Step& step : steps) {
         int32_t* out = job.slots + size_t(step.target) * Block;
         const int32_t* a = step.args[0] >= 0 ? job.slots + size_t(step.args[0]) * Block : out;
@@ -151,8 +167,8 @@ __attribute__((always_inline)) inline void RunSteps(const std::vector<ExprVector
 template <int W>
 __attribute__((always_inline)) inline void WriteBlock(const int32_t* const channels[3], const uint32_t* source,
                                                       uint32_t* destination, int count, uint32_t tagMask) {
-    typedef uint32_t U __attribute__((vector_size(W * 4)));
-    typedef int32_t S __attribute__((vector_size(W * 4)));
+    typedef typename Lanes<W>::U U;
+    typedef typename Lanes<W>::S S;
     int i = 0;
     const bool grey = channels[0] == channels[1] && channels[1] == channels[2];
     for (; i + W <= count; i += W) {

@@ -512,7 +512,7 @@ uint32_t ClampByte(int32_t v) { return v < 0 ? 0u : v > 255 ? 255u : uint32_t(v)
 
 // Which routine a whole run takes, and the pictures it runs on.
 struct RunSetup {
-    ExprSimdLevel level = ExprSimdLevel::Auto;
+    ExprSimdLevel level = ExprSimdLevel::Off;  // the generated scalar routine
     bool vectorOnly = false;  // formulas the vector routine takes
     int wideWidth = 9;        // every fourth picture up to this wide (the block tails)
 };
@@ -537,8 +537,8 @@ void CompareRandomRuns(uint32_t seed, int rounds, const RunSetup& setup = {}) {
     SelectionOnly environment;
     int formulas = 0, shared = 0, selected = 0, mismatches = 0;
     for (int round = 0; round < rounds && mismatches < 10; ++round) {
-        int width = 1 + int(gen.Pick(gen.Pick(4) == 0 ? uint32_t(setup.wideWidth) : 9u));
-        int height = 1 + int(gen.Pick(7));
+        const bool wide = setup.wideWidth > 9 && gen.Pick(4) == 0;
+        int width = 1 + int(gen.Pick(wide ? uint32_t(setup.wideWidth) : 9u)), height = 1 + int(gen.Pick(7));
         std::vector<uint32_t> image(size_t(width) * height);
         for (auto& p : image) p = gen.Any();
         int32_t sliders[8];

@@ -28,7 +28,7 @@ public:
         for (int k = count; k < 9; ++k) node.args[k] = -1;
         if (op == N::PixelR || op == N::PixelG || op == N::PixelB || op == N::Column || op == N::Convolve)
             node.varying = true;
-        if (op > N::Slider && op != N::Convolve && constant && count > 0) {
+        if (op >= N::Or && op <= N::Select && constant) {
             int32_t values[9] = {};
             for (int k = 0; k < count; ++k) values[k] = graph_.nodes[size_t(node.args[k])].value;
             return Constant(ExprEvaluate(op, values));
@@ -127,6 +127,15 @@ private:
         case W::dif: return Abs(Node(N::Sub, 0, {a[0], a[1]}));
         case W::add: return Node(N::Min, 0, {Node(N::Add, 0, {a[0], a[1]}), a[2]});
         case W::sub: return Node(N::Max, 0, {Node(N::Sub, 0, {a[0], a[1]}), a[2]});
+        case W::sin: return Node(N::Table, 0, {a[0]});
+        case W::cos: return Node(N::Table, 1, {a[0]});
+        case W::tan: return Node(N::Table, 2, {a[0]});
+        case W::r2x:
+        case W::r2y: {
+            // (radius * 512 cos or sin + 256) >> 9, arithmetic.
+            int product = Node(N::Mul, 0, {a[1], Node(N::Table, word == W::r2x ? 1 : 0, {a[0]})});
+            return Node(N::ShiftRightSigned, 0, {Node(N::Add, 0, {product, Constant(256)}), Constant(9)});
+        }
         case W::max: return Node(N::Max, 0, {a[0], a[1]});
         case W::min: return Node(N::Min, 0, {a[0], a[1]});
         case W::ctl:

@@ -31,6 +31,9 @@ enum Op : uint8_t {
     Select,
     // Sum of the nine neighbours' channel bytes times uniform weights.
     Convolve,
+    // An entry of the run's fixed tables: value 0 sine, 1 cosine, 2 tangent
+    // of the operand's angle.
+    Table,
     // Division of a dividend known to be small and not negative by a positive
     // constant, as a multiplication and a shift (made by the vector routine).
     ScaledQuotient,
@@ -40,7 +43,7 @@ enum Op : uint8_t {
 struct ExprGraphNode {
     ExprNode::Op op;
     bool varying;
-    int32_t value;   // Const: the value; Convolve: the channel
+    int32_t value;   // Const: the value; Convolve: the channel; Table: which
     int args[9];     // operand nodes (Convolve: the nine weights)
 };
 
@@ -52,6 +55,6 @@ struct ExprGraph {
     static std::optional<ExprGraph> Build(const std::vector<ExprItem>* channels[3]);
 };
 
-// One node's value from its operands' values (at most nine). Leaves other
-// than Const are not evaluated here.
+// One node's value from its operands' values (at most nine), for the
+// operators and Select; leaves, Convolve and Table need the run.
 int32_t ExprEvaluate(ExprNode::Op op, const int32_t* a);

@@ -27,9 +27,15 @@ struct BlockJob {
     const int32_t* uniforms;      // the value of each node that does not vary along the row
     const uint32_t* pixels;       // Block source pixels (zero past the row's end)
     const uint32_t* rows[3];      // the rows above, at and below, clamped
+    const FilterContext* context; // its tables
     int column;                   // of the block's first pixel
     int width;
 };
+
+// The table a Table node reads, indexed by the angle's low ten bits.
+const int32_t* TableOf(const FilterContext& context, int32_t which) {
+    return which == 2 ? context.tanTable : context.sinTable + (which == 1 ? 256 : 0);
+}
 
 int32_t ConvolveAt(const BlockJob& job, const ExprVectorRoutine::Step& step, int column) {
     const int shift = 16 - 8 * step.value;
@@ -101,6 +107,11 @@ __attribute__((always_inline)) inline void RunSteps(const std::vector<ExprVector
                     for (int j = 0; j < W; ++j) out[i + j] = ConvolveAt(job, step, column + j);
                 }
             }
+            continue;
+        }
+        if (step.op == N::Table) {
+            const int32_t* table = TableOf(*job.context, step.value);
+            for (int i = 0; i < Block; ++i) out[i] = table[a[i] & 1023];
             continue;
         }
         if (step.op == N::Column) {
@@ -400,6 +411,7 @@ void ExprVectorRoutine::Row(const ExprRowJob& job, ExprSimdLevel level) const {
         case N::Width: uniforms[size_t(n)] = context.X; break;
         case N::Height: uniforms[size_t(n)] = context.Y; break;
         case N::Slider: uniforms[size_t(n)] = context.ctl[values[0] & 7]; break;
+        case N::Table: uniforms[size_t(n)] = TableOf(context, node.value)[values[0] & 1023]; break;
         default: uniforms[size_t(n)] = ExprEvaluate(node.op, values); break;
         }
     }
@@ -410,7 +422,7 @@ void ExprVectorRoutine::Row(const ExprRowJob& job, ExprSimdLevel level) const {
         for (int i = 0; i < Block; ++i) slot[i] = uniforms[size_t(n)];
     }
 
-    BlockJob block{slots, uniforms.data(), nullptr, {}, 0, job.width};
+    BlockJob block{slots, uniforms.data(), nullptr, {}, &context, 0, job.width};
     for (int k = 0; k < 3; ++k) {
         int row = y + k - 1;
         row = row < 0 ? 0 : row > context.Y - 1 ? context.Y - 1 : row;

@@ -127,8 +127,10 @@ public:
         } else if (vectorOnly) {
             n->kind = Node::Func;
             static const int functions[] = {ExprWord::abs, ExprWord::add, ExprWord::sub, ExprWord::dif,
-                                            ExprWord::max, ExprWord::min, ExprWord::ctl, ExprWord::cnv};
-            n->op = functions[Pick(8)];
+                                            ExprWord::max, ExprWord::min, ExprWord::ctl, ExprWord::cnv,
+                                            ExprWord::sin, ExprWord::cos, ExprWord::tan, ExprWord::r2x,
+                                            ExprWord::r2y};
+            n->op = functions[Pick(13)];
             int count = ExprWord::Info(n->op).arguments;
             // Weights and the slider number that do not change along a row.
             bool uniform = n->op == ExprWord::ctl;

@@ -79,6 +79,7 @@ const char* const Formulas[] = {
     "ctl(y) + ctl(2) - (y, x)",
     "add(r, g, 200) - sub(b, x, 10) + (r > g && g >= b) * 100 + !(x ^ y) - ~(z | Z)",
     "(c >> 2) * (0xFFFFFFFF >> x) + (c << 28 >> y)",
+    "sin(x * 9 - r) / 2 + cos(y) - tan(x + 4 * g) + r2x(b * x, r) + r2y(y, x - 40)",
 };
 
 struct Picture {
@@ -117,7 +118,7 @@ TEST_P(ExprSimdRun, MatchesTheScalarRoutineBitForBit) {
 // Formulas with run state, or with functions the vector routine has no lanes
 // for, keep the scalar routine.
 TEST(ExprSimd, FormulasWithoutAGraphKeepTheScalarRoutine) {
-    const char* const formulas[] = {"r + rnd(0, 4)", "put(r, 1), get(1)", "sqr(r)", "sin(x)", "c2d(x, y)",
+    const char* const formulas[] = {"r + rnd(0, 4)", "put(r, 1), get(1)", "sqr(r)", "c2d(x, y)", "c2m(x, y)",
                                     "src(x + 1, y, z)", "d", "m", "ctl(x)", "cnv(r,1,1,1,1,1,1,1,1,9)"};
     ExprCompiler compiler;
     for (const char* formula : formulas) {

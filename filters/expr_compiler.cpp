@@ -29,10 +29,11 @@ std::shared_ptr<const ExprExecutable> ExprCode::Executable() const {
         for (int n = 1; n < 3; ++n)
             for (int k = 0; k < n && sameAs[n] < 0; ++k)
                 if (pure_[n] && pure_[k] && blocks_[1 + n] == blocks_[1 + k]) sameAs[n] = k;
-        sealed_ = std::make_shared<ExprExecutable>(
+        auto executable = std::make_shared<ExprExecutable>(
             std::vector<const std::vector<uint8_t>*>{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]}, sameAs);
         const std::vector<ExprItem>* items[3] = {&items_[0], &items_[1], &items_[2]};
-        std::const_pointer_cast<ExprExecutable>(sealed_)->vector = ExprVectorRoutine::Build(items);
+        executable->vector = ExprVectorRoutine::Build(items);
+        sealed_ = std::move(executable);
     }
     return sealed_;
 }

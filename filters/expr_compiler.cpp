@@ -32,9 +32,12 @@ std::shared_ptr<const ExprExecutable> ExprCode::Executable() const {
             for (int k = 0; k < n && sameAs[n] < 0; ++k)
                 if (pure_[n] && pure_[k] && blocks_[1 + n] == blocks_[1 + k]) sameAs[n] = k;
         const ExprMarks* marks[3] = {&marks_[0], &marks_[1], &marks_[2]};
-        sealed_ = std::make_shared<ExprExecutable>(
+        auto executable = std::make_shared<ExprExecutable>(
             std::vector<const std::vector<uint8_t>*>{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]}, sameAs,
             marks);
+        const std::vector<ExprItem>* items[3] = {&items_[0], &items_[1], &items_[2]};
+        executable->vector = ExprVectorRoutine::Build(items);
+        sealed_ = std::move(executable);
     }
     return sealed_;
 }
@@ -84,6 +87,7 @@ void ExprCompiler::BeginChannelCode(std::vector<uint8_t>& block) {
     block_ = &block;
     gen_.emplace(block);
     gen_->ChannelHead();
+    code_.Items(channel_).clear();
     spaceLeft_ = BlockSpace;
     top_ = -1;
     openConditions_ = 0;
@@ -99,6 +103,7 @@ int ExprCompiler::EmitConstant(int32_t value) {
     if (size > spaceLeft_) return -1;
     spaceLeft_ -= size;
     gen_->Constant(value);
+    code_.Items(channel_).push_back({ExprItem::Constant, value});
     return 0;
 }
 
@@ -120,6 +125,7 @@ int ExprCompiler::EmitOperator(int piece) {
         gen_->Operator(piece);
         break;
     }
+    code_.Items(channel_).push_back({ExprItem::Operator, piece});
     spaceLeft_ -= size;
     return 0;
 }
@@ -129,6 +135,7 @@ int ExprCompiler::EmitWord(int index) {
     if (size == 0 || size > spaceLeft_) return -1;
     spaceLeft_ -= size;
     gen_->Word(index, channel_);
+    code_.Items(channel_).push_back({ExprItem::Word, index});
     return 0;
 }
 

@@ -11,7 +11,9 @@
 #include "expr_block_abi.h"
 #include "expr_code_memory.h"
 #include "expr_codegen.h"
+#include "expr_graph.h"
 #include "expr_row.h"
+#include "expr_simd.h"
 #include "expr_tokens.h"
 
 // The sealed, callable form of the four code blocks, with the row routine
@@ -24,6 +26,8 @@ struct ExprExecutable {
     ExprPrologueFn prologue;
     ExprChannelFn channel[3];
     ExprRowFn row;
+    // The vector form of the same filter, when its formulas have one.
+    std::unique_ptr<const ExprVectorRoutine> vector;
 };
 
 // The four code blocks: prologue, red, green, blue.
@@ -42,6 +46,8 @@ public:
     // What the row routine may use of a channel's block (splits only for a pure channel).
     void SetMarks(int channel, ExprMarks marks) { marks_[channel] = std::move(marks); }
     const ExprMarks& Marks(int channel) const { return marks_[channel]; }
+    // The steps each channel was compiled from, for the vector routine.
+    std::vector<ExprItem>& Items(int channel) { return items_[channel]; }
     // The blocks in executable memory. Holders keep their copy alive even when
     // the blocks are compiled again meanwhile.
     std::shared_ptr<const ExprExecutable> Executable() const;
@@ -50,6 +56,7 @@ private:
     std::vector<uint8_t> blocks_[4];
     bool pure_[3] = {};
     ExprMarks marks_[3];
+    std::vector<ExprItem> items_[3];
     mutable std::shared_ptr<const ExprExecutable> sealed_;
 };
 

@@ -40,12 +40,16 @@ void RunExpressionFilter(const ExprCode& code, FilterContext& context, const int
     const bool progress = showProgress && environment;
     if (progress) environment->ProgressStart("Procin", height);
 
+    const ExprSimdLevel level = run->vector ? ActiveExprSimdLevel() : ExprSimdLevel::Off;
     ExprRowJob job{nullptr, nullptr, &context, width, selection ? PixelTag::Selected : 0u};
     for (int y = 0; y < height; ++y) {
         job.source = first + ptrdiff_t(y) * source.stride;
         job.destination = destination.At(destination.bounds.left, destination.bounds.top + y);
         context.y = y;
-        run->row(&job);
+        if (level != ExprSimdLevel::Off)
+            run->vector->Row(job, level);
+        else
+            run->row(&job);
         if (progress && !environment->ProgressStep(y)) break;
     }
     if (progress) environment->ProgressEnd();

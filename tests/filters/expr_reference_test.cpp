@@ -11,6 +11,7 @@
 
 #include "expr_probe.h"
 #include "expr_run.h"
+#include "expr_simd.h"
 
 namespace {
 
@@ -93,6 +94,13 @@ public:
         if (choice == 0) {
             n->kind = Node::Const;
             n->value = Constant();
+        } else if (choice == 1 && vectorOnly) {
+            n->kind = Node::Var;
+            static const int vars[] = {ExprWord::r, ExprWord::g, ExprWord::b, ExprWord::a, ExprWord::c,
+                                       ExprWord::x, ExprWord::y, ExprWord::X, ExprWord::Y, ExprWord::i,
+                                       ExprWord::u, ExprWord::v, ExprWord::z, ExprWord::Z, ExprWord::dmin,
+                                       ExprWord::D, ExprWord::mmin};
+            n->op = vars[Pick(17)];
         } else if (choice == 1) {
             n->kind = Node::Var;
             static const int vars[] = {ExprWord::r, ExprWord::g, ExprWord::b, ExprWord::a, ExprWord::c,
@@ -116,12 +124,36 @@ public:
             n->kind = Node::Comma;
             n->args.push_back(Make(depth - 1));
             n->args.push_back(Make(depth - 1));
+        } else if (vectorOnly) {
+            n->kind = Node::Func;
+            static const int functions[] = {ExprWord::abs, ExprWord::add, ExprWord::sub, ExprWord::dif,
+                                            ExprWord::max, ExprWord::min, ExprWord::ctl, ExprWord::cnv,
+                                            ExprWord::sin, ExprWord::cos, ExprWord::tan, ExprWord::r2x,
+                                            ExprWord::r2y};
+            n->op = functions[Pick(13)];
+            int count = ExprWord::Info(n->op).arguments;
+            // Weights and the slider number that do not change along a row.
+            bool uniform = n->op == ExprWord::ctl;
+            for (int k = 0; k < count; ++k)
+                n->args.push_back(uniform || (n->op == ExprWord::cnv && k < 9) ? MakeUniform() : Make(depth - 1));
         } else {
             n->kind = Node::Func;
             n->op = ExprWord::abs + int(Pick(ExprWord::Count - ExprWord::abs));
             int count = ExprWord::Info(n->op).arguments;
             for (int k = 0; k < count; ++k) n->args.push_back(Make(n->op == ExprWord::cnv ? 0 : depth - 1));
         }
+        return n;
+    }
+
+    // A constant or a variable that stays the same along a row.
+    std::unique_ptr<Node> MakeUniform() {
+        auto n = std::make_unique<Node>();
+        static const int vars[] = {ExprWord::y, ExprWord::X, ExprWord::Y, ExprWord::Z, ExprWord::D};
+        n->kind = Pick(3) == 0 ? Node::Var : Node::Const;
+        if (n->kind == Node::Var)
+            n->op = vars[Pick(5)];
+        else
+            n->value = Constant();
         return n;
     }
 
@@ -147,6 +179,7 @@ public:
 
     uint32_t Pick(uint32_t n) { return uint32_t(rng_() % n); }
     bool compact = false;  // short texts: no blanks, small constants
+    bool vectorOnly = false;  // only the words the vector routine takes
     uint32_t Any() { return uint32_t(rng_()); }
 
 private:
@@ -479,14 +512,35 @@ bool UsesRunState(const Node& n) {
 
 uint32_t ClampByte(int32_t v) { return v < 0 ? 0u : v > 255 ? 255u : uint32_t(v); }
 
-void CompareRandomRuns(uint32_t seed, int rounds) {
+// Which routine a whole run takes, and the pictures it runs on.
+struct RunSetup {
+    ExprSimdLevel level = ExprSimdLevel::Off;  // the generated scalar routine
+    bool vectorOnly = false;  // formulas the vector routine takes
+    int wideWidth = 9;        // every fourth picture up to this wide (the block tails)
+};
+
+// Sets the vector level for one test and puts the previous one back.
+class ScopedSimdLevel {
+public:
+    explicit ScopedSimdLevel(ExprSimdLevel level) : previous_(SetExprSimdLevel(level)) {}
+    ~ScopedSimdLevel() { SetExprSimdLevel(previous_); }
+
+private:
+    ExprSimdLevel previous_;
+};
+
+void CompareRandomRuns(uint32_t seed, int rounds, const RunSetup& setup = {}) {
+    ScopedSimdLevel level(setup.level);
     Generator gen(seed);
+    gen.vectorOnly = setup.vectorOnly;
+    int vectorised = 0;
     ExprCompiler compiler;
     auto context = std::make_unique<FilterContext>();
     SelectionOnly environment;
     int formulas = 0, shared = 0, selected = 0, mismatches = 0;
     for (int round = 0; round < rounds && mismatches < 10; ++round) {
-        int width = 1 + int(gen.Pick(9)), height = 1 + int(gen.Pick(7));
+        const bool wide = setup.wideWidth > 9 && gen.Pick(4) == 0;
+        int width = 1 + int(gen.Pick(wide ? uint32_t(setup.wideWidth) : 9u)), height = 1 + int(gen.Pick(7));
         std::vector<uint32_t> image(size_t(width) * height);
         for (auto& p : image) p = gen.Any();
         int32_t sliders[8];
@@ -515,6 +569,7 @@ void CompareRandomRuns(uint32_t seed, int rounds) {
             }
         environment.selection = gen.Pick(3) == 0;
         RunExpressionFilter(compiler.Code(), *context, sliders, source, destination, false, &environment);
+        vectorised += compiler.Code().Executable()->vector != nullptr;
 
         std::unique_ptr<Reference> references[3];
         for (int n = 0; n < 3; ++n)
@@ -548,9 +603,28 @@ void CompareRandomRuns(uint32_t seed, int rounds) {
     EXPECT_GT(formulas, 3000);
     EXPECT_GT(shared, 500);
     EXPECT_GT(selected, 1000);
+    if (setup.vectorOnly) EXPECT_EQ(vectorised, formulas);
 }
 
 TEST(ExprReference, RandomExpressionsMatchOverWholeRuns) { CompareRandomRuns(19, 4000); }
+
+// The same through the vector routine at each width, on formulas it takes and
+// on pictures wider than its blocks.
+class ExprVectorReference : public testing::TestWithParam<ExprSimdLevel> {};
+
+TEST_P(ExprVectorReference, RandomExpressionsMatchOverWholeRuns) {
+    CompareRandomRuns(23, 4000, {GetParam(), true, 300});
+}
+
+TEST_P(ExprVectorReference, MixedFormulasMatchOverWholeRuns) {
+    CompareRandomRuns(29, 4000, {GetParam(), false, 140});
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ExprVectorReference,
+                         testing::Values(ExprSimdLevel::Sse2, ExprSimdLevel::Avx2),
+                         [](const testing::TestParamInfo<ExprSimdLevel>& info) {
+                             return std::string(info.param == ExprSimdLevel::Sse2 ? "Sse2" : "Avx2");
+                         });
 
 // The angle of c2d and d against the x87 arctangent: a grid round the origin,
 // pairs placed right at the rounding boundaries between two results (where a

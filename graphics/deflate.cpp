@@ -45,6 +45,12 @@ constexpr int kLazyEnough = 16;
 constexpr int kLinkSteps = kMaxChainSteps;
 // A 3-byte match further back than this costs more bits than three literals.
 constexpr int kFarThree = 4096;
+// The 4-byte chain link of a position that starts a run, which is on no
+// 4-byte chain: far enough to end any walk that meets it.
+constexpr uint16_t kOffChain = 0xFFFF;
+// How many of the last 4-byte groups of a match are weighed for the chain to
+// follow on.
+constexpr int kShiftsTried = 16;
 constexpr int kLiteralSymbols = 286;
 constexpr int kDistanceSymbols = 30;
 
@@ -199,6 +205,24 @@ struct Deflater::State {
         const uint16_t d = chain[position & kWindowMask];
         return d ? position - d : -1;
     }
+    // Of the 4-byte groups inside the match of `length` at c (that the
+    // position p being encoded has too), the one whose previous occurrence
+    // lies furthest back: following its chain skips the most candidates that
+    // cannot be longer. Groups inside runs are on no 4-byte chain.
+    int RarestShift(int32_t c, int length, int32_t p) const {
+        const int last = std::min(length - 4, p - 1 - c);
+        int shift = 0, far = 0;
+        for (int k = std::max(0, last - kShiftsTried + 1); k <= last; ++k) {
+            const uint16_t d = chain4[(c + k) & kWindowMask];
+            if (d == kOffChain) continue;
+            if (d == 0) return k;
+            if (d > far) {
+                far = d;
+                shift = k;
+            }
+        }
+        return shift;
+    }
     uint8_t At(int32_t position) const { return window[position & kRingMask]; }
     uint32_t Group(int32_t position) const {
         uint32_t v;
@@ -326,6 +350,7 @@ void Deflater::Process(int lookahead) {
         int key = b * 256 + run - 3;
         int32_t candidate = s.runHead[key];
         s.chain[slot] = State::Link(p, candidate);
+        s.chain4[slot] = kOffChain;
         s.runHead[key] = p;
         if (s.skip <= 0) {
             int k = run;
@@ -378,14 +403,22 @@ void Deflater::Process(int lookahead) {
                 // what is worth replacing it with as often.
                 int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
                 uint32_t end = s.Group(p + best - 3);
-                for (int32_t c = State::Next(s.chain4, p); c >= oldest && best < enough && steps-- > 0;
-                     c = State::Next(s.chain4, c)) {
-                    if (s.Group(c + best - 3) != end) continue;
-                    const int n = s.Agree(p, c, 0, L);
-                    if (n <= best) continue;
-                    best = length = n;
-                    from = c;
-                    end = s.Group(p + best - 3);
+                // Candidates are followed along the chain of the 4 bytes at
+                // `shift` into the match: any longer match shares them too.
+                int shift = 0;
+                for (int32_t c = State::Next(s.chain4, p); c >= oldest && best < enough && steps-- > 0;) {
+                    if (s.Group(c + best - 3) == end) {
+                        const int n = s.Agree(p, c, 0, L);
+                        if (n > best) {
+                            best = length = n;
+                            from = c;
+                            end = s.Group(p + best - 3);
+                            shift = s.RarestShift(c, best, p);
+                        }
+                    }
+                    const uint16_t d = s.chain4[(c + shift) & kWindowMask];
+                    if (d == 0) break;
+                    c -= d;
                 }
             }
             if (length == 0) {

@@ -31,13 +31,17 @@ constexpr int kMaxChainSteps = 1024;
 // The walk for a longer match stops after this many steps, or once a match
 // reaches kGoodEnough bytes (which is then also taken without trying the next
 // position). Both chosen by measuring the photo, screenshot and text inputs of
-// bench/deflate.cpp against the size and time of zlib's level 6.
-constexpr int kWalkSteps = 128;
+// bench/deflate.cpp against the size and time of zlib's level 6. Following the
+// rarest group of the match (RarestShift) reaches far enough back in fewer
+// steps: 44 of them give 0.965 of zlib's size on text where 128 gave 1.000;
+// on screen-like data below 40 lose to zlib.
+constexpr int kWalkSteps = 44;
 constexpr int kGoodEnough = 128;
 // Positions behind a run of equal bytes mostly continue alike (flat areas,
-// rows of a screen), so their walk gives up sooner: half the time on the
-// screenshot for 3-4% of zlib's size.
-constexpr int kRunWalkSteps = kWalkSteps / 2;
+// rows of a screen), so their walk gives up sooner than the 128 steps it
+// once shared with the others: half the time on the screenshot for 3-4% of
+// zlib's size.
+constexpr int kRunWalkSteps = 64;
 constexpr int kGoodLength = 8;
 constexpr int kLazyEnough = 16;
 // The walk for the nearest earlier position sharing 3 bytes, past others of

@@ -228,6 +228,48 @@ struct Deflater::State {
         return shift;
     }
     uint8_t At(int32_t position) const { return window[position & kRingMask]; }
+
+    struct Inserted {
+        int run;            // equal bytes from the position on (1 if none follow)
+        int32_t candidate;  // the head the position replaced: of its run, or of its 3-byte hash
+    };
+    // Puts position p (with `lookahead` bytes from it on) at the head of its
+    // chains: of its run if 3 or more equal bytes start there, otherwise of
+    // the hashes of its 3 and 4 bytes; a chain may hold other bytes of the
+    // same hash, so every candidate is checked.
+    Inserted Insert(int32_t p, int lookahead) {
+        const int L = lookahead;
+        const uint8_t b = At(p);
+        const int slot = int(p & kWindowMask);
+        int run;
+        if (carriedRun > 0) {
+            run = carriedRun;
+            if (run + 1 == L && At(p + run) == b) ++run;
+        } else {
+            run = 1;
+            while (run < L && At(p + run) == b) ++run;
+        }
+        int32_t candidate = -1;
+        if (run >= 3) {
+            const int key = b * 256 + run - 3;
+            candidate = runHead[key];
+            chain[slot] = Link(p, candidate);
+            chain4[slot] = kOffChain;
+            runHead[key] = p;
+        } else if (L > 2) {
+            const uint32_t group = Group(p);
+            const int key3 = int(((group & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits));
+            candidate = head3[key3];
+            chain[slot] = Link(p, candidate);
+            head3[key3] = p;
+            if (L > 3) {
+                const int key4 = int((group * 2654435761u) >> (32 - kHashBits));
+                chain4[slot] = Link(p, head4[key4]);
+                head4[key4] = p;
+            }
+        }
+        return {run, candidate};
+    }
     uint32_t Group(int32_t position) const {
         uint32_t v;
         std::memcpy(&v, window + (position & kRingMask), 4);
@@ -335,15 +377,20 @@ void Deflater::Process(int lookahead) {
     const int L = lookahead;
     const int32_t oldest = std::max<int32_t>(p + 1 - kWindow, 0);
     const uint8_t b = s.At(p);
-    const int slot = int(p & kWindowMask);
 
-    int run;
-    if (s.carriedRun > 0) {
-        run = s.carriedRun;
-        if (run + 1 == L && s.At(p + run) == b) ++run;
-    } else {
-        run = 1;
-        while (run < L && s.At(p + run) == b) ++run;
+    const bool runGoesOn = s.carriedRun > 0;  // the run of p - 1 reaches past p
+    const State::Inserted in = s.Insert(p, L);
+    const int run = in.run;
+    s.carriedRun = run - 1;
+    if (s.skip > 0) {
+        // Positions inside a match taken are only put on their chains: in one
+        // loop while the lookahead (and so L) stays the same.
+        for (;;) {
+            --s.skip;
+            ++s.processed;
+            if (s.skip == 0 || s.inputCount - s.processed <= 260 || s.processed - s.base >= kRebaseAt) return;
+            s.carriedRun = s.Insert(int32_t(s.processed - s.base), L).run - 1;
+        }
     }
 
     // Once a match is this long, searching on costs more than it can save.
@@ -351,119 +398,95 @@ void Deflater::Process(int lookahead) {
     int length = 0;
     int32_t from = -1;
     if (run >= 3) {
-        int key = b * 256 + run - 3;
-        int32_t candidate = s.runHead[key];
-        s.chain[slot] = State::Link(p, candidate);
-        s.chain4[slot] = kOffChain;
-        s.runHead[key] = p;
-        if (s.skip <= 0) {
-            int k = run;
-            while (candidate < oldest && k > 3) {
-                --k;
-                candidate = s.runHead[b * 256 + k - 3];
-            }
-            if (candidate >= oldest) {
-                length = k;
-                from = candidate;
-                if (k == run && run < enough) {
-                    // Longer matches share the run and must go on past it.
-                    int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kRunWalkSteps;
-                    uint32_t end = s.Group(p + length - 3);
-                    for (int32_t c = candidate; c >= oldest && length < enough && steps-- > 0;
-                         c = State::Next(s.chain, c)) {
-                        // The bytes that would make it longer first: they reject most.
-                        if (s.Group(c + length - 3) != end) continue;
-                        const int n = s.Agree(p, c, 0, L);
-                        if (n <= length) continue;
-                        length = n;
-                        from = c;
-                        end = s.Group(p + length - 3);
-                    }
+        int32_t candidate = in.candidate;
+        int k = run;
+        while (candidate < oldest && k > 3) {
+            --k;
+            candidate = s.runHead[b * 256 + k - 3];
+        }
+        if (candidate >= oldest) {
+            length = k;
+            from = candidate;
+            if (k == run && run < enough) {
+                // Longer matches share the run and must go on past it.
+                int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kRunWalkSteps;
+                uint32_t end = s.Group(p + length - 3);
+                for (int32_t c = candidate; c >= oldest && length < enough && steps-- > 0;
+                     c = State::Next(s.chain, c)) {
+                    // The bytes that would make it longer first: they reject most.
+                    if (s.Group(c + length - 3) != end) continue;
+                    const int n = s.Agree(p, c, 0, L);
+                    if (n <= length) continue;
+                    length = n;
+                    from = c;
+                    end = s.Group(p + length - 3);
                 }
             }
-            if (s.carriedRun > 0 && run >= length) {
-                length = run;
-                from = p - 1;
-            }
+        }
+        if (runGoesOn && run >= length) {
+            length = run;
+            from = p - 1;
         }
     } else if (L > 2) {
-        // Heads and chains by a hash of 3 and of 4 bytes; a chain may hold other
-        // bytes of the same hash, so every candidate is checked.
+        int32_t candidate = in.candidate;
         const uint32_t group = s.Group(p);
-        const int key3 = int(((group & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits));
-        int32_t candidate = s.head3[key3];
-        s.chain[slot] = State::Link(p, candidate);
-        s.head3[key3] = p;
-        int key4 = -1;
         if (L > 3) {
-            key4 = int((group * 2654435761u) >> (32 - kHashBits));
-            s.chain4[slot] = State::Link(p, s.head4[key4]);
-            s.head4[key4] = p;
-        }
-        if (s.skip <= 0) {
-            if (key4 >= 0) {
-                int best = 3;
-                // Behind a pending match of some length, a shorter walk finds
-                // what is worth replacing it with as often.
-                int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
-                uint32_t end = s.Group(p + best - 3);
-                // Candidates are followed along the chain of the 4 bytes at
-                // `shift` into the match: any longer match shares them too.
-                int shift = 0;
-                for (int32_t c = State::Next(s.chain4, p); c >= oldest && best < enough && steps-- > 0;) {
-                    if (s.Group(c + best - 3) == end) {
-                        const int n = s.Agree(p, c, 0, L);
-                        if (n > best) {
-                            best = length = n;
-                            from = c;
-                            end = s.Group(p + best - 3);
-                            shift = s.RarestShift(c, best, p);
-                        }
+            int best = 3;
+            // Behind a pending match of some length, a shorter walk finds
+            // what is worth replacing it with as often.
+            int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
+            uint32_t end = s.Group(p + best - 3);
+            // Candidates are followed along the chain of the 4 bytes at
+            // `shift` into the match: any longer match shares them too.
+            int shift = 0;
+            for (int32_t c = State::Next(s.chain4, p); c >= oldest && best < enough && steps-- > 0;) {
+                if (s.Group(c + best - 3) == end) {
+                    const int n = s.Agree(p, c, 0, L);
+                    if (n > best) {
+                        best = length = n;
+                        from = c;
+                        end = s.Group(p + best - 3);
+                        shift = s.RarestShift(c, best, p);
                     }
-                    const uint16_t d = s.chain4[(c + shift) & kWindowMask];
-                    if (d == 0) break;
-                    c -= d;
                 }
+                const uint16_t d = s.chain4[(c + shift) & kWindowMask];
+                if (d == 0) break;
+                c -= d;
             }
-            if (length == 0) {
-                // Only a near 3-byte match is worth taking (see kFarThree).
-                const int32_t nearest = std::max(oldest, p - kFarThree);
-                int steps = kLinkSteps;
-                while (candidate >= nearest && ((s.Group(candidate) ^ group) & 0xFFFFFF) != 0 && --steps > 0)
-                    candidate = State::Next(s.chain, candidate);
-                if (steps > 0 && candidate >= nearest) {
-                    length = 3;
-                    from = candidate;
-                }
+        }
+        if (length == 0) {
+            // Only a near 3-byte match is worth taking (see kFarThree).
+            const int32_t nearest = std::max(oldest, p - kFarThree);
+            int steps = kLinkSteps;
+            while (candidate >= nearest && ((s.Group(candidate) ^ group) & 0xFFFFFF) != 0 && --steps > 0)
+                candidate = State::Next(s.chain, candidate);
+            if (steps > 0 && candidate >= nearest) {
+                length = 3;
+                from = candidate;
             }
         }
     }
     int distance = length ? int(p - from) : 0;
 
-    if (s.skip > 0) {
-        --s.skip;
-    } else {
-        if (length == 3 && distance > kFarThree) length = 0;
-        if (s.pendingLength > 0 && length <= s.pendingLength) {
-            Match(s.pendingLength, s.pendingDistance);
-            s.skip = s.pendingLength - 2;
+    if (length == 3 && distance > kFarThree) length = 0;
+    if (s.pendingLength > 0 && length <= s.pendingLength) {
+        Match(s.pendingLength, s.pendingDistance);
+        s.skip = s.pendingLength - 2;
+        s.pendingLength = 0;
+    } else if (length > 0) {
+        if (s.pendingLength > 0) Literal(s.At(p - 1));
+        s.pendingLength = length;
+        s.pendingDistance = distance;
+        if (length >= std::min(L, kLazyEnough)) {
+            // Long enough: taken at once, without looking one byte further.
+            Match(length, distance);
+            s.skip = length - 1;
             s.pendingLength = 0;
-        } else if (length > 0) {
-            if (s.pendingLength > 0) Literal(s.At(p - 1));
-            s.pendingLength = length;
-            s.pendingDistance = distance;
-            if (length >= std::min(L, kLazyEnough)) {
-                // Long enough: taken at once, without looking one byte further.
-                Match(length, distance);
-                s.skip = length - 1;
-                s.pendingLength = 0;
-            }
-        } else {
-            Literal(b);
         }
+    } else {
+        Literal(b);
     }
     ++s.processed;
-    s.carriedRun = run - 1;
 }
 
 void Deflater::Literal(uint8_t value) {

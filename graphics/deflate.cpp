@@ -184,7 +184,7 @@ struct Deflater::State {
     int64_t processed = 0;
     int pendingLength = 0;
     int pendingDistance = 0;
-    int carriedRun = 0;
+    int carriedRun = 0;  // the last position's run less one: the next one's, short of its last byte
     int skip = 0;
     uint32_t literalCounts[288] = {};
     uint32_t distanceCounts[32] = {};
@@ -237,13 +237,14 @@ struct Deflater::State {
     // chains: of its run if 3 or more equal bytes start there, otherwise of
     // the hashes of its 3 and 4 bytes; a chain may hold other bytes of the
     // same hash, so every candidate is checked.
-    Inserted Insert(int32_t p, int lookahead) {
+    // `carried` is what is known of p's run from p - 1's (see carriedRun).
+    [[gnu::always_inline]] Inserted Insert(int32_t p, int lookahead, int carried) {
         const int L = lookahead;
         const uint8_t b = At(p);
         const int slot = int(p & kWindowMask);
         int run;
-        if (carriedRun > 0) {
-            run = carriedRun;
+        if (carried > 0) {
+            run = carried;
             if (run + 1 == L && At(p + run) == b) ++run;
         } else {
             run = 1;
@@ -379,18 +380,25 @@ void Deflater::Process(int lookahead) {
     const uint8_t b = s.At(p);
 
     const bool runGoesOn = s.carriedRun > 0;  // the run of p - 1 reaches past p
-    const State::Inserted in = s.Insert(p, L);
+    const State::Inserted in = s.Insert(p, L, s.carriedRun);
     const int run = in.run;
     s.carriedRun = run - 1;
     if (s.skip > 0) {
         // Positions inside a match taken are only put on their chains: in one
         // loop while the lookahead (and so L) stays the same.
-        for (;;) {
-            --s.skip;
-            ++s.processed;
-            if (s.skip == 0 || s.inputCount - s.processed <= 260 || s.processed - s.base >= kRebaseAt) return;
-            s.carriedRun = s.Insert(int32_t(s.processed - s.base), L).run - 1;
+        --s.skip;
+        ++s.processed;
+        const int64_t more =
+            std::min({int64_t(s.skip), s.inputCount - s.processed - 260, s.base + kRebaseAt - s.processed});
+        if (more > 0) {
+            int carried = s.carriedRun;
+            const int32_t first = int32_t(s.processed - s.base);
+            for (int32_t q = first; q < first + int32_t(more); ++q) carried = s.Insert(q, L, carried).run - 1;
+            s.carriedRun = carried;
+            s.skip -= int(more);
+            s.processed += more;
         }
+        return;
     }
 
     // Once a match is this long, searching on costs more than it can save.

@@ -454,7 +454,8 @@ void Deflater::Process(int lookahead) {
                         best = length = n;
                         from = c;
                         end = s.Group(p + best - 3);
-                        shift = s.RarestShift(c, best, p);
+                        // Short matches (noise in photos) rarely gain from it.
+                        if (best >= kGoodLength) shift = s.RarestShift(c, best, p);
                     }
                 }
                 const uint16_t d = s.chain4[(c + shift) & kWindowMask];

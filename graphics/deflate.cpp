@@ -31,13 +31,17 @@ constexpr int kMaxChainSteps = 1024;
 // The walk for a longer match stops after this many steps, or once a match
 // reaches kGoodEnough bytes (which is then also taken without trying the next
 // position). Both chosen by measuring the photo, screenshot and text inputs of
-// bench/deflate.cpp against the size and time of zlib's level 6.
-constexpr int kWalkSteps = 128;
+// bench/deflate.cpp against the size and time of zlib's level 6. Following the
+// rarest group of the match (RarestShift) reaches far enough back in fewer
+// steps: 44 of them give 0.965 of zlib's size on text where 128 gave 1.000;
+// on screen-like data below 40 lose to zlib.
+constexpr int kWalkSteps = 44;
 constexpr int kGoodEnough = 128;
 // Positions behind a run of equal bytes mostly continue alike (flat areas,
-// rows of a screen), so their walk gives up sooner: half the time on the
-// screenshot for 3-4% of zlib's size.
-constexpr int kRunWalkSteps = kWalkSteps / 2;
+// rows of a screen), so their walk gives up sooner than the 128 steps it
+// once shared with the others: half the time on the screenshot for 3-4% of
+// zlib's size.
+constexpr int kRunWalkSteps = 64;
 constexpr int kGoodLength = 8;
 constexpr int kLazyEnough = 16;
 // The walk for the nearest earlier position sharing 3 bytes, past others of
@@ -45,6 +49,12 @@ constexpr int kLazyEnough = 16;
 constexpr int kLinkSteps = kMaxChainSteps;
 // A 3-byte match further back than this costs more bits than three literals.
 constexpr int kFarThree = 4096;
+// The 4-byte chain link of a position that starts a run, which is on no
+// 4-byte chain: far enough to end any walk that meets it.
+constexpr uint16_t kOffChain = 0xFFFF;
+// How many of the last 4-byte groups of a match are weighed for the chain to
+// follow on.
+constexpr int kShiftsTried = 16;
 constexpr int kLiteralSymbols = 286;
 constexpr int kDistanceSymbols = 30;
 
@@ -174,7 +184,7 @@ struct Deflater::State {
     int64_t processed = 0;
     int pendingLength = 0;
     int pendingDistance = 0;
-    int carriedRun = 0;
+    int carriedRun = 0;  // the last position's run less one: the next one's, short of its last byte
     int skip = 0;
     uint32_t literalCounts[288] = {};
     uint32_t distanceCounts[32] = {};
@@ -199,7 +209,68 @@ struct Deflater::State {
         const uint16_t d = chain[position & kWindowMask];
         return d ? position - d : -1;
     }
+    // Of the 4-byte groups inside the match of `length` at c (that the
+    // position p being encoded has too), the one whose previous occurrence
+    // lies furthest back: following its chain skips the most candidates that
+    // cannot be longer. Groups inside runs are on no 4-byte chain.
+    int RarestShift(int32_t c, int length, int32_t p) const {
+        const int last = std::min(length - 4, p - 1 - c);
+        int shift = 0, far = 0;
+        for (int k = std::max(0, last - kShiftsTried + 1); k <= last; ++k) {
+            const uint16_t d = chain4[(c + k) & kWindowMask];
+            if (d == kOffChain) continue;
+            if (d == 0) return k;
+            if (d > far) {
+                far = d;
+                shift = k;
+            }
+        }
+        return shift;
+    }
     uint8_t At(int32_t position) const { return window[position & kRingMask]; }
+
+    struct Inserted {
+        int run;            // equal bytes from the position on (1 if none follow)
+        int32_t candidate;  // the head the position replaced: of its run, or of its 3-byte hash
+    };
+    // Puts position p (with `lookahead` bytes from it on) at the head of its
+    // chains: of its run if 3 or more equal bytes start there, otherwise of
+    // the hashes of its 3 and 4 bytes; a chain may hold other bytes of the
+    // same hash, so every candidate is checked.
+    // `carried` is what is known of p's run from p - 1's (see carriedRun).
+    [[gnu::always_inline]] Inserted Insert(int32_t p, int lookahead, int carried) {
+        const int L = lookahead;
+        const uint8_t b = At(p);
+        const int slot = int(p & kWindowMask);
+        int run;
+        if (carried > 0) {
+            run = carried;
+            if (run + 1 == L && At(p + run) == b) ++run;
+        } else {
+            run = 1;
+            while (run < L && At(p + run) == b) ++run;
+        }
+        int32_t candidate = -1;
+        if (run >= 3) {
+            const int key = b * 256 + run - 3;
+            candidate = runHead[key];
+            chain[slot] = Link(p, candidate);
+            chain4[slot] = kOffChain;
+            runHead[key] = p;
+        } else if (L > 2) {
+            const uint32_t group = Group(p);
+            const int key3 = int(((group & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits));
+            candidate = head3[key3];
+            chain[slot] = Link(p, candidate);
+            head3[key3] = p;
+            if (L > 3) {
+                const int key4 = int((group * 2654435761u) >> (32 - kHashBits));
+                chain4[slot] = Link(p, head4[key4]);
+                head4[key4] = p;
+            }
+        }
+        return {run, candidate};
+    }
     uint32_t Group(int32_t position) const {
         uint32_t v;
         std::memcpy(&v, window + (position & kRingMask), 4);
@@ -307,15 +378,27 @@ void Deflater::Process(int lookahead) {
     const int L = lookahead;
     const int32_t oldest = std::max<int32_t>(p + 1 - kWindow, 0);
     const uint8_t b = s.At(p);
-    const int slot = int(p & kWindowMask);
 
-    int run;
-    if (s.carriedRun > 0) {
-        run = s.carriedRun;
-        if (run + 1 == L && s.At(p + run) == b) ++run;
-    } else {
-        run = 1;
-        while (run < L && s.At(p + run) == b) ++run;
+    const bool runGoesOn = s.carriedRun > 0;  // the run of p - 1 reaches past p
+    const State::Inserted in = s.Insert(p, L, s.carriedRun);
+    const int run = in.run;
+    s.carriedRun = run - 1;
+    if (s.skip > 0) {
+        // Positions inside a match taken are only put on their chains: in one
+        // loop while the lookahead (and so L) stays the same.
+        --s.skip;
+        ++s.processed;
+        const int64_t more =
+            std::min({int64_t(s.skip), s.inputCount - s.processed - 260, s.base + kRebaseAt - s.processed});
+        if (more > 0) {
+            int carried = s.carriedRun;
+            const int32_t first = int32_t(s.processed - s.base);
+            for (int32_t q = first; q < first + int32_t(more); ++q) carried = s.Insert(q, L, carried).run - 1;
+            s.carriedRun = carried;
+            s.skip -= int(more);
+            s.processed += more;
+        }
+        return;
     }
 
     // Once a match is this long, searching on costs more than it can save.
@@ -323,110 +406,96 @@ void Deflater::Process(int lookahead) {
     int length = 0;
     int32_t from = -1;
     if (run >= 3) {
-        int key = b * 256 + run - 3;
-        int32_t candidate = s.runHead[key];
-        s.chain[slot] = State::Link(p, candidate);
-        s.runHead[key] = p;
-        if (s.skip <= 0) {
-            int k = run;
-            while (candidate < oldest && k > 3) {
-                --k;
-                candidate = s.runHead[b * 256 + k - 3];
-            }
-            if (candidate >= oldest) {
-                length = k;
-                from = candidate;
-                if (k == run && run < enough) {
-                    // Longer matches share the run and must go on past it.
-                    int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kRunWalkSteps;
-                    uint32_t end = s.Group(p + length - 3);
-                    for (int32_t c = candidate; c >= oldest && length < enough && steps-- > 0;
-                         c = State::Next(s.chain, c)) {
-                        // The bytes that would make it longer first: they reject most.
-                        if (s.Group(c + length - 3) != end) continue;
-                        const int n = s.Agree(p, c, 0, L);
-                        if (n <= length) continue;
-                        length = n;
-                        from = c;
-                        end = s.Group(p + length - 3);
-                    }
+        int32_t candidate = in.candidate;
+        int k = run;
+        while (candidate < oldest && k > 3) {
+            --k;
+            candidate = s.runHead[b * 256 + k - 3];
+        }
+        if (candidate >= oldest) {
+            length = k;
+            from = candidate;
+            if (k == run && run < enough) {
+                // Longer matches share the run and must go on past it.
+                int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kRunWalkSteps;
+                uint32_t end = s.Group(p + length - 3);
+                for (int32_t c = candidate; c >= oldest && length < enough && steps-- > 0;
+                     c = State::Next(s.chain, c)) {
+                    // The bytes that would make it longer first: they reject most.
+                    if (s.Group(c + length - 3) != end) continue;
+                    const int n = s.Agree(p, c, 0, L);
+                    if (n <= length) continue;
+                    length = n;
+                    from = c;
+                    end = s.Group(p + length - 3);
                 }
             }
-            if (s.carriedRun > 0 && run >= length) {
-                length = run;
-                from = p - 1;
-            }
+        }
+        if (runGoesOn && run >= length) {
+            length = run;
+            from = p - 1;
         }
     } else if (L > 2) {
-        // Heads and chains by a hash of 3 and of 4 bytes; a chain may hold other
-        // bytes of the same hash, so every candidate is checked.
+        int32_t candidate = in.candidate;
         const uint32_t group = s.Group(p);
-        const int key3 = int(((group & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits));
-        int32_t candidate = s.head3[key3];
-        s.chain[slot] = State::Link(p, candidate);
-        s.head3[key3] = p;
-        int key4 = -1;
         if (L > 3) {
-            key4 = int((group * 2654435761u) >> (32 - kHashBits));
-            s.chain4[slot] = State::Link(p, s.head4[key4]);
-            s.head4[key4] = p;
-        }
-        if (s.skip <= 0) {
-            if (key4 >= 0) {
-                int best = 3;
-                // Behind a pending match of some length, a shorter walk finds
-                // what is worth replacing it with as often.
-                int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
-                uint32_t end = s.Group(p + best - 3);
-                for (int32_t c = State::Next(s.chain4, p); c >= oldest && best < enough && steps-- > 0;
-                     c = State::Next(s.chain4, c)) {
-                    if (s.Group(c + best - 3) != end) continue;
+            int best = 3;
+            // Behind a pending match of some length, a shorter walk finds
+            // what is worth replacing it with as often.
+            int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
+            uint32_t end = s.Group(p + best - 3);
+            // Candidates are followed along the chain of the 4 bytes at
+            // `shift` into the match: any longer match shares them too.
+            int shift = 0;
+            for (int32_t c = State::Next(s.chain4, p); c >= oldest && best < enough && steps-- > 0;) {
+                if (s.Group(c + best - 3) == end) {
                     const int n = s.Agree(p, c, 0, L);
-                    if (n <= best) continue;
-                    best = length = n;
-                    from = c;
-                    end = s.Group(p + best - 3);
+                    if (n > best) {
+                        best = length = n;
+                        from = c;
+                        end = s.Group(p + best - 3);
+                        // Short matches (noise in photos) rarely gain from it.
+                        if (best >= kGoodLength) shift = s.RarestShift(c, best, p);
+                    }
                 }
+                const uint16_t d = s.chain4[(c + shift) & kWindowMask];
+                if (d == 0) break;
+                c -= d;
             }
-            if (length == 0) {
-                // Only a near 3-byte match is worth taking (see kFarThree).
-                const int32_t nearest = std::max(oldest, p - kFarThree);
-                int steps = kLinkSteps;
-                while (candidate >= nearest && ((s.Group(candidate) ^ group) & 0xFFFFFF) != 0 && --steps > 0)
-                    candidate = State::Next(s.chain, candidate);
-                if (steps > 0 && candidate >= nearest) {
-                    length = 3;
-                    from = candidate;
-                }
+        }
+        if (length == 0) {
+            // Only a near 3-byte match is worth taking (see kFarThree).
+            const int32_t nearest = std::max(oldest, p - kFarThree);
+            int steps = kLinkSteps;
+            while (candidate >= nearest && ((s.Group(candidate) ^ group) & 0xFFFFFF) != 0 && --steps > 0)
+                candidate = State::Next(s.chain, candidate);
+            if (steps > 0 && candidate >= nearest) {
+                length = 3;
+                from = candidate;
             }
         }
     }
     int distance = length ? int(p - from) : 0;
 
-    if (s.skip > 0) {
-        --s.skip;
-    } else {
-        if (length == 3 && distance > kFarThree) length = 0;
-        if (s.pendingLength > 0 && length <= s.pendingLength) {
-            Match(s.pendingLength, s.pendingDistance);
-            s.skip = s.pendingLength - 2;
+    if (length == 3 && distance > kFarThree) length = 0;
+    if (s.pendingLength > 0 && length <= s.pendingLength) {
+        Match(s.pendingLength, s.pendingDistance);
+        s.skip = s.pendingLength - 2;
+        s.pendingLength = 0;
+    } else if (length > 0) {
+        if (s.pendingLength > 0) Literal(s.At(p - 1));
+        s.pendingLength = length;
+        s.pendingDistance = distance;
+        if (length >= std::min(L, kLazyEnough)) {
+            // Long enough: taken at once, without looking one byte further.
+            Match(length, distance);
+            s.skip = length - 1;
             s.pendingLength = 0;
-        } else if (length > 0) {
-            if (s.pendingLength > 0) Literal(s.At(p - 1));
-            s.pendingLength = length;
-            s.pendingDistance = distance;
-            if (length >= std::min(L, kLazyEnough)) {
-                // Long enough: taken at once, without looking one byte further.
-                Match(length, distance);
-                s.skip = length - 1;
-                s.pendingLength = 0;
-            }
-        } else {
-            Literal(b);
         }
+    } else {
+        Literal(b);
     }
     ++s.processed;
-    s.carriedRun = run - 1;
 }
 
 void Deflater::Literal(uint8_t value) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "checksum.h"
 #include "deflate_support.h"
 #include "gfxfile.h"
@@ -43,6 +45,28 @@ TEST(Deflate, RoundTripsThroughOurInflater) {
         {"photo", PhotoLike(300, 200, 5)},
         {"screen", ScreenLike(400, 200, 6)},
         {"one run", Bytes(100000, 0xAB)},
+        {"short periods", [] {
+             // Matches that overlap the position being encoded.
+             Bytes b;
+             for (int i = 0; b.size() < 120000; ++i) {
+                 const Bytes unit = RandomBytes(size_t(i % 9 + 2), uint32_t(i % 13));
+                 for (int k = 0; k < 40; ++k) b.insert(b.end(), unit.begin(), unit.end());
+             }
+             return b;
+         }()},
+        {"runs inside repeated words", [] {
+             // Words whose middle is a run of varying length, so that groups
+             // of a match fall inside runs.
+             Bytes b;
+             std::mt19937 rng(12);
+             while (b.size() < 150000) {
+                 const int word = int(rng() % 6);
+                 b.insert(b.end(), {uint8_t('a' + word), uint8_t('k' + word)});
+                 b.insert(b.end(), size_t(rng() % 4 + word), uint8_t('0' + word));
+                 b.insert(b.end(), {uint8_t('u' + word), ' '});
+             }
+             return b;
+         }()},
         {"runs of varying length", [] {
              Bytes b;
              for (int i = 0; b.size() < 150000; ++i) b.insert(b.end(), size_t(i % 300 + 1), uint8_t(i * 37));
@@ -128,6 +152,50 @@ TEST(Deflate, MatchEndsWhereTheBytesStopAgreeing) {
         ASSERT_NE(found, nullptr) << c.at << " " << c.agree;
         EXPECT_EQ(found->length, std::min(c.agree, 258)) << c.at << " " << c.agree;
         EXPECT_EQ(found->distance, 3000) << c.at << " " << c.agree;
+    }
+}
+
+TEST(Deflate, LongMatchBehindManyDecoysSharingItsStartIsFound) {
+    // A 60-byte string at the start; then decoys that repeat its first 8 bytes
+    // (more of them than a walk takes steps), one near decoy agreeing longer,
+    // and the whole string again. The near decoy's bytes past the common start
+    // lead straight back to the string: the copy must be one match of 60
+    // from the start, however many decoys lie between.
+    struct Case {
+        int decoys;
+        int nearAgree;
+    };
+    const Case cases[] = {{40, 12}, {40, 24}, {1400, 9}, {1400, 12}, {1400, 24}, {1400, 40}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.decoys) + " decoys, near one " + std::to_string(c.nearAgree);
+        // The string in 0..127, decoy tails in 128..254; 255 marks the copy.
+        Bytes text = RandomBytes(60, 71, 128);
+        Bytes tails = RandomBytes(size_t(c.decoys + 1) * 12, 72, 127);
+        for (auto& v : tails) v = uint8_t(v + 128);
+        Bytes data = text;
+        for (int i = 0; i <= c.decoys; ++i) {
+            const int agree = i == c.decoys ? c.nearAgree : 8;
+            data.insert(data.end(), text.begin(), text.begin() + agree);
+            data.insert(data.end(), tails.begin() + i * 12, tails.begin() + i * 12 + 12);
+        }
+        data.push_back(255);
+        const size_t copy = data.size();
+        data.insert(data.end(), text.begin(), text.end());
+        data.push_back(255);
+        data.insert(data.end(), tails.begin(), tails.begin() + 5);
+        ASSERT_LT(copy, size_t(32768)) << what;
+
+        const Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
+        ASSERT_EQ(parsed.data, data) << what;
+        size_t position = 0;
+        const Token* found = nullptr;
+        for (const Token& t : parsed.tokens) {
+            if (position == copy) found = &t;
+            position += t.length ? size_t(t.length) : 1;
+        }
+        ASSERT_NE(found, nullptr) << what;
+        EXPECT_EQ(found->length, 60) << what;
+        EXPECT_EQ(found->distance, int(copy)) << what;
     }
 }
 

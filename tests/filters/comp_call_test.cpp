@@ -101,6 +101,7 @@ protected:
         CompImages = nullptr;
         CompImageCount = 0;
         CompHostRecord = CompHost{};
+        ComponentTool.CompImage.Free();  // the tool is static: its copy would outlive the test
         MainFormTest::TearDown();
     }
 };

@@ -56,6 +56,9 @@ protected:
         std::memset(CompValues, 0, sizeof CompValues);
         std::memset(LastPreviewValues, 0, sizeof LastPreviewValues);
         CompPreviewEnabled = 1;
+        // The tools are static: a copy left by another test would stand in for the active window.
+        ComponentTool.CompImage.Free();
+        ComponentBrushTool.CompImage.Free();
     }
     void TearDown() override {
         CloseDialog();

@@ -1,5 +1,6 @@
 #include "jpeg_encode_block.h"
 
+#include <bit>
 #include <iterator>
 #include <utility>
 
@@ -164,6 +165,23 @@ __attribute__((target("avx2"))) inline uint64_t Zeros32(const int16_t* zigzag, i
 __attribute__((target("avx2"))) uint64_t NonZeroMaskAvx2(const int16_t* zigzag) {
     return ~(Zeros32(zigzag, 0) | Zeros32(zigzag, 32) << 32);
 }
+
+// The bit length of |v| is the exponent of |v| as a float (exact below 2^24);
+// zero's exponent field is 0, which the max turns into size 0.
+__attribute__((target("avx2"))) uint64_t CodingTermsAvx2(const int16_t* zigzag, uint32_t* terms) {
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int k = 0; k < 64; k += 8) {
+        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zigzag + k)));
+        const __m256i a = _mm256_abs_epi32(v);
+        const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(a)), 23);
+        const __m256i size = _mm256_max_epi32(_mm256_sub_epi32(exponent, _mm256_set1_epi32(126)),
+                                              _mm256_setzero_si256());
+        const __m256i mask = _mm256_sub_epi32(_mm256_sllv_epi32(one, size), one);
+        const __m256i extra = _mm256_and_si256(_mm256_add_epi32(v, _mm256_srai_epi32(v, 31)), mask);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms + k), _mm256_or_si256(_mm256_slli_epi32(extra, 8), size));
+    }
+    return NonZeroMaskAvx2(zigzag);
+}
 #endif
 
 }  // namespace
@@ -220,6 +238,24 @@ uint64_t NonZeroMask(const int16_t* zigzag) {
     if (VectorEncodeBlock()) return NonZeroMaskAvx2(zigzag);
 #endif
     return NonZeroMaskPlain(zigzag);
+}
+
+uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms) {
+    for (int k = 0; k < 64; ++k) {
+        const int v = zigzag[k];
+        const unsigned a = unsigned(v < 0 ? -v : v);
+        const int size = a ? 32 - std::countl_zero(a) : 0;
+        const uint32_t extra = uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1);
+        terms[k] = extra << 8 | uint32_t(size);
+    }
+    return NonZeroMaskPlain(zigzag);
+}
+
+uint64_t CodingTerms(const int16_t* zigzag, uint32_t* terms) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return CodingTermsAvx2(zigzag, terms);
+#endif
+    return CodingTermsPlain(zigzag, terms);
 }
 
 void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]) {

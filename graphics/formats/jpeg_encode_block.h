@@ -33,4 +33,12 @@ void QuantisePlain(const int16_t* natural, const Divisors& divisors, int16_t* zi
 uint64_t NonZeroMask(const int16_t* zigzag);
 uint64_t NonZeroMaskPlain(const int16_t* zigzag);
 
+// What the entropy coder writes for each coefficient, worked out for the whole
+// block at once: terms[k] holds the size category of zigzag[k] (its bit length
+// when positive, that of -v when negative) in the low byte and, above it, its
+// extra bits (v, or v - 1 below zero, cut to that many bits). Returns
+// NonZeroMask(zigzag).
+uint64_t CodingTerms(const int16_t* zigzag, uint32_t* terms);
+uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms);
+
 }  // namespace jpeg

@@ -101,6 +101,52 @@ TEST(JpegEncodeBlock, NonZeroMasksMarkTheNonZeroCoefficients) {
     }
 }
 
+// Size category and extra bits of single values at every position, from zero
+// to both ends of the 16-bit range and at the powers of two where the size
+// steps; the mask agrees with NonZeroMask.
+TEST(JpegEncodeBlock, CodingTermsGiveSizeAndExtraBits) {
+    struct Case {
+        int16_t value;
+        uint32_t size, extra;
+    };
+    const Case cases[] = {
+        {0, 0, 0},         {1, 1, 1},         {-1, 1, 0},         {2, 2, 2},          {-2, 2, 1},
+        {3, 2, 3},         {-3, 2, 0},        {255, 8, 255},      {-255, 8, 0},       {256, 9, 256},
+        {-256, 9, 255},    {1023, 10, 1023},  {-1024, 11, 1023},  {32767, 15, 32767}, {-32767, 15, 0},
+        {-32768, 16, 0x7FFF},
+    };
+    using Terms = uint64_t (*)(const int16_t*, uint32_t*);
+    for (const Terms terms : {Terms(jpeg::CodingTermsPlain), Terms(jpeg::CodingTerms)})
+        for (const Case& c : cases)
+            for (const int k : {0, 7, 8, 31, 32, 63}) {
+                int16_t block[64] = {};
+                block[k] = c.value;
+                uint32_t out[64];
+                const uint64_t mask = terms(block, out);
+                EXPECT_EQ(mask, jpeg::NonZeroMaskPlain(block)) << c.value << " at " << k;
+                EXPECT_EQ(out[k] & 255, c.size) << c.value << " at " << k;
+                EXPECT_EQ(out[k] >> 8, c.extra) << c.value << " at " << k;
+                for (int j = 0; j < 64; ++j)
+                    if (j != k) ASSERT_EQ(out[j], 0u) << c.value << " at " << k << ", " << j;
+            }
+}
+
+TEST(JpegEncodeBlock, VectorCodingTermsMatchThePlainOnes) {
+    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(17);
+    for (const int bits : {1, 4, 11, 16})
+        for (const int density : {0, 8, 40, 64})
+            for (int n = 0; n < 200; ++n) {
+                int16_t block[64];
+                for (int16_t& v : block)
+                    v = int(rng() % 64) < density ? int16_t(int32_t(rng() % (1u << bits)) - (1 << (bits - 1))) : 0;
+                uint32_t vector[64], plain[64];
+                const uint64_t vectorMask = jpeg::CodingTerms(block, vector);
+                ASSERT_EQ(vectorMask, jpeg::CodingTermsPlain(block, plain)) << bits << " " << density << " " << n;
+                ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << bits << " " << density << " " << n;
+            }
+}
+
 // The plain quantisation itself: zig-zag order, rounding half away from zero.
 TEST(JpegEncodeBlock, PlainQuantisationRoundsHalfAwayFromZero) {
     struct Case {

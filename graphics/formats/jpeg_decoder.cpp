@@ -565,6 +565,22 @@ void Decoder::ResetBits() {
 }
 
 void Decoder::Fill() {
+    // Whole bytes up to 64 bits in one load when none of them is 0xFF (the
+    // bytes a marker or a stuffed 0 may follow), taken one at a time otherwise.
+    if (bits_ <= 56 && stop_ == Stop::None && in_.end - in_.pos >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in_.pos, 8);
+        word = __builtin_bswap64(word);
+        const int take = (64 - bits_) >> 3;
+        const uint64_t bytes = take == 8 ? word : word >> (64 - 8 * take);
+        const uint64_t flipped = ~bytes;  // a zero byte where bytes has 0xFF
+        if (((flipped - 0x0101010101010101u) & ~flipped & 0x8080808080808080u) == 0) {
+            acc_ |= bytes << (64 - bits_ - 8 * take);
+            bits_ += 8 * take;
+            in_.pos += take;
+            return;
+        }
+    }
     while (bits_ <= 56 && stop_ == Stop::None) {
         if (in_.pos == in_.end && !in_.Refill()) {
             stop_ = Stop::End;
@@ -626,14 +642,63 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
     const int diff = Receive(s);
     pred_[comp] = int16_t(pred_[comp] + (quant ? diff * quant[0] : diff));
     block[0] = pred_[comp];
+    // The coefficients keep the bit buffer in registers; the rare ways (refill,
+    // long codes, errors) go through the members, so they fail as Decode does.
+    uint64_t acc = acc_;
+    int bits = bits_;
+    const auto store = [&] {
+        acc_ = acc;
+        bits_ = bits;
+    };
+    const auto load = [&] {
+        acc = acc_;
+        bits = bits_;
+    };
+    const auto fill = [&] {
+        store();
+        Fill();
+        load();
+    };
     bool any = false;
     for (int k = 1; k < 64;) {
-        const int rs = Decode(ac);
+        if (bits < 32) fill();
+        // Code and extra bits in one look-up where both fit.
+        const int32_t fast = ac.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
+        if (fast != 0 && (fast & 15) <= bits) {
+            k += (fast >> 4) & 15;
+            if (k > 63) ThrowInvalid();
+            acc <<= fast & 15;
+            bits -= fast & 15;
+            const int v = fast >> 8;
+            block[kZigZag[k]] = int16_t(quant ? v * quant[k] : v);
+            ++k;
+            any = true;
+            continue;
+        }
+        int rs;
+        const uint16_t e = ac.lookup[acc >> (64 - HuffDecoder::kLookBits)];
+        if (e != 0 && (e >> 8) <= bits) {
+            acc <<= e >> 8;
+            bits -= e >> 8;
+            rs = e & 255;
+        } else {
+            store();
+            rs = Decode(ac);
+            load();
+        }
         const int r = rs >> 4, size = rs & 15;
         if (size) {
             k += r;
             if (k > 63) ThrowInvalid();
-            const int v = Receive(size);
+            if (bits < size) fill();
+            if (size > bits) {
+                store();
+                PastEnd();
+            }
+            const int extra = int(acc >> (64 - size));
+            acc <<= size;
+            bits -= size;
+            const int v = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
             block[kZigZag[k]] = int16_t(quant ? v * quant[k] : v);
             ++k;
             any = true;
@@ -644,6 +709,7 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
             break;
         }
     }
+    store();
     return any;
 }
 

@@ -37,44 +37,52 @@ constexpr bool ProductsMatchTables() {
 static_assert(ProductsMatchTables());
 
 #ifdef QX_JPEG_AVX2
-__attribute__((target("avx2"))) inline __m256i Up8(int32_t k, __m256i x) {
-    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k), x),
-                                              _mm256_set1_epi32(1 << (kShift - 1))),
-                             kShift);
+// A product term in 16-bit lanes: with k = kh 2^16 + kl and x below 2^8,
+// (k x + 2^15) >> 16 is kh x plus the high half of kl x, plus one when the
+// low half reaches 2^15. The negative terms are one less, but not below 0:
+// -(max(k x - 2^15, 0) >> 16) = -max(Up - 1, 0).
+template <int32_t k>
+__attribute__((target("avx2"))) inline __m256i Up16(__m256i x) {
+    const __m256i kl = _mm256_set1_epi16(int16_t(k & 0xFFFF));
+    const __m256i high = _mm256_mullo_epi16(_mm256_set1_epi16(int16_t(k >> 16)), x);
+    return _mm256_add_epi16(_mm256_add_epi16(high, _mm256_mulhi_epu16(kl, x)),
+                            _mm256_srli_epi16(_mm256_mullo_epi16(kl, x), 15));
 }
-__attribute__((target("avx2"))) inline __m256i Down8(int32_t k, __m256i x) {
-    const __m256i v = _mm256_sub_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k), x),
-                                       _mm256_set1_epi32(1 << (kShift - 1)));
-    return _mm256_sub_epi32(_mm256_setzero_si256(),
-                            _mm256_srai_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), kShift));
+template <int32_t k>
+__attribute__((target("avx2"))) inline __m256i Down16(__m256i x) {
+    return _mm256_max_epi16(_mm256_sub_epi16(Up16<k>(x), _mm256_set1_epi16(1)), _mm256_setzero_si256());
 }
-// (sum >> 7 & 255) - 128 of eight lanes, stored as eight 16-bit samples.
-__attribute__((target("avx2"))) inline void StoreSample(int16_t* out, __m256i sum) {
-    const __m256i v = _mm256_sub_epi32(_mm256_and_si256(_mm256_srai_epi32(sum, 7), _mm256_set1_epi32(255)),
-                                       _mm256_set1_epi32(128));
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+// (sum >> 7 & 255) - 128 of sixteen lanes (two rows, the pack's lane order
+// undone), stored as sixteen 16-bit samples.
+__attribute__((target("avx2"))) inline void StoreSamples(int16_t* out, __m256i sum) {
+    const __m256i v = _mm256_sub_epi16(_mm256_and_si256(_mm256_srli_epi16(sum, 7), _mm256_set1_epi16(255)),
+                                       _mm256_set1_epi16(128));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(v, 0xD8));
 }
 
+// Two rows at a time in 16-bit lanes; every sum stays below 2^15.
 __attribute__((target("avx2"))) void ToYCbCrAvx2(const uint32_t* pixels, ptrdiff_t step, bool colour,
                                                    int16_t (*plane)[64]) {
     const __m256i byte = _mm256_set1_epi32(255);
-    for (int r = 0; r < 8; ++r) {
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + r * step));
-        const __m256i B = _mm256_and_si256(p, byte);
-        const __m256i G = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
-        const __m256i R = _mm256_and_si256(_mm256_srli_epi32(p, 16), byte);
-        const __m256i y = _mm256_add_epi32(_mm256_add_epi32(Up8(kYR, R), Up8(kYG, G)),
-                                           _mm256_add_epi32(Up8(kYB, B), _mm256_set1_epi32(64)));
-        StoreSample(plane[0] + r * 8, y);
+    for (int r = 0; r < 8; r += 2) {
+        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + r * step));
+        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + (r + 1) * step));
+        const __m256i B = _mm256_packus_epi32(_mm256_and_si256(p0, byte), _mm256_and_si256(p1, byte));
+        const __m256i G = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 8), byte),
+                                              _mm256_and_si256(_mm256_srli_epi32(p1, 8), byte));
+        const __m256i R = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 16), byte),
+                                              _mm256_and_si256(_mm256_srli_epi32(p1, 16), byte));
+        const __m256i y = _mm256_add_epi16(_mm256_add_epi16(Up16<kYR>(R), Up16<kYG>(G)),
+                                           _mm256_add_epi16(Up16<kYB>(B), _mm256_set1_epi16(64)));
+        StoreSamples(plane[0] + r * 8, y);
         if (!colour) continue;
-        const __m256i bias = _mm256_set1_epi32(16384);
-        const __m256i cb = _mm256_add_epi32(_mm256_add_epi32(Down8(kCbR, R), Down8(kCbG, G)),
-                                            _mm256_add_epi32(_mm256_slli_epi32(B, 6), bias));
-        const __m256i cr = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(R, 6), Down8(kCrG, G)),
-                                            _mm256_add_epi32(Down8(kCrB, B), bias));
-        StoreSample(plane[1] + r * 8, cb);
-        StoreSample(plane[2] + r * 8, cr);
+        const __m256i bias = _mm256_set1_epi16(16384);
+        const __m256i cb = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(B, 6), bias),
+                                            _mm256_add_epi16(Down16<kCbR>(R), Down16<kCbG>(G)));
+        const __m256i cr = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(R, 6), bias),
+                                            _mm256_add_epi16(Down16<kCrG>(G), Down16<kCrB>(B)));
+        StoreSamples(plane[1] + r * 8, cb);
+        StoreSamples(plane[2] + r * 8, cr);
     }
 }
 

@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "jpeg_dct.h"
 #include "jpeg_decode_block.h"
@@ -464,12 +461,7 @@ void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {
     }
     if (x0 == x && x1 == x + mcuW - 1 && y0 == y && y1 == y + mcuH - 1) {
         // The whole MCU lands: one chroma sample at a time over its pixels.
-        if (hmax_ == 2 && vmax_ == 2)
-            StoreColour<2, 2>(blocks, target_.At(x, y), target_.stride);
-        else if (hmax_ == 2)
-            StoreColour<2, 1>(blocks, target_.At(x, y), target_.stride);
-        else
-            StoreColour<1, 1>(blocks, target_.At(x, y), target_.stride);
+        ColourMCU(hmax_, vmax_, blocks, target_.At(x, y), target_.stride);
         return;
     }
     // The chroma terms of the MCU's 64 chroma samples, once each.
@@ -492,57 +484,6 @@ void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {
             }
         }
     }
-}
-
-template <int h, int v>
-void Decoder::StoreColour(int16_t* const* blocks, uint32_t* out, int32_t stride) {
-    // The chroma terms of the MCU's 64 chroma samples, once each.
-    alignas(16) int16_t addB[64], subG[64], addR[64];
-    ChromaTerms(blocks[h * v], blocks[h * v + 1], addB, subG, addR);
-#if defined(__SSE2__)
-    // Eight pixels at a time. Saturating packs limit to 0..255 exactly as the
-    // clamping table does; the sample is limited first, as c[v + 128] does.
-    const __m128i bias = _mm_set1_epi16(128), zero = _mm_setzero_si128();
-    for (int py = 0; py < 8 * v; ++py) {
-        uint32_t* row = out + ptrdiff_t(py) * stride;
-        const int crow = (py / v) * 8;
-        for (int bx = 0; bx < h; ++bx) {
-            const __m128i luma = _mm_load_si128(reinterpret_cast<const __m128i*>(blocks[(py >> 3) * h + bx] + (py & 7) * 8));
-            const __m128i y = _mm_unpacklo_epi8(_mm_packus_epi16(_mm_adds_epi16(luma, bias), zero), zero);
-            __m128i cB, cG, cR;
-            if (h == 2) {
-                const int c = crow + bx * 4;
-                cB = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(addB + c));
-                cG = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(subG + c));
-                cR = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(addR + c));
-                cB = _mm_unpacklo_epi16(cB, cB);
-                cG = _mm_unpacklo_epi16(cG, cG);
-                cR = _mm_unpacklo_epi16(cR, cR);
-            } else {
-                cB = _mm_load_si128(reinterpret_cast<const __m128i*>(addB + crow));
-                cG = _mm_load_si128(reinterpret_cast<const __m128i*>(subG + crow));
-                cR = _mm_load_si128(reinterpret_cast<const __m128i*>(addR + crow));
-            }
-            const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, cB), zero);
-            const __m128i g = _mm_packus_epi16(_mm_sub_epi16(y, cG), zero);
-            const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, cR), zero);
-            const __m128i bg = _mm_unpacklo_epi8(b, g), r0 = _mm_unpacklo_epi8(r, zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + bx * 8), _mm_unpacklo_epi16(bg, r0));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + bx * 8 + 4), _mm_unpackhi_epi16(bg, r0));
-        }
-    }
-#else
-    const auto sample = [](int s) { return s < -128 ? 0 : (s > 127 ? 255 : s + 128); };
-    const uint8_t* range = kRange + kRangeOffset;
-    for (int py = 0; py < 8 * v; ++py) {
-        uint32_t* row = out + ptrdiff_t(py) * stride;
-        for (int px = 0; px < 8 * h; ++px) {
-            const int Y = sample(blocks[(py >> 3) * h + (px >> 3)][(py & 7) * 8 + (px & 7)]);
-            const int c = (py / v) * 8 + px / h;
-            row[px] = uint32_t(range[Y + addR[c]]) << 16 | uint32_t(range[Y - subG[c]]) << 8 | range[Y + addB[c]];
-        }
-    }
-#endif
 }
 
 void Decoder::ClearUnstored() {

@@ -77,9 +77,14 @@ __attribute__((target("avx2"))) inline void Store17(int16_t* out, __m256i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
 }
 
+// With low set, rows 4 to 7 are known to be zero (the common block of few
+// coefficients): their products drop out, which changes no sum.
+template <bool low = false>
 __attribute__((target("avx2"))) void InverseColumnsAvx2(const int16_t* rows, int16_t* block) {
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i x0 = Row(rows), x1 = Row(rows + 8), x2 = Row(rows + 16), x3 = Row(rows + 24);
-    const __m256i x4 = Row(rows + 32), x5 = Row(rows + 40), x6 = Row(rows + 48), x7 = Row(rows + 56);
+    const __m256i x4 = low ? zero : Row(rows + 32), x5 = low ? zero : Row(rows + 40);
+    const __m256i x6 = low ? zero : Row(rows + 48), x7 = low ? zero : Row(rows + 56);
     const __m256i f = _mm256_add_epi32(Mul(60547, x2), Mul(25080, x6));
     const __m256i h = _mm256_sub_epi32(Mul(25080, x2), Mul(60547, x6));
     const __m256i g = Mul(46341, _mm256_add_epi32(x0, x4)), l = Mul(46341, _mm256_sub_epi32(x0, x4));
@@ -152,6 +157,20 @@ __attribute__((target("avx2"))) void Transpose(const int16_t* in, int16_t* out) 
     store(6, _mm_unpacklo_epi64(b3, b7));
     store(7, _mm_unpackhi_epi64(b3, b7));
 }
+// Both passes from the transposed coefficients t (which may be block: it is
+// read whole before block is written).
+__attribute__((target("avx2"))) void InverseAvx2(const int16_t* t, int16_t* block) {
+    alignas(32) int16_t rows[64], u[64];
+    const __m256i high = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 48)));
+    if (_mm256_testz_si256(high, high))
+        InverseColumnsAvx2<true>(t, rows);
+    else
+        InverseColumnsAvx2(t, rows);
+    Transpose(rows, u);
+    InverseColumnsAvx2(u, block);
+}
+
 #endif
 
 void InverseRows(const int16_t* block, int16_t* rows) {
@@ -197,15 +216,30 @@ void ForwardDCTPlain(int16_t* block) {
 void InverseDCT(int16_t* block) {
 #ifdef QX_JPEG_AVX2
     if (VectorDCT()) {
-        alignas(16) int16_t t[64], rows[64];
+        alignas(16) int16_t t[64];
         Transpose(block, t);
-        InverseColumnsAvx2(t, rows);
-        Transpose(rows, t);
-        InverseColumnsAvx2(t, block);
+        InverseAvx2(t, block);
         return;
     }
 #endif
     InverseDCTPlain(block);
+}
+
+void InverseDCTOfTransposedPlain(int16_t* block) {
+    int16_t natural[64];
+    for (int i = 0; i < 64; ++i) natural[i % 8 * 8 + i / 8] = block[i];
+    InverseDCTPlain(natural);
+    for (int i = 0; i < 64; ++i) block[i] = natural[i];
+}
+
+void InverseDCTOfTransposed(int16_t* block) {
+#ifdef QX_JPEG_AVX2
+    if (VectorDCT()) {
+        InverseAvx2(block, block);
+        return;
+    }
+#endif
+    InverseDCTOfTransposedPlain(block);
 }
 
 void ForwardDCT(int16_t* block) {

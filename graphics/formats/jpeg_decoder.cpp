@@ -376,7 +376,7 @@ bool Decoder::ReadScan(int length) {
             if (!buffered_ && McuInTarget(x, y)) {
                 for (int b = 0; b < listCount; ++b) {
                     if (acSeen[b]) {
-                        InverseDCT(mcuBlocks[b]);
+                        InverseDCTOfTransposed(mcuBlocks[b]);
                     } else {
                         const int16_t v = InverseDCTOfDC(mcuBlocks[b][0]);
                         for (int i = 0; i < 64; ++i) mcuBlocks[b][i] = v;
@@ -583,6 +583,8 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
     const int diff = Receive(s);
     pred_[comp] = int16_t(pred_[comp] + (quant ? diff * quant[0] : diff));
     block[0] = pred_[comp];
+    // Dequantised blocks go straight to the inverse transform, which takes them transposed.
+    const uint8_t* order = quant ? kZigZagTransposed.v : kZigZag;
     // The coefficients keep the bit buffer in registers; the rare ways (refill,
     // long codes, errors) go through the members, so they fail as Decode does.
     uint64_t acc = acc_;
@@ -611,7 +613,7 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
             acc <<= fast & 15;
             bits -= fast & 15;
             const int v = fast >> 8;
-            block[kZigZag[k]] = int16_t(quant ? v * quant[k] : v);
+            block[order[k]] = int16_t(quant ? v * quant[k] : v);
             ++k;
             any = true;
             continue;
@@ -640,7 +642,7 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
             acc <<= size;
             bits -= size;
             const int v = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
-            block[kZigZag[k]] = int16_t(quant ? v * quant[k] : v);
+            block[order[k]] = int16_t(quant ? v * quant[k] : v);
             ++k;
             any = true;
         } else if (r == 15) {

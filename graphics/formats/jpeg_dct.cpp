@@ -70,11 +70,12 @@ __attribute__((target("avx2"))) inline __m256i Mul(int k, __m256i v) {
 __attribute__((target("avx2"))) inline __m256i D14(__m256i v) {
     return _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(8192)), 14);
 }
-__attribute__((target("avx2"))) inline void Store17(int16_t* out, __m256i v) {
-    v = _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(65536)), 17);
-    v = _mm256_and_si256(v, _mm256_set1_epi32(0xFFFF));
-    v = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+// Two rows at once: a to out, b to the next row.
+__attribute__((target("avx2"))) inline void Store17x2(int16_t* out, __m256i a, __m256i b) {
+    const __m256i round = _mm256_set1_epi32(65536), low = _mm256_set1_epi32(0xFFFF);
+    a = _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(a, round), 17), low);
+    b = _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(b, round), 17), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
 }
 
 // With low set, rows 4 to 7 are known to be zero (the common block of few
@@ -99,14 +100,10 @@ __attribute__((target("avx2"))) void InverseColumnsAvx2(const int16_t* rows, int
     const __m256i E = _mm256_sub_epi32(Mul(13623, p), Mul(9102, q));
     const __m256i fg = _mm256_add_epi32(f, g), hl = _mm256_add_epi32(h, l);
     const __m256i lh = _mm256_sub_epi32(l, h), gf = _mm256_sub_epi32(g, f);
-    Store17(block, _mm256_add_epi32(fg, B));
-    Store17(block + 8, _mm256_add_epi32(hl, E));
-    Store17(block + 16, _mm256_add_epi32(lh, D));
-    Store17(block + 24, _mm256_add_epi32(gf, C));
-    Store17(block + 32, _mm256_sub_epi32(gf, C));
-    Store17(block + 40, _mm256_sub_epi32(lh, D));
-    Store17(block + 48, _mm256_sub_epi32(hl, E));
-    Store17(block + 56, _mm256_sub_epi32(fg, B));
+    Store17x2(block, _mm256_add_epi32(fg, B), _mm256_add_epi32(hl, E));
+    Store17x2(block + 16, _mm256_add_epi32(lh, D), _mm256_add_epi32(gf, C));
+    Store17x2(block + 32, _mm256_sub_epi32(gf, C), _mm256_sub_epi32(lh, D));
+    Store17x2(block + 48, _mm256_sub_epi32(hl, E), _mm256_sub_epi32(fg, B));
 }
 
 __attribute__((target("avx2"))) void ForwardColumnsAvx2(const int16_t* rows, int16_t* block) {
@@ -123,14 +120,12 @@ __attribute__((target("avx2"))) void ForwardColumnsAvx2(const int16_t* rows, int
     const __m256i t4x4 = _mm256_slli_epi32(t4, 2), t7x4 = _mm256_slli_epi32(t7, 2);
     const __m256i a = _mm256_add_epi32(t4x4, d), b = _mm256_sub_epi32(t4x4, d);
     const __m256i c = _mm256_sub_epi32(t7x4, s), e = _mm256_add_epi32(t7x4, s);
-    Store17(block, Mul(46341, _mm256_add_epi32(e0, e1)));
-    Store17(block + 32, Mul(46341, _mm256_sub_epi32(e0, e1)));
-    Store17(block + 16, _mm256_add_epi32(Mul(25080, e2), Mul(60547, e3)));
-    Store17(block + 48, _mm256_sub_epi32(Mul(25080, e3), Mul(60547, e2)));
-    Store17(block + 8, _mm256_add_epi32(Mul(16069, e), Mul(3196, a)));
-    Store17(block + 56, _mm256_sub_epi32(Mul(3196, e), Mul(16069, a)));
-    Store17(block + 40, _mm256_add_epi32(Mul(9102, c), Mul(13623, b)));
-    Store17(block + 24, _mm256_sub_epi32(Mul(13623, c), Mul(9102, b)));
+    Store17x2(block, Mul(46341, _mm256_add_epi32(e0, e1)), _mm256_add_epi32(Mul(16069, e), Mul(3196, a)));
+    Store17x2(block + 16, _mm256_add_epi32(Mul(25080, e2), Mul(60547, e3)),
+              _mm256_sub_epi32(Mul(13623, c), Mul(9102, b)));
+    Store17x2(block + 32, Mul(46341, _mm256_sub_epi32(e0, e1)), _mm256_add_epi32(Mul(9102, c), Mul(13623, b)));
+    Store17x2(block + 48, _mm256_sub_epi32(Mul(25080, e3), Mul(60547, e2)),
+              _mm256_sub_epi32(Mul(3196, e), Mul(16069, a)));
 }
 
 // An 8 x 8 block of 16-bit values transposed, so that the column passes can run

@@ -1,5 +1,7 @@
 #include "jpeg_dct.h"
 
+#include "jpeg_dct_avx2.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -106,28 +108,6 @@ __attribute__((target("avx2"))) void InverseColumnsAvx2(const int16_t* rows, int
     Store17x2(block + 48, _mm256_sub_epi32(hl, E), _mm256_sub_epi32(fg, B));
 }
 
-__attribute__((target("avx2"))) void ForwardColumnsAvx2(const int16_t* rows, int16_t* block) {
-    const __m256i x0 = Row(rows), x1 = Row(rows + 8), x2 = Row(rows + 16), x3 = Row(rows + 24);
-    const __m256i x4 = Row(rows + 32), x5 = Row(rows + 40), x6 = Row(rows + 48), x7 = Row(rows + 56);
-    const __m256i t0 = _mm256_add_epi32(x0, x7), t1 = _mm256_add_epi32(x1, x6);
-    const __m256i t2 = _mm256_add_epi32(x2, x5), t3 = _mm256_add_epi32(x3, x4);
-    const __m256i t4 = _mm256_sub_epi32(x3, x4), t5 = _mm256_sub_epi32(x2, x5);
-    const __m256i t6 = _mm256_sub_epi32(x1, x6), t7 = _mm256_sub_epi32(x0, x7);
-    const __m256i e0 = _mm256_add_epi32(t0, t3), e1 = _mm256_add_epi32(t1, t2);
-    const __m256i e2 = _mm256_sub_epi32(t1, t2), e3 = _mm256_sub_epi32(t0, t3);
-    const __m256i s = D14(Mul(46341, _mm256_add_epi32(t6, t5)));
-    const __m256i d = D14(Mul(46341, _mm256_sub_epi32(t6, t5)));
-    const __m256i t4x4 = _mm256_slli_epi32(t4, 2), t7x4 = _mm256_slli_epi32(t7, 2);
-    const __m256i a = _mm256_add_epi32(t4x4, d), b = _mm256_sub_epi32(t4x4, d);
-    const __m256i c = _mm256_sub_epi32(t7x4, s), e = _mm256_add_epi32(t7x4, s);
-    Store17x2(block, Mul(46341, _mm256_add_epi32(e0, e1)), _mm256_add_epi32(Mul(16069, e), Mul(3196, a)));
-    Store17x2(block + 16, _mm256_add_epi32(Mul(25080, e2), Mul(60547, e3)),
-              _mm256_sub_epi32(Mul(13623, c), Mul(9102, b)));
-    Store17x2(block + 32, Mul(46341, _mm256_sub_epi32(e0, e1)), _mm256_add_epi32(Mul(9102, c), Mul(13623, b)));
-    Store17x2(block + 48, _mm256_sub_epi32(Mul(25080, e3), Mul(60547, e2)),
-              _mm256_sub_epi32(Mul(3196, e), Mul(16069, a)));
-}
-
 // An 8 x 8 block of 16-bit values transposed, so that the column passes can run
 // the rows too: a row pass is a column pass between two transposes.
 __attribute__((target("avx2"))) void Transpose(const int16_t* in, int16_t* out) {
@@ -166,6 +146,17 @@ __attribute__((target("avx2"))) void InverseAvx2(const int16_t* t, int16_t* bloc
     InverseColumnsAvx2(u, block);
 }
 
+#endif
+
+#ifdef QX_JPEG_AVX2
+__attribute__((target("avx2"))) void ForwardAvx2(int16_t* block) {
+    __m128i r[8];
+    __m256i y[8];
+    for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+    avx2::Forward(r, y);
+    for (int k = 0; k < 8; k += 2)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * k), avx2::Pack2(y[k], y[k + 1]));
+}
 #endif
 
 void InverseRows(const int16_t* block, int16_t* rows) {
@@ -240,11 +231,7 @@ void InverseDCTOfTransposed(int16_t* block) {
 void ForwardDCT(int16_t* block) {
 #ifdef QX_JPEG_AVX2
     if (VectorDCT()) {
-        alignas(16) int16_t t[64], rows[64];
-        Transpose(block, t);
-        ForwardColumnsAvx2(t, rows);
-        Transpose(rows, t);
-        ForwardColumnsAvx2(t, block);
+        ForwardAvx2(block);
         return;
     }
 #endif

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "jpeg_dct.h"
+#include "jpeg_dct_avx2.h"
 #include "jpeg_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -138,26 +139,46 @@ __attribute__((target("avx2"), always_inline)) inline void ZigZag(const __m128i*
 }
 
 // n / Q for n below 2^16 through a float estimate, which is at most one off,
-// and one correction each way from the remainder: the exact quotient.
-__attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const Divisors& divisors,
-                                                   int16_t* zigzag) {
+// and one correction each way from the remainder: the exact quotient. v holds
+// coefficient rows in 32-bit lanes (values of 16 bits).
+__attribute__((target("avx2"), always_inline)) inline void QuantiseRows(const __m256i* v, const Divisors& divisors,
+                                                                          int16_t* zigzag) {
     __m128i rows[8];
     for (int r = 0; r < 8; ++r) {
-        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(natural + 8 * r)));
         const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.q + 8 * r));
-        const __m256i n = _mm256_add_epi32(_mm256_abs_epi32(v), _mm256_srli_epi32(q, 1));
+        const __m256i n = _mm256_add_epi32(_mm256_abs_epi32(v[r]), _mm256_srli_epi32(q, 1));
         const __m256 estimate = _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_loadu_ps(divisors.inverse + 8 * r));
         __m256i quotient = _mm256_cvttps_epi32(estimate);
         const __m256i rest = _mm256_sub_epi32(n, _mm256_mullo_epi32(quotient, q));
         quotient = _mm256_add_epi32(quotient, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));
         quotient = _mm256_sub_epi32(quotient, _mm256_cmpgt_epi32(rest, _mm256_sub_epi32(q, _mm256_set1_epi32(1))));
         // A zero coefficient gives quotient 0 (half of Q is below Q), as sign makes it.
-        const __m256i result = _mm256_and_si256(_mm256_sign_epi32(quotient, v), _mm256_set1_epi32(0xFFFF));
+        const __m256i result = _mm256_and_si256(_mm256_sign_epi32(quotient, v[r]), _mm256_set1_epi32(0xFFFF));
         rows[r] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(result, result), 0xD8));
     }
     __m128i groups[8] = {};
     ZigZag(rows, groups, std::make_index_sequence<std::size(kZigZagParts.part)>());
     for (int g = 0; g < 8; ++g) _mm_storeu_si128(reinterpret_cast<__m128i*>(zigzag + 8 * g), groups[g]);
+}
+
+__attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const Divisors& divisors,
+                                                   int16_t* zigzag) {
+    __m256i v[8];
+    for (int r = 0; r < 8; ++r)
+        v[r] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(natural + 8 * r)));
+    QuantiseRows(v, divisors, zigzag);
+}
+
+// Transform and quantisation with the coefficients kept in registers between them.
+__attribute__((target("avx2"))) void TransformAndQuantiseAvx2(const int16_t* samples, const Divisors& divisors,
+                                                               int16_t* zigzag) {
+    __m128i r[8];
+    __m256i y[8];
+    for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 8 * k));
+    avx2::Forward(r, y);
+    // The transform's 16-bit results, sign-extended as the plain code reads them.
+    for (int k = 0; k < 8; ++k) y[k] = _mm256_srai_epi32(_mm256_slli_epi32(y[k], 16), 16);
+    QuantiseRows(y, divisors, zigzag);
 }
 
 // Bit i set when zigzag[at + i] is zero, for 32 values.
@@ -271,6 +292,18 @@ void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plan
     if (VectorEncodeBlock()) return ToYCbCrAvx2(pixels, step, colour, plane);
 #endif
     ToYCbCrPlain(pixels, step, colour, plane);
+}
+
+void TransformAndQuantisePlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag) {
+    ForwardDCTPlain(samples);
+    QuantisePlain(samples, divisors, zigzag);
+}
+
+void TransformAndQuantise(int16_t* samples, const Divisors& divisors, int16_t* zigzag) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return TransformAndQuantiseAvx2(samples, divisors, zigzag);
+#endif
+    TransformAndQuantisePlain(samples, divisors, zigzag);
 }
 
 void Quantise(const int16_t* natural, const Divisors& divisors, int16_t* zigzag) {

@@ -28,6 +28,13 @@ struct Divisors {
 void Quantise(const int16_t* natural, const Divisors& divisors, int16_t* zigzag);
 void QuantisePlain(const int16_t* natural, const Divisors& divisors, int16_t* zigzag);
 
+// The forward transform of 64 level-shifted samples (or any 16-bit values) and
+// the quantisation of its coefficients: ForwardDCT then Quantise, the vector
+// version keeping the coefficients in registers between them. samples may be
+// overwritten.
+void TransformAndQuantise(int16_t* samples, const Divisors& divisors, int16_t* zigzag);
+void TransformAndQuantisePlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag);
+
 // Bit k set when zigzag[k] is not zero: the entropy coder walks the set bits
 // instead of every coefficient.
 uint64_t NonZeroMask(const int16_t* zigzag);

@@ -177,10 +177,7 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
         step = 8;
     }
     ToYCbCr(source, step, components_ == 3, plane);
-    for (int c = 0; c < components_; ++c) {
-        ForwardDCT(plane[c]);
-        Quantise(plane[c], divisors_[c ? 1 : 0], out[c]);
-    }
+    for (int c = 0; c < components_; ++c) TransformAndQuantise(plane[c], divisors_[c ? 1 : 0], out[c]);
 }
 
 // Code and extra bits of a symbol go out in one write (at most 16 + 15 bits).

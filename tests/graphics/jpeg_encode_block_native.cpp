@@ -76,6 +76,39 @@ TEST(JpegEncodeBlock, VectorQuantisationMatchesThePlainOne) {
         }
 }
 
+// Transform and quantisation at once against the plain stages one after the
+// other: samples of every kind (the encoder's domain) and the whole 16-bit
+// range, under fine and coarse tables.
+TEST(JpegEncodeBlock, VectorTransformAndQuantisationMatchThePlainOnes) {
+    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(19);
+    struct Kind {
+        const char* name;
+        std::function<int16_t(int i)> value;
+    };
+    const Kind kinds[] = {
+        {"samples", [&](int) { return int16_t(int(rng() % 256) - 128); }},
+        {"extreme samples", [&](int) { return rng() % 2 ? int16_t(127) : int16_t(-128); }},
+        {"stripes", [&](int i) { return (i + i / 8) % 2 ? int16_t(127) : int16_t(-128); }},
+        {"flat", [&](int) { return int16_t(-128 + int(rng() % 3)); }},
+        {"whole range", [&](int) { return int16_t(rng()); }},
+    };
+    for (const Kind& kind : kinds)
+        for (int n = 0; n < 1500; ++n) {
+            uint8_t table[64];
+            for (int k = 0; k < 64; ++k) table[k] = uint8_t(n % 3 == 0 ? 1 : 1 + rng() % 255);
+            jpeg::Divisors divisors;
+            divisors.Set(table);
+            int16_t samples[64], copy[64];
+            for (int i = 0; i < 64; ++i) samples[i] = kind.value(i);
+            std::memcpy(copy, samples, sizeof copy);
+            int16_t vector[64], plain[64];
+            jpeg::TransformAndQuantise(samples, divisors, vector);
+            jpeg::TransformAndQuantisePlain(copy, divisors, plain);
+            ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << kind.name << " " << n;
+        }
+}
+
 // The set bits are the non-zero coefficients, on blocks from empty to full and
 // with a single one at every position (the ends of each 16-value load).
 TEST(JpegEncodeBlock, NonZeroMasksMarkTheNonZeroCoefficients) {

@@ -211,6 +211,15 @@ __attribute__((target("avx2"))) uint64_t CodingTermsAvx2(const int16_t* zigzag, 
     }
     return NonZeroMaskAvx2(zigzag);
 }
+
+// The block stage of a sequential scan: transform, quantisation and the
+// entropy coder's terms, all from registers but the zig-zag reordering.
+__attribute__((target("avx2"))) uint64_t TransformQuantiseAndTermsAvx2(const int16_t* samples,
+                                                                        const Divisors& divisors,
+                                                                        int16_t* zigzag, uint32_t* terms) {
+    TransformAndQuantiseAvx2(samples, divisors, zigzag);
+    return CodingTermsAvx2(zigzag, terms);
+}
 #endif
 
 }  // namespace
@@ -297,6 +306,19 @@ void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plan
 void TransformAndQuantisePlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag) {
     ForwardDCTPlain(samples);
     QuantisePlain(samples, divisors, zigzag);
+}
+
+uint64_t TransformQuantiseAndTermsPlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag,
+                                        uint32_t* terms) {
+    TransformAndQuantisePlain(samples, divisors, zigzag);
+    return CodingTermsPlain(zigzag, terms);
+}
+
+uint64_t TransformQuantiseAndTerms(int16_t* samples, const Divisors& divisors, int16_t* zigzag, uint32_t* terms) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return TransformQuantiseAndTermsAvx2(samples, divisors, zigzag, terms);
+#endif
+    return TransformQuantiseAndTermsPlain(samples, divisors, zigzag, terms);
 }
 
 void TransformAndQuantise(int16_t* samples, const Divisors& divisors, int16_t* zigzag) {

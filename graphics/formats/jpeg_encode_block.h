@@ -35,6 +35,11 @@ void QuantisePlain(const int16_t* natural, const Divisors& divisors, int16_t* zi
 void TransformAndQuantise(int16_t* samples, const Divisors& divisors, int16_t* zigzag);
 void TransformAndQuantisePlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag);
 
+// TransformAndQuantise, then CodingTerms of the result in one call.
+uint64_t TransformQuantiseAndTerms(int16_t* samples, const Divisors& divisors, int16_t* zigzag, uint32_t* terms);
+uint64_t TransformQuantiseAndTermsPlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag,
+                                        uint32_t* terms);
+
 // Bit k set when zigzag[k] is not zero: the entropy coder walks the set bits
 // instead of every coefficient.
 uint64_t NonZeroMask(const int16_t* zigzag);

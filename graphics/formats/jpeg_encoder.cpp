@@ -149,7 +149,8 @@ void Encoder::Flush() {
 
 // --- blocks ---------------------------------------------------------------------
 
-void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]) {
+void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64], uint32_t (*terms)[64],
+                           uint64_t* masks) {
     const Rect& b = image.bounds;
     const int w = b.right - x + 1 < 8 ? b.right - x + 1 : 8;
     const int h = b.bottom - y + 1 < 8 ? b.bottom - y + 1 : 8;
@@ -177,14 +178,19 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
         step = 8;
     }
     ToYCbCr(source, step, components_ == 3, plane);
-    for (int c = 0; c < components_; ++c) TransformAndQuantise(plane[c], divisors_[c ? 1 : 0], out[c]);
+    for (int c = 0; c < components_; ++c) {
+        if (terms)
+            masks[c] = TransformQuantiseAndTerms(plane[c], divisors_[c ? 1 : 0], out[c], terms[c]);
+        else
+            TransformAndQuantise(plane[c], divisors_[c ? 1 : 0], out[c]);
+    }
 }
 
 // Code and extra bits of a symbol go out in one write (at most 16 + 15 bits).
 // The bit buffer stays in registers for the block, and the room for the whole
 // block is made once: 64 such writes, stuffed, take less than kBlockRoom bytes.
-void Encoder::SequentialBlock(const int16_t* zz, int16_t& lastDC, const HuffEncoder& dc,
-                              const HuffEncoder& ac) {
+void Encoder::SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t mask, int16_t& lastDC,
+                              const HuffEncoder& dc, const HuffEncoder& ac) {
     constexpr size_t kBlockRoom = 640;
     Room(kBlockRoom);
     uint8_t* to = bytes_.data() + used_;
@@ -215,8 +221,7 @@ void Encoder::SequentialBlock(const int16_t* zz, int16_t& lastDC, const HuffEnco
     int size = BitLength(unsigned(diff < 0 ? -diff : diff));
     put(uint32_t(dc.code[size]) << size | (uint32_t(diff < 0 ? diff - 1 : diff) & ((1u << size) - 1)),
         dc.size[size] + size);
-    alignas(32) uint32_t terms[64];
-    uint64_t nonzero = CodingTerms(zz, terms) & ~uint64_t(1);
+    uint64_t nonzero = mask & ~uint64_t(1);
     int last = 0;
     while (nonzero) {
         const int k = std::countr_zero(nonzero);
@@ -261,11 +266,13 @@ bool Encoder::EncodeSequential(const Buffer& image) {
     const int64_t height = b.Height();
     int16_t lastDC[3] = {};
     alignas(16) int16_t blocks[3][64];
+    alignas(32) uint32_t terms[3][64];
+    uint64_t masks[3];
     for (int y = b.top; y <= b.bottom; y += 8) {
         for (int x = b.left; x <= b.right; x += 8) {
-            PrepareBlock(image, x, y, blocks);
+            PrepareBlock(image, x, y, blocks, terms, masks);
             for (int c = 0; c < components_; ++c)
-                SequentialBlock(blocks[c], lastDC[c], dcTable_[c ? 1 : 0], acTable_[c ? 1 : 0]);
+                SequentialBlock(blocks[c], terms[c], masks[c], lastDC[c], dcTable_[c ? 1 : 0], acTable_[c ? 1 : 0]);
         }
         WriteBytes();
         if (progress_ && !progress_(context_, int(int64_t(y - b.top) * 100 / height))) return false;

@@ -93,12 +93,16 @@ private:
 
     // Colour conversion, transform and quantisation of the 8 x 8 block at (x, y):
     // out[c] receives 64 quantised coefficients in zig-zag order per component.
-    void PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]);
+    // With terms, also the entropy coder's terms of each component and masks[c]
+    // (see CodingTerms).
+    void PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64], uint32_t (*terms)[64] = nullptr,
+                      uint64_t* masks = nullptr);
 
     bool EncodeSequential(const Buffer& image);
     bool EncodeProgressive(const Buffer& image);
 
-    void SequentialBlock(const int16_t* zz, int16_t& lastDC, const HuffEncoder& dc, const HuffEncoder& ac);
+    void SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t mask, int16_t& lastDC,
+                         const HuffEncoder& dc, const HuffEncoder& ac);
     void EmitEobrun();
     void EmitCorrection(const uint8_t* bits, int n);
     void ACFirstBlock(const int16_t* zz, int ss, int se, int al);

@@ -102,10 +102,23 @@ TEST(JpegEncodeBlock, VectorTransformAndQuantisationMatchThePlainOnes) {
             int16_t samples[64], copy[64];
             for (int i = 0; i < 64; ++i) samples[i] = kind.value(i);
             std::memcpy(copy, samples, sizeof copy);
+            int16_t again[64], againCopy[64];
+            std::memcpy(again, samples, sizeof again);
+            std::memcpy(againCopy, samples, sizeof again);
             int16_t vector[64], plain[64];
             jpeg::TransformAndQuantise(samples, divisors, vector);
             jpeg::TransformAndQuantisePlain(copy, divisors, plain);
             ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << kind.name << " " << n;
+            // With the coder's terms: the same coefficients, and the terms and
+            // mask CodingTermsPlain gives for them.
+            int16_t withTerms[64];
+            uint32_t terms[64], plainTerms[64];
+            const uint64_t mask = jpeg::TransformQuantiseAndTerms(again, divisors, withTerms, terms);
+            ASSERT_EQ(std::memcmp(withTerms, plain, sizeof plain), 0) << kind.name << " " << n;
+            ASSERT_EQ(mask, jpeg::CodingTermsPlain(plain, plainTerms)) << kind.name << " " << n;
+            ASSERT_EQ(std::memcmp(terms, plainTerms, sizeof terms), 0) << kind.name << " " << n;
+            ASSERT_EQ(jpeg::TransformQuantiseAndTermsPlain(againCopy, divisors, withTerms, terms), mask);
+            ASSERT_EQ(std::memcmp(terms, plainTerms, sizeof terms), 0) << kind.name << " " << n;
         }
 }
 

@@ -578,10 +578,15 @@ void Decoder::Restart() {
 
 bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, const HuffDecoder& ac,
                                const uint16_t* quant) {
+    const int s = Decode(dc);
+    if (s > kMaxDCSize) ThrowInvalid();
+    const int diff = Receive(s);
+    pred_[comp] = int16_t(pred_[comp] + (quant ? diff * quant[0] : diff));
+    block[0] = pred_[comp];
     // Dequantised blocks go straight to the inverse transform, which takes them transposed.
     const uint8_t* order = quant ? kZigZagTransposed.v : kZigZag;
-    // The block keeps the bit buffer in registers; the rare ways (refill, long
-    // codes, errors) go through the members, so they fail as Decode and Bits do.
+    // The coefficients keep the bit buffer in registers; the rare ways (refill,
+    // long codes, errors) go through the members, so they fail as Decode does.
     uint64_t acc = acc_;
     int bits = bits_;
     const auto store = [&] {
@@ -597,38 +602,6 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
         Fill();
         load();
     };
-    // A symbol of table t by one look-up where its code is short.
-    const auto symbol = [&](const HuffDecoder& t) {
-        const uint16_t e = t.lookup[acc >> (64 - HuffDecoder::kLookBits)];
-        if (e != 0 && (e >> 8) <= bits) {
-            acc <<= e >> 8;
-            bits -= e >> 8;
-            return e & 255;
-        }
-        store();
-        const int rs = Decode(t);
-        load();
-        return rs;
-    };
-    // size bits as a signed value.
-    const auto receive = [&](int size) {
-        if (bits < size) fill();
-        if (size > bits) {
-            store();
-            PastEnd();
-        }
-        const int extra = int(acc >> (64 - size));
-        acc <<= size;
-        bits -= size;
-        return extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
-    };
-
-    if (bits < 32) fill();
-    const int s = symbol(dc);
-    if (s > kMaxDCSize) ThrowInvalid();
-    const int diff = s ? receive(s) : 0;
-    pred_[comp] = int16_t(pred_[comp] + (quant ? diff * quant[0] : diff));
-    block[0] = pred_[comp];
     bool any = false;
     for (int k = 1; k < 64;) {
         if (bits < 32) fill();
@@ -645,12 +618,30 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
             any = true;
             continue;
         }
-        const int rs = symbol(ac);
+        int rs;
+        const uint16_t e = ac.lookup[acc >> (64 - HuffDecoder::kLookBits)];
+        if (e != 0 && (e >> 8) <= bits) {
+            acc <<= e >> 8;
+            bits -= e >> 8;
+            rs = e & 255;
+        } else {
+            store();
+            rs = Decode(ac);
+            load();
+        }
         const int r = rs >> 4, size = rs & 15;
         if (size) {
             k += r;
             if (k > 63) ThrowInvalid();
-            const int v = receive(size);
+            if (bits < size) fill();
+            if (size > bits) {
+                store();
+                PastEnd();
+            }
+            const int extra = int(acc >> (64 - size));
+            acc <<= size;
+            bits -= size;
+            const int v = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
             block[order[k]] = int16_t(quant ? v * quant[k] : v);
             ++k;
             any = true;

@@ -1,5 +1,7 @@
 #include "jpeg_dct.h"
 
+#include "jpeg_dct_avx2.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -70,16 +72,22 @@ __attribute__((target("avx2"))) inline __m256i Mul(int k, __m256i v) {
 __attribute__((target("avx2"))) inline __m256i D14(__m256i v) {
     return _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(8192)), 14);
 }
-__attribute__((target("avx2"))) inline void Store17(int16_t* out, __m256i v) {
-    v = _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(65536)), 17);
-    v = _mm256_and_si256(v, _mm256_set1_epi32(0xFFFF));
-    v = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+// Two rows at once: a to out, b to the next row.
+__attribute__((target("avx2"))) inline void Store17x2(int16_t* out, __m256i a, __m256i b) {
+    const __m256i round = _mm256_set1_epi32(65536), low = _mm256_set1_epi32(0xFFFF);
+    a = _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(a, round), 17), low);
+    b = _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(b, round), 17), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
 }
 
+// With low set, rows 4 to 7 are known to be zero (the common block of few
+// coefficients): their products drop out, which changes no sum.
+template <bool low = false>
 __attribute__((target("avx2"))) void InverseColumnsAvx2(const int16_t* rows, int16_t* block) {
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i x0 = Row(rows), x1 = Row(rows + 8), x2 = Row(rows + 16), x3 = Row(rows + 24);
-    const __m256i x4 = Row(rows + 32), x5 = Row(rows + 40), x6 = Row(rows + 48), x7 = Row(rows + 56);
+    const __m256i x4 = low ? zero : Row(rows + 32), x5 = low ? zero : Row(rows + 40);
+    const __m256i x6 = low ? zero : Row(rows + 48), x7 = low ? zero : Row(rows + 56);
     const __m256i f = _mm256_add_epi32(Mul(60547, x2), Mul(25080, x6));
     const __m256i h = _mm256_sub_epi32(Mul(25080, x2), Mul(60547, x6));
     const __m256i g = Mul(46341, _mm256_add_epi32(x0, x4)), l = Mul(46341, _mm256_sub_epi32(x0, x4));
@@ -94,38 +102,10 @@ __attribute__((target("avx2"))) void InverseColumnsAvx2(const int16_t* rows, int
     const __m256i E = _mm256_sub_epi32(Mul(13623, p), Mul(9102, q));
     const __m256i fg = _mm256_add_epi32(f, g), hl = _mm256_add_epi32(h, l);
     const __m256i lh = _mm256_sub_epi32(l, h), gf = _mm256_sub_epi32(g, f);
-    Store17(block, _mm256_add_epi32(fg, B));
-    Store17(block + 8, _mm256_add_epi32(hl, E));
-    Store17(block + 16, _mm256_add_epi32(lh, D));
-    Store17(block + 24, _mm256_add_epi32(gf, C));
-    Store17(block + 32, _mm256_sub_epi32(gf, C));
-    Store17(block + 40, _mm256_sub_epi32(lh, D));
-    Store17(block + 48, _mm256_sub_epi32(hl, E));
-    Store17(block + 56, _mm256_sub_epi32(fg, B));
-}
-
-__attribute__((target("avx2"))) void ForwardColumnsAvx2(const int16_t* rows, int16_t* block) {
-    const __m256i x0 = Row(rows), x1 = Row(rows + 8), x2 = Row(rows + 16), x3 = Row(rows + 24);
-    const __m256i x4 = Row(rows + 32), x5 = Row(rows + 40), x6 = Row(rows + 48), x7 = Row(rows + 56);
-    const __m256i t0 = _mm256_add_epi32(x0, x7), t1 = _mm256_add_epi32(x1, x6);
-    const __m256i t2 = _mm256_add_epi32(x2, x5), t3 = _mm256_add_epi32(x3, x4);
-    const __m256i t4 = _mm256_sub_epi32(x3, x4), t5 = _mm256_sub_epi32(x2, x5);
-    const __m256i t6 = _mm256_sub_epi32(x1, x6), t7 = _mm256_sub_epi32(x0, x7);
-    const __m256i e0 = _mm256_add_epi32(t0, t3), e1 = _mm256_add_epi32(t1, t2);
-    const __m256i e2 = _mm256_sub_epi32(t1, t2), e3 = _mm256_sub_epi32(t0, t3);
-    const __m256i s = D14(Mul(46341, _mm256_add_epi32(t6, t5)));
-    const __m256i d = D14(Mul(46341, _mm256_sub_epi32(t6, t5)));
-    const __m256i t4x4 = _mm256_slli_epi32(t4, 2), t7x4 = _mm256_slli_epi32(t7, 2);
-    const __m256i a = _mm256_add_epi32(t4x4, d), b = _mm256_sub_epi32(t4x4, d);
-    const __m256i c = _mm256_sub_epi32(t7x4, s), e = _mm256_add_epi32(t7x4, s);
-    Store17(block, Mul(46341, _mm256_add_epi32(e0, e1)));
-    Store17(block + 32, Mul(46341, _mm256_sub_epi32(e0, e1)));
-    Store17(block + 16, _mm256_add_epi32(Mul(25080, e2), Mul(60547, e3)));
-    Store17(block + 48, _mm256_sub_epi32(Mul(25080, e3), Mul(60547, e2)));
-    Store17(block + 8, _mm256_add_epi32(Mul(16069, e), Mul(3196, a)));
-    Store17(block + 56, _mm256_sub_epi32(Mul(3196, e), Mul(16069, a)));
-    Store17(block + 40, _mm256_add_epi32(Mul(9102, c), Mul(13623, b)));
-    Store17(block + 24, _mm256_sub_epi32(Mul(13623, c), Mul(9102, b)));
+    Store17x2(block, _mm256_add_epi32(fg, B), _mm256_add_epi32(hl, E));
+    Store17x2(block + 16, _mm256_add_epi32(lh, D), _mm256_add_epi32(gf, C));
+    Store17x2(block + 32, _mm256_sub_epi32(gf, C), _mm256_sub_epi32(lh, D));
+    Store17x2(block + 48, _mm256_sub_epi32(hl, E), _mm256_sub_epi32(fg, B));
 }
 
 // An 8 x 8 block of 16-bit values transposed, so that the column passes can run
@@ -151,6 +131,31 @@ __attribute__((target("avx2"))) void Transpose(const int16_t* in, int16_t* out) 
     store(5, _mm_unpackhi_epi64(b2, b6));
     store(6, _mm_unpacklo_epi64(b3, b7));
     store(7, _mm_unpackhi_epi64(b3, b7));
+}
+// Both passes from the transposed coefficients t (which may be block: it is
+// read whole before block is written).
+__attribute__((target("avx2"))) void InverseAvx2(const int16_t* t, int16_t* block) {
+    alignas(32) int16_t rows[64], u[64];
+    const __m256i high = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 48)));
+    if (_mm256_testz_si256(high, high))
+        InverseColumnsAvx2<true>(t, rows);
+    else
+        InverseColumnsAvx2(t, rows);
+    Transpose(rows, u);
+    InverseColumnsAvx2(u, block);
+}
+
+#endif
+
+#ifdef QX_JPEG_AVX2
+__attribute__((target("avx2"))) void ForwardAvx2(int16_t* block) {
+    __m128i r[8];
+    __m256i y[8];
+    for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+    avx2::Forward(r, y);
+    for (int k = 0; k < 8; k += 2)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * k), avx2::Pack2(y[k], y[k + 1]));
 }
 #endif
 
@@ -197,25 +202,36 @@ void ForwardDCTPlain(int16_t* block) {
 void InverseDCT(int16_t* block) {
 #ifdef QX_JPEG_AVX2
     if (VectorDCT()) {
-        alignas(16) int16_t t[64], rows[64];
+        alignas(16) int16_t t[64];
         Transpose(block, t);
-        InverseColumnsAvx2(t, rows);
-        Transpose(rows, t);
-        InverseColumnsAvx2(t, block);
+        InverseAvx2(t, block);
         return;
     }
 #endif
     InverseDCTPlain(block);
 }
 
+void InverseDCTOfTransposedPlain(int16_t* block) {
+    int16_t natural[64];
+    for (int i = 0; i < 64; ++i) natural[i % 8 * 8 + i / 8] = block[i];
+    InverseDCTPlain(natural);
+    for (int i = 0; i < 64; ++i) block[i] = natural[i];
+}
+
+void InverseDCTOfTransposed(int16_t* block) {
+#ifdef QX_JPEG_AVX2
+    if (VectorDCT()) {
+        InverseAvx2(block, block);
+        return;
+    }
+#endif
+    InverseDCTOfTransposedPlain(block);
+}
+
 void ForwardDCT(int16_t* block) {
 #ifdef QX_JPEG_AVX2
     if (VectorDCT()) {
-        alignas(16) int16_t t[64], rows[64];
-        Transpose(block, t);
-        ForwardColumnsAvx2(t, rows);
-        Transpose(rows, t);
-        ForwardColumnsAvx2(t, block);
+        ForwardAvx2(block);
         return;
     }
 #endif

@@ -9,6 +9,11 @@ namespace jpeg {
 // In place on 64 dequantised coefficients in natural order; gives level-shifted samples.
 void InverseDCT(int16_t* block);
 
+// The same with the coefficients stored transposed (row r, column c at
+// c * 8 + r), as the decoder stores them to spare the vector code a transpose.
+void InverseDCTOfTransposed(int16_t* block);
+void InverseDCTOfTransposedPlain(int16_t* block);
+
 // In place on 64 level-shifted samples; gives coefficients in natural order.
 void ForwardDCT(int16_t* block);
 

@@ -3,6 +3,8 @@
 #include "jpeg_dct.h"
 #include "jpeg_tables.h"
 
+#include <cstddef>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QX_JPEG_AVX2 1
@@ -30,37 +32,140 @@ constexpr bool ProductsMatchTables() {
 static_assert(ProductsMatchTables());
 
 #ifdef QX_JPEG_AVX2
-// Eight terms of one table; d limited to -128..127, a = |d|, above = d > 0.
-__attribute__((target("avx2"))) inline __m256i Term8(int32_t k, __m256i d, __m256i a, __m256i above) {
-    const __m256i product = _mm256_mullo_epi32(_mm256_set1_epi32(k), a);
-    const __m256i half = _mm256_set1_epi32(1 << 15);
-    const __m256i up = _mm256_srai_epi32(_mm256_add_epi32(product, half), 16);
-    const __m256i down =
-        _mm256_srai_epi32(_mm256_max_epi32(_mm256_sub_epi32(product, half), _mm256_setzero_si256()), 16);
-    return _mm256_sign_epi32(_mm256_blendv_epi8(down, up, above), d);
-}
-__attribute__((target("avx2"))) inline void Store8(int16_t* out, __m256i v) {
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+// Sixteen terms of one table in 16-bit lanes; a = |d| (at most 128). With
+// k = kh 2^16 + kl, (k a + 2^15) >> 16 is kh a plus the high half of kl a,
+// plus one when the low half reaches 2^15; below zero the term is one less,
+// but not below 0: max(k a - 2^15, 0) >> 16 = max(up - 1, 0).
+template <int32_t k>
+__attribute__((target("avx2"))) inline __m256i Term16(__m256i d, __m256i a, __m256i above) {
+    const __m256i kl = _mm256_set1_epi16(int16_t(k & 0xFFFF));
+    const __m256i up = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_set1_epi16(int16_t(k >> 16)), a), _mm256_mulhi_epu16(kl, a)),
+        _mm256_srli_epi16(_mm256_mullo_epi16(kl, a), 15));
+    const __m256i down = _mm256_max_epi16(_mm256_sub_epi16(up, _mm256_set1_epi16(1)), _mm256_setzero_si256());
+    return _mm256_sign_epi16(_mm256_blendv_epi8(down, up, above), d);
 }
 __attribute__((target("avx2"))) inline __m256i Limited(const int16_t* from) {
-    const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-128)), _mm256_set1_epi32(127));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_set1_epi16(-128)), _mm256_set1_epi16(127));
+}
+inline __attribute__((target("avx2"))) void Put(int16_t* to, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
 }
 
 __attribute__((target("avx2"))) void ChromaTermsAvx2(const int16_t* cb, const int16_t* cr, int16_t* addB,
                                                       int16_t* subG, int16_t* addR) {
     const __m256i zero = _mm256_setzero_si256();
-    for (int i = 0; i < 64; i += 8) {
+    for (int i = 0; i < 64; i += 16) {
         const __m256i b = Limited(cb + i), r = Limited(cr + i);
-        const __m256i ab = _mm256_abs_epi32(b), ar = _mm256_abs_epi32(r);
-        const __m256i pb = _mm256_cmpgt_epi32(b, zero), pr = _mm256_cmpgt_epi32(r, zero);
-        Store8(addB + i, Term8(kCbB, b, ab, pb));
-        Store8(subG + i, _mm256_add_epi32(Term8(kCbG, b, ab, pb), Term8(kCrG, r, ar, pr)));
-        Store8(addR + i, Term8(kCrR, r, ar, pr));
+        const __m256i ab = _mm256_abs_epi16(b), ar = _mm256_abs_epi16(r);
+        const __m256i pb = _mm256_cmpgt_epi16(b, zero), pr = _mm256_cmpgt_epi16(r, zero);
+        Put(addB + i, Term16<kCbB>(b, ab, pb));
+        Put(subG + i, _mm256_add_epi16(Term16<kCbG>(b, ab, pb), Term16<kCrG>(r, ar, pr)));
+        Put(addR + i, Term16<kCrR>(r, ar, pr));
+    }
+}
+
+// Sixteen pixels from luma samples and their chroma terms: lanes 0..7 to
+// first, 8..15 to second. Limited to 0..255 as the clamping table limits.
+__attribute__((target("avx2"))) inline void Pixels16(__m256i luma, __m256i cB, __m256i cG, __m256i cR,
+                                                      uint32_t* first, uint32_t* second) {
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+    const auto limit = [zero, top](__m256i v) __attribute__((target("avx2"))) {
+        return _mm256_min_epi16(_mm256_max_epi16(v, zero), top);
+    };
+    const __m256i y = limit(_mm256_adds_epi16(luma, _mm256_set1_epi16(128)));
+    const __m256i b = limit(_mm256_add_epi16(y, cB)), g = limit(_mm256_sub_epi16(y, cG));
+    const __m256i r = limit(_mm256_add_epi16(y, cR));
+    const __m256i bg = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
+    const __m256i lo = _mm256_unpacklo_epi16(bg, r), hi = _mm256_unpackhi_epi16(bg, r);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(second), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+// Eight chroma terms, each twice: the terms of sixteen pixels of a row.
+__attribute__((target("avx2"))) inline __m256i Doubled(const int16_t* terms) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms));
+    return _mm256_set_m128i(_mm_unpackhi_epi16(t, t), _mm_unpacklo_epi16(t, t));
+}
+__attribute__((target("avx2"))) inline __m256i Load16(const int16_t* from) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+// Rows of sixteen pixels: two luma blocks side by side, or two rows of one.
+template <int h, int v>
+__attribute__((target("avx2"))) void ColourAvx2(const int16_t* const* blocks, uint32_t* out, ptrdiff_t stride) {
+    alignas(32) int16_t addB[64], subG[64], addR[64];
+    ChromaTermsAvx2(blocks[h * v], blocks[h * v + 1], addB, subG, addR);
+    if (h == 2) {
+        for (int py = 0; py < 8 * v; ++py) {
+            const int16_t* left = blocks[(py >> 3) * 2] + (py & 7) * 8;
+            const int16_t* right = blocks[(py >> 3) * 2 + 1] + (py & 7) * 8;
+            const __m256i luma = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(left)));
+            const int c = (py / v) * 8;
+            uint32_t* row = out + ptrdiff_t(py) * stride;
+            Pixels16(luma, Doubled(addB + c), Doubled(subG + c), Doubled(addR + c), row, row + 8);
+        }
+    } else {
+        for (int py = 0; py < 8; py += 2)
+            Pixels16(Load16(blocks[0] + py * 8), Load16(addB + py * 8), Load16(subG + py * 8),
+                     Load16(addR + py * 8), out + ptrdiff_t(py) * stride, out + ptrdiff_t(py + 1) * stride);
     }
 }
 #endif
+
+
+template <int h, int v>
+void ColourPlain(const int16_t* const* blocks, uint32_t* out, ptrdiff_t stride) {
+    // The chroma terms of the MCU's 64 chroma samples, once each.
+    alignas(16) int16_t addB[64], subG[64], addR[64];
+    ChromaTermsPlain(blocks[h * v], blocks[h * v + 1], addB, subG, addR);
+#if defined(__SSE2__)
+    // Eight pixels at a time. Saturating packs limit to 0..255 exactly as the
+    // clamping table does; the sample is limited first, as c[v + 128] does.
+    const __m128i bias = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+    for (int py = 0; py < 8 * v; ++py) {
+        uint32_t* row = out + ptrdiff_t(py) * stride;
+        const int crow = (py / v) * 8;
+        for (int bx = 0; bx < h; ++bx) {
+            const __m128i luma = _mm_load_si128(reinterpret_cast<const __m128i*>(blocks[(py >> 3) * h + bx] + (py & 7) * 8));
+            const __m128i y = _mm_unpacklo_epi8(_mm_packus_epi16(_mm_adds_epi16(luma, bias), zero), zero);
+            __m128i cB, cG, cR;
+            if (h == 2) {
+                const int c = crow + bx * 4;
+                cB = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(addB + c));
+                cG = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(subG + c));
+                cR = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(addR + c));
+                cB = _mm_unpacklo_epi16(cB, cB);
+                cG = _mm_unpacklo_epi16(cG, cG);
+                cR = _mm_unpacklo_epi16(cR, cR);
+            } else {
+                cB = _mm_load_si128(reinterpret_cast<const __m128i*>(addB + crow));
+                cG = _mm_load_si128(reinterpret_cast<const __m128i*>(subG + crow));
+                cR = _mm_load_si128(reinterpret_cast<const __m128i*>(addR + crow));
+            }
+            const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, cB), zero);
+            const __m128i g = _mm_packus_epi16(_mm_sub_epi16(y, cG), zero);
+            const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, cR), zero);
+            const __m128i bg = _mm_unpacklo_epi8(b, g), r0 = _mm_unpacklo_epi8(r, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + bx * 8), _mm_unpacklo_epi16(bg, r0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + bx * 8 + 4), _mm_unpackhi_epi16(bg, r0));
+        }
+    }
+#else
+    const auto sample = [](int s) { return s < -128 ? 0 : (s > 127 ? 255 : s + 128); };
+    const auto range = [](int s) { return uint8_t(s < 0 ? 0 : (s > 255 ? 255 : s)); };
+    for (int py = 0; py < 8 * v; ++py) {
+        uint32_t* row = out + ptrdiff_t(py) * stride;
+        for (int px = 0; px < 8 * h; ++px) {
+            const int Y = sample(blocks[(py >> 3) * h + (px >> 3)][(py & 7) * 8 + (px & 7)]);
+            const int c = (py / v) * 8 + px / h;
+            row[px] = uint32_t(range(Y + addR[c])) << 16 | uint32_t(range(Y - subG[c])) << 8 | range(Y + addB[c]);
+        }
+    }
+#endif
+}
+
 
 }  // namespace
 
@@ -83,6 +188,27 @@ void ChromaTerms(const int16_t* cb, const int16_t* cr, int16_t* addB, int16_t* s
     if (VectorDecodeBlock()) return ChromaTermsAvx2(cb, cr, addB, subG, addR);
 #endif
     ChromaTermsPlain(cb, cr, addB, subG, addR);
+}
+
+}  // namespace jpeg
+
+namespace jpeg {
+
+void ColourMCUPlain(int h, int v, const int16_t* const* blocks, uint32_t* out, ptrdiff_t stride) {
+    if (h == 2 && v == 2) return ColourPlain<2, 2>(blocks, out, stride);
+    if (h == 2) return ColourPlain<2, 1>(blocks, out, stride);
+    ColourPlain<1, 1>(blocks, out, stride);
+}
+
+void ColourMCU(int h, int v, const int16_t* const* blocks, uint32_t* out, ptrdiff_t stride) {
+#ifdef QX_JPEG_AVX2
+    if (VectorDecodeBlock()) {
+        if (h == 2 && v == 2) return ColourAvx2<2, 2>(blocks, out, stride);
+        if (h == 2) return ColourAvx2<2, 1>(blocks, out, stride);
+        return ColourAvx2<1, 1>(blocks, out, stride);
+    }
+#endif
+    ColourMCUPlain(h, v, blocks, out, stride);
 }
 
 }  // namespace jpeg

@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "jpeg_dct.h"
 #include "jpeg_decode_block.h"
@@ -379,7 +376,7 @@ bool Decoder::ReadScan(int length) {
             if (!buffered_ && McuInTarget(x, y)) {
                 for (int b = 0; b < listCount; ++b) {
                     if (acSeen[b]) {
-                        InverseDCT(mcuBlocks[b]);
+                        InverseDCTOfTransposed(mcuBlocks[b]);
                     } else {
                         const int16_t v = InverseDCTOfDC(mcuBlocks[b][0]);
                         for (int i = 0; i < 64; ++i) mcuBlocks[b][i] = v;
@@ -464,12 +461,7 @@ void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {
     }
     if (x0 == x && x1 == x + mcuW - 1 && y0 == y && y1 == y + mcuH - 1) {
         // The whole MCU lands: one chroma sample at a time over its pixels.
-        if (hmax_ == 2 && vmax_ == 2)
-            StoreColour<2, 2>(blocks, target_.At(x, y), target_.stride);
-        else if (hmax_ == 2)
-            StoreColour<2, 1>(blocks, target_.At(x, y), target_.stride);
-        else
-            StoreColour<1, 1>(blocks, target_.At(x, y), target_.stride);
+        ColourMCU(hmax_, vmax_, blocks, target_.At(x, y), target_.stride);
         return;
     }
     // The chroma terms of the MCU's 64 chroma samples, once each.
@@ -494,57 +486,6 @@ void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {
     }
 }
 
-template <int h, int v>
-void Decoder::StoreColour(int16_t* const* blocks, uint32_t* out, int32_t stride) {
-    // The chroma terms of the MCU's 64 chroma samples, once each.
-    alignas(16) int16_t addB[64], subG[64], addR[64];
-    ChromaTerms(blocks[h * v], blocks[h * v + 1], addB, subG, addR);
-#if defined(__SSE2__)
-    // Eight pixels at a time. Saturating packs limit to 0..255 exactly as the
-    // clamping table does; the sample is limited first, as c[v + 128] does.
-    const __m128i bias = _mm_set1_epi16(128), zero = _mm_setzero_si128();
-    for (int py = 0; py < 8 * v; ++py) {
-        uint32_t* row = out + ptrdiff_t(py) * stride;
-        const int crow = (py / v) * 8;
-        for (int bx = 0; bx < h; ++bx) {
-            const __m128i luma = _mm_load_si128(reinterpret_cast<const __m128i*>(blocks[(py >> 3) * h + bx] + (py & 7) * 8));
-            const __m128i y = _mm_unpacklo_epi8(_mm_packus_epi16(_mm_adds_epi16(luma, bias), zero), zero);
-            __m128i cB, cG, cR;
-            if (h == 2) {
-                const int c = crow + bx * 4;
-                cB = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(addB + c));
-                cG = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(subG + c));
-                cR = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(addR + c));
-                cB = _mm_unpacklo_epi16(cB, cB);
-                cG = _mm_unpacklo_epi16(cG, cG);
-                cR = _mm_unpacklo_epi16(cR, cR);
-            } else {
-                cB = _mm_load_si128(reinterpret_cast<const __m128i*>(addB + crow));
-                cG = _mm_load_si128(reinterpret_cast<const __m128i*>(subG + crow));
-                cR = _mm_load_si128(reinterpret_cast<const __m128i*>(addR + crow));
-            }
-            const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, cB), zero);
-            const __m128i g = _mm_packus_epi16(_mm_sub_epi16(y, cG), zero);
-            const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, cR), zero);
-            const __m128i bg = _mm_unpacklo_epi8(b, g), r0 = _mm_unpacklo_epi8(r, zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + bx * 8), _mm_unpacklo_epi16(bg, r0));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + bx * 8 + 4), _mm_unpackhi_epi16(bg, r0));
-        }
-    }
-#else
-    const auto sample = [](int s) { return s < -128 ? 0 : (s > 127 ? 255 : s + 128); };
-    const uint8_t* range = kRange + kRangeOffset;
-    for (int py = 0; py < 8 * v; ++py) {
-        uint32_t* row = out + ptrdiff_t(py) * stride;
-        for (int px = 0; px < 8 * h; ++px) {
-            const int Y = sample(blocks[(py >> 3) * h + (px >> 3)][(py & 7) * 8 + (px & 7)]);
-            const int c = (py / v) * 8 + px / h;
-            row[px] = uint32_t(range[Y + addR[c]]) << 16 | uint32_t(range[Y - subG[c]]) << 8 | range[Y + addB[c]];
-        }
-    }
-#endif
-}
-
 void Decoder::ClearUnstored() {
     // What a load that ended early did not store is 0, as if cleared before decoding.
     if (clipLeft_ > clipRight_) return;
@@ -565,6 +506,22 @@ void Decoder::ResetBits() {
 }
 
 void Decoder::Fill() {
+    // Whole bytes up to 64 bits in one load when none of them is 0xFF (the
+    // bytes a marker or a stuffed 0 may follow), taken one at a time otherwise.
+    if (bits_ <= 56 && stop_ == Stop::None && in_.end - in_.pos >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in_.pos, 8);
+        word = __builtin_bswap64(word);
+        const int take = (64 - bits_) >> 3;
+        const uint64_t bytes = take == 8 ? word : word >> (64 - 8 * take);
+        const uint64_t flipped = ~bytes;  // a zero byte where bytes has 0xFF
+        if (((flipped - 0x0101010101010101u) & ~flipped & 0x8080808080808080u) == 0) {
+            acc_ |= bytes << (64 - bits_ - 8 * take);
+            bits_ += 8 * take;
+            in_.pos += take;
+            return;
+        }
+    }
     while (bits_ <= 56 && stop_ == Stop::None) {
         if (in_.pos == in_.end && !in_.Refill()) {
             stop_ = Stop::End;
@@ -626,15 +583,66 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
     const int diff = Receive(s);
     pred_[comp] = int16_t(pred_[comp] + (quant ? diff * quant[0] : diff));
     block[0] = pred_[comp];
+    // Dequantised blocks go straight to the inverse transform, which takes them transposed.
+    const uint8_t* order = quant ? kZigZagTransposed.v : kZigZag;
+    // The coefficients keep the bit buffer in registers; the rare ways (refill,
+    // long codes, errors) go through the members, so they fail as Decode does.
+    uint64_t acc = acc_;
+    int bits = bits_;
+    const auto store = [&] {
+        acc_ = acc;
+        bits_ = bits;
+    };
+    const auto load = [&] {
+        acc = acc_;
+        bits = bits_;
+    };
+    const auto fill = [&] {
+        store();
+        Fill();
+        load();
+    };
     bool any = false;
     for (int k = 1; k < 64;) {
-        const int rs = Decode(ac);
+        if (bits < 32) fill();
+        // Code and extra bits in one look-up where both fit.
+        const int32_t fast = ac.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
+        if (fast != 0 && (fast & 15) <= bits) {
+            k += (fast >> 4) & 15;
+            if (k > 63) ThrowInvalid();
+            acc <<= fast & 15;
+            bits -= fast & 15;
+            const int v = fast >> 8;
+            block[order[k]] = int16_t(quant ? v * quant[k] : v);
+            ++k;
+            any = true;
+            continue;
+        }
+        int rs;
+        const uint16_t e = ac.lookup[acc >> (64 - HuffDecoder::kLookBits)];
+        if (e != 0 && (e >> 8) <= bits) {
+            acc <<= e >> 8;
+            bits -= e >> 8;
+            rs = e & 255;
+        } else {
+            store();
+            rs = Decode(ac);
+            load();
+        }
         const int r = rs >> 4, size = rs & 15;
         if (size) {
             k += r;
             if (k > 63) ThrowInvalid();
-            const int v = Receive(size);
-            block[kZigZag[k]] = int16_t(quant ? v * quant[k] : v);
+            if (bits < size) fill();
+            if (size > bits) {
+                store();
+                PastEnd();
+            }
+            const int extra = int(acc >> (64 - size));
+            acc <<= size;
+            bits -= size;
+            const int v = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
+            block[order[k]] = int16_t(quant ? v * quant[k] : v);
             ++k;
             any = true;
         } else if (r == 15) {
@@ -644,6 +652,7 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
             break;
         }
     }
+    store();
     return any;
 }
 

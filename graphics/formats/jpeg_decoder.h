@@ -148,8 +148,6 @@ private:
 
     // Transformed blocks of one MCU (luma blocks in raster order, then Cb, Cr) to pixels.
     void StoreMCU(int16_t* const* blocks, int x, int y);
-    template <int h, int v>
-    void StoreColour(int16_t* const* blocks, uint32_t* out, int32_t stride);
     bool McuInTarget(int x, int y) const;
 };
 

@@ -1,9 +1,11 @@
 #include "jpeg_encode_block.h"
 
+#include <bit>
 #include <iterator>
 #include <utility>
 
 #include "jpeg_dct.h"
+#include "jpeg_dct_avx2.h"
 #include "jpeg_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -36,44 +38,52 @@ constexpr bool ProductsMatchTables() {
 static_assert(ProductsMatchTables());
 
 #ifdef QX_JPEG_AVX2
-__attribute__((target("avx2"))) inline __m256i Up8(int32_t k, __m256i x) {
-    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k), x),
-                                              _mm256_set1_epi32(1 << (kShift - 1))),
-                             kShift);
+// A product term in 16-bit lanes: with k = kh 2^16 + kl and x below 2^8,
+// (k x + 2^15) >> 16 is kh x plus the high half of kl x, plus one when the
+// low half reaches 2^15. The negative terms are one less, but not below 0:
+// -(max(k x - 2^15, 0) >> 16) = -max(Up - 1, 0).
+template <int32_t k>
+__attribute__((target("avx2"))) inline __m256i Up16(__m256i x) {
+    const __m256i kl = _mm256_set1_epi16(int16_t(k & 0xFFFF));
+    const __m256i high = _mm256_mullo_epi16(_mm256_set1_epi16(int16_t(k >> 16)), x);
+    return _mm256_add_epi16(_mm256_add_epi16(high, _mm256_mulhi_epu16(kl, x)),
+                            _mm256_srli_epi16(_mm256_mullo_epi16(kl, x), 15));
 }
-__attribute__((target("avx2"))) inline __m256i Down8(int32_t k, __m256i x) {
-    const __m256i v = _mm256_sub_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k), x),
-                                       _mm256_set1_epi32(1 << (kShift - 1)));
-    return _mm256_sub_epi32(_mm256_setzero_si256(),
-                            _mm256_srai_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), kShift));
+template <int32_t k>
+__attribute__((target("avx2"))) inline __m256i Down16(__m256i x) {
+    return _mm256_max_epi16(_mm256_sub_epi16(Up16<k>(x), _mm256_set1_epi16(1)), _mm256_setzero_si256());
 }
-// (sum >> 7 & 255) - 128 of eight lanes, stored as eight 16-bit samples.
-__attribute__((target("avx2"))) inline void StoreSample(int16_t* out, __m256i sum) {
-    const __m256i v = _mm256_sub_epi32(_mm256_and_si256(_mm256_srai_epi32(sum, 7), _mm256_set1_epi32(255)),
-                                       _mm256_set1_epi32(128));
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+// (sum >> 7 & 255) - 128 of sixteen lanes (two rows, the pack's lane order
+// undone), stored as sixteen 16-bit samples.
+__attribute__((target("avx2"))) inline void StoreSamples(int16_t* out, __m256i sum) {
+    const __m256i v = _mm256_sub_epi16(_mm256_and_si256(_mm256_srli_epi16(sum, 7), _mm256_set1_epi16(255)),
+                                       _mm256_set1_epi16(128));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(v, 0xD8));
 }
 
+// Two rows at a time in 16-bit lanes; every sum stays below 2^15.
 __attribute__((target("avx2"))) void ToYCbCrAvx2(const uint32_t* pixels, ptrdiff_t step, bool colour,
                                                    int16_t (*plane)[64]) {
     const __m256i byte = _mm256_set1_epi32(255);
-    for (int r = 0; r < 8; ++r) {
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + r * step));
-        const __m256i B = _mm256_and_si256(p, byte);
-        const __m256i G = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
-        const __m256i R = _mm256_and_si256(_mm256_srli_epi32(p, 16), byte);
-        const __m256i y = _mm256_add_epi32(_mm256_add_epi32(Up8(kYR, R), Up8(kYG, G)),
-                                           _mm256_add_epi32(Up8(kYB, B), _mm256_set1_epi32(64)));
-        StoreSample(plane[0] + r * 8, y);
+    for (int r = 0; r < 8; r += 2) {
+        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + r * step));
+        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + (r + 1) * step));
+        const __m256i B = _mm256_packus_epi32(_mm256_and_si256(p0, byte), _mm256_and_si256(p1, byte));
+        const __m256i G = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 8), byte),
+                                              _mm256_and_si256(_mm256_srli_epi32(p1, 8), byte));
+        const __m256i R = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 16), byte),
+                                              _mm256_and_si256(_mm256_srli_epi32(p1, 16), byte));
+        const __m256i y = _mm256_add_epi16(_mm256_add_epi16(Up16<kYR>(R), Up16<kYG>(G)),
+                                           _mm256_add_epi16(Up16<kYB>(B), _mm256_set1_epi16(64)));
+        StoreSamples(plane[0] + r * 8, y);
         if (!colour) continue;
-        const __m256i bias = _mm256_set1_epi32(16384);
-        const __m256i cb = _mm256_add_epi32(_mm256_add_epi32(Down8(kCbR, R), Down8(kCbG, G)),
-                                            _mm256_add_epi32(_mm256_slli_epi32(B, 6), bias));
-        const __m256i cr = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(R, 6), Down8(kCrG, G)),
-                                            _mm256_add_epi32(Down8(kCrB, B), bias));
-        StoreSample(plane[1] + r * 8, cb);
-        StoreSample(plane[2] + r * 8, cr);
+        const __m256i bias = _mm256_set1_epi16(16384);
+        const __m256i cb = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(B, 6), bias),
+                                            _mm256_add_epi16(Down16<kCbR>(R), Down16<kCbG>(G)));
+        const __m256i cr = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(R, 6), bias),
+                                            _mm256_add_epi16(Down16<kCrG>(G), Down16<kCrB>(B)));
+        StoreSamples(plane[1] + r * 8, cb);
+        StoreSamples(plane[2] + r * 8, cr);
     }
 }
 
@@ -129,26 +139,46 @@ __attribute__((target("avx2"), always_inline)) inline void ZigZag(const __m128i*
 }
 
 // n / Q for n below 2^16 through a float estimate, which is at most one off,
-// and one correction each way from the remainder: the exact quotient.
-__attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const Divisors& divisors,
-                                                   int16_t* zigzag) {
+// and one correction each way from the remainder: the exact quotient. v holds
+// coefficient rows in 32-bit lanes (values of 16 bits).
+__attribute__((target("avx2"), always_inline)) inline void QuantiseRows(const __m256i* v, const Divisors& divisors,
+                                                                          int16_t* zigzag) {
     __m128i rows[8];
     for (int r = 0; r < 8; ++r) {
-        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(natural + 8 * r)));
         const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.q + 8 * r));
-        const __m256i n = _mm256_add_epi32(_mm256_abs_epi32(v), _mm256_srli_epi32(q, 1));
+        const __m256i n = _mm256_add_epi32(_mm256_abs_epi32(v[r]), _mm256_srli_epi32(q, 1));
         const __m256 estimate = _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_loadu_ps(divisors.inverse + 8 * r));
         __m256i quotient = _mm256_cvttps_epi32(estimate);
         const __m256i rest = _mm256_sub_epi32(n, _mm256_mullo_epi32(quotient, q));
         quotient = _mm256_add_epi32(quotient, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));
         quotient = _mm256_sub_epi32(quotient, _mm256_cmpgt_epi32(rest, _mm256_sub_epi32(q, _mm256_set1_epi32(1))));
         // A zero coefficient gives quotient 0 (half of Q is below Q), as sign makes it.
-        const __m256i result = _mm256_and_si256(_mm256_sign_epi32(quotient, v), _mm256_set1_epi32(0xFFFF));
+        const __m256i result = _mm256_and_si256(_mm256_sign_epi32(quotient, v[r]), _mm256_set1_epi32(0xFFFF));
         rows[r] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(result, result), 0xD8));
     }
     __m128i groups[8] = {};
     ZigZag(rows, groups, std::make_index_sequence<std::size(kZigZagParts.part)>());
     for (int g = 0; g < 8; ++g) _mm_storeu_si128(reinterpret_cast<__m128i*>(zigzag + 8 * g), groups[g]);
+}
+
+__attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const Divisors& divisors,
+                                                   int16_t* zigzag) {
+    __m256i v[8];
+    for (int r = 0; r < 8; ++r)
+        v[r] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(natural + 8 * r)));
+    QuantiseRows(v, divisors, zigzag);
+}
+
+// Transform and quantisation with the coefficients kept in registers between them.
+__attribute__((target("avx2"))) void TransformAndQuantiseAvx2(const int16_t* samples, const Divisors& divisors,
+                                                               int16_t* zigzag) {
+    __m128i r[8];
+    __m256i y[8];
+    for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 8 * k));
+    avx2::Forward(r, y);
+    // The transform's 16-bit results, sign-extended as the plain code reads them.
+    for (int k = 0; k < 8; ++k) y[k] = _mm256_srai_epi32(_mm256_slli_epi32(y[k], 16), 16);
+    QuantiseRows(y, divisors, zigzag);
 }
 
 // Bit i set when zigzag[at + i] is zero, for 32 values.
@@ -163,6 +193,32 @@ __attribute__((target("avx2"))) inline uint64_t Zeros32(const int16_t* zigzag, i
 }
 __attribute__((target("avx2"))) uint64_t NonZeroMaskAvx2(const int16_t* zigzag) {
     return ~(Zeros32(zigzag, 0) | Zeros32(zigzag, 32) << 32);
+}
+
+// The bit length of |v| is the exponent of |v| as a float (exact below 2^24);
+// zero's exponent field is 0, which the max turns into size 0.
+__attribute__((target("avx2"))) uint64_t CodingTermsAvx2(const int16_t* zigzag, uint32_t* terms) {
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int k = 0; k < 64; k += 8) {
+        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zigzag + k)));
+        const __m256i a = _mm256_abs_epi32(v);
+        const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(a)), 23);
+        const __m256i size = _mm256_max_epi32(_mm256_sub_epi32(exponent, _mm256_set1_epi32(126)),
+                                              _mm256_setzero_si256());
+        const __m256i mask = _mm256_sub_epi32(_mm256_sllv_epi32(one, size), one);
+        const __m256i extra = _mm256_and_si256(_mm256_add_epi32(v, _mm256_srai_epi32(v, 31)), mask);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms + k), _mm256_or_si256(_mm256_slli_epi32(extra, 8), size));
+    }
+    return NonZeroMaskAvx2(zigzag);
+}
+
+// The block stage of a sequential scan: transform, quantisation and the
+// entropy coder's terms, all from registers but the zig-zag reordering.
+__attribute__((target("avx2"))) uint64_t TransformQuantiseAndTermsAvx2(const int16_t* samples,
+                                                                        const Divisors& divisors,
+                                                                        int16_t* zigzag, uint32_t* terms) {
+    TransformAndQuantiseAvx2(samples, divisors, zigzag);
+    return CodingTermsAvx2(zigzag, terms);
 }
 #endif
 
@@ -222,11 +278,54 @@ uint64_t NonZeroMask(const int16_t* zigzag) {
     return NonZeroMaskPlain(zigzag);
 }
 
+uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms) {
+    for (int k = 0; k < 64; ++k) {
+        const int v = zigzag[k];
+        const unsigned a = unsigned(v < 0 ? -v : v);
+        const int size = a ? 32 - std::countl_zero(a) : 0;
+        const uint32_t extra = uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1);
+        terms[k] = extra << 8 | uint32_t(size);
+    }
+    return NonZeroMaskPlain(zigzag);
+}
+
+uint64_t CodingTerms(const int16_t* zigzag, uint32_t* terms) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return CodingTermsAvx2(zigzag, terms);
+#endif
+    return CodingTermsPlain(zigzag, terms);
+}
+
 void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]) {
 #ifdef QX_JPEG_AVX2
     if (VectorEncodeBlock()) return ToYCbCrAvx2(pixels, step, colour, plane);
 #endif
     ToYCbCrPlain(pixels, step, colour, plane);
+}
+
+void TransformAndQuantisePlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag) {
+    ForwardDCTPlain(samples);
+    QuantisePlain(samples, divisors, zigzag);
+}
+
+uint64_t TransformQuantiseAndTermsPlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag,
+                                        uint32_t* terms) {
+    TransformAndQuantisePlain(samples, divisors, zigzag);
+    return CodingTermsPlain(zigzag, terms);
+}
+
+uint64_t TransformQuantiseAndTerms(int16_t* samples, const Divisors& divisors, int16_t* zigzag, uint32_t* terms) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return TransformQuantiseAndTermsAvx2(samples, divisors, zigzag, terms);
+#endif
+    return TransformQuantiseAndTermsPlain(samples, divisors, zigzag, terms);
+}
+
+void TransformAndQuantise(int16_t* samples, const Divisors& divisors, int16_t* zigzag) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return TransformAndQuantiseAvx2(samples, divisors, zigzag);
+#endif
+    TransformAndQuantisePlain(samples, divisors, zigzag);
 }
 
 void Quantise(const int16_t* natural, const Divisors& divisors, int16_t* zigzag) {

@@ -28,9 +28,29 @@ struct Divisors {
 void Quantise(const int16_t* natural, const Divisors& divisors, int16_t* zigzag);
 void QuantisePlain(const int16_t* natural, const Divisors& divisors, int16_t* zigzag);
 
+// The forward transform of 64 level-shifted samples (or any 16-bit values) and
+// the quantisation of its coefficients: ForwardDCT then Quantise, the vector
+// version keeping the coefficients in registers between them. samples may be
+// overwritten.
+void TransformAndQuantise(int16_t* samples, const Divisors& divisors, int16_t* zigzag);
+void TransformAndQuantisePlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag);
+
+// TransformAndQuantise, then CodingTerms of the result in one call.
+uint64_t TransformQuantiseAndTerms(int16_t* samples, const Divisors& divisors, int16_t* zigzag, uint32_t* terms);
+uint64_t TransformQuantiseAndTermsPlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag,
+                                        uint32_t* terms);
+
 // Bit k set when zigzag[k] is not zero: the entropy coder walks the set bits
 // instead of every coefficient.
 uint64_t NonZeroMask(const int16_t* zigzag);
 uint64_t NonZeroMaskPlain(const int16_t* zigzag);
+
+// What the entropy coder writes for each coefficient, worked out for the whole
+// block at once: terms[k] holds the size category of zigzag[k] (its bit length
+// when positive, that of -v when negative) in the low byte and, above it, its
+// extra bits (v, or v - 1 below zero, cut to that many bits). Returns
+// NonZeroMask(zigzag).
+uint64_t CodingTerms(const int16_t* zigzag, uint32_t* terms);
+uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms);
 
 }  // namespace jpeg

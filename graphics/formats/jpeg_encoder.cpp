@@ -18,11 +18,6 @@ constexpr int kMaxCorrectionBits = 959;  // queued refinement bits that force an
 
 int BitLength(unsigned v) { return v ? 32 - std::countl_zero(v) : 0; }
 
-void PutWord(std::vector<uint8_t>& b, int v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
 }  // namespace
 
 // Component (0 = all interleaved, 1 = Y, 2 = Cb, 3 = Cr), spectral band and approximation.
@@ -48,15 +43,15 @@ bool Encoder::Encode(const Buffer& image, const Options& options) {
         }
         divisors_[t].Set(quant_[t]);
     }
-    bytes_.clear();
+    used_ = 0;
     acc_ = 0;
     bits_ = 0;
     counts_ = nullptr;
     Header(int(width), int(height), options.progressive);
     const bool done = options.progressive ? EncodeProgressive(image) : EncodeSequential(image);
     if (!done) return false;
-    bytes_.push_back(0xFF);
-    bytes_.push_back(0xD9);
+    Byte(0xFF);
+    Byte(0xD9);
     WriteBytes();
     return true;
 }
@@ -66,69 +61,86 @@ void Encoder::Header(int width, int height, bool progressive) {
         0xFF, 0xD8,                                                        // SOI
         0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0,  // APP0
         0xFF, 0xFE, 0, 14, 'B', 'r', 'e', 'n', 'm', 'o', 'r', ' ', 'L', 't', 'd', '.'};  // COM
-    bytes_.insert(bytes_.end(), kStart, kStart + 36);
+    Append(kStart, 36);
     for (int t = 0; t < (components_ == 3 ? 2 : 1); ++t) {
         const uint8_t dqt[5] = {0xFF, 0xDB, 0, 67, uint8_t(t)};
-        bytes_.insert(bytes_.end(), dqt, dqt + 5);
-        bytes_.insert(bytes_.end(), quant_[t], quant_[t] + 64);
+        Append(dqt, 5);
+        Append(quant_[t], 64);
     }
-    bytes_.push_back(0xFF);
-    bytes_.push_back(progressive ? 0xC2 : 0xC0);
-    PutWord(bytes_, 8 + 3 * components_);
-    bytes_.push_back(8);
-    PutWord(bytes_, height);
-    PutWord(bytes_, width);
-    bytes_.push_back(uint8_t(components_));
+    Byte(0xFF);
+    Byte(progressive ? 0xC2 : 0xC0);
+    Word(8 + 3 * components_);
+    Byte(8);
+    Word(height);
+    Word(width);
+    Byte(uint8_t(components_));
     for (int c = 0; c < components_; ++c) {
-        bytes_.push_back(uint8_t(c + 1));
-        bytes_.push_back(0x11);
-        bytes_.push_back(c ? 1 : 0);
+        Byte(uint8_t(c + 1));
+        Byte(0x11);
+        Byte(c ? 1 : 0);
     }
 }
 
 void Encoder::WriteHuffman(int tableClass, int number, const uint8_t bits[16], const uint8_t* values) {
     int total = 0;
     for (int i = 0; i < 16; ++i) total += bits[i];
-    bytes_.push_back(0xFF);
-    bytes_.push_back(0xC4);
-    PutWord(bytes_, 2 + 1 + 16 + total);
-    bytes_.push_back(uint8_t(tableClass << 4 | number));
-    bytes_.insert(bytes_.end(), bits, bits + 16);
-    bytes_.insert(bytes_.end(), values, values + total);
+    Byte(0xFF);
+    Byte(0xC4);
+    Word(2 + 1 + 16 + total);
+    Byte(uint8_t(tableClass << 4 | number));
+    Append(bits, 16);
+    Append(values, total);
 }
 
 void Encoder::WriteBytes() {
-    if (!bytes_.empty()) out_.Write(bytes_.data(), bytes_.size());
-    bytes_.clear();
+    if (used_) out_.Write(bytes_.data(), used_);
+    used_ = 0;
+}
+
+void Encoder::Grow(size_t n) {
+    const size_t size = bytes_.size() * 2 > used_ + n + 4096 ? bytes_.size() * 2 : used_ + n + 4096;
+    bytes_.resize(size);
+}
+
+void Encoder::Append(const uint8_t* data, size_t n) {
+    Room(n);
+    std::memcpy(bytes_.data() + used_, data, n);
+    used_ += n;
+}
+
+void Encoder::Word(int v) {
+    Byte(uint8_t(v >> 8));
+    Byte(uint8_t(v));
 }
 
 // --- bit writer -----------------------------------------------------------------
 
-void Encoder::PutBits(uint32_t value, int n) {
-    acc_ = acc_ << n | (value & ((1u << n) - 1));
-    bits_ += n;
-    if (bits_ < 32) return;
-    // Four whole bytes: out with 0xFF stuffed.
+void Encoder::FlushWord() {
     const uint32_t word = uint32_t(acc_ >> (bits_ - 32));
     bits_ -= 32;
+    Room(8);
+    uint8_t* to = bytes_.data() + used_;
+    // Four whole bytes: out at once unless one is 0xFF, which takes a 0 after it.
     if (((word & 0x80808080u) & ((word & 0x7F7F7F7Fu) + 0x01010101u)) == 0) {
-        const uint8_t b[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
-        bytes_.insert(bytes_.end(), b, b + 4);
+        const uint32_t big = __builtin_bswap32(word);
+        std::memcpy(to, &big, 4);
+        used_ += 4;
         return;
     }
     for (int s = 24; s >= 0; s -= 8) {
         const uint8_t b = uint8_t(word >> s);
-        bytes_.push_back(b);
-        if (b == 0xFF) bytes_.push_back(0);
+        *to++ = b;
+        if (b == 0xFF) *to++ = 0;
     }
+    used_ = size_t(to - bytes_.data());
 }
 
 void Encoder::Flush() {
     // The held bits completed with 0 bits to whole bytes.
     while (bits_ > 0) {
         const uint8_t b = bits_ >= 8 ? uint8_t(acc_ >> (bits_ - 8)) : uint8_t(acc_ << (8 - bits_));
-        bytes_.push_back(b);
-        if (b == 0xFF) bytes_.push_back(0);
+        Byte(b);
+        if (b == 0xFF) Byte(0);
         bits_ = bits_ >= 8 ? bits_ - 8 : 0;
     }
     acc_ = 0;
@@ -137,7 +149,8 @@ void Encoder::Flush() {
 
 // --- blocks ---------------------------------------------------------------------
 
-void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]) {
+void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64], uint32_t (*terms)[64],
+                           uint64_t* masks) {
     const Rect& b = image.bounds;
     const int w = b.right - x + 1 < 8 ? b.right - x + 1 : 8;
     const int h = b.bottom - y + 1 < 8 ? b.bottom - y + 1 : 8;
@@ -166,34 +179,65 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
     }
     ToYCbCr(source, step, components_ == 3, plane);
     for (int c = 0; c < components_; ++c) {
-        ForwardDCT(plane[c]);
-        Quantise(plane[c], divisors_[c ? 1 : 0], out[c]);
+        if (terms)
+            masks[c] = TransformQuantiseAndTerms(plane[c], divisors_[c ? 1 : 0], out[c], terms[c]);
+        else
+            TransformAndQuantise(plane[c], divisors_[c ? 1 : 0], out[c]);
     }
 }
 
-// Code and extra bits of a symbol go out in one write (at most 16 + 11 bits).
-void Encoder::SequentialBlock(const int16_t* zz, int16_t& lastDC, const HuffEncoder& dc,
-                              const HuffEncoder& ac) {
+// Code and extra bits of a symbol go out in one write (at most 16 + 15 bits).
+// The bit buffer stays in registers for the block, and the room for the whole
+// block is made once: 64 such writes, stuffed, take less than kBlockRoom bytes.
+void Encoder::SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t mask, int16_t& lastDC,
+                              const HuffEncoder& dc, const HuffEncoder& ac) {
+    constexpr size_t kBlockRoom = 640;
+    Room(kBlockRoom);
+    uint8_t* to = bytes_.data() + used_;
+    uint64_t acc = acc_;
+    int bits = bits_;
+    // value holds no bits above n.
+    const auto put = [&](uint32_t value, int n) {
+        acc = acc << n | value;
+        bits += n;
+        if (bits < 32) return;
+        bits -= 32;
+        const uint32_t word = uint32_t(acc >> bits);
+        if (((word & 0x80808080u) & ((word & 0x7F7F7F7Fu) + 0x01010101u)) == 0) {
+            const uint32_t big = __builtin_bswap32(word);
+            std::memcpy(to, &big, 4);
+            to += 4;
+            return;
+        }
+        for (int s = 24; s >= 0; s -= 8) {
+            const uint8_t b = uint8_t(word >> s);
+            *to++ = b;
+            if (b == 0xFF) *to++ = 0;
+        }
+    };
+
     const int diff = zz[0] - lastDC;
     lastDC = zz[0];
     int size = BitLength(unsigned(diff < 0 ? -diff : diff));
-    PutBits(uint32_t(dc.code[size]) << size | (uint32_t(diff < 0 ? diff - 1 : diff) & ((1u << size) - 1)),
-            dc.size[size] + size);
-    uint64_t nonzero = NonZeroMask(zz) & ~uint64_t(1);
+    put(uint32_t(dc.code[size]) << size | (uint32_t(diff < 0 ? diff - 1 : diff) & ((1u << size) - 1)),
+        dc.size[size] + size);
+    uint64_t nonzero = mask & ~uint64_t(1);
     int last = 0;
     while (nonzero) {
         const int k = std::countr_zero(nonzero);
         nonzero &= nonzero - 1;
         int run = k - last - 1;
         last = k;
-        for (; run > 15; run -= 16) PutBits(ac.code[0xF0], ac.size[0xF0]);
-        const int v = zz[k];
-        size = BitLength(unsigned(v < 0 ? -v : v));
+        for (; run > 15; run -= 16) put(ac.code[0xF0], ac.size[0xF0]);
+        const uint32_t term = terms[k];
+        size = int(term & 255);
         const int symbol = run << 4 | size;
-        PutBits(uint32_t(ac.code[symbol]) << size | (uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1)),
-                ac.size[symbol] + size);
+        put(uint32_t(ac.code[symbol]) << size | term >> 8, ac.size[symbol] + size);
     }
-    if (last != 63) PutBits(ac.code[0], ac.size[0]);
+    if (last != 63) put(ac.code[0], ac.size[0]);
+    used_ = size_t(to - bytes_.data());
+    acc_ = acc;
+    bits_ = bits;
 }
 
 bool Encoder::EncodeSequential(const Buffer& image) {
@@ -205,28 +249,30 @@ bool Encoder::EncodeSequential(const Buffer& image) {
         dcTable_[t].Build(dc[t]->bits, dc[t]->values);
         acTable_[t].Build(ac[t]->bits, ac[t]->values);
     }
-    bytes_.push_back(0xFF);
-    bytes_.push_back(0xDA);
-    PutWord(bytes_, 6 + 2 * components_);
-    bytes_.push_back(uint8_t(components_));
+    Byte(0xFF);
+    Byte(0xDA);
+    Word(6 + 2 * components_);
+    Byte(uint8_t(components_));
     for (int c = 0; c < components_; ++c) {
-        bytes_.push_back(uint8_t(c + 1));
-        bytes_.push_back(c ? 0x11 : 0x00);
+        Byte(uint8_t(c + 1));
+        Byte(c ? 0x11 : 0x00);
     }
-    bytes_.push_back(0);
-    bytes_.push_back(63);
-    bytes_.push_back(0);
+    Byte(0);
+    Byte(63);
+    Byte(0);
     WriteBytes();
 
     const Rect& b = image.bounds;
     const int64_t height = b.Height();
     int16_t lastDC[3] = {};
     alignas(16) int16_t blocks[3][64];
+    alignas(32) uint32_t terms[3][64];
+    uint64_t masks[3];
     for (int y = b.top; y <= b.bottom; y += 8) {
         for (int x = b.left; x <= b.right; x += 8) {
-            PrepareBlock(image, x, y, blocks);
+            PrepareBlock(image, x, y, blocks, terms, masks);
             for (int c = 0; c < components_; ++c)
-                SequentialBlock(blocks[c], lastDC[c], dcTable_[c ? 1 : 0], acTable_[c ? 1 : 0]);
+                SequentialBlock(blocks[c], terms[c], masks[c], lastDC[c], dcTable_[c ? 1 : 0], acTable_[c ? 1 : 0]);
         }
         WriteBytes();
         if (progress_ && !progress_(context_, int(int64_t(y - b.top) * 100 / height))) return false;
@@ -391,7 +437,7 @@ bool Encoder::EncodeProgressive(const Buffer& image) {
                         ACRefineBlock(zz, e.ss, e.se, e.al);
                     }
                 }
-                if (!counts_ && bytes_.size() > 65536) WriteBytes();
+                if (!counts_ && used_ > 65536) WriteBytes();
             }
             EmitEobrun();
         };
@@ -415,17 +461,17 @@ bool Encoder::EncodeProgressive(const Buffer& image) {
             acCurrent_ = &acTable_[number];
         }
 
-        bytes_.push_back(0xFF);
-        bytes_.push_back(0xDA);
-        PutWord(bytes_, 6 + 2 * ns);
-        bytes_.push_back(uint8_t(ns));
+        Byte(0xFF);
+        Byte(0xDA);
+        Word(6 + 2 * ns);
+        Byte(uint8_t(ns));
         for (int j = 0; j < ns; ++j) {
-            bytes_.push_back(uint8_t(comps[j] + 1));
-            bytes_.push_back(comps[j] ? 0x11 : 0x00);
+            Byte(uint8_t(comps[j] + 1));
+            Byte(comps[j] ? 0x11 : 0x00);
         }
-        bytes_.push_back(uint8_t(e.ss));
-        bytes_.push_back(uint8_t(e.se));
-        bytes_.push_back(uint8_t(e.ah << 4 | e.al));
+        Byte(uint8_t(e.ss));
+        Byte(uint8_t(e.se));
+        Byte(uint8_t(e.ah << 4 | e.al));
         runScan();
         Flush();
         if (progress_ && !progress_(context_, 10 * step)) return false;

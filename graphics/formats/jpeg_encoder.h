@@ -45,8 +45,10 @@ private:
     Divisors divisors_[2];
     HuffEncoder dcTable_[2], acTable_[2];
 
-    // Bit writer: bits_ low bits of acc_ are pending.
+    // Bytes not yet written out: the first used_ of bytes_, which is the room.
     std::vector<uint8_t> bytes_;
+    size_t used_ = 0;
+    // Bit writer: bits_ low bits of acc_ are pending.
     uint64_t acc_ = 0;
     int bits_ = 0;
     uint32_t* counts_ = nullptr;  // statistics mode when set
@@ -61,7 +63,24 @@ private:
     void Flush();
     void WriteBytes();
 
-    void PutBits(uint32_t value, int n);
+    void Room(size_t n) {
+        if (bytes_.size() - used_ < n) Grow(n);
+    }
+    void Grow(size_t n);
+    void Byte(uint8_t b) {
+        Room(1);
+        bytes_[used_++] = b;
+    }
+    void Append(const uint8_t* data, size_t n);
+    void Word(int v);
+
+    // value's low n bits (n up to 32 minus the bits pending, at most 27 in use).
+    void PutBits(uint32_t value, int n) {
+        acc_ = acc_ << n | (value & ((1u << n) - 1));
+        bits_ += n;
+        if (bits_ >= 32) FlushWord();
+    }
+    void FlushWord();
     void Symbol(const HuffEncoder& table, int symbol) {
         if (counts_)
             ++counts_[symbol];
@@ -74,12 +93,16 @@ private:
 
     // Colour conversion, transform and quantisation of the 8 x 8 block at (x, y):
     // out[c] receives 64 quantised coefficients in zig-zag order per component.
-    void PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]);
+    // With terms, also the entropy coder's terms of each component and masks[c]
+    // (see CodingTerms).
+    void PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64], uint32_t (*terms)[64] = nullptr,
+                      uint64_t* masks = nullptr);
 
     bool EncodeSequential(const Buffer& image);
     bool EncodeProgressive(const Buffer& image);
 
-    void SequentialBlock(const int16_t* zz, int16_t& lastDC, const HuffEncoder& dc, const HuffEncoder& ac);
+    void SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t mask, int16_t& lastDC,
+                         const HuffEncoder& dc, const HuffEncoder& ac);
     void EmitEobrun();
     void EmitCorrection(const uint8_t* bits, int n);
     void ACFirstBlock(const int16_t* zz, int ss, int se, int al);

@@ -17,6 +17,12 @@ struct HuffDecoder {
     uint8_t symbols[256] = {};
     // (length << 8) | symbol for every kLookBits-bit prefix that holds a whole code; 0 otherwise.
     uint16_t lookup[1 << kLookBits] = {};
+    // An AC code and its extra bits at once: for every kFastBits-bit prefix that
+    // holds a whole code of a coefficient and all its extra bits, the
+    // coefficient's value << 8 | run << 4 | the length of code and bits
+    // together; 0 otherwise (end of block, runs of 16, longer codes).
+    static constexpr int kFastBits = 10;
+    int32_t fastAC[1 << kFastBits] = {};
 
     // Builds the table; false when the counts give more codes than a length can hold
     // (over-subscribed) or more than 256 symbols.

@@ -10,6 +10,17 @@ inline constexpr uint8_t kZigZag[64] = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
+// The same positions in a block stored transposed (row r, column c at c * 8 + r).
+struct ZigZagTable {
+    uint8_t v[64];
+};
+constexpr ZigZagTable MakeZigZagTransposed() {
+    ZigZagTable t{};
+    for (int k = 0; k < 64; ++k) t.v[k] = uint8_t(kZigZag[k] % 8 * 8 + kZigZag[k] / 8);
+    return t;
+}
+inline constexpr ZigZagTable kZigZagTransposed = MakeZigZagTransposed();
+
 struct Table64 {
     uint8_t v[64];
 };

@@ -26,6 +26,9 @@ TEST(JpegTransform, VectorPassesMatchThePlainOnes) {
         {"DC only rows", [&](int i) { return i % 8 == 0 ? int16_t(int(rng() % 4096) - 2048) : int16_t(0); }},
         {"extremes", [&](int) { return rng() % 2 ? int16_t(32767) : int16_t(-32768); }},
         {"sparse", [&](int) { return rng() % 8 == 0 ? int16_t(int(rng() % 512) - 256) : int16_t(0); }},
+        // The right half zero: the inverse transform's shorter first pass.
+        {"left half", [&](int i) { return i % 8 < 4 ? int16_t(rng()) : int16_t(0); }},
+        {"left half small", [&](int i) { return i % 8 < 4 ? int16_t(int(rng() % 512) - 256) : int16_t(0); }},
     };
     for (const Kind& kind : kinds)
         for (int n = 0; n < 2000; ++n) {
@@ -42,6 +45,35 @@ TEST(JpegTransform, VectorPassesMatchThePlainOnes) {
             jpeg::ForwardDCTPlain(forwardPlain);
             ASSERT_EQ(std::memcmp(inverse, inversePlain, sizeof block), 0) << kind.name << " " << n;
             ASSERT_EQ(std::memcmp(forward, forwardPlain, sizeof block), 0) << kind.name << " " << n;
+        }
+}
+
+// Coefficients stored transposed give the same samples as the block in
+// natural order, through the vector code and the plain one.
+TEST(JpegTransform, TransposedInputGivesTheSameSamples) {
+    std::mt19937 rng(78);
+    struct Kind {
+        const char* name;
+        std::function<int16_t(int)> value;  // by natural index
+    };
+    const Kind kinds[] = {
+        {"whole range", [&](int) { return int16_t(rng()); }},
+        {"coefficients", [&](int) { return int16_t(int(rng() % 2048) - 1024); }},
+        {"left half", [&](int i) { return i % 8 < 4 ? int16_t(int(rng() % 2048) - 1024) : int16_t(0); }},
+        {"top half", [&](int i) { return i < 32 ? int16_t(int(rng() % 2048) - 1024) : int16_t(0); }},
+    };
+    for (const Kind& kind : kinds)
+        for (int n = 0; n < 1000; ++n) {
+            int16_t natural[64], transposed[64];
+            for (int i = 0; i < 64; ++i) natural[i] = kind.value(i);
+            for (int i = 0; i < 64; ++i) transposed[i % 8 * 8 + i / 8] = natural[i];
+            int16_t plainT[64];
+            std::memcpy(plainT, transposed, sizeof plainT);
+            jpeg::InverseDCTPlain(natural);
+            jpeg::InverseDCTOfTransposedPlain(plainT);
+            jpeg::InverseDCTOfTransposed(transposed);
+            ASSERT_EQ(std::memcmp(plainT, natural, sizeof natural), 0) << kind.name << " " << n;
+            ASSERT_EQ(std::memcmp(transposed, natural, sizeof natural), 0) << kind.name << " " << n;
         }
 }
 

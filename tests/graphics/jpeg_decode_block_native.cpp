@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "jpeg_decode_block.h"
 
@@ -38,6 +39,42 @@ TEST(JpegDecodeBlock, VectorChromaTermsMatchThePlainOnes) {
             jpeg::ChromaTermsPlain(cb, cr, plain[0], plain[1], plain[2]);
             ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << kind.name << " " << n;
         }
+}
+
+// Whole MCUs of each sampling written into a wider picture: the vector
+// version stores the same pixels as the plain one and nothing beside them.
+TEST(JpegDecodeBlock, VectorColourMatchesThePlainOne) {
+    if (!jpeg::VectorDecodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(31);
+    struct Kind {
+        const char* name;
+        std::function<int16_t()> value;
+    };
+    const Kind kinds[] = {
+        {"samples", [&] { return int16_t(int(rng() % 256) - 128); }},
+        {"whole range", [&] { return int16_t(rng()); }},
+        {"near the limits", [&] { return int16_t(int(rng() % 40) + (rng() % 2 ? 108 : -148)); }},
+    };
+    struct Sampling {
+        int h, v;
+    };
+    constexpr int kStride = 37, kRows = 18;
+    for (const Kind& kind : kinds)
+        for (const Sampling sampling : {Sampling{1, 1}, Sampling{2, 1}, Sampling{2, 2}})
+            for (int n = 0; n < 300; ++n) {
+                alignas(16) int16_t data[6][64];
+                const int count = sampling.h * sampling.v + 2;
+                const int16_t* blocks[6];
+                for (int b = 0; b < count; ++b) {
+                    for (int16_t& v : data[b]) v = kind.value();
+                    blocks[b] = data[b];
+                }
+                std::vector<uint32_t> vector(size_t(kStride) * kRows, 0xDEADBEEF), plain = vector;
+                const size_t at = size_t(kStride) + 3;
+                jpeg::ColourMCU(sampling.h, sampling.v, blocks, vector.data() + at, kStride);
+                jpeg::ColourMCUPlain(sampling.h, sampling.v, blocks, plain.data() + at, kStride);
+                ASSERT_TRUE(vector == plain) << kind.name << " " << sampling.h << "x" << sampling.v << " " << n;
+            }
 }
 
 // The plain terms are the conversion's products plus a half, truncated toward

@@ -76,6 +76,52 @@ TEST(JpegEncodeBlock, VectorQuantisationMatchesThePlainOne) {
         }
 }
 
+// Transform and quantisation at once against the plain stages one after the
+// other: samples of every kind (the encoder's domain) and the whole 16-bit
+// range, under fine and coarse tables.
+TEST(JpegEncodeBlock, VectorTransformAndQuantisationMatchThePlainOnes) {
+    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(19);
+    struct Kind {
+        const char* name;
+        std::function<int16_t(int i)> value;
+    };
+    const Kind kinds[] = {
+        {"samples", [&](int) { return int16_t(int(rng() % 256) - 128); }},
+        {"extreme samples", [&](int) { return rng() % 2 ? int16_t(127) : int16_t(-128); }},
+        {"stripes", [&](int i) { return (i + i / 8) % 2 ? int16_t(127) : int16_t(-128); }},
+        {"flat", [&](int) { return int16_t(-128 + int(rng() % 3)); }},
+        {"whole range", [&](int) { return int16_t(rng()); }},
+    };
+    for (const Kind& kind : kinds)
+        for (int n = 0; n < 1500; ++n) {
+            uint8_t table[64];
+            for (int k = 0; k < 64; ++k) table[k] = uint8_t(n % 3 == 0 ? 1 : 1 + rng() % 255);
+            jpeg::Divisors divisors;
+            divisors.Set(table);
+            int16_t samples[64], copy[64];
+            for (int i = 0; i < 64; ++i) samples[i] = kind.value(i);
+            std::memcpy(copy, samples, sizeof copy);
+            int16_t again[64], againCopy[64];
+            std::memcpy(again, samples, sizeof again);
+            std::memcpy(againCopy, samples, sizeof again);
+            int16_t vector[64], plain[64];
+            jpeg::TransformAndQuantise(samples, divisors, vector);
+            jpeg::TransformAndQuantisePlain(copy, divisors, plain);
+            ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << kind.name << " " << n;
+            // With the coder's terms: the same coefficients, and the terms and
+            // mask CodingTermsPlain gives for them.
+            int16_t withTerms[64];
+            uint32_t terms[64], plainTerms[64];
+            const uint64_t mask = jpeg::TransformQuantiseAndTerms(again, divisors, withTerms, terms);
+            ASSERT_EQ(std::memcmp(withTerms, plain, sizeof plain), 0) << kind.name << " " << n;
+            ASSERT_EQ(mask, jpeg::CodingTermsPlain(plain, plainTerms)) << kind.name << " " << n;
+            ASSERT_EQ(std::memcmp(terms, plainTerms, sizeof terms), 0) << kind.name << " " << n;
+            ASSERT_EQ(jpeg::TransformQuantiseAndTermsPlain(againCopy, divisors, withTerms, terms), mask);
+            ASSERT_EQ(std::memcmp(terms, plainTerms, sizeof terms), 0) << kind.name << " " << n;
+        }
+}
+
 // The set bits are the non-zero coefficients, on blocks from empty to full and
 // with a single one at every position (the ends of each 16-value load).
 TEST(JpegEncodeBlock, NonZeroMasksMarkTheNonZeroCoefficients) {
@@ -99,6 +145,52 @@ TEST(JpegEncodeBlock, NonZeroMasksMarkTheNonZeroCoefficients) {
         EXPECT_EQ(jpeg::NonZeroMaskPlain(block.data()), expected);
         EXPECT_EQ(jpeg::NonZeroMask(block.data()), expected);
     }
+}
+
+// Size category and extra bits of single values at every position, from zero
+// to both ends of the 16-bit range and at the powers of two where the size
+// steps; the mask agrees with NonZeroMask.
+TEST(JpegEncodeBlock, CodingTermsGiveSizeAndExtraBits) {
+    struct Case {
+        int16_t value;
+        uint32_t size, extra;
+    };
+    const Case cases[] = {
+        {0, 0, 0},         {1, 1, 1},         {-1, 1, 0},         {2, 2, 2},          {-2, 2, 1},
+        {3, 2, 3},         {-3, 2, 0},        {255, 8, 255},      {-255, 8, 0},       {256, 9, 256},
+        {-256, 9, 255},    {1023, 10, 1023},  {-1024, 11, 1023},  {32767, 15, 32767}, {-32767, 15, 0},
+        {-32768, 16, 0x7FFF},
+    };
+    using Terms = uint64_t (*)(const int16_t*, uint32_t*);
+    for (const Terms terms : {Terms(jpeg::CodingTermsPlain), Terms(jpeg::CodingTerms)})
+        for (const Case& c : cases)
+            for (const int k : {0, 7, 8, 31, 32, 63}) {
+                int16_t block[64] = {};
+                block[k] = c.value;
+                uint32_t out[64];
+                const uint64_t mask = terms(block, out);
+                EXPECT_EQ(mask, jpeg::NonZeroMaskPlain(block)) << c.value << " at " << k;
+                EXPECT_EQ(out[k] & 255, c.size) << c.value << " at " << k;
+                EXPECT_EQ(out[k] >> 8, c.extra) << c.value << " at " << k;
+                for (int j = 0; j < 64; ++j)
+                    if (j != k) ASSERT_EQ(out[j], 0u) << c.value << " at " << k << ", " << j;
+            }
+}
+
+TEST(JpegEncodeBlock, VectorCodingTermsMatchThePlainOnes) {
+    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(17);
+    for (const int bits : {1, 4, 11, 16})
+        for (const int density : {0, 8, 40, 64})
+            for (int n = 0; n < 200; ++n) {
+                int16_t block[64];
+                for (int16_t& v : block)
+                    v = int(rng() % 64) < density ? int16_t(int32_t(rng() % (1u << bits)) - (1 << (bits - 1))) : 0;
+                uint32_t vector[64], plain[64];
+                const uint64_t vectorMask = jpeg::CodingTerms(block, vector);
+                ASSERT_EQ(vectorMask, jpeg::CodingTermsPlain(block, plain)) << bits << " " << density << " " << n;
+                ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << bits << " " << density << " " << n;
+            }
 }
 
 // The plain quantisation itself: zig-zag order, rounding half away from zero.

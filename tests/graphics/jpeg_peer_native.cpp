@@ -2,15 +2,21 @@
 // codec's own arithmetic recomputed from the coefficients libjpeg reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "gfxfile.h"
+#include "jpeg_dct.h"
+#include "jpeg_encode_block.h"
+#include "jpeg_tables.h"
 #include "graphics/jpeg_fixtures.h"
 #include "stream.h"
 
@@ -331,6 +337,66 @@ TEST(JpegPeer, EncoderBlocksAsWritten) {
         // Corner block: only (8, 8) is black; the white row and column below and
         // right of it fill the rest.
         EXPECT_NEAR(c.Block(0, 1, 1)[0] / 8.0, (63 * 127 - 128) / 64.0, 1.0);
+    }
+}
+
+// Every coefficient the encoder writes is the one the plain stages give for its
+// block (colour conversion, transform and quantisation, written out below with
+// the edge repeated): whatever vector code or bit writer the encoder runs, the
+// file holds the plain result. Noise at odd sizes gives partial blocks, the
+// largest values and many 0xFF bytes to stuff.
+TEST(JpegPeer, EncoderWritesWhatThePlainStagesGive) {
+    std::mt19937 rng(23);
+    struct Kind {
+        const char* name;
+        int width, height;
+        std::function<uint32_t(int x, int y)> pixel;
+    };
+    const Kind kinds[] = {
+        {"noise", 29, 19, [&](int, int) { return uint32_t(rng()) & 0xFFFFFF; }},
+        {"stripes", 40, 9, [&](int x, int) { return x % 2 ? 0xFFFFFFu : 0u; }},
+        {"smooth", 67, 33, [&](int x, int y) { return uint32_t(x * 3) << 16 | uint32_t(y * 7) << 8 | uint32_t(x + y); }},
+    };
+    for (const Kind& kind : kinds) {
+        Picture picture;
+        picture.width = kind.width;
+        picture.height = kind.height;
+        for (int y = 0; y < kind.height; ++y)
+            for (int x = 0; x < kind.width; ++x) picture.pixels.push_back(kind.pixel(x, y));
+        for (const int quality : {100, 85, 20})
+            for (const bool grey : {false, true})
+                for (const bool progressive : {false, true}) {
+                    const std::string what = std::string(kind.name) + " q" + std::to_string(quality) +
+                                             (grey ? " grey" : " colour") + (progressive ? " progressive" : " baseline");
+                    Coefficients c;
+                    ASSERT_TRUE(PeerCoefficients(SaveJpeg(picture, uint8_t(quality), progressive, grey), c)) << what;
+                    ASSERT_EQ(c.count, grey ? 1 : 3) << what;
+                    jpeg::Divisors divisors[3];
+                    for (int comp = 0; comp < c.count; ++comp) {
+                        uint8_t zigzag[64];
+                        for (int k = 0; k < 64; ++k) zigzag[k] = uint8_t(c.quant[comp][jpeg::kZigZag[k]]);
+                        divisors[comp].Set(zigzag);
+                    }
+                    for (int by = 0; by < (kind.height + 7) / 8; ++by)
+                        for (int bx = 0; bx < (kind.width + 7) / 8; ++bx) {
+                            uint32_t block[64];
+                            for (int r = 0; r < 8; ++r)
+                                for (int k = 0; k < 8; ++k)
+                                    block[r * 8 + k] = picture.At(std::min(bx * 8 + k, kind.width - 1),
+                                                                  std::min(by * 8 + r, kind.height - 1));
+                            int16_t plane[3][64];
+                            jpeg::ToYCbCrPlain(block, 8, !grey, plane);
+                            for (int comp = 0; comp < c.count; ++comp) {
+                                int16_t zz[64];
+                                jpeg::ForwardDCTPlain(plane[comp]);
+                                jpeg::QuantisePlain(plane[comp], divisors[comp], zz);
+                                const int16_t* written = c.Block(comp, bx, by);
+                                for (int k = 0; k < 64; ++k)
+                                    ASSERT_EQ(written[jpeg::kZigZag[k]], zz[k])
+                                        << what << " block " << bx << "," << by << " component " << comp << " " << k;
+                            }
+                        }
+                }
     }
 }
 

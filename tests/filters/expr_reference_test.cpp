@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "expr_probe.h"
+#include "scoped_simd_level.h"
 #include "expr_run.h"
 #include "expr_simd.h"
 
@@ -517,16 +518,6 @@ struct RunSetup {
     ExprSimdLevel level = ExprSimdLevel::Off;  // the generated scalar routine
     bool vectorOnly = false;  // formulas the vector routine takes
     int wideWidth = 9;        // every fourth picture up to this wide (the block tails)
-};
-
-// Sets the vector level for one test and puts the previous one back.
-class ScopedSimdLevel {
-public:
-    explicit ScopedSimdLevel(ExprSimdLevel level) : previous_(SetExprSimdLevel(level)) {}
-    ~ScopedSimdLevel() { SetExprSimdLevel(previous_); }
-
-private:
-    ExprSimdLevel previous_;
 };
 
 void CompareRandomRuns(uint32_t seed, int rounds, const RunSetup& setup = {}) {

@@ -11,17 +11,9 @@
 
 #include "expr_run.h"
 #include "expr_simd.h"
+#include "scoped_simd_level.h"
 
 namespace {
-
-class ScopedSimdLevel {
-public:
-    explicit ScopedSimdLevel(ExprSimdLevel level) : previous_(SetExprSimdLevel(level)) {}
-    ~ScopedSimdLevel() { SetExprSimdLevel(previous_); }
-
-private:
-    ExprSimdLevel previous_;
-};
 
 class Selection : public ExprRunEnvironment {
 public:

@@ -57,16 +57,22 @@ void SetFromFlags(Writer& w, Cond cc) {
     w.MovzxAl();
 }
 
-// EAX := channel byte of the pixel at (column EDX, row ECX), channel in R8D
-// (0 red, 1 green, 2 blue, 3 the pixel's tag byte). Coordinates are in range.
-void FetchSourceChannel(Writer& w) {
+// into := the whole source pixel at (column EDX, row ECX), coordinates in
+// range. Uses RCX, R10 and R11.
+void LoadSourcePixel(Writer& w, Reg into) {
     w.Sx(RCX, RCX);
     w.LoadSx(R10, Ctx(Off::Stride));
     w.Imul(RCX, R10, true);
     w.Sx(RDX, RDX);
     w.Alu(0x01, RCX, RDX, true);
     w.Load64(R11, Ctx(Off::Source));
-    w.Load(RDX, Mem{R11, 0, RCX, 4});
+    w.Load(into, Mem{R11, 0, RCX, 4});
+}
+
+// EAX := channel byte of the pixel at (column EDX, row ECX), channel in R8D
+// (0 red, 1 green, 2 blue, 3 the pixel's tag byte). Coordinates are in range.
+void FetchSourceChannel(Writer& w) {
+    LoadSourcePixel(w, RDX);
     // shift = ((2 - channel) & 3) * 8: 16, 8, 0 and 24 for the tag byte
     w.MovImm(RCX, 2);
     w.Alu(0x29, RCX, R8);
@@ -898,13 +904,7 @@ void ExprCodegen::SourceConstantChannel(bool radial, int32_t channel) {
     w_.Mov(RCX, RAX);  // y, or the radius
     w_.Pop(RDX);       // x, or the angle
     SourceAddress(radial);
-    w_.Sx(RCX, RCX);
-    w_.LoadSx(R10, Ctx(Off::Stride));
-    w_.Imul(RCX, R10, true);
-    w_.Sx(RDX, RDX);
-    w_.Alu(0x01, RCX, RDX, true);
-    w_.Load64(R11, Ctx(Off::Source));
-    w_.Load(RAX, Mem{R11, 0, RCX, 4});
+    LoadSourcePixel(w_, RAX);
     MarkSplit();
     int shift = int((2u - uint32_t(channel)) & 3) * 8;
     if (shift) w_.ShiftImm(5, RAX, uint8_t(shift));

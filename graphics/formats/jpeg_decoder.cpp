@@ -49,6 +49,38 @@ uint64_t NonZero(const int16_t* block) {
     return ~zeros;
 }
 
+// Position of set bit r (from 0) of a byte, for every byte; 8 past its set bits.
+struct SelectTable {
+    uint8_t v[256][8];
+};
+constexpr SelectTable MakeSelect() {
+    SelectTable t{};
+    for (int b = 0; b < 256; ++b) {
+        int n = 0;
+        for (int i = 0; i < 8; ++i) t.v[b][i] = 8;
+        for (int i = 0; i < 8; ++i)
+            if (b >> i & 1) t.v[b][n++] = uint8_t(i);
+    }
+    return t;
+}
+constexpr SelectTable kSelect = MakeSelect();
+
+// Position of set bit r (from 0) of x, or none when x has no more than r set
+// bits; without a loop, whose exit the processor cannot foresee.
+inline int SelectBit(uint64_t x, int r, int none) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    uint64_t s = x - ((x >> 1) & 0x5555555555555555u);
+    s = (s & 0x3333333333333333u) + ((s >> 2) & 0x3333333333333333u);
+    s = (s + (s >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    const uint64_t prefix = s * kOnes;  // byte i: set bits in bytes 0..i
+    if (int(prefix >> 56) <= r) return none;
+    // Bytes whose running count is still r or less come first.
+    const uint64_t within = ((uint64_t(r) * kOnes | kHigh) - prefix) & kHigh;
+    const int byte = int(((within >> 7) * kOnes) >> 56);
+    const int before = int(((prefix << 8) >> (8 * byte)) & 255);
+    return 8 * byte + kSelect.v[(x >> (8 * byte)) & 255][r - before];
+}
+
 // Bits from..to (to at most 63); none when from is past to.
 uint64_t Band(int from, int to) {
     if (from > to) return 0;
@@ -332,6 +364,7 @@ bool Decoder::ReadScan(int length) {
 
     // Geometry of the scan: a scan of component 1 alone walks its 8 x 8 blocks.
     const bool lumaAlone = ns == 1 && comps[0] == 0 && lumaBlocks_ > 1;
+    const int hShift = hmax_ - 1, vShift = vmax_ - 1;
     const int mcuW = lumaAlone ? 8 : 8 * hmax_, mcuH = lumaAlone ? 8 : 8 * vmax_;
     const int cols = (frame_.width + mcuW - 1) / mcuW, rows = (frame_.height + mcuH - 1) / mcuH;
 
@@ -380,9 +413,9 @@ bool Decoder::ReadScan(int length) {
                     std::memset(coef, 0, 64 * sizeof(int16_t));
                 } else if (c == 0) {
                     size_t index;
-                    if (lumaAlone)
-                        index = (size_t(my / vmax_) * mcusX_ + size_t(mx / hmax_)) * lumaBlocks_ +
-                                size_t((my % vmax_) * hmax_ + mx % hmax_);
+                    if (lumaAlone)  // sampling factors are 1 or 2: shifts and masks
+                        index = (size_t(my >> vShift) * mcusX_ + size_t(mx >> hShift)) * lumaBlocks_ +
+                                size_t(((my & (vmax_ - 1)) << hShift) + (mx & (hmax_ - 1)));
                     else
                         index = (size_t(my) * mcusX_ + mx) * lumaBlocks_ + listSub[b];
                     coef = coefficients_.get() + index * 64;
@@ -761,6 +794,23 @@ void Decoder::DecodeACFirst(int16_t* block, const HuffDecoder& ac, int ss, int s
 }
 
 
+namespace {
+
+// Adds p1 away from zero to each coefficient of set (non-zero ones) whose bit,
+// taken in order from the top of bits, is 1, unless that bit is already set.
+[[gnu::always_inline]] inline void Correct(int16_t* block, uint64_t set, int p1, uint64_t bits) {
+    for (; set; set &= set - 1) {
+        int16_t* c = block + __builtin_ctzll(set);
+        const int v = *c;
+        const int add = int(bits >> 63) & int((v & p1) == 0);
+        bits <<= 1;
+        const int sign = v >> 31;
+        *c = int16_t(v + (((p1 ^ sign) - sign) & -add));
+    }
+}
+
+}  // namespace
+
 void Decoder::DecodeACRefine(int16_t* block, const HuffDecoder& ac, int ss, int se, int al) {
     const int p1 = 1 << al;
     uint64_t acc = acc_;
@@ -775,29 +825,26 @@ void Decoder::DecodeACRefine(int16_t* block, const HuffDecoder& ac, int ss, int 
     };
     // One correction bit for each coefficient of set (already non-zero), in
     // order; a set bit adds p1 away from zero where that bit is still clear.
-    const auto refine = [&](uint64_t set) {
-        while (set) {
-            if (bits == 0) {
-                store();
-                Fill();
-                load();
-                if (bits == 0) {
-                    store();
-                    PastEnd();
-                }
-            }
-            const int take = bits;
-            // Up to a whole buffer of bits, one per coefficient in turn.
-            for (int i = 0; i < take && set; ++i) {
-                int16_t& c = block[__builtin_ctzll(set)];
-                set &= set - 1;
-                const int bit = int(acc >> 63);
-                acc <<= 1;
-                --bits;
-                const int add = bit & int((c & p1) == 0);
-                const int step = c < 0 ? -p1 : p1;
-                c = int16_t(c + step * add);
-            }
+    // The bits are taken at once when the buffer holds them all.
+    const auto refine = [&](uint64_t set) __attribute__((always_inline)) {
+        if (set == 0) return;
+        int n = __builtin_popcountll(set);
+        if (bits < n) {
+            store();
+            Fill();
+            load();
+        }
+        if (bits >= n) {
+            Correct(block, set, p1, acc);
+            acc <<= n;
+            bits -= n;
+            return;
+        }
+        for (; set; set &= set - 1) {
+            store();
+            const uint64_t bit = uint64_t(Bits(1)) << 63;
+            load();
+            Correct(block, set & (~set + 1), p1, bit);
         }
     };
     uint64_t nonZero = NonZero(block);
@@ -841,9 +888,7 @@ void Decoder::DecodeACRefine(int16_t* block, const HuffDecoder& ac, int ss, int 
             }
             // Past already non-zero coefficients (refining them) to the zero
             // coefficient after r zero ones; past the band when there is none.
-            uint64_t zeros = ~nonZero & Band(k, se);
-            for (int i = 0; i < r && zeros; ++i) zeros &= zeros - 1;
-            const int to = zeros ? __builtin_ctzll(zeros) : se + 1;
+            const int to = SelectBit(~nonZero & Band(k, se), r, se + 1);
             refine(nonZero & Band(k, to - 1));
             k = to;
             if (value) {

@@ -737,7 +737,8 @@ void Decoder::DecodeDCFirst(int16_t* block, int comp, const HuffDecoder& dc, int
 }
 
 void Decoder::DecodeDCRefine(int16_t* block, int al) {
-    if (Bits(1)) block[0] = int16_t(block[0] | (1 << al));
+    // Without a branch on the bit, which is as often 0 as 1.
+    block[0] = int16_t(block[0] | (Bits(1) << al));
 }
 
 void Decoder::DecodeACFirst(int16_t* block, const HuffDecoder& ac, int ss, int se, int al) {
@@ -888,7 +889,8 @@ void Decoder::DecodeACRefine(int16_t* block, const HuffDecoder& ac, int ss, int 
             }
             // Past already non-zero coefficients (refining them) to the zero
             // coefficient after r zero ones; past the band when there is none.
-            const int to = SelectBit(~nonZero & Band(k, se), r, se + 1);
+            const uint64_t zeros = ~nonZero & Band(k, se);
+            const int to = r == 0 ? (zeros ? __builtin_ctzll(zeros) : se + 1) : SelectBit(zeros, r, se + 1);
             refine(nonZero & Band(k, to - 1));
             k = to;
             if (value) {

@@ -87,7 +87,6 @@ uint64_t Band(int from, int to) {
     return (~uint64_t(0) >> (63 - to)) & (~uint64_t(0) << from);
 }
 
-
 enum Marker : uint8_t {
     SOF0 = 0xC0, SOF1 = 0xC1, SOF2 = 0xC2, DHT = 0xC4, JPG = 0xC8, DAC = 0xCC,
     RST0 = 0xD0, RST7 = 0xD7, SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, DQT = 0xDB, DNL = 0xDC, DRI = 0xDD,

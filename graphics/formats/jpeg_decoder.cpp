@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 #include "jpeg_dct.h"
 #include "jpeg_decode_block.h"
 #include "jpeg_tables.h"
@@ -27,6 +29,63 @@ constexpr RangeTable MakeRange() {
 }
 constexpr RangeTable kRangeTable = MakeRange();
 const uint8_t* const kRange = kRangeTable.v;
+
+constexpr Table64 MakeInOrder() {
+    Table64 t{};
+    for (int k = 0; k < 64; ++k) t.v[k] = uint8_t(k);
+    return t;
+}
+constexpr Table64 kInOrder = MakeInOrder();
+
+// Bit k set where coefficient k of a block is not zero.
+uint64_t NonZero(const int16_t* block) {
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t zeros = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), zero);
+        const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i + 8)), zero);
+        zeros |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(a, b)))) << (16 * i);
+    }
+    return ~zeros;
+}
+
+// Position of set bit r (from 0) of a byte, for every byte; 8 past its set bits.
+struct SelectTable {
+    uint8_t v[256][8];
+};
+constexpr SelectTable MakeSelect() {
+    SelectTable t{};
+    for (int b = 0; b < 256; ++b) {
+        int n = 0;
+        for (int i = 0; i < 8; ++i) t.v[b][i] = 8;
+        for (int i = 0; i < 8; ++i)
+            if (b >> i & 1) t.v[b][n++] = uint8_t(i);
+    }
+    return t;
+}
+constexpr SelectTable kSelect = MakeSelect();
+
+// Position of set bit r (from 0) of x, or none when x has no more than r set
+// bits; without a loop, whose exit the processor cannot foresee.
+inline int SelectBit(uint64_t x, int r, int none) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    uint64_t s = x - ((x >> 1) & 0x5555555555555555u);
+    s = (s & 0x3333333333333333u) + ((s >> 2) & 0x3333333333333333u);
+    s = (s + (s >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    const uint64_t prefix = s * kOnes;  // byte i: set bits in bytes 0..i
+    if (int(prefix >> 56) <= r) return none;
+    // Bytes whose running count is still r or less come first.
+    const uint64_t within = ((uint64_t(r) * kOnes | kHigh) - prefix) & kHigh;
+    const int byte = int(((within >> 7) * kOnes) >> 56);
+    const int before = int(((prefix << 8) >> (8 * byte)) & 255);
+    return 8 * byte + kSelect.v[(x >> (8 * byte)) & 255][r - before];
+}
+
+// Bits from..to (to at most 63); none when from is past to.
+uint64_t Band(int from, int to) {
+    if (from > to) return 0;
+    return (~uint64_t(0) >> (63 - to)) & (~uint64_t(0) << from);
+}
 
 enum Marker : uint8_t {
     SOF0 = 0xC0, SOF1 = 0xC1, SOF2 = 0xC2, DHT = 0xC4, JPG = 0xC8, DAC = 0xCC,
@@ -304,6 +363,7 @@ bool Decoder::ReadScan(int length) {
 
     // Geometry of the scan: a scan of component 1 alone walks its 8 x 8 blocks.
     const bool lumaAlone = ns == 1 && comps[0] == 0 && lumaBlocks_ > 1;
+    const int hShift = hmax_ - 1, vShift = vmax_ - 1;
     const int mcuW = lumaAlone ? 8 : 8 * hmax_, mcuH = lumaAlone ? 8 : 8 * vmax_;
     const int cols = (frame_.width + mcuW - 1) / mcuW, rows = (frame_.height + mcuH - 1) / mcuH;
 
@@ -352,9 +412,9 @@ bool Decoder::ReadScan(int length) {
                     std::memset(coef, 0, 64 * sizeof(int16_t));
                 } else if (c == 0) {
                     size_t index;
-                    if (lumaAlone)
-                        index = (size_t(my / vmax_) * mcusX_ + size_t(mx / hmax_)) * lumaBlocks_ +
-                                size_t((my % vmax_) * hmax_ + mx % hmax_);
+                    if (lumaAlone)  // sampling factors are 1 or 2: shifts and masks
+                        index = (size_t(my >> vShift) * mcusX_ + size_t(mx >> hShift)) * lumaBlocks_ +
+                                size_t(((my & (vmax_ - 1)) << hShift) + (mx & (hmax_ - 1)));
                     else
                         index = (size_t(my) * mcusX_ + mx) * lumaBlocks_ + listSub[b];
                     coef = coefficients_.get() + index * 64;
@@ -411,10 +471,6 @@ bool Decoder::OutputPass() {
         if (quant_[frame_.comp[c].quant][0] == 0) ThrowInvalid();
     const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
     const int blocksPerMcu = frame_.count + lumaBlocks_ - 1;
-    // Each component's table in natural order, to multiply the blocks as they lie.
-    alignas(16) uint16_t natural[3][64];
-    for (int c = 0; c < frame_.count; ++c)
-        for (int k = 0; k < 64; ++k) natural[c][kZigZag[k]] = quant_[frame_.comp[c].quant][k];
     alignas(16) int16_t work[6][64];
     int16_t* blocks[6] = {work[0], work[1], work[2], work[3], work[4], work[5]};
     for (int my = 0; my < mcusY_; ++my) {
@@ -430,9 +486,24 @@ bool Decoder::OutputPass() {
                 const int c = b < lumaBlocks_ ? 0 : b - lumaBlocks_ + 1;
                 const int16_t* src = coefficients_.get() +
                                      (c == 0 ? mcu * lumaBlocks_ + b : compBase_[c] + mcu) * 64;
-                const uint16_t* q = natural[c];
-                for (int i = 0; i < 64; ++i) work[b][i] = int16_t(src[i] * q[i]);
-                InverseDCT(work[b]);
+                const uint16_t* q = quant_[frame_.comp[c].quant];
+                // Kept blocks are in zig-zag order and mostly zero: only the
+                // non-zero coefficients are placed, and a block of only DC
+                // needs no transform.
+                uint64_t set = NonZero(src) & ~uint64_t(1);
+                int16_t* out = work[b];
+                if (set == 0) {
+                    const int16_t v = InverseDCTOfDC(int16_t(src[0] * q[0]));
+                    for (int i = 0; i < 64; ++i) out[i] = v;
+                    continue;
+                }
+                std::memset(out, 0, 64 * sizeof(int16_t));
+                out[0] = int16_t(src[0] * q[0]);
+                for (; set; set &= set - 1) {
+                    const int k = __builtin_ctzll(set);
+                    out[kZigZag[k]] = int16_t(src[k] * q[k]);
+                }
+                InverseDCT(out);
             }
             StoreMCU(blocks, x, y);
         }
@@ -583,8 +654,9 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
     const int diff = Receive(s);
     pred_[comp] = int16_t(pred_[comp] + (quant ? diff * quant[0] : diff));
     block[0] = pred_[comp];
-    // Dequantised blocks go straight to the inverse transform, which takes them transposed.
-    const uint8_t* order = quant ? kZigZagTransposed.v : kZigZag;
+    // Dequantised blocks go straight to the inverse transform, which takes them
+    // transposed; kept blocks stay in zig-zag order.
+    const uint8_t* order = quant ? kZigZagTransposed.v : kInOrder.v;
     // The coefficients keep the bit buffer in registers; the rare ways (refill,
     // long codes, errors) go through the members, so they fail as Decode does.
     uint64_t acc = acc_;
@@ -664,7 +736,8 @@ void Decoder::DecodeDCFirst(int16_t* block, int comp, const HuffDecoder& dc, int
 }
 
 void Decoder::DecodeDCRefine(int16_t* block, int al) {
-    if (Bits(1)) block[0] = int16_t(block[0] | (1 << al));
+    // Without a branch on the bit, which is as often 0 as 1.
+    block[0] = int16_t(block[0] | (Bits(1) << al));
 }
 
 void Decoder::DecodeACFirst(int16_t* block, const HuffDecoder& ac, int ss, int se, int al) {
@@ -672,64 +745,166 @@ void Decoder::DecodeACFirst(int16_t* block, const HuffDecoder& ac, int ss, int s
         --eobrun_;
         return;
     }
+    // The bit buffer stays in registers as in DecodeSequential; the rare ways
+    // go through the members, so they fail where Decode and Bits would.
+    uint64_t acc = acc_;
+    int bits = bits_;
+    const auto store = [&] {
+        acc_ = acc;
+        bits_ = bits;
+    };
+    const auto load = [&] {
+        acc = acc_;
+        bits = bits_;
+    };
     for (int k = ss; k <= se;) {
+        if (bits < 32) {
+            store();
+            Fill();
+            load();
+        }
+        const int32_t fast = ac.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
+        if (fast != 0 && (fast & 15) <= bits) {
+            k += (fast >> 4) & 15;
+            if (k > 63) ThrowInvalid();
+            acc <<= fast & 15;
+            bits -= fast & 15;
+            block[k] = int16_t((fast >> 8) * (1 << al));
+            ++k;
+            continue;
+        }
+        store();
         const int rs = Decode(ac);
         const int r = rs >> 4, size = rs & 15;
         if (size) {
             k += r;
             if (k > 63) ThrowInvalid();
-            block[kZigZag[k]] = int16_t(Receive(size) * (1 << al));
+            block[k] = int16_t(Receive(size) * (1 << al));
             ++k;
         } else if (r < 15) {
             eobrun_ = (1 << r) - 1 + Bits(r);
-            break;
+            return;
         } else {
             k += 16;
             if (k > 64) ThrowInvalid();
         }
+        load();
+    }
+    store();
+}
+
+
+namespace {
+
+// Adds p1 away from zero to each coefficient of set (non-zero ones) whose bit,
+// taken in order from the top of bits, is 1, unless that bit is already set.
+[[gnu::always_inline]] inline void Correct(int16_t* block, uint64_t set, int p1, uint64_t bits) {
+    for (; set; set &= set - 1) {
+        int16_t* c = block + __builtin_ctzll(set);
+        const int v = *c;
+        const int add = int(bits >> 63) & int((v & p1) == 0);
+        bits <<= 1;
+        const int sign = v >> 31;
+        *c = int16_t(v + (((p1 ^ sign) - sign) & -add));
     }
 }
 
+}  // namespace
+
 void Decoder::DecodeACRefine(int16_t* block, const HuffDecoder& ac, int ss, int se, int al) {
-    const int p1 = 1 << al, m1 = -(1 << al);
-    // Refines a coefficient that was already non-zero by its correction bit.
-    const auto refine = [&](int16_t& c) {
-        if (Bits(1) && (c & p1) == 0) c = int16_t(c + (c >= 0 ? p1 : m1));
+    const int p1 = 1 << al;
+    uint64_t acc = acc_;
+    int bits = bits_;
+    const auto store = [&] {
+        acc_ = acc;
+        bits_ = bits;
     };
+    const auto load = [&] {
+        acc = acc_;
+        bits = bits_;
+    };
+    // One correction bit for each coefficient of set (already non-zero), in
+    // order; a set bit adds p1 away from zero where that bit is still clear.
+    // The bits are taken at once when the buffer holds them all.
+    const auto refine = [&](uint64_t set) __attribute__((always_inline)) {
+        if (set == 0) return;
+        int n = __builtin_popcountll(set);
+        if (bits < n) {
+            store();
+            Fill();
+            load();
+        }
+        if (bits >= n) {
+            Correct(block, set, p1, acc);
+            acc <<= n;
+            bits -= n;
+            return;
+        }
+        for (; set; set &= set - 1) {
+            store();
+            const uint64_t bit = uint64_t(Bits(1)) << 63;
+            load();
+            Correct(block, set & (~set + 1), p1, bit);
+        }
+    };
+    uint64_t nonZero = NonZero(block);
     int k = ss;
     if (eobrun_ == 0) {
-        for (; k <= se; ++k) {
-            const int rs = Decode(ac);
-            int r = rs >> 4;
+        while (k <= se) {
+            if (bits < 16) {
+                store();
+                Fill();
+                load();
+            }
+            int rs;
+            const uint16_t e = ac.lookup[acc >> (64 - HuffDecoder::kLookBits)];
+            if (e != 0 && (e >> 8) <= bits) {
+                acc <<= e >> 8;
+                bits -= e >> 8;
+                rs = e & 255;
+            } else {
+                store();
+                rs = Decode(ac);
+                load();
+            }
+            const int r = rs >> 4;
             int value = 0;
             if (rs & 15) {
                 if ((rs & 15) != 1) ThrowInvalid();
-                value = Bits(1) ? p1 : m1;
+                if (bits == 0) {
+                    store();
+                    value = Bits(1) ? p1 : -p1;
+                    load();
+                } else {
+                    value = acc >> 63 ? p1 : -p1;
+                    acc <<= 1;
+                    --bits;
+                }
             } else if (r != 15) {
+                store();
                 eobrun_ = (1 << r) + Bits(r);
+                load();
                 break;
             }
-            // Past already non-zero coefficients (refining them) and r zero ones.
-            for (; k <= se; ++k) {
-                int16_t& c = block[kZigZag[k]];
-                if (c != 0)
-                    refine(c);
-                else if (--r < 0)
-                    break;
-            }
+            // Past already non-zero coefficients (refining them) to the zero
+            // coefficient after r zero ones; past the band when there is none.
+            const uint64_t zeros = ~nonZero & Band(k, se);
+            const int to = r == 0 ? (zeros ? __builtin_ctzll(zeros) : se + 1) : SelectBit(zeros, r, se + 1);
+            refine(nonZero & Band(k, to - 1));
+            k = to;
             if (value) {
                 if (k > 63) ThrowInvalid();
-                block[kZigZag[k]] = int16_t(value);
+                block[k] = int16_t(value);
+                nonZero |= uint64_t(1) << k;
             }
+            ++k;
         }
     }
     if (eobrun_ > 0) {
-        for (; k <= se; ++k) {
-            int16_t& c = block[kZigZag[k]];
-            if (c != 0) refine(c);
-        }
+        refine(nonZero & Band(k, se));
         --eobrun_;
     }
+    store();
 }
 
 }  // namespace jpeg

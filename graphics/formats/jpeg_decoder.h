@@ -80,7 +80,7 @@ private:
     struct FreeDeleter {
         void operator()(int16_t* p) const;
     };
-    std::unique_ptr<int16_t, FreeDeleter> coefficients_;
+    std::unique_ptr<int16_t, FreeDeleter> coefficients_;  // blocks of 64 in zig-zag order
     size_t compBase_[3] = {};  // first block of each component in coefficients_
 
     // Scan state.

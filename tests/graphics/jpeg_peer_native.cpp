@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -253,6 +255,147 @@ TEST(JpegPeer, FixturesDecodeCloseToDjpeg) {
     }
 }
 
+Picture Crop(const Picture& p, int w, int h) {
+    Picture c;
+    c.width = w;
+    c.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) c.pixels.push_back(p.At(x % p.width, y % p.height));
+    return c;
+}
+
+// How the peer writes a file for the progressive cases.
+struct PeerSettings {
+    const char* name;
+    int quality;
+    bool grey;
+    int h, v;             // luma sampling; chroma 1 x 1
+    int restart;          // in MCUs (blocks in single-component scans); 0 none
+    bool deepScript;      // our own script with more bit planes and split bands; else the peer's
+};
+
+// Successive approximation down from bit 3, bands split in the middle of a
+// refinement, DC refined twice.
+const jpeg_scan_info kDeepColour[] = {
+    {3, {0, 1, 2}, 0, 0, 0, 2},  {1, {0}, 1, 5, 0, 3},         {1, {0}, 6, 63, 0, 3},
+    {1, {1}, 1, 63, 0, 2},       {1, {2}, 1, 63, 0, 2},        {3, {0, 1, 2}, 0, 0, 2, 1},
+    {1, {0}, 1, 63, 3, 2},       {1, {0}, 1, 20, 2, 1},        {1, {0}, 21, 63, 2, 1},
+    {1, {1}, 1, 63, 2, 1},       {1, {2}, 1, 63, 2, 1},        {1, {1}, 1, 63, 1, 0},
+    {1, {2}, 1, 63, 1, 0},       {3, {0, 1, 2}, 0, 0, 1, 0},   {1, {0}, 1, 63, 1, 0},
+};
+const jpeg_scan_info kDeepGrey[] = {
+    {1, {0}, 0, 0, 0, 2},  {1, {0}, 1, 5, 0, 3},  {1, {0}, 6, 63, 0, 3}, {1, {0}, 0, 0, 2, 1},
+    {1, {0}, 1, 63, 3, 2}, {1, {0}, 1, 20, 2, 1}, {1, {0}, 21, 63, 2, 1}, {1, {0}, 0, 0, 1, 0},
+    {1, {0}, 1, 63, 1, 0},
+};
+
+Bytes PeerEncodeProgressive(const Picture& p, const PeerSettings& set) {
+    jpeg_compress_struct info;
+    PeerError error;
+    info.err = jpeg_std_error(&error.mgr);
+    error.mgr.error_exit = &PeerError::Exit;
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(data);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &data, &size);
+    info.image_width = JDIMENSION(p.width);
+    info.image_height = JDIMENSION(p.height);
+    info.input_components = set.grey ? 1 : 3;
+    info.in_color_space = set.grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, set.quality, TRUE);
+    if (!set.grey) {
+        info.comp_info[0].h_samp_factor = set.h;
+        info.comp_info[0].v_samp_factor = set.v;
+        for (int c = 1; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    }
+    info.restart_interval = JDIMENSION(set.restart);
+    if (set.deepScript) {
+        info.scan_info = set.grey ? kDeepGrey : kDeepColour;
+        info.num_scans = set.grey ? int(std::size(kDeepGrey)) : int(std::size(kDeepColour));
+    } else {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(p.width) * 3);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t px = p.At(x, int(info.next_scanline));
+            if (set.grey) {
+                row[size_t(x)] = uint8_t(px >> 8);
+            } else {
+                row[size_t(x) * 3] = uint8_t(px >> 16);
+                row[size_t(x) * 3 + 1] = uint8_t(px >> 8);
+                row[size_t(x) * 3 + 2] = uint8_t(px);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(data, data + size);
+    std::free(data);
+    return out;
+}
+
+const PeerSettings kProgressiveCases[] = {
+    {"simple 4:2:0 q75", 75, false, 2, 2, 0, false},
+    {"simple 4:2:2 q90", 90, false, 2, 1, 0, false},
+    {"simple 4:4:4 q100", 100, false, 1, 1, 0, false},
+    {"simple grey q50", 50, true, 1, 1, 0, false},
+    {"simple 4:2:0 q30 restart 1", 30, false, 2, 2, 1, false},
+    {"simple 4:2:0 q85 restart 3", 85, false, 2, 2, 3, false},
+    {"deep 4:2:0 q95", 95, false, 2, 2, 0, true},
+    {"deep 4:4:4 q100 restart 2", 100, false, 1, 1, 2, true},
+    {"deep 4:2:2 q10", 10, false, 2, 1, 0, true},
+    {"deep grey q98 restart 5", 98, true, 1, 1, 5, true},
+};
+
+TEST(JpegPeer, PeerProgressiveFilesMatchTheCodecsOwnArithmeticExactly) {
+    // Decoded against the peer's coefficients put through the codec's arithmetic:
+    // every scan kind, bands split across refinements, restarts and partial MCUs.
+    const Picture rose = ReadPPM("rose.ppm");
+    const Picture sizes[] = {rose, Crop(rose, 1, 1), Crop(rose, 9, 17), Crop(rose, 33, 15), Crop(rose, 130, 71)};
+    for (const PeerSettings& set : kProgressiveCases)
+        for (const Picture& picture : sizes) {
+            const std::string what =
+                std::string(set.name) + " " + std::to_string(picture.width) + "x" + std::to_string(picture.height);
+            const Bytes bytes = PeerEncodeProgressive(picture, set);
+            ASSERT_FALSE(bytes.empty()) << what;
+            Coefficients c;
+            ASSERT_TRUE(PeerCoefficients(bytes, c)) << what;
+            const Picture expected = ReferenceDecode(c);
+            const Picture ours = OurDecode(bytes);
+            ASSERT_EQ(ours.width, expected.width) << what;
+            ASSERT_EQ(ours.height, expected.height) << what;
+            size_t differing = 0;
+            for (size_t i = 0; i < ours.pixels.size(); ++i) differing += ours.pixels[i] != expected.pixels[i];
+            EXPECT_EQ(differing, 0u) << what;
+        }
+}
+
+TEST(JpegPeer, PeerProgressiveFilesCutShortAreRefused) {
+    const Picture picture = Crop(ReadPPM("rose.ppm"), 61, 45);
+    for (const PeerSettings& set : kProgressiveCases) {
+        const Bytes whole = PeerEncodeProgressive(picture, set);
+        ASSERT_GT(whole.size(), 400u) << set.name;
+        // Cuts through the first scans, the refinements and just before the end.
+        for (size_t keep = 300; keep < whole.size() - 2; keep += (whole.size() - 300) / 13 + 1) {
+            const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(keep));
+            TMemoryStream s(cut.data(), cut.size());
+            Buffer b;
+            EXPECT_THROW(GFXFile::LoadStream(b, &s, nullptr, nullptr, 0, nullptr), EInvalidImage)
+                << set.name << " cut at " << keep;
+        }
+    }
+}
+
 Bytes SaveJpeg(const Picture& p, uint8_t quality, bool progressive, bool grey) {
     Buffer b;
     ToBuffer(p, b);
@@ -264,15 +407,6 @@ Bytes SaveJpeg(const Picture& p, uint8_t quality, bool progressive, bool grey) {
     params.grey = grey;
     EXPECT_TRUE(GFXFile::SaveStream(b, &s, nullptr, &params));
     return s.bytes;
-}
-
-Picture Crop(const Picture& p, int w, int h) {
-    Picture c;
-    c.width = w;
-    c.height = h;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) c.pixels.push_back(p.At(x % p.width, y % p.height));
-    return c;
 }
 
 TEST(JpegPeer, OurFilesDecodeInLibjpegWithoutWarnings) {

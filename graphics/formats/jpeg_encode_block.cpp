@@ -195,6 +195,26 @@ __attribute__((target("avx2"))) uint64_t NonZeroMaskAvx2(const int16_t* zigzag) 
     return ~(Zeros32(zigzag, 0) | Zeros32(zigzag, 32) << 32);
 }
 
+// Bit i set where the 16-bit lanes of a, then b, hold all ones.
+__attribute__((target("avx2"))) inline uint64_t Lanes32(__m256i a, __m256i b) {
+    return uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8)));
+}
+// |v| as unsigned 16 bits (-32768 gives 32768), shifted logically.
+__attribute__((target("avx2"))) ShiftedMasks ShiftedAvx2(const int16_t* zigzag, int al) {
+    const __m128i count = _mm_cvtsi32_si128(al);
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
+    uint64_t zeros = 0, ones = 0;
+    for (int at = 0; at < 64; at += 32) {
+        const __m256i a = _mm256_srl_epi16(
+            _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at))), count);
+        const __m256i b = _mm256_srl_epi16(
+            _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at + 16))), count);
+        zeros |= Lanes32(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)) << at;
+        ones |= Lanes32(_mm256_cmpeq_epi16(a, one), _mm256_cmpeq_epi16(b, one)) << at;
+    }
+    return {~zeros, ones};
+}
+
 // The bit length of |v| is the exponent of |v| as a float (exact below 2^24);
 // zero's exponent field is 0, which the max turns into size 0.
 __attribute__((target("avx2"))) uint64_t CodingTermsAvx2(const int16_t* zigzag, uint32_t* terms) {
@@ -287,6 +307,23 @@ uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms) {
         terms[k] = extra << 8 | uint32_t(size);
     }
     return NonZeroMaskPlain(zigzag);
+}
+
+ShiftedMasks ShiftedPlain(const int16_t* zigzag, int al) {
+    ShiftedMasks m{0, 0};
+    for (int k = 0; k < 64; ++k) {
+        const int v = zigzag[k] < 0 ? -zigzag[k] : zigzag[k];
+        m.nonzero |= uint64_t(v >> al != 0) << k;
+        m.ones |= uint64_t(v >> al == 1) << k;
+    }
+    return m;
+}
+
+ShiftedMasks Shifted(const int16_t* zigzag, int al) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return ShiftedAvx2(zigzag, al);
+#endif
+    return ShiftedPlain(zigzag, al);
 }
 
 uint64_t CodingTerms(const int16_t* zigzag, uint32_t* terms) {

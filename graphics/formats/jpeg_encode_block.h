@@ -53,4 +53,13 @@ uint64_t NonZeroMaskPlain(const int16_t* zigzag);
 uint64_t CodingTerms(const int16_t* zigzag, uint32_t* terms);
 uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms);
 
+// A block as a scan of successive approximation sees it, |v| >> al for each
+// zigzag[k]: bit k of nonzero set when that is not zero, of ones when it is 1
+// (a coefficient that becomes non-zero in the refinement by al).
+struct ShiftedMasks {
+    uint64_t nonzero, ones;
+};
+ShiftedMasks Shifted(const int16_t* zigzag, int al);
+ShiftedMasks ShiftedPlain(const int16_t* zigzag, int al);
+
 }  // namespace jpeg

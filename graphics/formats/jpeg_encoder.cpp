@@ -18,6 +18,12 @@ constexpr int kMaxCorrectionBits = 959;  // queued refinement bits that force an
 
 int BitLength(unsigned v) { return v ? 32 - std::countl_zero(v) : 0; }
 
+// Bits ss to se.
+uint64_t Band(int ss, int se) {
+    const uint64_t upTo = se == 63 ? ~uint64_t(0) : (uint64_t(1) << (se + 1)) - 1;
+    return upTo & ~((uint64_t(1) << ss) - 1);
+}
+
 }  // namespace
 
 // Component (0 = all interleaved, 1 = Y, 2 = Cb, 3 = Cr), spectral band and approximation.
@@ -284,9 +290,16 @@ bool Encoder::EncodeSequential(const Buffer& image) {
 
 // --- progressive ------------------------------------------------------------------
 
+// Up to 24 queued bits per write.
 void Encoder::EmitCorrection(const uint8_t* bits, int n) {
     if (counts_) return;
-    for (int i = 0; i < n; ++i) PutBits(bits[i], 1);
+    for (int i = 0; i < n;) {
+        const int m = n - i < 24 ? n - i : 24;
+        uint32_t v = 0;
+        for (int j = 0; j < m; ++j) v = v << 1 | bits[i + j];
+        PutBits(v, m);
+        i += m;
+    }
 }
 
 void Encoder::EmitEobrun() {
@@ -299,52 +312,40 @@ void Encoder::EmitEobrun() {
     correctionCount_ = 0;
 }
 
+// Only the coefficients that stay non-zero after the shift are visited; the
+// zeros between them are the runs.
 void Encoder::ACFirstBlock(const int16_t* zz, int ss, int se, int al) {
-    int run = 0;
-    for (int k = ss; k <= se; ++k) {
-        int v = zz[k];
-        if (v == 0) {
-            ++run;
-            continue;
-        }
-        int bits;
-        if (v < 0) {
-            v = -v >> al;
-            bits = ~v;
-        } else {
-            v >>= al;
-            bits = v;
-        }
-        if (v == 0) {
-            ++run;
-            continue;
-        }
+    uint64_t nonzero = Shifted(zz, al).nonzero & Band(ss, se);
+    int last = ss - 1;
+    while (nonzero) {
+        const int k = std::countr_zero(nonzero);
+        nonzero &= nonzero - 1;
+        int run = k - last - 1;
+        last = k;
+        const int v = zz[k];
+        const int a = (v < 0 ? -v : v) >> al;
         EmitEobrun();
         for (; run > 15; run -= 16) Symbol(*acCurrent_, 0xF0);
-        const int size = BitLength(unsigned(v));
+        const int size = BitLength(unsigned(a));
         Symbol(*acCurrent_, run << 4 | size);
-        Bits(uint32_t(bits), size);
-        run = 0;
+        Bits(uint32_t(v < 0 ? ~a : a), size);
     }
-    if (run > 0 && ++eobrun_ == 0x7FFF) EmitEobrun();
+    if (last < se && ++eobrun_ == 0x7FFF) EmitEobrun();
 }
 
 void Encoder::ACRefineBlock(const int16_t* zz, int ss, int se, int al) {
-    int absolute[64];
-    int eob = 0;
-    for (int k = ss; k <= se; ++k) {
-        const int v = zz[k] < 0 ? -zz[k] : zz[k];
-        absolute[k] = v >> al;
-        if (absolute[k] == 1) eob = k;
-    }
-    int run = 0, pending = 0;
+    const ShiftedMasks masks = Shifted(zz, al);
+    const uint64_t band = Band(ss, se);
+    const uint64_t ones = masks.ones & band;
+    uint64_t nonzero = masks.nonzero & band;
+    const int eob = ones ? 63 - std::countl_zero(ones) : 0;
+    int run = 0, pending = 0, last = ss - 1;
     uint8_t* pendingBits = correction_ + correctionCount_;
-    for (int k = ss; k <= se; ++k) {
-        const int v = absolute[k];
-        if (v == 0) {
-            ++run;
-            continue;
-        }
+    while (nonzero) {
+        const int k = std::countr_zero(nonzero);
+        nonzero &= nonzero - 1;
+        run += k - last - 1;  // all between are zero
+        last = k;
         while (run > 15 && k <= eob) {
             EmitEobrun();
             Symbol(*acCurrent_, 0xF0);
@@ -353,9 +354,9 @@ void Encoder::ACRefineBlock(const int16_t* zz, int ss, int se, int al) {
             pendingBits = correction_;
             pending = 0;
         }
-        if (v > 1) {
+        if (!(ones >> k & 1)) {
             // Already non-zero: its correction bit waits.
-            pendingBits[pending++] = uint8_t(v & 1);
+            pendingBits[pending++] = uint8_t(((zz[k] < 0 ? -zz[k] : zz[k]) >> al) & 1);
             continue;
         }
         EmitEobrun();
@@ -366,6 +367,7 @@ void Encoder::ACRefineBlock(const int16_t* zz, int ss, int se, int al) {
         pending = 0;
         run = 0;
     }
+    run += se - last;
     if (run > 0 || pending > 0) {
         ++eobrun_;
         correctionCount_ += pending;

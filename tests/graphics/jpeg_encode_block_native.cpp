@@ -193,6 +193,52 @@ TEST(JpegEncodeBlock, VectorCodingTermsMatchThePlainOnes) {
             }
 }
 
+// Single values at the ends of each 32-value load, against shifts from none to
+// past the value's bits: where |v| >> al leaves something, and where exactly 1
+// (the sign never matters, -32768 is 32768).
+TEST(JpegEncodeBlock, ShiftedMasksMarkWhatTheShiftLeaves) {
+    struct Case {
+        int16_t value;
+        int al;
+        bool nonzero, one;
+    };
+    const Case cases[] = {
+        {0, 0, false, false},    {1, 0, true, true},       {-1, 0, true, true},     {1, 1, false, false},
+        {-1, 1, false, false},   {2, 1, true, true},       {-2, 1, true, true},     {3, 1, true, true},
+        {-3, 1, true, true},     {4, 1, true, false},      {-4, 1, true, false},    {3, 2, false, false},
+        {4, 2, true, true},      {-7, 2, true, true},      {8, 2, true, false},     {-9, 2, true, false},
+        {32767, 13, true, false}, {32767, 14, true, true}, {-32768, 15, true, true}, {-32768, 14, true, false},
+        {-32767, 15, false, false},
+    };
+    using Masks = jpeg::ShiftedMasks (*)(const int16_t*, int);
+    for (const Masks masks : {Masks(jpeg::ShiftedPlain), Masks(jpeg::Shifted)})
+        for (const Case& c : cases)
+            for (const int k : {0, 1, 15, 16, 31, 32, 47, 63}) {
+                int16_t block[64] = {};
+                block[k] = c.value;
+                const jpeg::ShiftedMasks m = masks(block, c.al);
+                EXPECT_EQ(m.nonzero, uint64_t(c.nonzero) << k) << c.value << " >> " << c.al << " at " << k;
+                EXPECT_EQ(m.ones, uint64_t(c.one) << k) << c.value << " >> " << c.al << " at " << k;
+            }
+}
+
+TEST(JpegEncodeBlock, VectorShiftedMasksMatchThePlainOnes) {
+    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(23);
+    for (const int bits : {1, 3, 11, 16})
+        for (const int density : {0, 8, 40, 64})
+            for (int n = 0; n < 200; ++n) {
+                int16_t block[64];
+                for (int16_t& v : block)
+                    v = int(rng() % 64) < density ? int16_t(int32_t(rng() % (1u << bits)) - (1 << (bits - 1))) : 0;
+                for (const int al : {0, 1, 2, 5, 13}) {
+                    const jpeg::ShiftedMasks vector = jpeg::Shifted(block, al), plain = jpeg::ShiftedPlain(block, al);
+                    ASSERT_EQ(vector.nonzero, plain.nonzero) << bits << " " << density << " " << n << " " << al;
+                    ASSERT_EQ(vector.ones, plain.ones) << bits << " " << density << " " << n << " " << al;
+                }
+            }
+}
+
 // The plain quantisation itself: zig-zag order, rounding half away from zero.
 TEST(JpegEncodeBlock, PlainQuantisationRoundsHalfAwayFromZero) {
     struct Case {

@@ -203,7 +203,7 @@ __attribute__((target("avx2"))) inline uint64_t Lanes32(__m256i a, __m256i b) {
 __attribute__((target("avx2"))) ShiftedMasks ShiftedAvx2(const int16_t* zigzag, int al) {
     const __m128i count = _mm_cvtsi32_si128(al);
     const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
-    uint64_t zeros = 0, ones = 0;
+    uint64_t zeros = 0, ones = 0, low = 0;
     for (int at = 0; at < 64; at += 32) {
         const __m256i a = _mm256_srl_epi16(
             _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at))), count);
@@ -211,8 +211,11 @@ __attribute__((target("avx2"))) ShiftedMasks ShiftedAvx2(const int16_t* zigzag, 
             _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at + 16))), count);
         zeros |= Lanes32(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)) << at;
         ones |= Lanes32(_mm256_cmpeq_epi16(a, one), _mm256_cmpeq_epi16(b, one)) << at;
+        low |= Lanes32(_mm256_cmpeq_epi16(_mm256_and_si256(a, one), one),
+                       _mm256_cmpeq_epi16(_mm256_and_si256(b, one), one))
+               << at;
     }
-    return {~zeros, ones};
+    return {~zeros, ones, low};
 }
 
 // The bit length of |v| is the exponent of |v| as a float (exact below 2^24);
@@ -310,11 +313,12 @@ uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms) {
 }
 
 ShiftedMasks ShiftedPlain(const int16_t* zigzag, int al) {
-    ShiftedMasks m{0, 0};
+    ShiftedMasks m{0, 0, 0};
     for (int k = 0; k < 64; ++k) {
         const int v = zigzag[k] < 0 ? -zigzag[k] : zigzag[k];
         m.nonzero |= uint64_t(v >> al != 0) << k;
         m.ones |= uint64_t(v >> al == 1) << k;
+        m.low |= uint64_t(v >> al & 1) << k;
     }
     return m;
 }

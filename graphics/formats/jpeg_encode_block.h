@@ -55,9 +55,10 @@ uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms);
 
 // A block as a scan of successive approximation sees it, |v| >> al for each
 // zigzag[k]: bit k of nonzero set when that is not zero, of ones when it is 1
-// (a coefficient that becomes non-zero in the refinement by al).
+// (a coefficient that becomes non-zero in the refinement by al), of low when
+// it is odd (the bit a refinement sends for a coefficient already non-zero).
 struct ShiftedMasks {
-    uint64_t nonzero, ones;
+    uint64_t nonzero, ones, low;
 };
 ShiftedMasks Shifted(const int16_t* zigzag, int al);
 ShiftedMasks ShiftedPlain(const int16_t* zigzag, int al);

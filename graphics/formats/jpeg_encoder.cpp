@@ -324,7 +324,7 @@ void Encoder::ACFirstBlock(const int16_t* zz, int ss, int se, int al) {
         last = k;
         const int v = zz[k];
         const int a = (v < 0 ? -v : v) >> al;
-        EmitEobrun();
+        if (eobrun_) EmitEobrun();
         for (; run > 15; run -= 16) Symbol(*acCurrent_, 0xF0);
         const int size = BitLength(unsigned(a));
         Symbol(*acCurrent_, run << 4 | size);
@@ -333,12 +333,15 @@ void Encoder::ACFirstBlock(const int16_t* zz, int ss, int se, int al) {
     if (last < se && ++eobrun_ == 0x7FFF) EmitEobrun();
 }
 
+// The walk stops at the last coefficient that becomes non-zero: past it only
+// correction bits wait, taken from the mask at once.
 void Encoder::ACRefineBlock(const int16_t* zz, int ss, int se, int al) {
     const ShiftedMasks masks = Shifted(zz, al);
     const uint64_t band = Band(ss, se);
     const uint64_t ones = masks.ones & band;
-    uint64_t nonzero = masks.nonzero & band;
     const int eob = ones ? 63 - std::countl_zero(ones) : 0;
+    const uint64_t upToEob = ones ? Band(0, eob) : 0;
+    uint64_t nonzero = masks.nonzero & band & upToEob;
     int run = 0, pending = 0, last = ss - 1;
     uint8_t* pendingBits = correction_ + correctionCount_;
     while (nonzero) {
@@ -346,8 +349,8 @@ void Encoder::ACRefineBlock(const int16_t* zz, int ss, int se, int al) {
         nonzero &= nonzero - 1;
         run += k - last - 1;  // all between are zero
         last = k;
-        while (run > 15 && k <= eob) {
-            EmitEobrun();
+        while (run > 15) {
+            if (eobrun_) EmitEobrun();
             Symbol(*acCurrent_, 0xF0);
             run -= 16;
             EmitCorrection(pendingBits, pending);
@@ -356,10 +359,10 @@ void Encoder::ACRefineBlock(const int16_t* zz, int ss, int se, int al) {
         }
         if (!(ones >> k & 1)) {
             // Already non-zero: its correction bit waits.
-            pendingBits[pending++] = uint8_t(((zz[k] < 0 ? -zz[k] : zz[k]) >> al) & 1);
+            pendingBits[pending++] = uint8_t(masks.low >> k & 1);
             continue;
         }
-        EmitEobrun();
+        if (eobrun_) EmitEobrun();
         Symbol(*acCurrent_, run << 4 | 1);
         Bits(zz[k] < 0 ? 0 : 1, 1);
         EmitCorrection(pendingBits, pending);
@@ -367,7 +370,14 @@ void Encoder::ACRefineBlock(const int16_t* zz, int ss, int se, int al) {
         pending = 0;
         run = 0;
     }
-    run += se - last;
+    uint64_t tail = masks.nonzero & band & ~upToEob;
+    const int tailCount = std::popcount(tail);
+    run += se - last - tailCount;
+    if (counts_) {
+        pending += tailCount;
+    } else {
+        for (; tail; tail &= tail - 1) pendingBits[pending++] = uint8_t(masks.low >> std::countr_zero(tail) & 1);
+    }
     if (run > 0 || pending > 0) {
         ++eobrun_;
         correctionCount_ += pending;

@@ -194,21 +194,24 @@ TEST(JpegEncodeBlock, VectorCodingTermsMatchThePlainOnes) {
 }
 
 // Single values at the ends of each 32-value load, against shifts from none to
-// past the value's bits: where |v| >> al leaves something, and where exactly 1
-// (the sign never matters, -32768 is 32768).
+// past the value's bits: where |v| >> al leaves something, where exactly 1 and
+// where it is odd (the sign never matters, -32768 is 32768).
 TEST(JpegEncodeBlock, ShiftedMasksMarkWhatTheShiftLeaves) {
     struct Case {
         int16_t value;
         int al;
-        bool nonzero, one;
+        bool nonzero, one, low;
     };
     const Case cases[] = {
-        {0, 0, false, false},    {1, 0, true, true},       {-1, 0, true, true},     {1, 1, false, false},
-        {-1, 1, false, false},   {2, 1, true, true},       {-2, 1, true, true},     {3, 1, true, true},
-        {-3, 1, true, true},     {4, 1, true, false},      {-4, 1, true, false},    {3, 2, false, false},
-        {4, 2, true, true},      {-7, 2, true, true},      {8, 2, true, false},     {-9, 2, true, false},
-        {32767, 13, true, false}, {32767, 14, true, true}, {-32768, 15, true, true}, {-32768, 14, true, false},
-        {-32767, 15, false, false},
+        {0, 0, false, false, false},     {1, 0, true, true, true},         {-1, 0, true, true, true},
+        {1, 1, false, false, false},     {-1, 1, false, false, false},     {2, 1, true, true, true},
+        {-2, 1, true, true, true},       {3, 1, true, true, true},         {-3, 1, true, true, true},
+        {4, 1, true, false, false},      {-4, 1, true, false, false},      {6, 1, true, false, true},
+        {-6, 1, true, false, true},      {3, 2, false, false, false},      {4, 2, true, true, true},
+        {-7, 2, true, true, true},       {8, 2, true, false, false},       {-9, 2, true, false, false},
+        {-12, 2, true, false, true},     {32767, 13, true, false, true},   {32767, 14, true, true, true},
+        {-32768, 15, true, true, true},  {-32768, 14, true, false, false}, {-32767, 15, false, false, false},
+        {-32767, 13, true, false, true},
     };
     using Masks = jpeg::ShiftedMasks (*)(const int16_t*, int);
     for (const Masks masks : {Masks(jpeg::ShiftedPlain), Masks(jpeg::Shifted)})
@@ -219,6 +222,7 @@ TEST(JpegEncodeBlock, ShiftedMasksMarkWhatTheShiftLeaves) {
                 const jpeg::ShiftedMasks m = masks(block, c.al);
                 EXPECT_EQ(m.nonzero, uint64_t(c.nonzero) << k) << c.value << " >> " << c.al << " at " << k;
                 EXPECT_EQ(m.ones, uint64_t(c.one) << k) << c.value << " >> " << c.al << " at " << k;
+                EXPECT_EQ(m.low, uint64_t(c.low) << k) << c.value << " >> " << c.al << " at " << k;
             }
 }
 
@@ -235,6 +239,7 @@ TEST(JpegEncodeBlock, VectorShiftedMasksMatchThePlainOnes) {
                     const jpeg::ShiftedMasks vector = jpeg::Shifted(block, al), plain = jpeg::ShiftedPlain(block, al);
                     ASSERT_EQ(vector.nonzero, plain.nonzero) << bits << " " << density << " " << n << " " << al;
                     ASSERT_EQ(vector.ones, plain.ones) << bits << " " << density << " " << n << " " << al;
+                    ASSERT_EQ(vector.low, plain.low) << bits << " " << density << " " << n << " " << al;
                 }
             }
 }

@@ -244,6 +244,41 @@ TEST(JpegEncodeBlock, VectorShiftedMasksMatchThePlainOnes) {
             }
 }
 
+// The multiply-and-shift division against the quotient itself, for every
+// entry and every dividend the quantisation forms (|v| + q / 2 with |v| up to
+// 32768), and the multiplier fits its 16 bits.
+TEST(JpegEncodeBlock, DivisorMultipliersGiveExactQuotients) {
+    for (int q = 1; q <= 255; ++q) {
+        const uint32_t m = jpeg::Divisors::Multiplier(q);
+        const int shift = jpeg::Divisors::Shift(q);
+        ASSERT_GT(m, 0u) << q;
+        ASSERT_LT(shift, 32) << q;
+        for (uint32_t n = 0; n <= 32768 + 127; ++n)
+            ASSERT_EQ(n * m >> shift, n / uint32_t(q)) << n << " / " << q;
+    }
+}
+
+// The tables a Divisors holds, position by position: the vector code reads
+// half and multiplier in natural order and the shifts in widening order.
+TEST(JpegEncodeBlock, DivisorsHoldEachEntrysTerms) {
+    uint8_t table[64];
+    for (int k = 0; k < 64; ++k) table[k] = uint8_t(k * 4 + 1);  // all different
+    jpeg::Divisors divisors;
+    divisors.Set(table);
+    for (int zz = 0; zz < 64; ++zz) {
+        int natural = -1;
+        for (int k = 0; k < 64; ++k)
+            if (divisors.q[k] == table[zz]) natural = k;
+        ASSERT_GE(natural, 0) << zz;
+        const int q = table[zz];
+        EXPECT_EQ(divisors.half[natural], q / 2) << zz;
+        EXPECT_EQ(divisors.multiplier[natural], jpeg::Divisors::Multiplier(q)) << zz;
+        const int pair = natural / 16, row = natural / 8 % 2, column = natural % 8;
+        EXPECT_EQ(divisors.shift[16 * pair + 8 * (column / 4) + 4 * row + column % 4], uint32_t(jpeg::Divisors::Shift(q)))
+            << zz;
+    }
+}
+
 // The plain quantisation itself: zig-zag order, rounding half away from zero.
 TEST(JpegEncodeBlock, PlainQuantisationRoundsHalfAwayFromZero) {
     struct Case {

@@ -196,7 +196,7 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
 // The bit buffer stays in registers for the block, and the room for the whole
 // block is made once: 64 such writes, stuffed, take less than kBlockRoom bytes.
 void Encoder::SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t mask, int16_t& lastDC,
-                              const HuffEncoder& dc, const HuffEncoder& ac) {
+                              const HuffEncoder& dc, const uint32_t* ac) {
     constexpr size_t kBlockRoom = 640;
     Room(kBlockRoom);
     uint8_t* to = bytes_.data() + used_;
@@ -234,13 +234,13 @@ void Encoder::SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t
         nonzero &= nonzero - 1;
         int run = k - last - 1;
         last = k;
-        for (; run > 15; run -= 16) put(ac.code[0xF0], ac.size[0xF0]);
+        for (; run > 15; run -= 16) put(ac[0xF0] >> 8, int(ac[0xF0] & 255));
         const uint32_t term = terms[k];
         size = int(term & 255);
-        const int symbol = run << 4 | size;
-        put(uint32_t(ac.code[symbol]) << size | term >> 8, ac.size[symbol] + size);
+        const uint32_t code = ac[run << 4 | size];
+        put(code >> 8 << size | term >> 8, int(code & 255) + size);
     }
-    if (last != 63) put(ac.code[0], ac.size[0]);
+    if (last != 63) put(ac[0] >> 8, int(ac[0] & 255));
     used_ = size_t(to - bytes_.data());
     acc_ = acc;
     bits_ = bits;
@@ -254,6 +254,8 @@ bool Encoder::EncodeSequential(const Buffer& image) {
         WriteHuffman(1, t, ac[t]->bits, ac[t]->values);
         dcTable_[t].Build(dc[t]->bits, dc[t]->values);
         acTable_[t].Build(ac[t]->bits, ac[t]->values);
+        for (int symbol = 0; symbol < 256; ++symbol)
+            acCodes_[t][symbol] = uint32_t(acTable_[t].code[symbol]) << 8 | acTable_[t].size[symbol];
     }
     Byte(0xFF);
     Byte(0xDA);
@@ -278,7 +280,7 @@ bool Encoder::EncodeSequential(const Buffer& image) {
         for (int x = b.left; x <= b.right; x += 8) {
             PrepareBlock(image, x, y, blocks, terms, masks);
             for (int c = 0; c < components_; ++c)
-                SequentialBlock(blocks[c], terms[c], masks[c], lastDC[c], dcTable_[c ? 1 : 0], acTable_[c ? 1 : 0]);
+                SequentialBlock(blocks[c], terms[c], masks[c], lastDC[c], dcTable_[c ? 1 : 0], acCodes_[c ? 1 : 0]);
         }
         WriteBytes();
         if (progress_ && !progress_(context_, int(int64_t(y - b.top) * 100 / height))) return false;

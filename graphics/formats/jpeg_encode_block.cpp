@@ -138,23 +138,30 @@ __attribute__((target("avx2"), always_inline)) inline void ZigZag(const __m128i*
      ...);
 }
 
-// n / Q for n below 2^16 through a float estimate, which is at most one off,
-// and one correction each way from the remainder: the exact quotient. v holds
-// coefficient rows in 32-bit lanes (values of 16 bits).
-__attribute__((target("avx2"), always_inline)) inline void QuantiseRows(const __m256i* v, const Divisors& divisors,
+// Two rows of coefficients (16-bit lanes) divided by their entries through
+// the multipliers: the 32-bit products, shifted per lane, packed back.
+__attribute__((target("avx2"), always_inline)) inline __m256i QuantisePair(__m256i v, const Divisors& divisors,
+                                                                          int pair) {
+    const __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.half + 16 * pair));
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.multiplier + 16 * pair));
+    const __m256i n = _mm256_add_epi16(_mm256_abs_epi16(v), half);
+    const __m256i low = _mm256_mullo_epi16(n, m), high = _mm256_mulhi_epu16(n, m);
+    const __m256i a = _mm256_srlv_epi32(
+        _mm256_unpacklo_epi16(low, high), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.shift + 16 * pair)));
+    const __m256i b = _mm256_srlv_epi32(_mm256_unpackhi_epi16(low, high),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.shift + 16 * pair + 8)));
+    // Quotients stay below 2^16, so the pack keeps them whole.
+    return _mm256_sign_epi16(_mm256_packus_epi32(a, b), v);
+}
+
+// pairs[p] holds rows 2p and 2p + 1 as 16-bit values.
+__attribute__((target("avx2"), always_inline)) inline void QuantiseRows(const __m256i* pairs, const Divisors& divisors,
                                                                           int16_t* zigzag) {
     __m128i rows[8];
-    for (int r = 0; r < 8; ++r) {
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.q + 8 * r));
-        const __m256i n = _mm256_add_epi32(_mm256_abs_epi32(v[r]), _mm256_srli_epi32(q, 1));
-        const __m256 estimate = _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_loadu_ps(divisors.inverse + 8 * r));
-        __m256i quotient = _mm256_cvttps_epi32(estimate);
-        const __m256i rest = _mm256_sub_epi32(n, _mm256_mullo_epi32(quotient, q));
-        quotient = _mm256_add_epi32(quotient, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));
-        quotient = _mm256_sub_epi32(quotient, _mm256_cmpgt_epi32(rest, _mm256_sub_epi32(q, _mm256_set1_epi32(1))));
-        // A zero coefficient gives quotient 0 (half of Q is below Q), as sign makes it.
-        const __m256i result = _mm256_and_si256(_mm256_sign_epi32(quotient, v[r]), _mm256_set1_epi32(0xFFFF));
-        rows[r] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(result, result), 0xD8));
+    for (int p = 0; p < 4; ++p) {
+        const __m256i result = QuantisePair(pairs[p], divisors, p);
+        rows[2 * p] = _mm256_castsi256_si128(result);
+        rows[2 * p + 1] = _mm256_extracti128_si256(result, 1);
     }
     __m128i groups[8] = {};
     ZigZag(rows, groups, std::make_index_sequence<std::size(kZigZagParts.part)>());
@@ -163,10 +170,9 @@ __attribute__((target("avx2"), always_inline)) inline void QuantiseRows(const __
 
 __attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const Divisors& divisors,
                                                    int16_t* zigzag) {
-    __m256i v[8];
-    for (int r = 0; r < 8; ++r)
-        v[r] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(natural + 8 * r)));
-    QuantiseRows(v, divisors, zigzag);
+    __m256i pairs[4];
+    for (int p = 0; p < 4; ++p) pairs[p] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(natural + 16 * p));
+    QuantiseRows(pairs, divisors, zigzag);
 }
 
 // Transform and quantisation with the coefficients kept in registers between them.
@@ -176,9 +182,10 @@ __attribute__((target("avx2"))) void TransformAndQuantiseAvx2(const int16_t* sam
     __m256i y[8];
     for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 8 * k));
     avx2::Forward(r, y);
-    // The transform's 16-bit results, sign-extended as the plain code reads them.
-    for (int k = 0; k < 8; ++k) y[k] = _mm256_srai_epi32(_mm256_slli_epi32(y[k], 16), 16);
-    QuantiseRows(y, divisors, zigzag);
+    // The transform's results are kept to 16 bits, so the pack keeps them whole.
+    __m256i pairs[4];
+    for (int p = 0; p < 4; ++p) pairs[p] = avx2::Pack2(y[2 * p], y[2 * p + 1]);
+    QuantiseRows(pairs, divisors, zigzag);
 }
 
 // Bit i set when zigzag[at + i] is zero, for 32 values.
@@ -193,6 +200,29 @@ __attribute__((target("avx2"))) inline uint64_t Zeros32(const int16_t* zigzag, i
 }
 __attribute__((target("avx2"))) uint64_t NonZeroMaskAvx2(const int16_t* zigzag) {
     return ~(Zeros32(zigzag, 0) | Zeros32(zigzag, 32) << 32);
+}
+
+// Bit i set where the 16-bit lanes of a, then b, hold all ones.
+__attribute__((target("avx2"))) inline uint64_t Lanes32(__m256i a, __m256i b) {
+    return uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8)));
+}
+// |v| as unsigned 16 bits (-32768 gives 32768), shifted logically.
+__attribute__((target("avx2"))) ShiftedMasks ShiftedAvx2(const int16_t* zigzag, int al) {
+    const __m128i count = _mm_cvtsi32_si128(al);
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
+    uint64_t zeros = 0, ones = 0, low = 0;
+    for (int at = 0; at < 64; at += 32) {
+        const __m256i a = _mm256_srl_epi16(
+            _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at))), count);
+        const __m256i b = _mm256_srl_epi16(
+            _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at + 16))), count);
+        zeros |= Lanes32(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)) << at;
+        ones |= Lanes32(_mm256_cmpeq_epi16(a, one), _mm256_cmpeq_epi16(b, one)) << at;
+        low |= Lanes32(_mm256_cmpeq_epi16(_mm256_and_si256(a, one), one),
+                       _mm256_cmpeq_epi16(_mm256_and_si256(b, one), one))
+               << at;
+    }
+    return {~zeros, ones, low};
 }
 
 // The bit length of |v| is the exponent of |v| as a float (exact below 2^24);
@@ -249,11 +279,21 @@ void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (
     }
 }
 
+int Divisors::Shift(int q) { return 15 + std::bit_width(unsigned(q - 1)); }
+uint16_t Divisors::Multiplier(int q) { return uint16_t(((uint32_t(1) << Shift(q)) + uint32_t(q) - 1) / uint32_t(q)); }
+
 void Divisors::Set(const uint8_t* zigzag) {
     for (int k = 0; k < 64; ++k) {
         q[kZigZag[k]] = zigzag[k];
-        inverse[kZigZag[k]] = 1.0f / float(zigzag[k]);
+        half[kZigZag[k]] = uint16_t(zigzag[k] / 2);
+        multiplier[kZigZag[k]] = Multiplier(zigzag[k]);
     }
+    // Row 2p column c widens to 32-bit lane (c % 4) + 8 (c / 4) of its pair,
+    // row 2p + 1 to the lane four above it.
+    for (int p = 0; p < 4; ++p)
+        for (int row = 0; row < 2; ++row)
+            for (int c = 0; c < 8; ++c)
+                shift[16 * p + c % 4 + 8 * (c / 4) + 4 * row] = uint32_t(Shift(q[16 * p + 8 * row + c]));
 }
 
 void QuantisePlain(const int16_t* natural, const Divisors& divisors, int16_t* zigzag) {
@@ -287,6 +327,24 @@ uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms) {
         terms[k] = extra << 8 | uint32_t(size);
     }
     return NonZeroMaskPlain(zigzag);
+}
+
+ShiftedMasks ShiftedPlain(const int16_t* zigzag, int al) {
+    ShiftedMasks m{0, 0, 0};
+    for (int k = 0; k < 64; ++k) {
+        const int v = zigzag[k] < 0 ? -zigzag[k] : zigzag[k];
+        m.nonzero |= uint64_t(v >> al != 0) << k;
+        m.ones |= uint64_t(v >> al == 1) << k;
+        m.low |= uint64_t(v >> al & 1) << k;
+    }
+    return m;
+}
+
+ShiftedMasks Shifted(const int16_t* zigzag, int al) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return ShiftedAvx2(zigzag, al);
+#endif
+    return ShiftedPlain(zigzag, al);
 }
 
 uint64_t CodingTerms(const int16_t* zigzag, uint32_t* terms) {

@@ -16,11 +16,23 @@ void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plan
 void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]);
 
 // A quantisation table made ready for dividing blocks in natural order.
+// For every n up to 32768 + 127 (the largest |v| + q / 2), n / q is
+// (n * multiplier) >> shift with a 16-bit multiplier: shift is 15 plus the
+// bit length of q - 1, which keeps the error of the rounded-up multiplier
+// below one quotient step over that range (the tests try every n and q).
 struct Divisors {
     // From a table in zig-zag order with entries 1..255.
     void Set(const uint8_t* zigzag);
-    int32_t q[64];      // natural order
-    float inverse[64];  // 1 / q, natural order
+    int32_t q[64];            // natural order
+    uint16_t half[64];        // q / 2, natural order
+    uint16_t multiplier[64];  // natural order
+    // The shifts of two rows at a time (rows 2p and 2p + 1 at 16p), in the
+    // order in which 16-bit lanes widen to 32 bits: columns 0-3 of both
+    // rows, then columns 4-7 of both.
+    uint32_t shift[64];
+    // An entry's multiplier and shift.
+    static uint16_t Multiplier(int q);
+    static int Shift(int q);
 };
 
 // Coefficients in natural order divided by the table, rounded half away from
@@ -52,5 +64,15 @@ uint64_t NonZeroMaskPlain(const int16_t* zigzag);
 // NonZeroMask(zigzag).
 uint64_t CodingTerms(const int16_t* zigzag, uint32_t* terms);
 uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms);
+
+// A block as a scan of successive approximation sees it, |v| >> al for each
+// zigzag[k]: bit k of nonzero set when that is not zero, of ones when it is 1
+// (a coefficient that becomes non-zero in the refinement by al), of low when
+// it is odd (the bit a refinement sends for a coefficient already non-zero).
+struct ShiftedMasks {
+    uint64_t nonzero, ones, low;
+};
+ShiftedMasks Shifted(const int16_t* zigzag, int al);
+ShiftedMasks ShiftedPlain(const int16_t* zigzag, int al);
 
 }  // namespace jpeg

@@ -18,6 +18,12 @@ constexpr int kMaxCorrectionBits = 959;  // queued refinement bits that force an
 
 int BitLength(unsigned v) { return v ? 32 - std::countl_zero(v) : 0; }
 
+// Bits ss to se.
+uint64_t Band(int ss, int se) {
+    const uint64_t upTo = se == 63 ? ~uint64_t(0) : (uint64_t(1) << (se + 1)) - 1;
+    return upTo & ~((uint64_t(1) << ss) - 1);
+}
+
 }  // namespace
 
 // Component (0 = all interleaved, 1 = Y, 2 = Cb, 3 = Cr), spectral band and approximation.
@@ -190,7 +196,7 @@ void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64]
 // The bit buffer stays in registers for the block, and the room for the whole
 // block is made once: 64 such writes, stuffed, take less than kBlockRoom bytes.
 void Encoder::SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t mask, int16_t& lastDC,
-                              const HuffEncoder& dc, const HuffEncoder& ac) {
+                              const HuffEncoder& dc, const uint32_t* ac) {
     constexpr size_t kBlockRoom = 640;
     Room(kBlockRoom);
     uint8_t* to = bytes_.data() + used_;
@@ -228,13 +234,13 @@ void Encoder::SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t
         nonzero &= nonzero - 1;
         int run = k - last - 1;
         last = k;
-        for (; run > 15; run -= 16) put(ac.code[0xF0], ac.size[0xF0]);
+        for (; run > 15; run -= 16) put(ac[0xF0] >> 8, int(ac[0xF0] & 255));
         const uint32_t term = terms[k];
         size = int(term & 255);
-        const int symbol = run << 4 | size;
-        put(uint32_t(ac.code[symbol]) << size | term >> 8, ac.size[symbol] + size);
+        const uint32_t code = ac[run << 4 | size];
+        put(code >> 8 << size | term >> 8, int(code & 255) + size);
     }
-    if (last != 63) put(ac.code[0], ac.size[0]);
+    if (last != 63) put(ac[0] >> 8, int(ac[0] & 255));
     used_ = size_t(to - bytes_.data());
     acc_ = acc;
     bits_ = bits;
@@ -248,6 +254,8 @@ bool Encoder::EncodeSequential(const Buffer& image) {
         WriteHuffman(1, t, ac[t]->bits, ac[t]->values);
         dcTable_[t].Build(dc[t]->bits, dc[t]->values);
         acTable_[t].Build(ac[t]->bits, ac[t]->values);
+        for (int symbol = 0; symbol < 256; ++symbol)
+            acCodes_[t][symbol] = uint32_t(acTable_[t].code[symbol]) << 8 | acTable_[t].size[symbol];
     }
     Byte(0xFF);
     Byte(0xDA);
@@ -272,7 +280,7 @@ bool Encoder::EncodeSequential(const Buffer& image) {
         for (int x = b.left; x <= b.right; x += 8) {
             PrepareBlock(image, x, y, blocks, terms, masks);
             for (int c = 0; c < components_; ++c)
-                SequentialBlock(blocks[c], terms[c], masks[c], lastDC[c], dcTable_[c ? 1 : 0], acTable_[c ? 1 : 0]);
+                SequentialBlock(blocks[c], terms[c], masks[c], lastDC[c], dcTable_[c ? 1 : 0], acCodes_[c ? 1 : 0]);
         }
         WriteBytes();
         if (progress_ && !progress_(context_, int(int64_t(y - b.top) * 100 / height))) return false;
@@ -284,9 +292,16 @@ bool Encoder::EncodeSequential(const Buffer& image) {
 
 // --- progressive ------------------------------------------------------------------
 
+// Up to 24 queued bits per write.
 void Encoder::EmitCorrection(const uint8_t* bits, int n) {
     if (counts_) return;
-    for (int i = 0; i < n; ++i) PutBits(bits[i], 1);
+    for (int i = 0; i < n;) {
+        const int m = n - i < 24 ? n - i : 24;
+        uint32_t v = 0;
+        for (int j = 0; j < m; ++j) v = v << 1 | bits[i + j];
+        PutBits(v, m);
+        i += m;
+    }
 }
 
 void Encoder::EmitEobrun() {
@@ -299,72 +314,71 @@ void Encoder::EmitEobrun() {
     correctionCount_ = 0;
 }
 
+// Only the coefficients that stay non-zero after the shift are visited; the
+// zeros between them are the runs.
 void Encoder::ACFirstBlock(const int16_t* zz, int ss, int se, int al) {
-    int run = 0;
-    for (int k = ss; k <= se; ++k) {
-        int v = zz[k];
-        if (v == 0) {
-            ++run;
-            continue;
-        }
-        int bits;
-        if (v < 0) {
-            v = -v >> al;
-            bits = ~v;
-        } else {
-            v >>= al;
-            bits = v;
-        }
-        if (v == 0) {
-            ++run;
-            continue;
-        }
-        EmitEobrun();
+    uint64_t nonzero = Shifted(zz, al).nonzero & Band(ss, se);
+    int last = ss - 1;
+    while (nonzero) {
+        const int k = std::countr_zero(nonzero);
+        nonzero &= nonzero - 1;
+        int run = k - last - 1;
+        last = k;
+        const int v = zz[k];
+        const int a = (v < 0 ? -v : v) >> al;
+        if (eobrun_) EmitEobrun();
         for (; run > 15; run -= 16) Symbol(*acCurrent_, 0xF0);
-        const int size = BitLength(unsigned(v));
+        const int size = BitLength(unsigned(a));
         Symbol(*acCurrent_, run << 4 | size);
-        Bits(uint32_t(bits), size);
-        run = 0;
+        Bits(uint32_t(v < 0 ? ~a : a), size);
     }
-    if (run > 0 && ++eobrun_ == 0x7FFF) EmitEobrun();
+    if (last < se && ++eobrun_ == 0x7FFF) EmitEobrun();
 }
 
+// The walk stops at the last coefficient that becomes non-zero: past it only
+// correction bits wait, taken from the mask at once.
 void Encoder::ACRefineBlock(const int16_t* zz, int ss, int se, int al) {
-    int absolute[64];
-    int eob = 0;
-    for (int k = ss; k <= se; ++k) {
-        const int v = zz[k] < 0 ? -zz[k] : zz[k];
-        absolute[k] = v >> al;
-        if (absolute[k] == 1) eob = k;
-    }
-    int run = 0, pending = 0;
+    const ShiftedMasks masks = Shifted(zz, al);
+    const uint64_t band = Band(ss, se);
+    const uint64_t ones = masks.ones & band;
+    const int eob = ones ? 63 - std::countl_zero(ones) : 0;
+    const uint64_t upToEob = ones ? Band(0, eob) : 0;
+    uint64_t nonzero = masks.nonzero & band & upToEob;
+    int run = 0, pending = 0, last = ss - 1;
     uint8_t* pendingBits = correction_ + correctionCount_;
-    for (int k = ss; k <= se; ++k) {
-        const int v = absolute[k];
-        if (v == 0) {
-            ++run;
-            continue;
-        }
-        while (run > 15 && k <= eob) {
-            EmitEobrun();
+    while (nonzero) {
+        const int k = std::countr_zero(nonzero);
+        nonzero &= nonzero - 1;
+        run += k - last - 1;  // all between are zero
+        last = k;
+        while (run > 15) {
+            if (eobrun_) EmitEobrun();
             Symbol(*acCurrent_, 0xF0);
             run -= 16;
             EmitCorrection(pendingBits, pending);
             pendingBits = correction_;
             pending = 0;
         }
-        if (v > 1) {
+        if (!(ones >> k & 1)) {
             // Already non-zero: its correction bit waits.
-            pendingBits[pending++] = uint8_t(v & 1);
+            pendingBits[pending++] = uint8_t(masks.low >> k & 1);
             continue;
         }
-        EmitEobrun();
+        if (eobrun_) EmitEobrun();
         Symbol(*acCurrent_, run << 4 | 1);
         Bits(zz[k] < 0 ? 0 : 1, 1);
         EmitCorrection(pendingBits, pending);
         pendingBits = correction_;
         pending = 0;
         run = 0;
+    }
+    uint64_t tail = masks.nonzero & band & ~upToEob;
+    const int tailCount = std::popcount(tail);
+    run += se - last - tailCount;
+    if (counts_) {
+        pending += tailCount;
+    } else {
+        for (; tail; tail &= tail - 1) pendingBits[pending++] = uint8_t(masks.low >> std::countr_zero(tail) & 1);
     }
     if (run > 0 || pending > 0) {
         ++eobrun_;

@@ -44,6 +44,8 @@ private:
     uint8_t quant_[2][64] = {};  // zig-zag order
     Divisors divisors_[2];
     HuffEncoder dcTable_[2], acTable_[2];
+    // The sequential scan's AC codes with their lengths in the low byte: one load a symbol.
+    uint32_t acCodes_[2][256] = {};
 
     // Bytes not yet written out: the first used_ of bytes_, which is the room.
     std::vector<uint8_t> bytes_;
@@ -102,7 +104,7 @@ private:
     bool EncodeProgressive(const Buffer& image);
 
     void SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t mask, int16_t& lastDC,
-                         const HuffEncoder& dc, const HuffEncoder& ac);
+                         const HuffEncoder& dc, const uint32_t* ac);
     void EmitEobrun();
     void EmitCorrection(const uint8_t* bits, int n);
     void ACFirstBlock(const int16_t* zz, int ss, int se, int al);

@@ -193,6 +193,92 @@ TEST(JpegEncodeBlock, VectorCodingTermsMatchThePlainOnes) {
             }
 }
 
+// Single values at the ends of each 32-value load, against shifts from none to
+// past the value's bits: where |v| >> al leaves something, where exactly 1 and
+// where it is odd (the sign never matters, -32768 is 32768).
+TEST(JpegEncodeBlock, ShiftedMasksMarkWhatTheShiftLeaves) {
+    struct Case {
+        int16_t value;
+        int al;
+        bool nonzero, one, low;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, false},     {1, 0, true, true, true},         {-1, 0, true, true, true},
+        {1, 1, false, false, false},     {-1, 1, false, false, false},     {2, 1, true, true, true},
+        {-2, 1, true, true, true},       {3, 1, true, true, true},         {-3, 1, true, true, true},
+        {4, 1, true, false, false},      {-4, 1, true, false, false},      {6, 1, true, false, true},
+        {-6, 1, true, false, true},      {3, 2, false, false, false},      {4, 2, true, true, true},
+        {-7, 2, true, true, true},       {8, 2, true, false, false},       {-9, 2, true, false, false},
+        {-12, 2, true, false, true},     {32767, 13, true, false, true},   {32767, 14, true, true, true},
+        {-32768, 15, true, true, true},  {-32768, 14, true, false, false}, {-32767, 15, false, false, false},
+        {-32767, 13, true, false, true},
+    };
+    using Masks = jpeg::ShiftedMasks (*)(const int16_t*, int);
+    for (const Masks masks : {Masks(jpeg::ShiftedPlain), Masks(jpeg::Shifted)})
+        for (const Case& c : cases)
+            for (const int k : {0, 1, 15, 16, 31, 32, 47, 63}) {
+                int16_t block[64] = {};
+                block[k] = c.value;
+                const jpeg::ShiftedMasks m = masks(block, c.al);
+                EXPECT_EQ(m.nonzero, uint64_t(c.nonzero) << k) << c.value << " >> " << c.al << " at " << k;
+                EXPECT_EQ(m.ones, uint64_t(c.one) << k) << c.value << " >> " << c.al << " at " << k;
+                EXPECT_EQ(m.low, uint64_t(c.low) << k) << c.value << " >> " << c.al << " at " << k;
+            }
+}
+
+TEST(JpegEncodeBlock, VectorShiftedMasksMatchThePlainOnes) {
+    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(23);
+    for (const int bits : {1, 3, 11, 16})
+        for (const int density : {0, 8, 40, 64})
+            for (int n = 0; n < 200; ++n) {
+                int16_t block[64];
+                for (int16_t& v : block)
+                    v = int(rng() % 64) < density ? int16_t(int32_t(rng() % (1u << bits)) - (1 << (bits - 1))) : 0;
+                for (const int al : {0, 1, 2, 5, 13}) {
+                    const jpeg::ShiftedMasks vector = jpeg::Shifted(block, al), plain = jpeg::ShiftedPlain(block, al);
+                    ASSERT_EQ(vector.nonzero, plain.nonzero) << bits << " " << density << " " << n << " " << al;
+                    ASSERT_EQ(vector.ones, plain.ones) << bits << " " << density << " " << n << " " << al;
+                    ASSERT_EQ(vector.low, plain.low) << bits << " " << density << " " << n << " " << al;
+                }
+            }
+}
+
+// The multiply-and-shift division against the quotient itself, for every
+// entry and every dividend the quantisation forms (|v| + q / 2 with |v| up to
+// 32768), and the multiplier fits its 16 bits.
+TEST(JpegEncodeBlock, DivisorMultipliersGiveExactQuotients) {
+    for (int q = 1; q <= 255; ++q) {
+        const uint32_t m = jpeg::Divisors::Multiplier(q);
+        const int shift = jpeg::Divisors::Shift(q);
+        ASSERT_GT(m, 0u) << q;
+        ASSERT_LT(shift, 32) << q;
+        for (uint32_t n = 0; n <= 32768 + 127; ++n)
+            ASSERT_EQ(n * m >> shift, n / uint32_t(q)) << n << " / " << q;
+    }
+}
+
+// The tables a Divisors holds, position by position: the vector code reads
+// half and multiplier in natural order and the shifts in widening order.
+TEST(JpegEncodeBlock, DivisorsHoldEachEntrysTerms) {
+    uint8_t table[64];
+    for (int k = 0; k < 64; ++k) table[k] = uint8_t(k * 4 + 1);  // all different
+    jpeg::Divisors divisors;
+    divisors.Set(table);
+    for (int zz = 0; zz < 64; ++zz) {
+        int natural = -1;
+        for (int k = 0; k < 64; ++k)
+            if (divisors.q[k] == table[zz]) natural = k;
+        ASSERT_GE(natural, 0) << zz;
+        const int q = table[zz];
+        EXPECT_EQ(divisors.half[natural], q / 2) << zz;
+        EXPECT_EQ(divisors.multiplier[natural], jpeg::Divisors::Multiplier(q)) << zz;
+        const int pair = natural / 16, row = natural / 8 % 2, column = natural % 8;
+        EXPECT_EQ(divisors.shift[16 * pair + 8 * (column / 4) + 4 * row + column % 4], uint32_t(jpeg::Divisors::Shift(q)))
+            << zz;
+    }
+}
+
 // The plain quantisation itself: zig-zag order, rounding half away from zero.
 TEST(JpegEncodeBlock, PlainQuantisationRoundsHalfAwayFromZero) {
     struct Case {

@@ -320,6 +320,7 @@ TEST_F(KeyDispatch, RedKeysAfterTheModeKeyRaiseRedStoppingAt255) {
     RGBToHSV(253, 40, 0, &start.h, &start.s, &start.v);
     SetDrawColour(start);
     ColourKeysRGB = false;
+    ColorInHex = false;  // the panel shows decimals
 
     Press(VK_DOWN, ssShift);
     EXPECT_TRUE(ColourKeysRGB);

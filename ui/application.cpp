@@ -17,6 +17,69 @@ LRESULT CALLBACK AppWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     return DefWindowProcW(h, msg, w, l);
 }
+
+bool Usable(HWND h) { return h && IsWindowVisible(h) && IsWindowEnabled(h); }
+
+wchar_t Upper(wchar_t c) { return wchar_t(reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(UINT_PTR(c))))); }
+
+// The letter after the first single '&' of a caption, in upper case; 0 when
+// it has none.
+wchar_t MnemonicOf(const wchar_t* text) {
+    for (const wchar_t* p = text; p[0] && p[1]; ++p) {
+        if (p[0] != L'&') continue;
+        if (p[1] != L'&') return Upper(p[1]);
+        ++p;  // "&&" shows one '&'
+    }
+    return 0;
+}
+
+// Whether a shown, enabled button or label of the window shows the letter:
+// the dialog manager's mnemonic search would take it.
+bool ControlHasMnemonic(HWND root, wchar_t letter) {
+    struct Search {
+        wchar_t letter;
+        bool found;
+    } search{letter, false};
+    EnumChildWindows(
+        root,
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (!IsWindowVisible(h) || !IsWindowEnabled(h)) return TRUE;
+            const LRESULT code = SendMessageW(h, WM_GETDLGCODE, 0, 0);
+            if (!(code & (DLGC_BUTTON | DLGC_STATIC))) return TRUE;
+            if ((code & DLGC_STATIC) && (GetWindowLongW(h, GWL_STYLE) & SS_NOPREFIX)) return TRUE;
+            wchar_t text[256] = {};
+            GetWindowTextW(h, text, 256);
+            s->found = MnemonicOf(text) == s->letter;
+            return !s->found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The keys an edit control with the focus keeps for itself: moving, selecting,
+// deleting, the clipboard and undo. They go to it before any form's key
+// handler or menu shortcut.
+bool EditControlKey(HWND hwnd, WORD key, TShiftState shift) {
+    if ((shift & ssAlt) || hwnd != GetFocus()) return false;
+    if (!(SendMessageW(hwnd, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)) return false;
+    const bool ctrl = shift & ssCtrl, shifted = shift & ssShift;
+    switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
+    case VK_HOME: case VK_END: case VK_DELETE: case VK_BACK: return true;
+    case VK_INSERT: return ctrl != shifted;  // Ctrl+Insert copies, Shift+Insert pastes
+    case 'A': case 'C': case 'V': case 'X': case 'Z': return ctrl && !shifted;
+    default: return false;
+    }
+}
+
+bool MenuBarHasMnemonic(HMENU bar, wchar_t letter) {
+    for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i) {
+        wchar_t text[256] = {};
+        if (GetMenuStringW(bar, UINT(i), text, 256, MF_BYPOSITION) > 0 && MnemonicOf(text) == letter) return true;
+    }
+    return false;
+}
 }  // namespace
 
 TApplication* Application = nullptr;
@@ -155,7 +218,8 @@ bool TApplication::ProcessMessage(MSG& msg) {
 }
 
 // Key preview, then menu shortcuts: a form with KeyPreview sees keys before
-// the control that has the focus; a key it zeroes goes no further.
+// the control that has the focus; a key it zeroes goes no further. An edit
+// control's own keys skip both.
 bool TApplication::PreviewKey(MSG& msg) {
     bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
@@ -166,6 +230,15 @@ bool TApplication::PreviewKey(MSG& msg) {
         if (down) {
             WORD key = WORD(msg.wParam);
             TShiftState shift = KeyboardShiftState();
+            if (EditControlKey(msg.hwnd, key, shift)) {
+                // Not every version of the system's edit control selects
+                // its whole text on Ctrl+A: this one does.
+                if (key == 'A') {
+                    SendMessageW(msg.hwnd, EM_SETSEL, 0, -1);
+                    return true;
+                }
+                return false;
+            }
             if (form->KeyPreview && form->OnKeyDown) {
                 form->OnKeyDown(form, key, shift);
                 if (key == 0) return true;
@@ -200,9 +273,23 @@ bool TApplication::PreviewKey(MSG& msg) {
 // translates and dispatches whatever it does not use itself.
 bool TApplication::DialogKey(MSG& msg) {
     if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
+    if (MainMenuKey(msg)) return true;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     auto* form = dynamic_cast<TForm*>(TControl::FromHandle(root));
     if (!form) return false;
+    // The dialog manager searches the form from the window the key came to,
+    // and a search that starts in a hidden or disabled window need not come
+    // back: only a shown, enabled form that holds the focus, with the key in
+    // a shown, enabled window, is handed to it. (Without a focus window, keys
+    // come to the active form itself.)
+    HWND focus = GetFocus();
+    const bool holdsFocus = focus ? focus == root || IsChild(root, focus) : msg.hwnd == root;
+    if (!Usable(root) || !Usable(msg.hwnd) || !holdsFocus) {
+        // A key that reached a hidden window of ours moves the focus where
+        // the next keys are seen.
+        if (msg.hwnd == focus && !Usable(focus)) ::SetFocus(FocusHome(focus));
+        return false;
+    }
     // Tab is the form's own: the dialog manager moves the focus of a window
     // that is not one of its dialogs and then lets the key through as well.
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !(GetKeyState(VK_CONTROL) & 0x8000)) {
@@ -213,6 +300,35 @@ bool TApplication::DialogKey(MSG& msg) {
         }
     }
     return IsDialogMessageW(root, &msg) != FALSE;
+}
+
+// Alt+letter in a window without a menu of its own opens the main form's
+// menu, unless a button or label of that window shows the letter. While a
+// modal form runs, the main form is disabled and its menu stays shut.
+bool TApplication::MainMenuKey(const MSG& msg) {
+    if (msg.message != WM_SYSCHAR || !(HIWORD(msg.lParam) & KF_ALTDOWN)) return false;
+    if (!mainForm_ || !mainForm_->HandleAllocated()) return false;
+    HWND main = mainForm_->Handle();
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (!root || root == main || GetMenu(root) || !TControl::FromHandle(root)) return false;
+    HMENU bar = GetMenu(main);
+    if (!bar || !Usable(main)) return false;
+    const wchar_t letter = Upper(wchar_t(msg.wParam));
+    if (letter == L' ' || !MenuBarHasMnemonic(bar, letter) || ControlHasMnemonic(root, letter)) return false;
+    SendMessageW(main, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(msg.wParam));
+    return true;
+}
+
+HWND TApplication::FocusHome(HWND leaving) {
+    auto fits = [leaving](HWND h) { return Usable(h) && h != leaving && !IsChild(leaving, h); };
+    if (leaving && (GetWindowLongPtrW(leaving, GWL_STYLE) & WS_CHILD)) {
+        HWND root = GetAncestor(leaving, GA_ROOT);
+        if (fits(root)) return root;
+    }
+    if (OnFocusHome)
+        if (HWND h = OnFocusHome(); fits(h)) return h;
+    if (mainForm_ && mainForm_->HandleAllocated() && fits(mainForm_->Handle())) return mainForm_->Handle();
+    return nullptr;
 }
 
 void TApplication::Terminate() {

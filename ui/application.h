@@ -60,6 +60,13 @@ public:
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
 
+    // The window that takes the keyboard focus from one that hides, goes or
+    // is disabled while it holds it (`leaving`): the form around a control,
+    // when shown and enabled; else what OnFocusHome names; else the main
+    // form. Null when none of them is shown and enabled.
+    HWND FocusHome(HWND leaving);
+    std::function<HWND()> OnFocusHome;
+
     // Called by forms.
     void Minimized() { if (OnMinimize) OnMinimize(this); }
     void ActivateApp(bool active);
@@ -78,6 +85,7 @@ private:
     bool ProcessMessage(MSG& msg);
     bool PreviewKey(MSG& msg);
     bool DialogKey(MSG& msg);
+    bool MainMenuKey(const MSG& msg);
     void RaisePending();
 
     std::string title_;

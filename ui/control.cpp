@@ -16,6 +16,17 @@ std::map<std::string, WNDPROC>& SystemProcs() {
     static std::map<std::string, WNDPROC> procs;
     return procs;
 }
+// Before a window hides, goes or is disabled: the keyboard focus, when it is
+// in that window, moves to one that is shown and enabled. Keys go to the
+// window with the focus: left in a hidden or disabled one, they would reach
+// nothing the user sees.
+void HandOverFocus(HWND hwnd) {
+    if (!hwnd) return;
+    HWND focus = GetFocus();
+    if (!focus || (focus != hwnd && !IsChild(hwnd, focus))) return;
+    ::SetFocus(Application ? Application->FocusHome(hwnd) : nullptr);
+}
+
 // The mouse buttons held, from a mouse message's key flags.
 TShiftState ButtonShiftState(WPARAM keys) {
     TShiftState shift = 0;
@@ -106,6 +117,7 @@ void TControl::DestroyHandle() {
     // Our own object may be half destroyed: its window's last messages go to
     // the default procedure, and we forget the handle here.
     RemovePropW(h, kSelfProp);
+    HandOverFocus(h);
     hwnd_ = nullptr;
     // Wine waits up to two seconds for a window manager to withdraw a visible
     // framed top-level window that is hidden. Clearing the visible flag
@@ -212,6 +224,7 @@ void TControl::SetClientHeight(int v) {
 
 void TControl::SetVisible(bool v) {
     visible_ = v;
+    if (!v) HandOverFocus(hwnd_);
     if (v && IsTopLevel()) Handle();
     if (hwnd_) ShowWindow(hwnd_, v ? (IsTopLevel() ? SW_SHOWNA : SW_SHOW) : SW_HIDE);
     if (parent_) parent_->Realign();
@@ -219,6 +232,7 @@ void TControl::SetVisible(bool v) {
 
 void TControl::SetEnabled(bool v) {
     enabled_ = v;
+    if (!v) HandOverFocus(hwnd_);
     if (hwnd_) {
         EnableWindow(hwnd_, v);
         InvalidateRect(hwnd_, nullptr, TRUE);  // our own painted controls draw the state

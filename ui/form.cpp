@@ -197,8 +197,11 @@ int TForm::ShowModal() {
         while (PeekMessageW(&pending, nullptr, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, PM_REMOVE)) {
         }
     }
+    // The window that was active takes the focus back before this one
+    // hides, rather than the one a hide would hand it to.
+    if (previous && IsWindow(previous) && IsWindowVisible(previous) && IsWindowEnabled(previous))
+        SetActiveWindow(previous);
     Hide();
-    if (previous && IsWindow(previous)) SetActiveWindow(previous);
     return ModalResult;
 }
 

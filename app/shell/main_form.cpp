@@ -141,6 +141,7 @@ TMainForm::~TMainForm() {
     if (Application->OnMinimize) Application->OnMinimize = nullptr;
     Application->OnActivate = nullptr;
     Application->OnDeactivate = nullptr;
+    Application->OnFocusHome = nullptr;
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -306,6 +307,10 @@ void TMainForm::FormCreate(TObject*) {
     Application->OnMinimize = [this](TObject* s) { AppMinimize(s); };
     Application->OnActivate = [this](TObject* s) { AppActivate(s); };
     Application->OnDeactivate = [this](TObject* s) { AppDeactivate(s); };
+    // A window that hides with the focus hands it to the picture the user works on.
+    Application->OnFocusHome = [] {
+        return ActiveImageForm && ActiveImageForm->HandleAllocated() ? ActiveImageForm->Handle() : HWND(nullptr);
+    };
     for (const ProgramCursor& c : ProgramCursors) Screen->SetCursorEntry(c.index, LoadProgramCursor(c.name));
     FolderGlyph = new TBitmap;
     LoadGlyph(*FolderGlyph, "FOLDER");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/loop_keys.h"
 #include "app/main_form_fixture.h"
 #include "app/tool_support/logging_tool.h"
 #include "button.h"
@@ -28,6 +29,7 @@
 #include "menu.h"
 #include "run_environment.h"
 #include "scroll_bar.h"
+#include "spin_edit.h"
 #include "settings/settings.h"
 #include "shell/long_operation.h"
 #include "shell/progress.h"
@@ -591,6 +593,96 @@ TEST_F(FFEditorTest, KeysOfTheDialog) {
         EXPECT_EQ(*doc.At(5, 5) & 0xFFFFFF, 0u);
         EXPECT_EQ(UndoKeys(doc), std::vector<std::string>{"FilterFact"});
     }
+}
+
+// An edit box's own keys reach the box, through the message loop, in the
+// editor's formula box and in a number box of the main window: none of them
+// runs a menu command (Ctrl+A is Brush > Get All, which would end the editor).
+TEST_F(FFEditorTest, EditKeysReachTheEditBoxFirst) {
+    Image(10, 10);
+    TFFactForm& f = Open();
+    form->Show();
+    form->GridBar->Show();
+    LoopDriver keys;
+    struct Box {
+        const char* name;
+        HWND edit;
+    } const boxes[] = {{"formula box", f.RedCh->Handle()}, {"main window's number box", form->GridDx->EditHandle()}};
+    const struct Case {
+        WORD key;
+        TShiftState mods;
+        const char* keyName;
+        int selStart, selEnd;        // before the key, in "12345"
+        std::wstring text;           // after it
+        int afterStart, afterEnd;
+        const wchar_t* clipboardBefore;  // nullptr: left alone
+        const wchar_t* clipboardAfter;   // nullptr: not looked at
+        bool typeFirst;              // "9" typed at the end before the key
+    } cases[] = {
+        {'A', ssCtrl, "Ctrl+A", 2, 2, L"12345", 0, 5, nullptr, nullptr, false},
+        {VK_HOME, 0, "Home", 3, 3, L"12345", 0, 0, nullptr, nullptr, false},
+        {VK_END, 0, "End", 1, 1, L"12345", 5, 5, nullptr, nullptr, false},
+        {VK_LEFT, 0, "Left", 3, 3, L"12345", 2, 2, nullptr, nullptr, false},
+        {VK_RIGHT, 0, "Right", 3, 3, L"12345", 4, 4, nullptr, nullptr, false},
+        {VK_LEFT, ssShift, "Shift+Left", 3, 3, L"12345", 2, 3, nullptr, nullptr, false},
+        {VK_DELETE, 0, "Delete", 0, 0, L"2345", 0, 0, nullptr, nullptr, false},
+        {'X', ssCtrl, "Ctrl+X", 0, 2, L"345", 0, 0, L"7", L"12", false},
+        {'C', ssCtrl, "Ctrl+C", 1, 3, L"12345", 1, 3, L"7", L"23", false},
+        {'V', ssCtrl, "Ctrl+V", 5, 5, L"123458", 6, 6, L"8", nullptr, false},
+        {'Z', ssCtrl, "Ctrl+Z", 5, 5, L"12345", -1, -1, nullptr, nullptr, true},
+    };
+    auto setClipboard = [](const wchar_t* text) {
+        if (!OpenClipboard(nullptr)) return false;
+        EmptyClipboard();
+        const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        std::memcpy(GlobalLock(block), text, bytes);
+        GlobalUnlock(block);
+        SetClipboardData(CF_UNICODETEXT, block);
+        CloseClipboard();
+        return true;
+    };
+    auto clipboard = [] {
+        std::wstring text;
+        if (!OpenClipboard(nullptr)) return text;
+        if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+            text = static_cast<const wchar_t*>(GlobalLock(h));
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+        return text;
+    };
+    for (const Box& box : boxes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(box.name) + ", " + c.keyName);
+            SetWindowTextW(box.edit, L"12345");
+            SendMessageW(box.edit, EM_EMPTYUNDOBUFFER, 0, 0);
+            SetForegroundWindow(GetAncestor(box.edit, GA_ROOT));
+            ::SetFocus(box.edit);
+            if (c.typeFirst) {
+                SendMessageW(box.edit, EM_SETSEL, 5, 5);
+                SendMessageW(box.edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"9"));
+            }
+            SendMessageW(box.edit, EM_SETSEL, c.selStart, c.selEnd);
+            if (c.clipboardBefore) ASSERT_TRUE(setClipboard(c.clipboardBefore));
+            keys.Settle("the focus put in place");
+            ASSERT_EQ(GetFocus(), box.edit);
+            keys.Press(c.key, c.mods, c.keyName);
+            ASSERT_EQ(CurrentTool, &FFFilterTool) << "no menu command ended the editor";
+            ASSERT_EQ(FFactForm, &f);
+            wchar_t text[64] = {};
+            GetWindowTextW(box.edit, text, 64);
+            EXPECT_EQ(std::wstring(text), c.text);
+            DWORD start = 0, end = 0;
+            SendMessageW(box.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            if (c.afterStart >= 0) {
+                EXPECT_EQ(int(start), c.afterStart);
+                EXPECT_EQ(int(end), c.afterEnd);
+            }
+            if (c.clipboardAfter) EXPECT_EQ(clipboard(), c.clipboardAfter);
+        }
+    }
+    form->GridBar->Hide();
 }
 
 }  // namespace

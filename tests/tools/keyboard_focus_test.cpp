@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/loop_keys.h"
@@ -240,6 +241,47 @@ TEST_F(KeyboardFocus, AltLetterOpensTheMainMenuFromEveryWindow) {
         EXPECT_EQ(dialog->boldClicks, c.boldClicks);
         dialog->Hide();
     }
+}
+
+// Runs an action from inside the next modal loop, once.
+class InModalLoop {
+public:
+    explicit InModalLoop(std::function<void()> action) {
+        Action() = std::move(action);
+        SetTimer(nullptr, 0, 10, Fire);
+    }
+    ~InModalLoop() { Action() = nullptr; }
+
+private:
+    static std::function<void()>& Action() {
+        static std::function<void()> action;
+        return action;
+    }
+    static void CALLBACK Fire(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        if (Action()) std::exchange(Action(), nullptr)();
+    }
+};
+
+// While a modal dialog runs, the main window is disabled: Alt+letter in the
+// dialog leaves its menu shut, and the dialog's own letters still work.
+TEST_F(KeyboardFocus, AltLetterInAModalDialogLeavesTheMainMenuShut) {
+    auto* dialog = new DialogWithoutMenu(form);
+    bool ran = false;
+    InModalLoop during([&] {
+        ran = true;
+        ::SetFocus(dialog->Bold->Handle());
+        keys.Settle("the focus put in place");
+        EXPECT_EQ(GetFocus(), dialog->Bold->Handle());
+        keys.Press('F', ssAlt, "Alt+F in a modal dialog");
+        EXPECT_TRUE(opened.empty()) << "no menu opened";
+        keys.Press('B', ssAlt, "Alt+B in a modal dialog");
+        EXPECT_EQ(dialog->boldClicks, 1);
+        dialog->ModalResult = mrCancel;
+    });
+    opened.clear();
+    dialog->ShowModal();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

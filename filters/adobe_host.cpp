@@ -252,9 +252,16 @@ uint32_t HostPickColor(uint32_t colour, const char* caption) {
     return PixelOfColor(box->Color()) & 0xFFFFFF;
 }
 
+// A faulting plug-in ends its own run only: it is reported once, the picture
+// is as before, and the program goes on.
 void AdobeFilterClick(TObject* sender) {
-    if (auto* item = dynamic_cast<TComponent*>(sender))
+    auto* item = dynamic_cast<TComponent*>(sender);
+    if (!item) return;
+    try {
         RunAdobeFilterCommand(PlugInRefAt(item->Tag), PlugInNameAt(item->Tag));
+    } catch (const EFilterPlugInFault& fault) {
+        LangTextBox(fault.what(), LangText("Err"), MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 int RunAdobeFilterCommand(const std::string& reference, const std::string& name) {

@@ -19,16 +19,16 @@ ExprCompiler& FilterCompiler() {
     return compiler;
 }
 
-void RunExpressionFilter(const Buffer& source, Buffer& destination, bool showProgress) {
-    RunExpressionFilter(FilterCompiler().Code(), SharedFilterContext(), FilterSliderValues, source,
+bool RunExpressionFilter(const Buffer& source, Buffer& destination, bool showProgress) {
+    return RunExpressionFilter(FilterCompiler().Code(), SharedFilterContext(), FilterSliderValues, source,
                         destination, showProgress, RunEnvironment);
 }
 
-void RunExpressionFilter(const ExprCode& code, FilterContext& context, const int32_t sliders[8],
+bool RunExpressionFilter(const ExprCode& code, FilterContext& context, const int32_t sliders[8],
                          const Buffer& source, Buffer& destination, bool showProgress,
                          ExprRunEnvironment* environment) {
     const int width = source.Width(), height = source.Height();
-    if (source.Empty() || destination.Empty() || width <= 0 || height <= 0) return;
+    if (source.Empty() || destination.Empty() || width <= 0 || height <= 0) return true;
     if (destination.Width() != width || destination.Height() != height)
         throw EFilterCode("filter source and destination differ in size");
 
@@ -42,6 +42,7 @@ void RunExpressionFilter(const ExprCode& code, FilterContext& context, const int
 
     const ExprSimdLevel level = run->vector ? ActiveExprSimdLevel() : ExprSimdLevel::Off;
     ExprRowJob job{nullptr, nullptr, &context, width, selection ? PixelTag::Selected : 0u};
+    bool finished = true;
     for (int y = 0; y < height; ++y) {
         job.source = first + ptrdiff_t(y) * source.stride;
         job.destination = destination.At(destination.bounds.left, destination.bounds.top + y);
@@ -50,7 +51,11 @@ void RunExpressionFilter(const ExprCode& code, FilterContext& context, const int
             run->vector->Row(job, level);
         else
             run->row(&job);
-        if (progress && !environment->ProgressStep(y)) break;
+        if (progress && !environment->ProgressStep(y)) {
+            finished = y + 1 == height;
+            break;
+        }
     }
     if (progress) environment->ProgressEnd();
+    return finished;
 }

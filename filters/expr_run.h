@@ -33,10 +33,11 @@ extern int32_t FilterSliderValues[8];
 
 // Runs the program's compiled filter from source into destination (the same
 // size). With a selection only selected source pixels are filtered; each
-// destination pixel keeps its tag byte.
-void RunExpressionFilter(const Buffer& source, Buffer& destination, bool showProgress);
+// destination pixel keeps its tag byte. False when the run was stopped
+// before its last row.
+bool RunExpressionFilter(const Buffer& source, Buffer& destination, bool showProgress);
 
 // The same on explicit code, context and sliders.
-void RunExpressionFilter(const ExprCode& code, FilterContext& context, const int32_t sliders[8],
+bool RunExpressionFilter(const ExprCode& code, FilterContext& context, const int32_t sliders[8],
                          const Buffer& source, Buffer& destination, bool showProgress,
                          ExprRunEnvironment* environment);

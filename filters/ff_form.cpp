@@ -288,6 +288,12 @@ AfsFilter TFFactForm::CurrentFilter() {
 
 void TFFactForm::StoreTexts() { StoreFilter(CurrentFilter()); }
 
+TFFactForm::PreviewedFilter TFFactForm::ShownFormulas() const {
+    PreviewedFilter f{RedCh->Text(), GreenCh->Text(), BlueCh->Text(), {}};
+    std::copy(std::begin(FilterSliderValues), std::end(FilterSliderValues), f.sliders.begin());
+    return f;
+}
+
 void TFFactForm::FreePreviewBuffers() {
     InstPreviewBuf->SetBuffer(nullptr);
     thumbnail_.Free();
@@ -363,8 +369,11 @@ bool TFFactForm::PreviewBtnClick(TObject*) {
         if (document.outline && document.HasSelectionBox())
             ExtendUndo(document, document.selLeft, document.selTop, document.selRight, document.selBottom);
     }
-    if (tool.FFactPreviewDone == 1) return true;
-    tool.FFactPreviewDone = 1;
+    // Only a finished run of exactly the filter shown covers the picture.
+    const PreviewedFilter shown = ShownFormulas();
+    if (tool.FFactPreviewDone == 1 && previewed_ == shown) return true;
+    tool.FFactPreviewDone = 0;
+    previewed_.reset();
 
     // Whatever ends the run, the dialog comes back and a pending close is done.
     struct RunScope {
@@ -380,10 +389,16 @@ bool TFFactForm::PreviewBtnClick(TObject*) {
             form.PreviewBtn->SetCaption(LangText("&Preview"));
         }
     };
+    bool finished = false;
     {
         RunScope scope(*this);
         AllowDuringLongOperation stop(PreviewBtn);
-        RunExpressionFilter(tool.backup, document, true);
+        finished = RunExpressionFilter(tool.backup, document, true);
+    }
+    // A stopped run filtered only its first rows: the next OK runs it all.
+    if (finished && FFactForm == this) {
+        tool.FFactPreviewDone = 1;
+        previewed_ = shown;
     }
     CurrentDocumentHost().InvalidateActiveView();
     tool.RunEnded();

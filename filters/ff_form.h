@@ -2,6 +2,9 @@
 // The expression filter editor: three formula boxes, eight sliders, an
 // instant preview on a thumbnail, preview and apply on the image, Filter
 // Factory files and the plug-in maker.
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "afs_file.h"
@@ -110,7 +113,16 @@ private:
     void RunInstantPreview();
     void ChosenFolder(const std::string& fileName);
 
+    // What a preview ran: the formulas as typed and the slider values.
+    struct PreviewedFilter {
+        std::string red, green, blue;
+        std::array<int32_t, 8> sliders;
+        bool operator==(const PreviewedFilter&) const = default;
+    };
+    PreviewedFilter ShownFormulas() const;
+
     Buffer thumbnail_, preview_;
+    std::optional<PreviewedFilter> previewed_;  // set by a finished preview only
     ChannelCompile compiled_[3];
     bool loading_ = false;
     bool closeAfterRun_ = false;

@@ -84,6 +84,7 @@ bool MenuBarHasMnemonic(HMENU bar, wchar_t letter) {
 
 TApplication* Application = nullptr;
 std::exception_ptr TApplication::pending_;
+bool TApplication::showing_ = false;
 
 TApplication::TApplication() : TComponent(nullptr), uiThread_(std::this_thread::get_id()) {
     if (Application) throw EInvalidOperation("There is an application object already");
@@ -133,7 +134,7 @@ void TApplication::KeepEscapingException(std::exception_ptr e) {
         return;  // a silent abort ends its command and nothing more
     } catch (...) {
     }
-    if (!pending_) pending_ = e;
+    if (!pending_ && !showing_) pending_ = e;
 }
 
 void TApplication::ReleaseForm(TForm* form) {
@@ -157,11 +158,42 @@ void TApplication::FreeReleasedForms() {
     }
 }
 
-void TApplication::RaisePending() {
+// An error ends the command that raised it, never the loop.
+void TApplication::ShowPending() {
     if (!pending_) return;
     std::exception_ptr e = pending_;
     pending_ = nullptr;
-    std::rethrow_exception(e);
+    HandleException(e);
+}
+
+void TApplication::HandleException(std::exception_ptr e) {
+    if (!e || showing_) return;
+    showing_ = true;
+    struct Reset {
+        ~Reset() { showing_ = false; }
+    } reset;
+    try {
+        try {
+            std::rethrow_exception(e);
+        } catch (const EAbort&) {
+            return;
+        } catch (...) {
+        }
+        if (OnException) {
+            OnException(e);
+            return;
+        }
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            ShowException(x);
+        } catch (...) {
+            ShowException(Exception("Unknown error"));
+        }
+    } catch (...) {
+        // Showing failed as well (no memory for the box): nothing is left to
+        // tell, and the loop must go on.
+    }
 }
 
 void TApplication::Run() {
@@ -174,7 +206,7 @@ void TApplication::HandleMessage() {
     MSG msg;
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         queue_->RunPending();
-        RaisePending();
+        ShowPending();
         if (terminated_) return;
         WaitMessage();
         return;
@@ -194,7 +226,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
     }
     if (msg.message == WM_QX_SYNCHRONIZE) {
         queue_->RunPending();
-        RaisePending();
+        ShowPending();
         return true;
     }
     if (OnMessage) {
@@ -205,7 +237,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
             KeepEscapingException(std::current_exception());
         }
         if (handled) {
-            RaisePending();
+            ShowPending();
             return true;
         }
     }
@@ -213,7 +245,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    RaisePending();
+    ShowPending();
     return true;
 }
 

@@ -51,6 +51,10 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, UINT flags);
     // The exception box.
     void ShowException(const std::exception& e);
+    // An error that ended a handler: shown (by OnException when set, else by
+    // the exception box), a silent abort dropped. The loop goes on after it.
+    void HandleException(std::exception_ptr e);
+    std::function<void(std::exception_ptr e)> OnException;
     bool HelpCommand(UINT command, ULONG_PTR data);
 
     // Sees every queued message before it is handled; a message it marks
@@ -70,8 +74,8 @@ public:
     // Called by forms.
     void Minimized() { if (OnMinimize) OnMinimize(this); }
     void ActivateApp(bool active);
-    // A window procedure caught an exception; the loop raises it again
-    // (a silent abort is dropped).
+    // A window procedure caught an exception; the loop shows it once it is
+    // back outside the system's frames (a silent abort is dropped).
     static void KeepEscapingException(std::exception_ptr e);
 
     // Frees a form once the message loop is back outside its handlers.
@@ -86,7 +90,7 @@ private:
     bool PreviewKey(MSG& msg);
     bool DialogKey(MSG& msg);
     bool MainMenuKey(const MSG& msg);
-    void RaisePending();
+    void ShowPending();
 
     std::string title_;
     TForm* mainForm_ = nullptr;
@@ -97,6 +101,7 @@ private:
     DWORD uiThreadId_ = 0;
     std::unique_ptr<TSyncQueue> queue_;
     static std::exception_ptr pending_;
+    static bool showing_;  // an error box is up: what fails under it is the same failure
     std::vector<TForm*> releasing_;
 };
 

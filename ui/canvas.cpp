@@ -42,3 +42,13 @@ void TCanvas::FillRect(const RECT& area) {
     ::FillRect(dc_, &area, brush);
     DeleteObject(brush);
 }
+
+void TCanvas::EllipseOutline(const RECT& area) {
+    if (!dc_) return;
+    SelectedObject pen(dc_, CreatePen(PS_SOLID, Pen.Width, ColorToRGB(Pen.Color)));
+    HGDIOBJ oldBrush = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+    int oldMode = SetROP2(dc_, Pen.Mode);
+    Ellipse(dc_, area.left, area.top, area.right, area.bottom);
+    if (oldMode) SetROP2(dc_, oldMode);
+    SelectObject(dc_, oldBrush);
+}

@@ -25,6 +25,8 @@ public:
     // Draws from the pen position to (x, y), that point excluded, and moves there.
     void LineTo(int x, int y);
     void FillRect(const RECT& area);
+    // The outline of the ellipse inside area (right and bottom exclusive), not filled.
+    void EllipseOutline(const RECT& area);
     POINT PenPos() const { return penPos_; }
 
 private:

@@ -2,38 +2,42 @@
 // status bar and scroll box, and the main window's timers.
 #include "tool_manager/tool_host.h"
 
+#include <algorithm>
+
 #include "document/udbuffer.h"
 #include "shell/main_form.h"
 #include "timer_list.h"
+#include "view/view_control.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 
 namespace {
 
-// A device context of a window, released when it goes, drawing with the
-// inverting pen and no fill.
-class InvertingDC {
+// The tools' marks on the active view. They are drawn only inside the view's
+// paint, on its canvas, which is clipped to what is being repainted and
+// where the picture has just been put back, so each mark pixel is inverted
+// exactly once. Outside the paint a mark only invalidates its place: the
+// paint that follows draws the marks as they are then.
+class ViewMarks {
 public:
-    explicit InvertingDC(HWND window) : window_(window), dc_(GetDC(window)) {
-        if (!dc_) return;
-        oldRop_ = SetROP2(dc_, R2_NOT);
-        oldBrush_ = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+    template <class Draw>
+    static void Mark(const RECT& bounds, Draw draw) {
+        if (!ActiveImageForm || !ActiveImageForm->ShowBuf->HandleAllocated()) return;
+        TBuffer* view = ActiveImageForm->ShowBuf;
+        if (!view->Canvas.Handle()) {
+            InvalidateRect(view->Handle(), &bounds, FALSE);
+            return;
+        }
+        TPen& pen = view->Canvas.Pen;
+        const int mode = pen.Mode;
+        pen.Mode = R2_XORPEN;
+        draw(view->Canvas);
+        pen.Mode = mode;
     }
-    ~InvertingDC() {
-        if (!dc_) return;
-        SelectObject(dc_, oldBrush_);
-        SetROP2(dc_, oldRop_);
-        ReleaseDC(window_, dc_);
+    // The pixels a line touches, its end point included.
+    static RECT LineBounds(int x1, int y1, int x2, int y2) {
+        return RECT{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
     }
-    InvertingDC(const InvertingDC&) = delete;
-    InvertingDC& operator=(const InvertingDC&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-    int oldRop_ = 0;
-    HGDIOBJ oldBrush_ = nullptr;
 };
 
 class WindowToolHost : public ToolHost {
@@ -92,18 +96,25 @@ public:
     }
 
     void XorLine(int x1, int y1, int x2, int y2) override {
-        InvertingDC dc(ViewWindow());
-        if (!dc.get()) return;
-        MoveToEx(dc.get(), x1, y1, nullptr);
-        LineTo(dc.get(), x2, y2);
+        ViewMarks::Mark(ViewMarks::LineBounds(x1, y1, x2, y2), [&](TCanvas& canvas) {
+            canvas.MoveTo(x1, y1);
+            canvas.LineTo(x2, y2);
+        });
     }
+    // The outline a rectangle call draws: right and bottom exclusive.
     void XorRect(const RECT& r) override {
-        InvertingDC dc(ViewWindow());
-        if (dc.get()) Rectangle(dc.get(), r.left, r.top, r.right, r.bottom);
+        if (r.right <= r.left || r.bottom <= r.top) return;
+        ViewMarks::Mark(r, [&](TCanvas& canvas) {
+            canvas.MoveTo(r.left, r.top);
+            canvas.LineTo(r.right - 1, r.top);
+            canvas.LineTo(r.right - 1, r.bottom - 1);
+            canvas.LineTo(r.left, r.bottom - 1);
+            canvas.LineTo(r.left, r.top);
+        });
     }
     void XorEllipse(const RECT& r) override {
-        InvertingDC dc(ViewWindow());
-        if (dc.get()) Ellipse(dc.get(), r.left, r.top, r.right, r.bottom);
+        if (r.right <= r.left || r.bottom <= r.top) return;
+        ViewMarks::Mark(r, [&](TCanvas& canvas) { canvas.EllipseOutline(r); });
     }
 
     // Until the undo unit installs its hooks documents keep no states, so a

@@ -125,6 +125,7 @@ void TBuffer::CMMouseLeave(TMessage& msg) {
 void TBuffer::Paint() {
     if (buffer == nullptr || buffer->Empty()) {
         const int w = Width(), h = Height();
+        const TPen pen = Canvas.Pen;  // the marks drawn in OnPaint keep theirs
         Canvas.Brush.Color = clBlack;
         Canvas.FillRect(RECT{0, 0, w, h});
         Canvas.Pen.Color = clWhite;
@@ -136,6 +137,7 @@ void TBuffer::Paint() {
         Canvas.LineTo(w - 1, h - 1);
         Canvas.MoveTo(w - 1, 0);
         Canvas.LineTo(0, h - 1);
+        Canvas.Pen = pen;
     }
     if (OnPaint) OnPaint(this);
 }

@@ -67,6 +67,9 @@ TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
     ShowBuf->Name = "ShowBuf";
     ShowBuf->SetBounds(0, 0, 1, 1);
     ShowBuf->SetParent(MaxSize);
+    // The tools' marks: mid grey in exclusive-or mode shows over every colour,
+    // mid grey included, where inverting 0x808080 would give 0x7F7F7F.
+    ShowBuf->Canvas.Pen.Color = TColor(0x8F8F8F);
 
     CancelProgressBtn = new TSpeedButton(this);
     CancelProgressBtn->Name = "CancelProgressBtn";

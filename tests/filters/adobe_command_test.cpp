@@ -8,10 +8,15 @@
 #include <fstream>
 #include <string>
 
+#include "adobe_host.h"
+#include "adobe_plugins.h"
 #include "adobe_run.h"
+#include "adobe_scan.h"
 #include "app/main_form_fixture.h"
 #include "document/undo.h"
 #include "lang/lang.h"
+#include "menu.h"
+#include "shell/error_box.h"
 #include "shell/long_operation.h"
 #include "shell/progress.h"
 
@@ -184,6 +189,90 @@ TEST_F(AdobeCommandTest, ProgressReportsTheFiltersCountOnTheWindowsBar) {
     EXPECT_TRUE(window->ProgressBar->Visible());
     EXPECT_EQ(window->ProgressBar->Max(), 40);
     EXPECT_EQ(window->ProgressBar->Position(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The filter menu as a scan makes it, with the two test filters in it; the
+// list and the menu go back as they were.
+class AdobeMenuTest : public AdobeCommandTest {
+protected:
+    AdobeMenuTest() : savedPlugIns_(AdobePlugIns), savedFirst_(FirstAdobePlugIn) {}
+    void SetUp() override {
+        AdobeCommandTest::SetUp();
+        SetLangMessageBoxFunc([this](const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+        MakeAdobePlugInsHead();
+        AdobeCategoryMenus = nullptr;
+        FirstAdobePlugIn = true;
+        AddPlugInToMenu(ModuleRef("adobe_fault.8bf", "FaultEntry"), "Quillix Tests", "Test Fault");
+        AddPlugInToMenu(ModuleRef("adobe_probe.8bf", "ProbeEntry"), "Quillix Tests", "Test Probe");
+        previousHandler_ = Application->OnException;
+        Application->OnException = ShowCommandError;
+    }
+    void TearDown() override {
+        Application->OnException = previousHandler_;
+        AdobePlugIns = savedPlugIns_;
+        FirstAdobePlugIn = savedFirst_;
+        AdobeCategoryMenus = nullptr;  // the items go with the main window
+        AdobeCommandTest::TearDown();
+    }
+    // Chooses the item as the menu does: its command reaches the main window
+    // through the message loop.
+    void Choose(const std::string& caption) {
+        ASSERT_NE(AdobeCategoryMenus, nullptr);
+        TMenuItem* found = nullptr;
+        for (int i = 0; i < AdobeCategoryMenus->Count(); ++i)
+            for (int j = 0; j < AdobeCategoryMenus->Items(i)->Count(); ++j)
+                if (AdobeCategoryMenus->Items(i)->Items(j)->Caption() == caption) found = AdobeCategoryMenus->Items(i)->Items(j);
+        ASSERT_NE(found, nullptr) << caption;
+        PostMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(found->Command(), 0), 0);
+    }
+    // Handles messages until everything posted before has been handled.
+    bool Drain() {
+        constexpr UINT kMarker = WM_APP + 90;
+        bool reached = false;
+        form->HandleMessageNumber(kMarker, [&](TMessage&) { reached = true; });
+        PostMessageW(form->Handle(), kMarker, 0, 0);
+        return PumpUntil([&] { return reached; }, 20000);
+    }
+
+    std::vector<std::string> boxes;
+
+private:
+    std::vector<AdobePlugInDesc> savedPlugIns_;
+    bool savedFirst_;
+    std::function<void(std::exception_ptr)> previousHandler_;
+};
+
+TEST_F(AdobeMenuTest, AFaultingFilterFromTheMenuIsReportedOnceAndTheProgramGoesOn) {
+    UDBuffer& doc = NewDocument(8, 7);
+    const int changes = doc.changes;
+    const std::vector<uint32_t> before = Pixels(doc);
+    Choose("&Test Fault");
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 20000));
+    ASSERT_TRUE(Drain());
+    ASSERT_EQ(boxes.size(), 1u) << "reported once";
+    const std::string fault = LangText("AdobeFault");
+    EXPECT_EQ(boxes[0].substr(0, fault.find("%s")), fault.substr(0, fault.find("%s"))) << "the plug-in's fault";
+    EXPECT_FALSE(Application->Terminated());
+    ExpectCleanedUp();
+    EXPECT_EQ(Pixels(doc), before);
+    EXPECT_EQ(doc.changes, changes);
+    EXPECT_EQ(doc.undoList, nullptr);
+
+    // The next command works, on the same picture.
+    Choose("&Test Probe");
+    ASSERT_TRUE(PumpUntil([&] { return doc.changes != changes; }, 20000));
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(boxes.size(), 1u);
+    const std::vector<uint32_t> after = Pixels(doc);
+    for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], before[i] ^ 0xFFFFFFu) << i;
+    EXPECT_NE(doc.undoList, nullptr);
 }
 
 }  // namespace

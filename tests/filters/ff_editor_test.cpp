@@ -356,14 +356,16 @@ TEST_F(FFEditorTest, RunsInterruptedStopAndFinishSafely) {
             ASSERT_EQ(FFactForm, &f) << c.what;
             EXPECT_FALSE(f.running) << c.what;
             EXPECT_TRUE(f.OkBtn->Enabled()) << c.what;
-            EXPECT_EQ(FFFilterTool.FFactPreviewDone, 1) << c.what;
-            // Stopped after the first rows: the last row is as it was.
+            // Stopped after the first rows: the last row is as it was, and
+            // the image does not count as previewed.
+            EXPECT_EQ(FFFilterTool.FFactPreviewDone, 0) << c.what;
             const std::vector<uint32_t> now = Pixels(doc);
             EXPECT_NE(now[0], before[0]) << c.what;
             EXPECT_EQ(now.back(), before.back()) << c.what;
-            // OK keeps the image as shown.
+            // OK filters the whole picture, not just the rows shown.
             f.OkBtn->Click();
-            EXPECT_EQ(Pixels(doc), now) << c.what;
+            const std::vector<uint32_t> after = Pixels(doc);
+            for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], before[i] ^ 0xFFFFFFu) << c.what << " " << i;
             EXPECT_EQ(UndoKeys(doc), std::vector<std::string>{"FilterFact"}) << c.what;
         } else {
             // The close waited for the run, then put the image back.
@@ -377,6 +379,69 @@ TEST_F(FFEditorTest, RunsInterruptedStopAndFinishSafely) {
     }
     // The other tool goes with this test.
     SelectTool(&plain, true, -1);
+}
+
+// OK keeps the image as shown only when a finished preview of exactly the
+// shown formulas and values covers it; a pixel changed after the preview
+// tells which way OK went.
+TEST_F(FFEditorTest, OkRunsTheWholeFilterUnlessAFinishedPreviewOfItCoversThePicture) {
+    constexpr UINT kStop = WM_APP + 79;
+    const auto esc = [](TFFactForm& f) { PostMessageW(f.Handle(), WM_KEYDOWN, VK_ESCAPE, 0); };
+    const auto stopButton = [](TFFactForm& f) {
+        f.HandleMessageNumber(kStop, [&f](TMessage&) { f.PreviewBtn->Click(); });
+        PostMessageW(f.Handle(), kStop, 0, 0);
+    };
+    const auto nothing = [](TFFactForm&) {};
+    struct Case {
+        const char* what;
+        std::function<void(TFFactForm&)> firstRun;  // posted before the first preview
+        bool secondPreview;                         // a preview without interruption follows
+        bool okKeepsTheShownImage;
+    } cases[] = {
+        {"finished preview", nothing, false, true},
+        {"preview stopped by Esc", esc, false, false},
+        {"preview stopped by the Stop button", stopButton, false, false},
+        {"stopped, then previewed to the end", esc, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllImageWindows();
+        SelectTool(&plain, true, -1);
+        UDBuffer& doc = Image(300, 400);
+        const std::vector<uint32_t> before = Pixels(doc);
+        TFFactForm& f = Open();
+        SetFormulas(f, "255-r", "255-g", "255-b");
+        c.firstRun(f);
+        ASSERT_TRUE(f.PreviewBtnClick(f.PreviewBtn));
+        if (c.secondPreview) ASSERT_TRUE(f.PreviewBtnClick(f.PreviewBtn));
+        ASSERT_EQ(FFactForm, &f);
+        const uint32_t marker = (*doc.At(299, 399) & PixelTag::TagMask) | 0x00123456;
+        *doc.At(299, 399) = marker;
+        f.OkBtn->Click();
+        EXPECT_EQ(FFactForm, nullptr);
+        const std::vector<uint32_t> after = Pixels(doc);
+        for (size_t i = 0; i + 1 < after.size(); ++i) ASSERT_EQ(after[i], before[i] ^ 0xFFFFFFu) << i;
+        EXPECT_EQ(after.back(), c.okKeepsTheShownImage ? marker : before.back() ^ 0xFFFFFFu);
+        EXPECT_EQ(UndoKeys(doc), std::vector<std::string>{"FilterFact"});
+        Application->FreeReleasedForms();
+        while (doc.undoList) DropUndo(doc);
+    }
+}
+
+// A formula changed where no change event reaches the dialog still counts
+// as another filter: OK runs what is shown.
+TEST_F(FFEditorTest, OkAfterAChangeTheEditorWasNotToldOfRunsAgain) {
+    UDBuffer& doc = Image(40, 30);
+    const std::vector<uint32_t> before = Pixels(doc);
+    TFFactForm& f = Open();
+    SetFormulas(f, "255-r", "255-g", "255-b");
+    ASSERT_TRUE(f.PreviewBtnClick(f.PreviewBtn));
+    ASSERT_EQ(FFFilterTool.FFactPreviewDone, 1);
+    // The value ctl(0) reads changes behind the slider's back.
+    FilterSliderValues[0] = 9;
+    *doc.At(0, 0) = (before[0] & PixelTag::TagMask) | 0x00ABCDEF;
+    f.OkBtn->Click();
+    EXPECT_EQ(*doc.At(0, 0), before[0] ^ 0xFFFFFFu);
 }
 
 TEST_F(FFEditorTest, SwitchingWindowsDuringARunWaitsForItsEnd) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "application.h"
 #include "exception.h"
 #include "form.h"
 #include "menu.h"
+#include "message_box_watcher.h"
 #include "pump.h"
 
 namespace {
@@ -166,15 +170,63 @@ TEST_F(FormFixture, GeometryAndClientSize) {
     EXPECT_EQ(sizes, 1);
 }
 
-TEST_F(FormFixture, EscapingExceptionIsRaisedByTheLoop) {
-    constexpr UINT kFail = WM_APP + 78;
-    form->HandleMessageNumber(kFail, [](TMessage&) { throw Exception("handler failed"); });
-    form->Handle();
-    PostMessageW(form->Handle(), kFail, 0, 0);
-    EXPECT_THROW(PumpUntil([] { return false; }, 300), Exception);
-    // The loop goes on afterwards.
-    PostMessageW(form->Handle(), WM_NULL, 0, 0);
-    EXPECT_NO_THROW(PumpUntil([] { return false; }, 50));
+// An error that ends a handler is shown in the exception box, which the
+// user answers, and the loop goes on: the next message is handled. A
+// silent abort shows nothing.
+TEST_F(FormFixture, AnErrorInAHandlerIsShownAndTheLoopGoesOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"the library's error", [] { throw Exception("handler failed"); }, {"handler failed."}},
+        {"a standard error", [] { throw std::runtime_error("out of range."); }, {"out of range."}},
+        {"something else", [] { throw 42; }, {"Unknown error."}},
+        {"a silent abort", [] { Abort(); }, {}},
+    };
+    constexpr UINT kFail = WM_APP + 78, kNext = WM_APP + 79;
+    const std::function<void()>* failing = nullptr;
+    int handled = 0;
+    form->HandleMessageNumber(kFail, [&](TMessage&) { (*failing)(); });
+    form->HandleMessageNumber(kNext, [&](TMessage&) { ++handled; });
+    ASSERT_FALSE(Application->OnException) << "the exception box of the library itself";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        failing = &c.fail;
+        handled = 0;
+        MessageBoxWatcher watcher;
+        PostMessageW(form->Handle(), kFail, 0, 0);
+        PostMessageW(form->Handle(), kNext, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return handled == 1; }));
+        EXPECT_EQ(watcher.Texts(), c.boxes);
+        EXPECT_FALSE(Application->Terminated());
+    }
+}
+
+// With OnException set, the program's own box shows the error instead; an
+// error raised while it is up counts as the same failure.
+TEST_F(FormFixture, OnExceptionShowsTheErrorsThatReachTheLoop) {
+    constexpr UINT kFail = WM_APP + 80, kNext = WM_APP + 81;
+    std::vector<std::string> shown;
+    bool next = false;
+    form->HandleMessageNumber(kFail, [&](TMessage& m) { throw Exception("failure " + std::to_string(m.WParam)); });
+    form->HandleMessageNumber(kNext, [&](TMessage&) { next = true; });
+    Application->OnException = [&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const Exception& x) {
+            shown.push_back(x.Message());
+        }
+        // A handler that fails while the box is up.
+        SendMessageW(form->Handle(), kFail, 99, 0);
+    };
+    PostMessageW(form->Handle(), kFail, 1, 0);
+    PostMessageW(form->Handle(), kFail, 2, 0);
+    PostMessageW(form->Handle(), kNext, 0, 0);
+    const bool done = PumpUntil([&] { return next; });
+    Application->OnException = nullptr;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(shown, (std::vector<std::string>{"failure 1", "failure 2"}));
 }
 
 }  // namespace

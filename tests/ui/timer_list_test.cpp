@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <string>
+#include <vector>
+
 #include "exception.h"
 #include "form.h"
 #include "pump.h"
@@ -73,9 +77,23 @@ TEST_F(TimerFixture, AHandlerCanChangeItsOwnInterval) {
     EXPECT_EQ(e->Interval(), 10u);
 }
 
-TEST_F(TimerFixture, AnExceptionInAHandlerReachesTheMessageLoop) {
-    list->Add("Bad", 10, true, false, [](TObject*) { throw Exception("timer failed"); });
-    EXPECT_THROW(PumpUntil([] { return false; }, 300), Exception);
+TEST_F(TimerFixture, AnExceptionInAHandlerReachesTheMessageLoopWhichShowsItAndGoesOn) {
+    std::vector<std::string> shown;
+    Application->OnException = [&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const Exception& x) {
+            shown.push_back(x.Message());
+        }
+    };
+    int good = 0;
+    // Both run on: the failing one is shown at each of its ticks.
+    list->Add("Bad", 10, true, true, [](TObject*) { throw Exception("timer failed"); });
+    list->Add("Good", 10, true, true, [&](TObject*) { ++good; });
+    const bool done = PumpUntil([&] { return shown.size() >= 2 && good >= 2; });
+    Application->OnException = nullptr;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(shown[0], "timer failed");
 }
 
 }  // namespace

@@ -144,18 +144,36 @@ namespace {
 
 using WindowToolHostTest = ImageFormMouseTest;
 
-TEST_F(WindowToolHostTest, XorMarkDrawnTwiceLeavesTheView) {
+// Outside the view's paint a mark only marks its place for the paint that
+// follows; inside it the mark is drawn with the view's mark pen in
+// exclusive-or mode, so drawing it twice removes it.
+TEST_F(WindowToolHostTest, XorMarksAreDrawnInTheViewsPaintOnly) {
     ToolHost& host = CurrentToolHost();
+    const RECT mark{10, 10, 30, 20};
+    int times = 0;
+    window->ShowBuf->OnPaint = [&](TObject*) {
+        for (int i = 0; i < times; ++i) host.XorRect(mark);
+    };
+    InvalidateRect(view, nullptr, FALSE);
     host.RepaintView();
     HDC dc = GetDC(view);
-    const COLORREF before = GetPixel(dc, 10, 10);
-    host.XorRect(RECT{10, 10, 30, 20});
-    const COLORREF marked = GetPixel(dc, 10, 10);
-    host.XorRect(RECT{10, 10, 30, 20});
-    const COLORREF after = GetPixel(dc, 10, 10);
+    const COLORREF before = GetPixel(dc, 10, 10) & 0xFFFFFF, inside = GetPixel(dc, 15, 15) & 0xFFFFFF;
+    host.XorRect(mark);
+    EXPECT_EQ(GetPixel(dc, 10, 10) & 0xFFFFFF, before) << "nothing is drawn outside the paint";
+    RECT invalid{};
+    EXPECT_TRUE(GetUpdateRect(view, &invalid, FALSE));
+    EXPECT_TRUE(invalid.left <= 10 && invalid.top <= 10 && invalid.right >= 30 && invalid.bottom >= 20);
+    times = 1;
+    host.RepaintView();
+    EXPECT_EQ(GetPixel(dc, 10, 10) & 0xFFFFFF, before ^ 0x8F8F8Fu);
+    EXPECT_EQ(GetPixel(dc, 29, 19) & 0xFFFFFF, (GetPixel(dc, 28, 18) & 0xFFFFFF) ^ 0x8F8F8Fu)
+        << "the corner the outline ends in";
+    EXPECT_EQ(GetPixel(dc, 15, 15) & 0xFFFFFF, inside) << "not filled";
+    times = 2;
+    InvalidateRect(view, nullptr, FALSE);
+    host.RepaintView();
+    EXPECT_EQ(GetPixel(dc, 10, 10) & 0xFFFFFF, before);
     ReleaseDC(view, dc);
-    EXPECT_NE(marked, before);
-    EXPECT_EQ(after, before);
 }
 
 TEST_F(WindowToolHostTest, StatusPanelsAndSizesOfTheActiveWindow) {

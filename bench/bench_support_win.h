@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "document/udbuffer.h"
 #include "tool_manager/tool_host.h"
@@ -33,6 +34,9 @@ public:
     void XorLine(int, int, int, int) override {}
     void XorRect(const RECT&) override {}
     void XorEllipse(const RECT&) override {}
+    void ShowPreview(std::vector<Buffer>&&) override {}
+    void ClearPreview() override {}
+    const std::vector<Buffer>& ShownPreview() override { return none_; }
     bool PushUndo(UDBuffer&, const std::string&, Rect) override { return true; }
     void RollBackNewest(UDBuffer&) override {}
     void DropRedo(UDBuffer&) override {}
@@ -45,6 +49,7 @@ public:
 
 private:
     SIZE size_;
+    std::vector<Buffer> none_;
 };
 
 // Now on the performance counter, in seconds.

@@ -52,16 +52,29 @@ bool PreviewArea::Save(int x1, int y1, int x2, int y2) {
     Restore();
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    if (!SaveUnder(x1, y1, x2, y2)) return false;
-    area_ = Rect{x1, y1, x2, y2};
-    shown_ = true;
+    canvas_.Free();
+    UDBuffer* doc = CurrentToolHost().ActiveDocument();
+    if (!doc || doc->Empty()) return false;
+    if (!AllocDeformedBrush(canvas_, int64_t(x2) - x1 + 1, int64_t(y2) - y1 + 1)) return false;
+    canvas_.bounds = Rect{x1, y1, x2, y2};
+    // Beyond the picture nothing is shown.
+    canvas_.Box(canvas_.bounds, kTransparent);
+    canvas_.Copy(*doc, Pair<int>{0, 0}, 0xFFFFFFFFu);
+    area_ = canvas_.bounds;
     return true;
 }
 
+void PreviewArea::Show() {
+    if (canvas_.Empty()) return;
+    CurrentToolHost().ShowPreviewPatch(std::move(canvas_));
+    shown_ = true;
+}
+
 void PreviewArea::Restore() {
+    canvas_.Free();
     if (!shown_) return;
     shown_ = false;
-    RestoreUnder(area_.left, area_.top, area_.right, area_.bottom);
+    CurrentToolHost().ClearPreview();
 }
 
 bool AllocDeformedBrush(Buffer& target, int64_t w, int64_t h) {
@@ -81,10 +94,8 @@ void PreviewPlainBrush(PreviewArea& area, int x, int y) {
     BrushAnchorOffset(ax, ay);
     const int left = x - ax, top = y - ay;
     if (!area.Save(left, top, left + ColoredBrush.Width() - 1, top + ColoredBrush.Height() - 1)) return;
-    SetClipView();
-    Buffer view(ViewClip, area.Area(), true);
-    view.Copy(ColoredBrush, Pair<int>{left, top}, kTransparent);
-    InvalidateImageRect(left, top, left + ColoredBrush.Width(), top + ColoredBrush.Height());
+    area.Canvas().Copy(ColoredBrush, Pair<int>{left, top}, kTransparent);
+    area.Show();
     CurrentToolHost().RepaintView();
 }
 
@@ -131,11 +142,8 @@ void P_bend_brush::MouseMove() {
     const int left = FrameLeft(x), top = FrameTop(y);
     const int w = FrameWidth(x), h = FrameHeight(y);
     if (!shown_.Save(left, top, left + w - 1, top + h - 1)) return;
-    SetClipView();
-    // Drawn only inside what was saved, so hiding takes all of it back.
-    Buffer view(ViewClip, shown_.Area(), true);
-    Deform(view, ColoredBrush, x, y, left, top);
-    InvalidateImageRect(left, top, left + w, top + h);
+    Deform(shown_.Canvas(), ColoredBrush, x, y, left, top);
+    shown_.Show();
 }
 
 void P_bend_brush::HidePreview() { shown_.Restore(); }

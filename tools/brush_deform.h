@@ -12,22 +12,27 @@
 #include "geometry.h"
 #include "tool_manager/tool_base.h"
 
-// What a preview saved under itself, so that hiding it takes back exactly
-// what was drawn, wherever the pointer is by then.
+// A preview drawn into a copy of the picture and shown over the view, so
+// that hiding it never has to put pixels back, wherever the pointer is by then.
 class PreviewArea {
 public:
-    // Saves the pixels of the rectangle (corners in any order); false, and
-    // nothing remembered, when they cannot be saved.
+    // Starts a preview over the rectangle (corners in any order): Canvas()
+    // then holds a copy of the picture's pixels there, in image coordinates;
+    // false, and nothing shown, when there is no memory for it.
     bool Save(int x1, int y1, int x2, int y2);
-    // Puts back what Save took; nothing when nothing is shown.
+    Buffer& Canvas() { return canvas_; }
+    // Shows the canvas over the view.
+    void Show();
+    // Takes the preview off the view; nothing when nothing is shown.
     void Restore();
     bool Shown() const { return shown_; }
-    // The saved rectangle, corners ordered.
+    // The rectangle, corners ordered.
     const Rect& Area() const { return area_; }
 
 private:
     bool shown_ = false;
     Rect area_{0, 0, -1, -1};
+    Buffer canvas_;
 };
 
 // A new brush of w x h pixels within the brush limits, or false.

@@ -19,6 +19,10 @@ UDBuffer SaveUnderBuf;
 
 namespace {
 
+// Where SaveUnderBuf's pixels came from: RestoreUnder puts them back only there.
+const UDBuffer* savedFrom = nullptr;
+Rect savedArea = Rect::Empty();
+
 constexpr uint32_t kTransparent = PixelTag::Transparent;
 constexpr uint32_t kCopyAll = 0xFFFFFFFFu;
 constexpr uint32_t kXorMarker = 0x808F8F8Fu;
@@ -257,6 +261,7 @@ void RotateBrush(float angle) {
 bool SaveUnder(int x1, int y1, int x2, int y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
+    savedFrom = nullptr;
     UDBuffer* doc = CurrentToolHost().ActiveDocument();
     if (!doc || doc->Empty()) return false;
     const int64_t w = int64_t(x2) - x1 + 1, h = int64_t(y2) - y1 + 1;
@@ -269,15 +274,18 @@ bool SaveUnder(int x1, int y1, int x2, int y2) {
         static_cast<Buffer&>(SaveUnderBuf) = std::move(fresh);
     }
     SaveUnderBuf.Copy(*doc, Pair<int>{-x1, -y1}, kCopyAll);
+    savedFrom = doc;
+    savedArea = Rect{x1, y1, x2, y2};
     return true;
 }
 
 void RestoreUnder(int x1, int y1, int x2, int y2) {
-    if (SaveUnderBuf.Empty()) return;
-    UDBuffer* doc = CurrentToolHost().ActiveDocument();
-    if (!doc || doc->Empty()) return;
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
+    // Only into the picture and the place the pixels came from, and once.
+    UDBuffer* doc = CurrentToolHost().ActiveDocument();
+    if (SaveUnderBuf.Empty() || !doc || doc != savedFrom || !(savedArea == Rect{x1, y1, x2, y2})) return;
+    savedFrom = nullptr;
     doc->Copy(SaveUnderBuf, Pair<int>{x1, y1}, kCopyAll);
     InvalidateImageRect(x1, y1, x2 + 1, y2 + 1);
 }
@@ -289,21 +297,29 @@ void StampBrush(int x, int y, StampKind kind) {
     const int w = BrushWidth(), h = BrushHeight();
     if (w == 0) return;
     const int left = x - ax, top = y - ay;
-    // A preview that cannot be taken back is not drawn; a real stamp never
-    // needs the copy.
-    if (!SaveUnder(left, top, left + w - 1, top + h - 1) && kind == StampKind::Preview) return;
+    ToolHost& host = CurrentToolHost();
+    if (kind == StampKind::Preview) {
+        // Shown over the view from a copy of the brush; a brush too large to
+        // copy is not shown.
+        Buffer patch;
+        if (!AllocBrushSized(patch, w, h)) return;
+        patch.Copy(ColoredBrush, Pair<int>{0, 0}, kCopyAll);
+        patch.bounds = Rect{left, top, left + w - 1, top + h - 1};
+        host.ShowPreviewPatch(std::move(patch));
+        host.RepaintView();
+        return;
+    }
     ViewClip.Copy(ColoredBrush, Pair<int>{left, top}, kTransparent);
     InvalidateImageRect(left, top, left + w, top + h);
-    CurrentToolHost().RepaintView();
+    host.RepaintView();
 }
 
 void StampBrushQuiet(int x, int y) { StampInto(ViewClip, x, y); }
 
-void PreviewBrushOutline(int x, int y) {
-    int ax, ay;
-    BrushAnchorOffset(ax, ay);
-    const int left = x - ax, top = y - ay;
-    RestoreUnder(left, top, left + BrushWidth() - 1, top + BrushHeight() - 1);
+void PreviewBrushOutline(int, int) {
+    // The preview never reached the picture: taking it off the view is all,
+    // wherever it was shown and whatever the brush is by now.
+    CurrentToolHost().ClearPreview();
 }
 
 float BrushLine(int x1, int y1, int x2, int y2, float spacing, float phase) {
@@ -372,10 +388,33 @@ void BrushCurve(int x0, int y0, int x1, int y1, int x2, int y2, float spacing, i
     }
 }
 
-void XorDot(int x, int y) {
+void ShowMarkerDot(int x, int y) {
+    ToolHost& host = CurrentToolHost();
     SetClipView();
-    ViewClip.PutPixel(Pair<int>{x, y}, kXorMarker);
-    InvalidateImageRect(x, y, x + 1, y + 1);
+    UDBuffer* doc = host.ActiveDocument();
+    const Rect& b = ViewClip.bounds;
+    if (!doc || ViewClip.Empty() || x < b.left || x > b.right || y < b.top || y > b.bottom) {
+        host.ClearPreview();
+        return;
+    }
+    Buffer dot;
+    if (!AllocBrushSized(dot, 1, 1)) return;
+    uint32_t shown = *doc->At(x, y) ^ (kXorMarker & PixelTag::ColorMask);
+    // Never the value that lets the picture through.
+    if (shown == kTransparent) shown = 0;
+    *dot.At(0, 0) = shown;
+    dot.bounds = Rect{x, y, x, y};
+    host.ShowPreviewPatch(std::move(dot));
+}
+
+void XorDot(int x, int y) {
+    ToolHost& host = CurrentToolHost();
+    const std::vector<Buffer>& shown = host.ShownPreview();
+    if (shown.size() == 1 && shown[0].bounds == (Rect{x, y, x, y})) {
+        host.ClearPreview();
+        return;
+    }
+    ShowMarkerDot(x, y);
 }
 
 void RestoreBrushAfterUndo() {

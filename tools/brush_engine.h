@@ -35,19 +35,26 @@ void SetBrushColorMode();
 void SetBrushReplaceMode();
 void CycleBrushAnchor();
 
-// A preview stamp is not drawn when the pixels under it cannot be saved; a
-// real stamp (after the undo state was pushed) is drawn all the same.
+// A preview stamp is shown over the active view and never written into the
+// document (a brush too large to copy is not shown); PreviewBrushOutline
+// takes it off the view again. A real stamp (after the undo state was pushed)
+// goes into the document.
 enum class StampKind { Preview, Real };
 void StampBrush(int x, int y, StampKind kind = StampKind::Preview);
 void StampBrushQuiet(int x, int y);
 void PreviewBrushOutline(int x, int y);
+// A copy of a rectangle of the active document, and putting it back: only
+// into the same document at the same rectangle, and only once.
 bool SaveUnder(int x1, int y1, int x2, int y2);
 void RestoreUnder(int x1, int y1, int x2, int y2);
 // Stamps from (x1, y1) to (x2, y2) every `spacing` pixels, starting `phase`
 // into the first step; returns the phase for the next segment.
 float BrushLine(int x1, int y1, int x2, int y2, float spacing, float phase);
 void BrushCurve(int x0, int y0, int x1, int y1, int x2, int y2, float spacing, int arrow);
+// A marker pixel (the picture's pixel by exclusive or with 0x8F8F8F) shown
+// over the view; XorDot at the same point again takes it away.
 void XorDot(int x, int y);
+void ShowMarkerDot(int x, int y);
 // After undo or redo of the brush: crop, remake and colour the working copy;
 // without the memory for it, the brush is reset.
 void RestoreBrushAfterUndo();

@@ -120,8 +120,7 @@ void P_rotate_brush::MouseMove() {
     const int64_t x1 = cx - (rw >> 1) - 1, y1 = cy - (rh >> 1) - 1, x2 = cx + (rw >> 1) + 1, y2 = cy + (rh >> 1) + 1;
     CurrentToolHost().SetStatusText(2, AngleText(angle));
     if (!shown_.Save(int(x1), int(y1), int(x2), int(y2))) return;
-    SetClipView();
-    Buffer view(ViewClip, shown_.Area(), true);
+    Buffer& view = shown_.Canvas();
     const double c = std::cos(angle), s = std::sin(angle);
     Matrix2D m = Matrix2D::Unit;
     m.m[0][0] = c;
@@ -136,7 +135,7 @@ void P_rotate_brush::MouseMove() {
         CentredBrush centred;
         view.XFormLin(ColoredBrush, m, Pair<int>{offsetX, offsetY}, kTransparent, AntiAliasMode());
     }
-    InvalidateImageRect(int(x1), int(y1), int(x2) + 1, int(y2) + 1);
+    shown_.Show();
     CurrentToolHost().RepaintView();
 }
 
@@ -232,11 +231,8 @@ void P_stretch_brush::MouseMove() {
     // A negative size reaches from the pointer back to the fixed side.
     const int left = w < 0 ? posX + w + 1 : posX, top = h < 0 ? posY + h + 1 : posY;
     if (!shown_.Save(posX, posY, posX + w, posY + h)) return;
-    SetClipView();
-    Buffer view(ViewClip, shown_.Area(), true);
-    view.Scale(ColoredBrush, Pair<int>{w, h}, Pair<int>{left, top}, kTransparent, AntiAliasMode());
-    const Rect& r = shown_.Area();
-    InvalidateImageRect(r.left, r.top, r.right + 1, r.bottom + 1);
+    shown_.Canvas().Scale(ColoredBrush, Pair<int>{w, h}, Pair<int>{left, top}, kTransparent, AntiAliasMode());
+    shown_.Show();
 }
 
 void P_stretch_brush::HidePreview() { shown_.Restore(); }

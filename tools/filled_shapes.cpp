@@ -14,6 +14,7 @@
 #include "tool_manager/tool_host.h"
 #include "tool_manager/view_math.h"
 #include "windows/image_forms.h"
+#include "xor_marks.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ void FillShape(P_filled& shape) {
 
 void P_fill_draw::MouseMove() {
     if (ToolStep == 0) {
-        XorDot(ToolX, ToolY);
+        ShowMarkerDot(ToolX, ToolY);
     } else if (ToolStep == 3) {
         if (ToolX != lastX || ToolY != lastY) {
             DrawEdge(*this, lastX, lastY, ToolX, ToolY, ShapeFillColour());
@@ -225,7 +226,7 @@ void P_fill_draw::MouseMove() {
 }
 
 void P_fill_draw::HidePreview() {
-    if (ToolStep == 0) XorDot(ToolX, ToolY);
+    if (ToolStep == 0) CurrentToolHost().ClearPreview();
 }
 
 void P_fill_draw::Click() {
@@ -245,19 +246,18 @@ void P_fill_poly::MouseMove() {
     if (ToolStep != 0)
         CurrentToolHost().SetStatusText(
             2, "[" + std::to_string(ToolX - lastX) + "," + std::to_string(ToolY - lastY) + "]");
-    HidePreview();
+    if (OutsidePicture) return;
+    if (ToolStep == 0) {
+        ShowMarkerDot(ToolX, ToolY);
+        return;
+    }
+    const Pair<int> from{ToolX, ToolY}, to{lastX, lastY};
+    ShowXorMarks({Rect{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y)}},
+                 [&](Buffer& mask) { mask.Line(from, to, kRubberLine); });
 }
 
 void P_fill_poly::HidePreview() {
-    if (OutsidePicture) return;
-    if (ToolStep == 0) {
-        XorDot(ToolX, ToolY);
-        return;
-    }
-    SetClipView();
-    ViewClip.Line(Pair<int>{ToolX, ToolY}, Pair<int>{lastX, lastY}, kRubberLine);
-    InvalidateImageRect(std::min(ToolX, lastX) - 1, std::min(ToolY, lastY) - 1, std::max(ToolX, lastX) + 1,
-                        std::max(ToolY, lastY) + 1);
+    if (!OutsidePicture) CurrentToolHost().ClearPreview();
 }
 
 void P_fill_poly::Click() {

@@ -13,6 +13,7 @@
 #include "shell/main_form.h"
 #include "tool_manager/option_bar.h"
 #include "tool_manager/tool_host.h"
+#include "xor_marks.h"
 
 namespace {
 
@@ -114,32 +115,43 @@ void StampPreview(ShownPreview& shown, int x, int y) {
     shown = {ShownPreview::Brush, x, y};
 }
 
-// Draws (or, drawn again, removes) a guide in the image.
-void ToggleGuide(const ShownPreview& g) {
-    UDBuffer* doc = Document();
-    if (doc == nullptr) return;
-    auto invalidate = [](int x1, int y1, int x2, int y2) { InvalidateImageRect(x1, y1, x2, y2); };
+// The rectangle between two points.
+Rect Between(int x1, int y1, int x2, int y2) { return Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}; }
+
+// Shows a guide over the view; the picture is not touched.
+void ShowGuideMarks(const ShownPreview& g) {
+    if (Document() == nullptr) return;
     if (g.kind == ShownPreview::Line) {
         // (x1, y1) start, (x2, y2) end: the arrow's barbs point back from the end.
-        if (g.arrow >= 1 && g.arrow <= 4)
-            for (int angle : {-30, 30}) {
-                const ToolPoint p = PointToward(g.x2, g.y2, g.x1, g.y1, angle, kArrowLengths[g.arrow - 1]);
-                DottedLine(*doc, p.x, p.y, g.x2, g.y2, 1, 1);
-                invalidate(std::min(p.x, g.x2), std::min(p.y, g.y2), std::max(p.x, g.x2) + 1, std::max(p.y, g.y2) + 1);
-            }
-        DottedLine(*doc, g.x1, g.y1, g.x2, g.y2, g.spacing, 1);
-        invalidate(std::min(g.x1, g.x2), std::min(g.y1, g.y2), std::max(g.x1, g.x2) + 1, std::max(g.y1, g.y2) + 1);
+        ToolPoint barbs[2] = {{g.x2, g.y2}, {g.x2, g.y2}};
+        const bool arrow = g.arrow >= 1 && g.arrow <= 4;
+        if (arrow)
+            for (int i = 0; i < 2; ++i)
+                barbs[i] = PointToward(g.x2, g.y2, g.x1, g.y1, i == 0 ? -30 : 30, kArrowLengths[g.arrow - 1]);
+        ShowXorMarks({Between(g.x1, g.y1, g.x2, g.y2), Between(barbs[0].x, barbs[0].y, g.x2, g.y2),
+                      Between(barbs[1].x, barbs[1].y, g.x2, g.y2)},
+                     [&](Buffer& mask) {
+                         if (arrow)
+                             for (const ToolPoint& p : barbs) DottedLine(mask, p.x, p.y, g.x2, g.y2, 1, 1);
+                         DottedLine(mask, g.x1, g.y1, g.x2, g.y2, g.spacing, 1);
+                     });
     } else if (g.kind == ShownPreview::Curve) {
-        // (x1, y1) start, (x2, y2) control, (x3, y3) end.
-        DottedCurve(*doc, g.x1, g.y1, g.x2, g.y2, g.x3, g.y3, g.spacing, g.arrow, invalidate);
-        invalidate(std::min({g.x1, g.x2, g.x3}), std::min({g.y1, g.y2, g.y3}), std::max({g.x1, g.x2, g.x3}) + 1,
-                   std::max({g.y1, g.y2, g.y3}) + 1);
+        // (x1, y1) start, (x2, y2) control, (x3, y3) end; the curve stays
+        // inside the triangle of its points, an arrow head within its length
+        // of the end.
+        const int reach = g.arrow >= 1 && g.arrow <= 4 ? kArrowLengths[g.arrow - 1] + 1 : 0;
+        Rect box{std::min({g.x1, g.x2, g.x3}), std::min({g.y1, g.y2, g.y3}), std::max({g.x1, g.x2, g.x3}),
+                 std::max({g.y1, g.y2, g.y3})};
+        const Rect head{g.x3 - reach, g.y3 - reach, g.x3 + reach, g.y3 + reach};
+        ShowXorMarks({box, head}, [&](Buffer& mask) {
+            DottedCurve(mask, g.x1, g.y1, g.x2, g.y2, g.x3, g.y3, g.spacing, g.arrow, [](int, int, int, int) {});
+        });
     }
 }
 
 void ShowGuide(ShownPreview& shown, const ShownPreview& guide) {
     shown = guide;
-    ToggleGuide(shown);
+    ShowGuideMarks(shown);
 }
 
 // Takes back whatever is shown.
@@ -149,7 +161,7 @@ void HideShown(ShownPreview& shown) {
     if (was.kind == ShownPreview::Brush)
         PreviewBrushOutline(was.x1, was.y1);
     else
-        ToggleGuide(was);
+        CurrentToolHost().ClearPreview();
 }
 
 // The state of the next segment of a chain; false leaves the chain without one.

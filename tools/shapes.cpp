@@ -16,6 +16,7 @@
 #include "tool_manager/option_bar.h"
 #include "tool_manager/tool_host.h"
 #include "tool_manager/view_math.h"
+#include "xor_marks.h"
 
 namespace {
 
@@ -122,18 +123,18 @@ void XorCrossInImage(int x, int y) {
     UDBuffer* doc = Document();
     if (!doc) return;
     const int w = doc->Width(), h = doc->Height();
-    doc->VLine(x, 0, h - 1, kXorMarker);
-    doc->Buffer::Box(Rect{0, y, w - 1, y}, kXorMarker);
-    InvalidateImageRect(x, 0, x + 1, h);
-    InvalidateImageRect(0, y, w, y + 1);
+    ShowXorMarks({Rect{x, 0, x, h - 1}, Rect{0, y, w - 1, y}}, [&](Buffer& mask) {
+        mask.VLine(x, 0, h - 1, kXorMarker);
+        mask.Box(Rect{0, y, w - 1, y}, kXorMarker);
+    });
 }
 
 void XorRectInImage(int x1, int y1, int x2, int y2) {
-    UDBuffer* doc = Document();
-    if (!doc) return;
+    if (!Document()) return;
     const Rect r = Ordered(x1, y1, x2, y2);
-    doc->Rectangle(r, kXorMarker);
-    InvalidateImageRect(r.left, r.top, r.right + 1, r.bottom + 1);
+    ShowXorMarks({Rect{r.left, r.top, r.right, r.top}, Rect{r.left, r.bottom, r.right, r.bottom},
+                  Rect{r.left, r.top, r.left, r.bottom}, Rect{r.right, r.top, r.right, r.bottom}},
+                 [&](Buffer& mask) { mask.Rectangle(r, kXorMarker); });
 }
 
 void FillEllipseSpans(int cx, int cy, int rx, int ry, uint32_t colour) {
@@ -194,17 +195,17 @@ int EllipseSteps(int cx, int cy, int rx, int ry) {
 }
 
 void EllipseGuide(const P_elpse& shape, int cx, int cy, int rx, int ry) {
-    UDBuffer* doc = Document();
-    if (!doc) return;
+    if (!Document()) return;
     Chords c;
     MakeChords(c, cx, cy, rx, ry);
     const float spacing = EllipseSpacing(shape, cx, cy, rx, ry);
-    float phase = 2.0f;
-    for (int i = 1; i <= c.count; ++i) {
-        const ToolPoint a = c.points[size_t(i - 1)], b = c.points[size_t(i)];
-        phase = DottedLine(*doc, a.x, a.y, b.x, b.y, spacing, phase) + 1.0f;
-    }
-    InvalidateImageRect(cx - rx, cy - ry, cx + rx + 1, cy + ry + 1);
+    ShowXorMarks({Rect{cx - rx - 1, cy - ry - 1, cx + rx + 1, cy + ry + 1}}, [&](Buffer& mask) {
+        float phase = 2.0f;
+        for (int i = 1; i <= c.count; ++i) {
+            const ToolPoint a = c.points[size_t(i - 1)], b = c.points[size_t(i)];
+            phase = DottedLine(mask, a.x, a.y, b.x, b.y, spacing, phase) + 1.0f;
+        }
+    });
 }
 
 bool BrushEllipse(const P_elpse& shape, int cx, int cy, int rx, int ry) {
@@ -255,7 +256,7 @@ void P_box::Click() {
 
 void P_box::Activate() { SetToolPrompt(this, "BoxStr"); }
 
-void P_box::HideIdle() { XorCrossInImage(ToolX, ToolY); }
+void P_box::HideIdle() { CurrentToolHost().ClearPreview(); }
 void P_box::MoveIdle() { XorCrossInImage(ToolX, ToolY); }
 
 Rect P_box::RubberBox() {
@@ -270,10 +271,7 @@ void P_box::MoveDrag() {
     CurrentToolHost().SetStatusText(2, SizeText(r));
 }
 
-void P_box::HideDrag() {
-    const Rect r = RubberBox();
-    XorRectInImage(r.left, r.top, r.right, r.bottom);
-}
+void P_box::HideDrag() { CurrentToolHost().ClearPreview(); }
 
 void P_box::Draw(int x, int y) {
     const int cx = cornerX, cy = cornerY;
@@ -298,12 +296,14 @@ void P_box::SquareConstrain(int& x, int& y) const {
     else y = int(cornerY + dx * sign(int64_t(y) - cornerY));
 }
 
-void P_box::FilledDrag(bool showSize) {
+void P_box::FilledDrag(bool show) {
+    if (!show) {
+        CurrentToolHost().ClearPreview();
+        return;
+    }
     const Rect r = RubberBox();
-    SetClipView();
-    ViewClip.Buffer::Box(r, kXorMarker);
-    InvalidateImageRect(r.left, r.top, r.right + 1, r.bottom + 1);
-    if (showSize) CurrentToolHost().SetStatusText(2, SizeText(r));
+    ShowXorMarks({r}, [&](Buffer& mask) { mask.Box(r, kXorMarker); });
+    CurrentToolHost().SetStatusText(2, SizeText(r));
 }
 
 void P_box::FilledDraw(int x, int y) {
@@ -349,10 +349,12 @@ void P_elpse::MouseMove() {
         CurrentToolHost().SetStatusText(
             2, "[" + std::to_string(ToolX - centreX) + "," + std::to_string(ToolY - centreY) + "]");
     if (!filled_) ReadSpacingOptions();
-    HidePreview();
+    ShowMarks();
 }
 
-void P_elpse::HidePreview() {
+void P_elpse::HidePreview() { CurrentToolHost().ClearPreview(); }
+
+void P_elpse::ShowMarks() {
     if (ToolStep == 0) {
         XorCrossInImage(ToolX, ToolY);
         return;
@@ -360,8 +362,8 @@ void P_elpse::HidePreview() {
     TakeRadii(ToolX, ToolY);
     const int cx = centreX, cy = centreY, rx = radiusX, ry = radiusY;
     if (filled_) {
-        FillEllipseSpans(cx, cy, rx, ry, kXorMarker);
-        InvalidateImageRect(cx - rx, cy - ry, cx + rx + 1, cy + ry + 1);
+        ShowXorMarks({Rect{cx - rx - 1, cy - ry - 1, cx + rx + 1, cy + ry + 1}},
+                     [&](Buffer& mask) { FillEllipseSpans(mask, cx, cy, rx, ry, kXorMarker); });
     } else {
         EllipseGuide(*this, cx, cy, rx, ry);
     }

@@ -38,7 +38,7 @@ protected:
     // The box between the corner and the constrained tool point, ordered.
     Rect RubberBox();
     // The filled variants' slots.
-    void FilledDrag(bool showSize);
+    void FilledDrag(bool show);
     void FilledDraw(int x, int y);
     void SquareConstrain(int& x, int& y) const;
 };
@@ -90,6 +90,8 @@ protected:
     P_elpse(bool circle, bool filled);
     // Stores the radii for a second point at (x, y).
     void TakeRadii(int x, int y);
+    // The cross, guide or filled shape at the pointer, over the view.
+    void ShowMarks();
     // The spacing options of the bar, clamped to what the outline can use.
     void ReadSpacingOptions();
     void OutlineDraw(int x, int y);
@@ -130,10 +132,11 @@ extern P_circlef CirclefTool;
 extern P_ellipse EllipseTool;
 extern P_ellipsef EllipsefTool;
 
-// A cross through the whole active image at (x, y), by exclusive or; the
-// crossing pixel keeps its colour.
+// Shown over the view in place of the previous preview (the image is not
+// touched): a cross through the whole active image at (x, y), by exclusive
+// or, the crossing pixel keeping its colour; the outline of the box between
+// two corners (any order), by exclusive or.
 void XorCrossInImage(int x, int y);
-// The outline of the box between two corners (any order), by exclusive or.
 void XorRectInImage(int x1, int y1, int x2, int y2);
 // A filled ellipse of horizontal spans, one span on every row below its top
 // row; a colour with bit 31 is combined by exclusive or.
@@ -142,6 +145,7 @@ void FillEllipseSpans(Buffer& target, int cx, int cy, int rx, int ry, uint32_t c
 // The ellipse as a closed polygon of chords: its length in steps, its dotted
 // guide and its brush outline.
 int EllipseSteps(int cx, int cy, int rx, int ry);
+// The dotted guide, shown over the view like the cross.
 void EllipseGuide(const P_elpse& shape, int cx, int cy, int rx, int ry);
 // Pushes the undo state of the rectangle it will change first; false (and
 // nothing drawn) when that failed.

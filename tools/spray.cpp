@@ -258,7 +258,7 @@ P_airbrush::P_airbrush() {
 
 void P_airbrush::MouseMove() {
     switch (ToolStep) {
-    case 0: XorDot(ToolX, ToolY); break;
+    case 0: ShowMarkerDot(ToolX, ToolY); break;
     case 1:
         ToolStep = 3;
         AirbrushDab();
@@ -271,7 +271,7 @@ void P_airbrush::MouseMove() {
 }
 
 void P_airbrush::HidePreview() {
-    if (ToolStep == 0) XorDot(ToolX, ToolY);
+    if (ToolStep == 0) CurrentToolHost().ClearPreview();
 }
 
 void P_airbrush::Click() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "brush_engine.h"
 #include "colour_pick.h"
@@ -167,10 +168,7 @@ TextHandleOffsets P_text::HandleOffsets() const { return HandleOffsetsOf(handle,
 
 Rect P_text::BlockAt(int px, int py) const { return TextBlockRect(px, py, HandleOffsets()); }
 
-void P_text::InvalidateArea() {
-    const Rect r = BlockAt(TextPosX, TextPosY);
-    RestoreUnder(r.left, r.top, r.right, r.bottom);
-}
+void P_text::InvalidateArea() { CurrentToolHost().ClearPreview(); }
 
 bool P_text::Render(bool repaint, bool commit) {
     ToolHost& host = CurrentToolHost();
@@ -181,21 +179,39 @@ bool P_text::Render(bool repaint, bool commit) {
     TextPosX = x;
     TextPosY = y;
     const Rect r = BlockAt(TextPosX, TextPosY);
-    if (!SaveUnder(r.left, r.top, r.right, r.bottom)) return false;
-    SetClipView();
-    if (!DrawLines(r.left, r.top, commit && !InstBrush)) {
-        // A line that found no memory takes the ones before it back.
-        RestoreUnder(r.left, r.top, r.right, r.bottom);
-        SaveUnderBuf.Free();
+    // A copy of the picture under the block: the preview is drawn into it,
+    // and a commit compares with it and falls back on it.
+    const int64_t w = int64_t(r.right) - r.left + 1, h = int64_t(r.bottom) - r.top + 1;
+    if (w > kBrushSideLimit || h > kBrushSideLimit || w * h > kBrushPixelLimit) return false;
+    Buffer copy;
+    try {
+        if (!copy.Alloc(Pair<int>{int(w), int(h)})) return false;
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    InvalidateImageRect(r.left, r.top, r.right + 1, r.bottom + 1);
+    copy.bounds = r;
+    copy.Box(r, kTransparent);
+    copy.Copy(*doc, Pair<int>{0, 0}, 0xFFFFFFFFu);
+    if (!commit) {
+        if (!DrawLines(copy, r.left, r.top)) return false;
+        host.ShowPreviewPatch(std::move(copy));
+    } else {
+        SetClipView();
+        if (!DrawLines(ViewClip, r.left, r.top)) {
+            // A line that found no memory takes the ones before it back.
+            doc->Copy(copy, Pair<int>{0, 0}, 0xFFFFFFFFu);
+            InvalidateImageRect(r.left, r.top, r.right + 1, r.bottom + 1);
+            return false;
+        }
+        if (!InstBrush) SelectChanged(Rect{r.left, r.top, r.left + TextBoxWidth - 1, r.top + TextBoxHeight - 1}, copy);
+        InvalidateImageRect(r.left, r.top, r.right + 1, r.bottom + 1);
+    }
     if (repaint) host.RepaintView();
     ExtendDirtyRect(r.left, r.top, r.right, r.bottom);
     return true;
 }
 
-bool P_text::DrawLines(int x0, int y0, bool select) {
+bool P_text::DrawLines(Buffer& target, int x0, int y0) {
     const int O = Outline(), DS = ShadowDepth();
     const int A = AA();
     const double sx = ScaleX(), sy = ScaleY();
@@ -229,13 +245,13 @@ bool P_text::DrawLines(int x0, int y0, bool select) {
         }
         if (!made) return false;
         const int ty = Truncated(yy);
-        if (!line.Empty() && wScaled > 0 && hScaled > 0 && !ViewClip.Empty()) {
+        if (!line.Empty() && wScaled > 0 && hScaled > 0 && !target.Empty()) {
             const int L = Truncated(double(DS) + 2 * O + wScaled);
             int t = x0;
             if (alignment == 2) t = x0 + (TextBoxWidth - L) / 2;
             else if (alignment == 3) t = x0 + TextBoxWidth - L;
             const Pair<int> size{wScaled, hScaled};
-            auto put = [&](int px, int py, int mode) { ViewClip.Scale(line, size, {px, py}, kTransparent, mode); };
+            auto put = [&](int px, int py, int mode) { target.Scale(line, size, {px, py}, kTransparent, mode); };
             put(t + O, ty + O, 0);
             if (DS) {
                 line.ChColor(draw, shadow);
@@ -259,23 +275,20 @@ bool P_text::DrawLines(int x0, int y0, bool select) {
         line.Free();
         yy = Truncated(yy + pitch);
     }
-    if (select) SelectChanged(Rect{x0, y0, x0 + TextBoxWidth - 1, y0 + TextBoxHeight - 1});
     return true;
 }
 
 // Every pixel the text changed becomes selected, and the selection is
 // outlined around them.
-void P_text::SelectChanged(const Rect& block) {
+void P_text::SelectChanged(const Rect& block, const Buffer& before) {
     UDBuffer* doc = CurrentToolHost().ActiveDocument();
-    if (!doc || doc->Empty() || SaveUnderBuf.Empty()) return;
-    const Rect cut{std::max(block.left, doc->bounds.left), std::max(block.top, doc->bounds.top),
-                   std::min(block.right, doc->bounds.right), std::min(block.bottom, doc->bounds.bottom)};
+    if (!doc || doc->Empty() || before.Empty()) return;
+    const Rect cut = block.Intersect(doc->bounds).Intersect(before.bounds);
     if (cut.left > cut.right || cut.top > cut.bottom) return;
     for (int py = cut.top; py <= cut.bottom; ++py)
         for (int px = cut.left; px <= cut.right; ++px) {
             uint32_t* p = doc->At(px, py);
-            if (*p != *SaveUnderBuf.At(SaveUnderBuf.bounds.left + px - block.left, SaveUnderBuf.bounds.top + py - block.top))
-                *p |= PixelTag::Selected;
+            if (*p != *before.At(px, py)) *p |= PixelTag::Selected;
         }
     doc->selLeft = cut.left;
     doc->selTop = cut.top;
@@ -337,7 +350,6 @@ void P_text::Activate() {
     mode = 1;
     kind = 0;
     OpenTextForm();
-    SaveUnderBuf.Free();
     updating = false;
     TextSettingsChanged(true);
 }
@@ -345,7 +357,6 @@ void P_text::Activate() {
 void P_text::Deactivate(P_icon*) {
     CloseTextForm();
     InvalidateArea();
-    SaveUnderBuf.Free();
 }
 
 bool P_text::Commit() {
@@ -372,6 +383,5 @@ bool P_text::Commit() {
     text.clear();
     updating = false;
     ++doc->changes;
-    SaveUnderBuf.Free();
     return true;
 }

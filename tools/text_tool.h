@@ -1,7 +1,7 @@
 #pragma once
 // The text tool: multi-line text written into the picture from the text
-// window, shown as a live preview that SaveUnderBuf keeps restorable until
-// OK writes it for good.
+// window, shown over the view as a live preview (the picture is not touched)
+// until OK writes it for good.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,14 +70,15 @@ public:
     int MeasureHeight(const std::string& text) const;
     int LineHeight() const;
     TextHandleOffsets HandleOffsets() const;
-    // Takes the preview back.
+    // Takes the preview off the view.
     void InvalidateArea();
-    // Draws the text at the position into the picture; false when the area
-    // under it could not be kept or a line found no memory (nothing drawn).
+    // Shows the text at the position over the view, or with `commit` draws it
+    // into the picture; false when the copy of the area under it could not be
+    // made or a line found no memory (nothing drawn).
     bool Render(bool repaint, bool commit);
-    // Writes the lines with the block's top-left at (x0, y0); false when a
-    // line buffer found no memory.
-    bool DrawLines(int x0, int y0, bool select);
+    // Writes the lines into `target` (image coordinates) with the block's
+    // top-left at (x0, y0); false when a line buffer found no memory.
+    bool DrawLines(Buffer& target, int x0, int y0);
     // OK of the text window: writes the text for good with an undo step.
     // False (and "NoMem" told) when it could not be written: the text stays.
     bool Commit();
@@ -105,7 +106,8 @@ private:
     double ScaleY() const;
     Rect BlockAt(int px, int py) const;
     void MoveTo(int px, int py);
-    void SelectChanged(const Rect& block);
+    // Selects every pixel of the block that differs from `before`.
+    void SelectChanged(const Rect& block, const Buffer& before);
 };
 
 extern P_text TextTool;

@@ -5,6 +5,7 @@
 #include "exception.h"
 #include "form.h"
 #include "menu.h"
+#include "thread_windows.h"
 
 namespace {
 constexpr UINT WM_QX_SYNCHRONIZE = WM_APP + 1;
@@ -380,7 +381,15 @@ void TApplication::Synchronize(std::function<void()> call) {
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
     HWND owner = GetActiveWindow();
     if (!owner && mainForm_ && mainForm_->HandleAllocated()) owner = mainForm_->Handle();
-    return ::MessageBoxW(owner, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), flags);
+    // The box disables its owner only; a click on its text, which the mouse
+    // passes through, would reach a picture beneath it.
+    int answer;
+    {
+        ThreadWindowsDisabled others(owner);
+        answer = ::MessageBoxW(owner, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), flags);
+    }
+    DropPendingClicks();
+    return answer;
 }
 
 void TApplication::ShowException(const std::exception& e) {

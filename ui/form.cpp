@@ -6,6 +6,7 @@
 #include "button.h"
 #include "exception.h"
 #include "menu.h"
+#include "thread_windows.h"
 
 TForm::TForm(TComponent* owner) : TControl(owner) {
     SetVisible(false);
@@ -137,30 +138,6 @@ void TForm::Close() {
     }
 }
 
-namespace {
-// Disables the other windows of the thread while a modal form runs.
-class ThreadWindowsDisabled {
-public:
-    explicit ThreadWindowsDisabled(HWND except) : except_(except) {
-        EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(this));
-        for (HWND h : disabled_) EnableWindow(h, FALSE);
-    }
-    ~ThreadWindowsDisabled() {
-        for (HWND h : disabled_)
-            if (IsWindow(h)) EnableWindow(h, TRUE);
-    }
-
-private:
-    static BOOL CALLBACK Collect(HWND h, LPARAM self) {
-        auto* me = reinterpret_cast<ThreadWindowsDisabled*>(self);
-        if (h != me->except_ && IsWindowVisible(h) && IsWindowEnabled(h)) me->disabled_.push_back(h);
-        return TRUE;
-    }
-    HWND except_;
-    std::vector<HWND> disabled_;
-};
-}  // namespace
-
 int TForm::ShowModal() {
     if (Visible() || modal_) throw EInvalidOperation("Cannot make a visible window modal");
     ModalResult = mrNone;
@@ -191,11 +168,7 @@ int TForm::ShowModal() {
             }
             break;
         }
-        // Clicks that reached the disabled windows meanwhile were meant for
-        // this form: they must not act there once the windows are enabled.
-        MSG pending;
-        while (PeekMessageW(&pending, nullptr, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, PM_REMOVE)) {
-        }
+        DropPendingClicks();
     }
     // The window that was active takes the focus back before this one
     // hides, rather than the one a hide would hand it to.

@@ -14,6 +14,14 @@ void TGroupBox::CreateParams(CreateParamsRec& p) {
 }
 
 void TGroupBox::WndProc(TMessage& msg) {
+    // The system's group box is transparent to the mouse: a click on it would
+    // go to whatever window of the program lies beneath the form, a picture
+    // included. It is the form's click.
+    if (msg.Msg == WM_NCHITTEST) {
+        TSystemControl::WndProc(msg);
+        if (msg.Result == HTTRANSPARENT) msg.Result = HTCLIENT;
+        return;
+    }
     // The system paints only the frame and the caption: the inside takes the
     // control's colour, not the class's missing brush.
     if (msg.Msg == WM_ERASEBKGND) {

@@ -117,6 +117,20 @@ public:
         ViewMarks::Mark(r, [&](TCanvas& canvas) { canvas.EllipseOutline(r); });
     }
 
+    void ShowPreview(std::vector<Buffer>&& patches) override {
+        ClearPreview();
+        // Only over the view of the picture the tools work on.
+        if (ActiveImageForm && ActiveImageForm->ShowBuf->buffer == ActiveImage)
+            ActiveImageForm->ShowBuf->ShowPatches(std::move(patches));
+    }
+    void ClearPreview() override {
+        for (int i = 0; i < ImageFormCount; ++i) ImageForms[i]->ShowBuf->HidePatches();
+    }
+    const std::vector<Buffer>& ShownPreview() override {
+        static const std::vector<Buffer> none;
+        return ActiveImageForm ? ActiveImageForm->ShowBuf->Patches() : none;
+    }
+
     // Until the undo unit installs its hooks documents keep no states, so a
     // push has nothing to fail on.
     bool PushUndo(UDBuffer& document, const std::string& descriptionKey, Rect area) override {

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include <utility>
+#include <vector>
+
+#include "buffer.h"
 #include "geometry.h"
 
 class UDBuffer;
@@ -46,6 +50,23 @@ public:
     virtual void XorLine(int x1, int y1, int x2, int y2) = 0;
     virtual void XorRect(const RECT& viewRect) = 0;
     virtual void XorEllipse(const RECT& viewRect) = 0;
+
+    // A preview (the brush under the pointer, a turned or stretched brush, a
+    // guide, a line of text being typed) is shown over the active view in
+    // place of the document's pixels under it; the document itself is never
+    // written. It is one or more patches whose bounds are image coordinates;
+    // their pixels of exactly 0x1000000 let the picture through. One preview
+    // at a time: showing one takes away the one before, on whichever view it
+    // was, and ClearPreview takes it away.
+    virtual void ShowPreview(std::vector<Buffer>&& patches) = 0;
+    virtual void ClearPreview() = 0;
+    // The patches shown over the active view; empty when none.
+    virtual const std::vector<Buffer>& ShownPreview() = 0;
+    void ShowPreviewPatch(Buffer&& patch) {
+        std::vector<Buffer> patches;
+        patches.push_back(std::move(patch));
+        ShowPreview(std::move(patches));
+    }
 
     // Undo of the active document: push a state (false when it could not be
     // made: nothing changed), undo the newest state without a redo state,

@@ -124,6 +124,8 @@ void SelectTool(P_icon* tool, bool hidePreview, int variant) {
         HideToolPreview();
         RollBackUnfinishedSteps();
         CurrentTool->Deactivate(tool);
+        // Nothing of the old tool's previews outlives it.
+        host.ClearPreview();
         tool->Activate();
         if (tool->button) tool->button->Hint = LangText(tool->key);
         P_icon* command = tool;
@@ -153,6 +155,7 @@ void SelectTool(P_icon* tool, bool hidePreview, int variant) {
     SparingBar([&] { HideOptionBar(CurrentTool, tool); });
     RollBackUnfinishedSteps();
     CurrentTool->Deactivate(tool);
+    host.ClearPreview();
     CurrentTool = tool;
     if (tool->button) ShowOnGroupButton(tool, variant);
     host.SetHelpContext(tool->help);
@@ -171,6 +174,8 @@ void SuspendTool() {
     --SuspendCount;
     HideToolPreview();
     CurrentTool->Deactivate(nullptr);
+    // Out of service, the tool shows nothing over any view.
+    CurrentToolHost().ClearPreview();
     OutsidePicture = true;
     SuspendedTool = CurrentTool;
     CurrentTool = &IdleTool;

@@ -1,6 +1,9 @@
 #include "view/view_control.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <new>
 
 namespace {
 constexpr FXPT2DOT30 Fixed2Dot30(double v) { return FXPT2DOT30(v * double(1 << 30) + 0.5); }
@@ -67,6 +70,8 @@ TBuffer::TBuffer(TComponent* owner)
 
 void TBuffer::SetBuffer(Buffer* newBuffer) {
     if (newBuffer == buffer) return;
+    // Patches belong to the picture they were made over.
+    patches_.clear();
     buffer = newBuffer;
     if (buffer == nullptr) std::vector<uint32_t>().swap(scratch_);
     Invalidate();
@@ -77,6 +82,75 @@ void TBuffer::SetZoom(int code) {
     if (reduced == zoom) return;
     zoom = reduced;
     Invalidate();
+}
+
+void TBuffer::ShowPatches(std::vector<Buffer>&& patches) {
+    InvalidatePatches();
+    patches_ = std::move(patches);
+    InvalidatePatches();
+}
+
+void TBuffer::HidePatches() {
+    if (patches_.empty()) return;
+    InvalidatePatches();
+    patches_.clear();
+}
+
+uint32_t TBuffer::ShownPixel(int x, int y) const {
+    for (auto patch = patches_.rbegin(); patch != patches_.rend(); ++patch) {
+        const Rect& p = patch->bounds;
+        if (patch->Empty() || x < p.left || x > p.right || y < p.top || y > p.bottom) continue;
+        const uint32_t v = *patch->At(x, y);
+        if (v != PixelTag::Transparent) return v;
+    }
+    if (!buffer || buffer->Empty()) return 0;
+    const Rect& b = buffer->bounds;
+    if (x < b.left || x > b.right || y < b.top || y > b.bottom) return 0;
+    return *buffer->At(x, y);
+}
+
+RECT TBuffer::PatchViewRect(const Buffer& patch) const {
+    const ZoomRatio z = DecodeZoom(zoom);
+    const Rect& p = patch.bounds;
+    auto clampInt = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    // Floor and ceiling of the zoomed corners.
+    auto down = [&](int64_t v) { return v >= 0 ? v * z.n / z.d : -((-v * z.n + z.d - 1) / z.d); };
+    auto up = [&](int64_t v) { return v >= 0 ? (v * z.n + z.d - 1) / z.d : -((-v * z.n) / z.d); };
+    return RECT{clampInt(down(p.left) - 1), clampInt(down(p.top) - 1), clampInt(up(int64_t(p.right) + 1) + 1),
+                clampInt(up(int64_t(p.bottom) + 1) + 1)};
+}
+
+void TBuffer::InvalidatePatches() {
+    if (!HandleAllocated()) return;
+    for (const Buffer& patch : patches_) {
+        if (patch.Empty()) continue;
+        const RECT r = PatchViewRect(patch);
+        InvalidateRect(Handle(), &r, FALSE);
+    }
+}
+
+void TBuffer::PaintPatch(ViewPainter& painter, const std::vector<RECT>& rects, const Buffer& patch) {
+    if (patch.Empty() || buffer == nullptr || buffer->Empty()) return;
+    // The patch over a copy of the pixels under it, widened to whole zoom
+    // blocks, so that it is drawn exactly as the picture would be.
+    const int d = DecodeZoom(zoom).d;
+    const Rect& b = buffer->bounds;
+    Rect area = patch.bounds.Intersect(b);
+    if (area.IsEmpty() || b.left != 0 || b.top != 0) return;
+    area.left -= area.left % d;
+    area.top -= area.top % d;
+    area.right = int32_t(std::min<int64_t>(b.right, (int64_t(area.right) / d + 1) * d - 1));
+    area.bottom = int32_t(std::min<int64_t>(b.bottom, (int64_t(area.bottom) / d + 1) * d - 1));
+    Buffer shown;
+    try {
+        if (!shown.Alloc(Pair<int>{area.right - area.left + 1, area.bottom - area.top + 1})) return;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    shown.bounds = area;
+    shown.Copy(*buffer, Pair<int>{0, 0}, 0xFFFFFFFFu);
+    shown.Copy(const_cast<Buffer&>(patch), Pair<int>{0, 0}, PixelTag::Transparent);
+    painter.PaintPatch(rects, shown);
 }
 
 void TBuffer::WndProc(TMessage& msg) {
@@ -191,6 +265,7 @@ void TBuffer::WMPaint(TMessage& msg) {
         ViewPainter painter(dc, *buffer, zoom, header, *blitter_);
         painter.UseScratch(&scratch_);
         painter.Paint(rects, ViewPaintOptions{StretchPatch, StretchPatchMin, StretchPatchMax});
+        for (const Buffer& patch : patches_) PaintPatch(painter, rects, patch);
         CanvasOn canvas(Canvas, dc);
         Paint();
     }

@@ -57,6 +57,17 @@ public:
     int32_t Zoom() const { return zoom; }
     void SetZoom(int code);
 
+    // Pictures shown in place of the buffer's pixels under them, without
+    // touching them: the brush under the pointer, a turned brush, a guide.
+    // Their bounds are image coordinates; a pixel of exactly 0x1000000 lets
+    // the buffer show through, and a later patch covers an earlier one.
+    // Showing a set replaces the set before.
+    void ShowPatches(std::vector<Buffer>&& patches);
+    void HidePatches();
+    const std::vector<Buffer>& Patches() const { return patches_; }
+    // What the view shows at an image point: a patch's pixel or the buffer's.
+    uint32_t ShownPixel(int x, int y) const;
+
     // Stands in for the display driver's blits (tests); null restores Windows.
     void SetBlitter(ViewBlitter* blitter) { blitter_ = blitter ? blitter : &ViewBlitter::System(); }
 
@@ -77,7 +88,12 @@ private:
     // Fills the header's size and colour fields for this paint and switches
     // the context's colour management.
     void PrepareHeader(HDC dc);
+    // The view pixels a patch covers, a pixel more on each side.
+    RECT PatchViewRect(const Buffer& patch) const;
+    void InvalidatePatches();
+    void PaintPatch(ViewPainter& painter, const std::vector<RECT>& rects, const Buffer& patch);
 
     ViewBlitter* blitter_ = &ViewBlitter::System();
     std::vector<uint32_t> scratch_;  // pre-scaled copies, kept between paints
+    std::vector<Buffer> patches_;
 };

@@ -1,6 +1,7 @@
 #include "view/view_paint.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <numeric>
 
@@ -76,6 +77,27 @@ void ViewPainter::Paint(const std::vector<RECT>& rects, const ViewPaintOptions& 
     if (zoomed) SetStretchBltMode(dc_, COLORONCOLOR);
     const bool preScale = PreScales(zoom_, options);
     for (const RECT& r : rects) PaintRect(r, preScale);
+}
+
+void ViewPainter::PaintPatch(const std::vector<RECT>& rects, Buffer& patch) {
+    if (source_.Empty() || patch.Empty() || patch.stride < patch.Width()) return;
+    const int n = zoom_.n, d = zoom_.d;
+    if (patch.bounds.left < 0 || patch.bounds.top < 0 || patch.bounds.left % d != 0 || patch.bounds.top % d != 0) return;
+    if (n != d) SetStretchBltMode(dc_, COLORONCOLOR);
+    // The patch's blocks are those of the source from its corner on.
+    const int64_t ox = int64_t(patch.bounds.left) / d * n, oy = int64_t(patch.bounds.top) / d * n;
+    const int64_t patchRight = ox + (int64_t(patch.Width()) * n + d - 1) / d;
+    const int64_t patchBottom = oy + (int64_t(patch.Height()) * n + d - 1) / d;
+    if (ox > INT32_MAX || oy > INT32_MAX) return;
+    const Rows rows{patch.pixels, patch.stride, patch.Width(), patch.Height()};
+    for (const RECT& r : rects) {
+        const int64_t left = std::max<int64_t>(r.left, ox), top = std::max<int64_t>(r.top, oy);
+        const int64_t right = std::min({int64_t(r.right), patchRight, viewWidth_});
+        const int64_t bottom = std::min({int64_t(r.bottom), patchBottom, viewHeight_});
+        if (left >= right || top >= bottom) continue;
+        DrawBlocks(rows, int(ox), int(oy), n, d, int((left - ox) / n), int((right - 1 - ox) / n), int((top - oy) / n),
+                   int((bottom - 1 - oy) / n));
+    }
 }
 
 void ViewPainter::PaintRect(const RECT& area, bool preScale) {

@@ -64,6 +64,10 @@ public:
 
     // Right and bottom exclusive; parts outside the view are left alone.
     void Paint(const std::vector<RECT>& rects, const ViewPaintOptions& options);
+    // Paints `patch` over the rectangles in place of the source's pixels
+    // under it. Its bounds are source coordinates whose left and top are
+    // multiples of the zoom's denominator, so its blocks are the source's.
+    void PaintPatch(const std::vector<RECT>& rects, Buffer& patch);
 
 private:
     // Rows of 32-bit pixels with a stride, as the blits read them.

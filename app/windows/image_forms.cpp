@@ -49,6 +49,7 @@ ImageWindowHost& CurrentImageWindowHost() { return *currentHost; }
 
 void ImageWindowHost::SuspendTool() { ::SuspendTool(); }
 void ImageWindowHost::ResumeTool() { ::ResumeTool(); }
+void ImageWindowHost::HideToolPreview() { ::HideToolPreview(); }
 void ImageWindowHost::SetClipView() { ::SetClipView(); }
 void ImageWindowHost::ForgetPointer() {
     MouseX = -32768;
@@ -192,6 +193,7 @@ void NewImageWindow(int width, int height, const std::string& name) {
     // Fitting measures the laid-out scroll box: the window and its aligned
     // children must exist before the form is first shown.
     form->Handle();
+    currentHost->HideToolPreview();
     UDBuffer* previousImage = ActiveImage;
     ActiveImage = &form->document;
     if (!form->document.Alloc({width, height}) || form->document.Empty()) {

@@ -63,6 +63,9 @@ public:
     virtual ~ImageWindowHost() = default;
     virtual void SuspendTool();
     virtual void ResumeTool();
+    // The tool takes its preview off the view before another picture becomes
+    // the one the tools work on.
+    virtual void HideToolPreview();
     virtual void SetClipView();
     // The tool's last pointer position is forgotten (outside the picture).
     virtual void ForgetPointer();

@@ -211,8 +211,9 @@ TEST_F(BrushDeformTools, ABrushTooNarrowToBendShowsItselfPlainAndIsStillBent) {
     const PreviewTraceCheck trace(host);
     Drag(&BendBrushUnDTool, 100, 100, 100, 90, false);
     // The plain brush at the pointer, nothing of a bent one.
-    EXPECT_EQ(*host.document.At(100, 90), Px(0, 0));
-    EXPECT_EQ(*host.document.At(101, 94), Px(1, 4));
+    EXPECT_EQ(host.ShownAt(100, 90), Px(0, 0));
+    EXPECT_EQ(host.ShownAt(101, 94), Px(1, 4));
+    EXPECT_EQ(*host.document.At(100, 90), 0xFFFFFFu) << "shown over the view only";
     HideToolPreview();
     EXPECT_TRUE(trace.NoTrace());
 
@@ -310,7 +311,7 @@ TEST_F(BrushDeformTools, RotatingToAboveTheCentreTurnsAQuarter) {
     EXPECT_EQ(host.status[2], "90.00`");
     // The preview is the quarter-turned brush centred on (100, 100).
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(*host.document.At(99 + y, 102 - x), Px(x, y)) << x << "," << y;
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(host.ShownAt(99 + y, 102 - x), Px(x, y)) << x << "," << y;
 
     EventScript(host).Release();
     ASSERT_EQ(BrushImage.Width(), 3);
@@ -430,7 +431,7 @@ TEST_F(BrushDeformTools, APreviewLeavesNoTrace) {
             SelectTool(c.tool, true, -1);
             EventScript script(host);
             script.ImagePoints().Move(100, 100);
-            EXPECT_NE(host.Pixels(), std::vector<uint32_t>(size_t(200) * 160, 0xFFFFFF)) << "the brush is shown";
+            EXPECT_NE(host.Shown(), std::vector<uint32_t>(size_t(200) * 160, 0xFFFFFF)) << "the brush is shown";
             HideToolPreview();
             EXPECT_TRUE(trace.NoTrace()) << "before the press";
             script.Move(101, 100).Press(100, 100).Wait(400);

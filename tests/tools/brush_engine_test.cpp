@@ -379,7 +379,8 @@ TEST_F(BrushEngineTest, ARealStampPaintsEvenWhenThePixelsUnderItCannotBeSaved) {
     StampBrush(20, 20, StampKind::Real);
     gFailing = false;
     Buffer::SetPixelHeap(gHeap);
-    EXPECT_TRUE(afterPreview.IsEmpty()) << "a preview that could not be taken back is not drawn";
+    EXPECT_TRUE(afterPreview.IsEmpty()) << "a preview never paints";
+    EXPECT_TRUE(host.preview.empty()) << "a preview without memory for its copy is not shown";
     EXPECT_EQ(Painted(), (Rect{19, 19, 21, 21}));
     EXPECT_FALSE(host.invalidated.empty());
 }
@@ -424,15 +425,50 @@ TEST_F(BrushEngineTest, APreviewTakenBackLeavesNoTrace) {
             PreviewBrushOutline(p[0], p[1]);
         }
     EXPECT_TRUE(check.NoTrace());
+    BrushState.anchor = 0;  // the brush covers (4, 4)-(6, 5)
     StampBrush(5, 5);
-    EXPECT_FALSE(Painted().IsEmpty()) << "the preview was drawn";
+    EXPECT_EQ(host.ShownAt(4, 5), kInk) << "the preview is shown";
+    EXPECT_EQ(host.ShownAt(5, 4), kWhite) << "through its transparent pixel";
+    EXPECT_TRUE(Painted().IsEmpty()) << "but not painted";
+}
+
+// A preview is taken off the view whole, wherever it was shown: not where a
+// brush changed meanwhile, or the pointer moved, would put it.
+TEST_F(BrushEngineTest, APreviewGoesWholeWhateverChangedWhileItWasShown) {
+    struct Case {
+        const char* what;
+        int hideX, hideY;
+        int newWidth;
+        uint8_t newAnchor;
+    } cases[] = {
+        {"unchanged", 0, 0, 11, 0},
+        {"a smaller brush", 0, 0, 3, 0},
+        {"another anchor", 0, 0, 11, 3},
+        {"another point", 17, 9, 11, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSolidBrush(11, 11, kInk);
+        BrushState.anchor = 0;
+        const std::vector<uint32_t> page = host.Pixels();
+        StampBrush(0, 0);
+        ASSERT_EQ(host.ShownAt(5, 5), kInk);
+        SetSolidBrush(c.newWidth, c.newWidth, kDraw);
+        BrushState.anchor = c.newAnchor;
+        PreviewBrushOutline(c.hideX, c.hideY);
+        EXPECT_TRUE(host.preview.empty());
+        EXPECT_EQ(host.Shown(), page);
+        EXPECT_EQ(host.Pixels(), page);
+    }
 }
 
 TEST_F(BrushEngineTest, XorDotTwiceRestoresThePixel) {
     XorDot(3, 4);
-    EXPECT_EQ(*host.document.At(3, 4), kWhite ^ 0x008F8F8Fu);
+    EXPECT_EQ(host.ShownAt(3, 4), kWhite ^ 0x008F8F8Fu);
+    EXPECT_EQ(*host.document.At(3, 4), kWhite) << "shown, not written";
     XorDot(3, 4);
-    EXPECT_EQ(*host.document.At(3, 4), kWhite);
+    EXPECT_EQ(host.ShownAt(3, 4), kWhite);
+    EXPECT_TRUE(host.preview.empty());
 }
 
 TEST_F(BrushEngineTest, UndoAndRedoOfABrushChangeBringBackItsAttributes) {

@@ -145,18 +145,20 @@ TEST_F(BrushSizeTools, ThePreviewIsCentredOnThePressAndTheAnchorComesBack) {
     const std::vector<uint32_t> page = host.Pixels();
 
     Drag(60, 40, 3, -2, false);
-    // A 7 x 7 square around the press point, nothing beyond it.
-    EXPECT_EQ(*host.document.At(57, 37), kDraw);
-    EXPECT_EQ(*host.document.At(63, 43), kDraw);
-    EXPECT_EQ(*host.document.At(64, 40), page[40 * 120 + 64]);
-    EXPECT_EQ(*host.document.At(56, 40), page[40 * 120 + 56]);
+    // A 7 x 7 square around the press point, nothing beyond it, shown over
+    // the view only.
+    EXPECT_EQ(host.ShownAt(57, 37), kDraw);
+    EXPECT_EQ(host.ShownAt(63, 43), kDraw);
+    EXPECT_EQ(host.ShownAt(64, 40), page[40 * 120 + 64]);
+    EXPECT_EQ(host.ShownAt(56, 40), page[40 * 120 + 56]);
+    EXPECT_EQ(host.Pixels(), page);
 
     EventScript(host).Release();
     EXPECT_EQ(BrushImage.Width(), 7);
     EXPECT_EQ(BrushState.anchor, 3);
     // The line tool that took over shows its own brush at the pointer.
     HideToolPreview();
-    EXPECT_EQ(host.Pixels(), page) << "the preview is gone";
+    EXPECT_EQ(host.Shown(), page) << "the preview is gone";
 }
 
 TEST_F(BrushSizeTools, ChoosingAnotherToolMidDragLeavesTheBrush) {

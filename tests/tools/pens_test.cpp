@@ -136,8 +136,10 @@ TEST_F(PenTools, AQuickClickWithTheContinuousPenNarrowsItsStateToTheBrush) {
     EXPECT_EQ(host.document.changes, 1);
     // The preview is back at the pointer and goes when it leaves.
     Run("move 40 40");
-    EXPECT_EQ(*host.document.At(40, 40), kInk);
+    EXPECT_EQ(host.ShownAt(40, 40), kInk);
+    EXPECT_EQ(*host.document.At(40, 40), kWhite) << "shown over the view only";
     Run("leave");
+    EXPECT_TRUE(host.preview.empty());
     EXPECT_EQ(Painted(), (Points{{19, 19}, {20, 19}, {21, 19}, {19, 20}, {20, 20}, {21, 20}, {19, 21}, {20, 21}, {21, 21}}));
 }
 
@@ -219,7 +221,8 @@ TEST_F(PenTools, TheRightButtonPaintsInTheBackgroundAndThePreviewReturnsToTheDra
     EXPECT_EQ(Painted(kBack), Row(10, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
     EXPECT_EQ(*ColoredBrush.At(0, 0), kDraw);
     Run("move 60 60");
-    EXPECT_EQ(*host.document.At(60, 60), kDraw) << "the preview";
+    EXPECT_EQ(host.ShownAt(60, 60), kDraw) << "the preview";
+    EXPECT_EQ(*host.document.At(60, 60), kWhite) << "shown over the view only";
     Run("leave");
     EXPECT_EQ(Painted(kDraw), Points{});
 }

@@ -141,10 +141,15 @@ TEST_F(ShapeTools, TheCrossInvertsItsRowAndColumnButNotTheirCrossing) {
     for (int y = 0; y < host.document.Height(); ++y)
         for (int x = 0; x < host.document.Width(); ++x) {
             const bool onCross = (x == 7) != (y == 5);
-            ASSERT_EQ(Pixel(x, y), onCross ? kCrossed : kWhite) << x << "," << y;
+            ASSERT_EQ(host.ShownAt(x, y), onCross ? kCrossed : kWhite) << x << "," << y;
         }
-    XorCrossInImage(7, 5);
-    EXPECT_EQ(Count(kWhite), 120 * 90);
+    EXPECT_EQ(Count(kWhite), 120 * 90) << "shown over the view, not written";
+    // Another cross replaces it.
+    XorCrossInImage(30, 60);
+    EXPECT_EQ(host.ShownAt(7, 0), kWhite);
+    EXPECT_EQ(host.ShownAt(30, 0), kCrossed);
+    host.ClearPreview();
+    EXPECT_EQ(host.Shown(), host.Pixels());
 }
 
 TEST_F(ShapeTools, CirclesGoThroughThePointAndEllipsesPassItAtFortyFiveDegrees) {

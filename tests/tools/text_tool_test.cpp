@@ -92,6 +92,8 @@ protected:
         TextTool.handle = handle;
     }
     uint32_t Pixel(int x, int y) const { return *host.document.At(x, y); }
+    // What the view shows: the picture with the text's preview over it.
+    uint32_t Shown(int x, int y) const { return host.ShownAt(x, y); }
 
     TextToolFields saved_ = TextToolFields::Take();
     ToolLog toolLog_;
@@ -227,13 +229,13 @@ TEST_F(TextLayoutTest, JustifiedBlockSpreadsEveryLineToItsWidth) {
     ASSERT_TRUE(TextTool.Render(false, false));
     EXPECT_EQ(TextBoxWidth, 30);
     // "b" moved from 11 to 28; the last "c" of the second line ends at 33.
-    EXPECT_EQ(Pixel(5, 5), kDraw);
-    EXPECT_EQ(Pixel(16, 5), kWhite);
-    EXPECT_EQ(Pixel(28, 5), kDraw);
-    EXPECT_EQ(Pixel(32, 5), kDraw);
-    EXPECT_EQ(Pixel(33, 5), kWhite);
-    EXPECT_EQ(Pixel(5, 25), kDraw);
-    EXPECT_EQ(Pixel(33, 25), kDraw);
+    EXPECT_EQ(Shown(5, 5), kDraw);
+    EXPECT_EQ(Shown(16, 5), kWhite);
+    EXPECT_EQ(Shown(28, 5), kDraw);
+    EXPECT_EQ(Shown(32, 5), kDraw);
+    EXPECT_EQ(Shown(33, 5), kWhite);
+    EXPECT_EQ(Shown(5, 25), kDraw);
+    EXPECT_EQ(Shown(33, 25), kDraw);
 }
 
 TEST_F(TextLayoutTest, AlignmentPlacesEachLine) {
@@ -244,9 +246,9 @@ TEST_F(TextLayoutTest, AlignmentPlacesEachLine) {
         Set("AB\r\nABCD", 0, c.alignment, 0);
         TextTool.x = 10, TextTool.y = 10;
         ASSERT_TRUE(TextTool.Render(false, false));
-        EXPECT_EQ(Pixel(c.firstColumn - 1, 10), kWhite) << c.alignment;
-        EXPECT_EQ(Pixel(c.firstColumn, 10), kDraw) << c.alignment;
-        EXPECT_EQ(Pixel(10, 30), kDraw) << "the long line fills the block";
+        EXPECT_EQ(Shown(c.firstColumn - 1, 10), kWhite) << c.alignment;
+        EXPECT_EQ(Shown(c.firstColumn, 10), kDraw) << c.alignment;
+        EXPECT_EQ(Shown(10, 30), kDraw) << "the long line fills the block";
         TextTool.InvalidateArea();
     }
 }
@@ -274,7 +276,7 @@ TEST_F(TextLayoutTest, ShadowAndOutlinePasses) {
         Set("X", c.style, 1, 0);
         ASSERT_TRUE(TextTool.Render(false, false)) << c.name;
         for (const Probe& p : c.probes)
-            EXPECT_EQ(Pixel(p.x, p.y), p.colour) << c.name << " at " << p.x << "," << p.y;
+            EXPECT_EQ(Shown(p.x, p.y), p.colour) << c.name << " at " << p.x << "," << p.y;
         TextTool.InvalidateArea();
     }
 }
@@ -293,7 +295,8 @@ TEST_F(TextLayoutTest, PreviewLeavesNoTrace) {
         PreviewTraceCheck check(host);
         const std::vector<uint32_t> before = host.Pixels();
         ASSERT_TRUE(TextTool.Render(true, false));
-        EXPECT_NE(host.Pixels(), before) << "the preview shows";
+        EXPECT_NE(host.Shown(), before) << "the preview shows";
+        EXPECT_EQ(host.Pixels(), before) << "over the view only";
         TextTool.InvalidateArea();
         EXPECT_TRUE(check.NoTrace()) << c.style << " " << c.handle;
     }
@@ -327,7 +330,7 @@ TEST_F(TextLayoutTest, OkWritesSelectsExactlyTheChangedPixelsAndMovesDown) {
     EXPECT_EQ(TextTool.y, 8 + 38);
     EXPECT_TRUE(TextTool.text.empty());
     EXPECT_EQ(host.document.changes, changes + 1);
-    EXPECT_TRUE(SaveUnderBuf.Empty()) << "the written text is not taken back";
+    EXPECT_TRUE(host.preview.empty()) << "the preview went before the text was written";
     TextTool.InvalidateArea();
     EXPECT_EQ(Pixel(12, 10) & PixelTag::ColorMask, kDraw) << "still there after the tool looks away";
 
@@ -424,12 +427,14 @@ TEST_F(TextFormTest, OpensAtTheCentreWithTheFirstFaceAndClosesBackToThePreviousT
 
     const std::vector<uint32_t> before = host.Pixels();
     f->TextBox->SetText("Hello");
-    EXPECT_NE(host.Pixels(), before) << "the text shows at once";
+    EXPECT_NE(host.Shown(), before) << "the text shows at once";
+    EXPECT_EQ(host.Pixels(), before) << "over the view only";
     f->CancelBtn->Click();
     EXPECT_EQ(TextForm, nullptr);
     EXPECT_EQ(CurrentTool, &plainTool);
     EXPECT_EQ(TextTool.kind, toolkind::Transient);
-    EXPECT_EQ(host.Pixels(), before) << "closing takes the preview back";
+    EXPECT_EQ(host.Shown(), before) << "closing takes the preview away";
+    EXPECT_EQ(host.Pixels(), before);
     EXPECT_EQ(TextTool.text, "Hello") << "the window's text is kept for the next use";
     EXPECT_TRUE(host.pushes.empty());
 }

@@ -93,6 +93,8 @@ public:
     bool captured = false;
     int captures = 0;
     std::vector<XorMark> marks;
+    std::vector<Buffer> preview;  // the patches shown over the view; empty when none
+    int previewsShown = 0;
     std::vector<std::string> pushes;  // description keys of the undo states pushed
     // What each pushed state holds, newest last: the pixels (with their tag
     // bytes, so the selection too) and the selection box.
@@ -129,6 +131,23 @@ public:
         return p;
     }
 
+    // What the view shows: the document with the preview over it.
+    std::vector<uint32_t> Shown() const {
+        std::vector<uint32_t> p;
+        for (int y = document.bounds.top; y <= document.bounds.bottom; ++y)
+            for (int x = document.bounds.left; x <= document.bounds.right; ++x) p.push_back(ShownAt(x, y));
+        return p;
+    }
+    uint32_t ShownAt(int x, int y) const {
+        for (auto patch = preview.rbegin(); patch != preview.rend(); ++patch) {
+            const Rect& b = patch->bounds;
+            if (!patch->Empty() && x >= b.left && x <= b.right && y >= b.top && y <= b.bottom &&
+                *patch->At(x, y) != PixelTag::Transparent)
+                return *patch->At(x, y);
+        }
+        return *document.At(x, y);
+    }
+
     // --- ToolHost
     UDBuffer* ActiveDocument() override { return hasDocument ? &document : nullptr; }
     double ZoomFactor() override { return zoom; }
@@ -154,6 +173,12 @@ public:
     void XorLine(int x1, int y1, int x2, int y2) override { marks.push_back({XorMark::Line, {x1, y1, x2, y2}}); }
     void XorRect(const RECT& r) override { marks.push_back({XorMark::Box, r}); }
     void XorEllipse(const RECT& r) override { marks.push_back({XorMark::Ellipse, r}); }
+    void ShowPreview(std::vector<Buffer>&& patches) override {
+        preview = std::move(patches);
+        ++previewsShown;
+    }
+    void ClearPreview() override { preview.clear(); }
+    const std::vector<Buffer>& ShownPreview() override { return preview; }
     bool PushUndo(UDBuffer&, const std::string& key, Rect) override {
         if (failNextPush) {
             failNextPush = false;
@@ -183,8 +208,8 @@ private:
 };
 
 // A preview leaves no trace: after the tool hid it, the pixels are those of
-// the snapshot taken here and every mark drawn on the view since was drawn an
-// even number of times.
+// the snapshot taken here, no preview is shown over the view any more, and
+// every mark drawn on the view since was drawn an even number of times.
 class PreviewTraceCheck {
 public:
     explicit PreviewTraceCheck(const RecordingToolHost& host)
@@ -196,6 +221,9 @@ public:
         for (size_t i = 0; i < now.size() && i < pixels_.size(); ++i) changed += now[i] != pixels_[i];
         if (now.size() != pixels_.size() || changed != 0)
             return ::testing::AssertionFailure() << changed << " pixels differ from the snapshot";
+        if (!host_.preview.empty())
+            return ::testing::AssertionFailure() << "a preview is still shown at " << host_.preview[0].bounds.left
+                                                 << "," << host_.preview[0].bounds.top;
         std::map<XorMark, int> counts;
         for (size_t i = firstMark_; i < host_.marks.size(); ++i) ++counts[host_.marks[i]];
         for (const auto& [mark, count] : counts)

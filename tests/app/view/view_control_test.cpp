@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "application.h"
@@ -205,6 +206,75 @@ TEST(ViewControl, PaintsTheBufferAtItsZoomThenFiresOnPaint) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) wrong += shot.Pixel(x, y) != (*ref.At(x, y) & 0xFFFFFFu);
         EXPECT_EQ(wrong, 0) << c.n << "/" << c.d;
+        host.view->SetBuffer(nullptr);
+    }
+}
+
+// A patch (a preview) is painted over the picture at every zoom, exactly
+// where its bounds say, letting the picture through its transparent pixels;
+// hidden, it goes whole. The picture itself is never touched.
+TEST(ViewControl, PatchesShowOverThePictureAtEveryZoomAndGoWhole) {
+    GlobalsGuard guard;
+    constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
+    constexpr uint32_t T = PixelTag::Transparent;
+    // Quarters of 4 x 4 pixels, so that every zoom's blocks are one colour.
+    auto patchColour = [&](int x, int y) -> uint32_t {
+        if (x < 8 || x > 15 || y < 8 || y > 15) return T;
+        const bool right = x >= 12, lower = y >= 12;
+        if (!lower) return right ? T : kRed;
+        return right ? kRed : kBlue;
+    };
+    struct Case {
+        int n, d;
+        bool preScaled;
+    } cases[] = {{1, 1, false}, {2, 1, false}, {3, 1, true}, {1, 2, false}, {1, 2, true}, {3, 4, false}, {1, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + "/" + std::to_string(c.d) + (c.preScaled ? " pre-scaled" : ""));
+        TBuffer::StretchPatch = c.preScaled;
+        Buffer picture;
+        ASSERT_TRUE(picture.Alloc(Pair<int>{40, 32}));
+        picture.Box(picture.bounds, kWhite);
+        const int w = 40 * c.n / c.d, h = 32 * c.n / c.d;
+        ViewHost host(w, h);
+        host.view->SetBuffer(&picture);
+        host.view->SetZoom(c.n + 65536 * c.d);
+        Buffer patch;
+        ASSERT_TRUE(patch.Alloc(Pair<int>{8, 8}));
+        patch.bounds = Rect{8, 8, 15, 15};
+        for (int y = 8; y <= 15; ++y)
+            for (int x = 8; x <= 15; ++x) *patch.At(x, y) = patchColour(x, y);
+        std::vector<Buffer> patches;
+        patches.push_back(std::move(patch));
+        host.view->ShowPatches(std::move(patches));
+        EXPECT_TRUE(host.Invalid()) << "showing invalidates";
+        host.Update();
+
+        // The view at the middle of every image pixel's block.
+        auto viewPixel = [&](const OffscreenDc& shot, int x, int y) {
+            return shot.Pixel(int((2 * x + 1) * c.n / (2 * c.d)), int((2 * y + 1) * c.n / (2 * c.d)));
+        };
+        OffscreenDc shot(w, h, 0);
+        host.Capture(shot);
+        int wrong = 0;
+        for (int y = 4; y < 20; ++y)
+            for (int x = 4; x < 20; ++x) {
+                const uint32_t p = patchColour(x, y), expected = p == T ? kWhite : p;
+                wrong += viewPixel(shot, x, y) != expected;
+                EXPECT_EQ(host.view->ShownPixel(x, y), expected) << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(*picture.At(x, y), kWhite) << "the picture at " << x << "," << y;
+
+        host.view->HidePatches();
+        EXPECT_TRUE(host.view->Patches().empty());
+        host.Update();
+        OffscreenDc after(w, h, 0);
+        host.Capture(after);
+        int left = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) left += after.Pixel(x, y) != kWhite;
+        EXPECT_EQ(left, 0) << "view pixels of the hidden patch";
         host.view->SetBuffer(nullptr);
     }
 }

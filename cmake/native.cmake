@@ -165,6 +165,19 @@ if(TARGET fuzz_acf)
     target_sources(fuzz_acf PRIVATE ${QX_CONVOLVE_SOURCES})
     target_include_directories(fuzz_acf PRIVATE ${CMAKE_SOURCE_DIR}/filters)
 endif()
+# Readers of the paint program's own data files and of plug-in modules, split
+# from their Windows callers: fuzzed here.
+foreach(pair "palette|app/palette/palette_text.cpp" "tips|app/dialogs/tips_file.cpp"
+        "comp_description|filters/comp_description.cpp" "module_image|filters/module_image.cpp"
+        "ff_template|filters/ff_maker.cpp")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 reader)
+    list(GET pair 1 source)
+    if(TARGET fuzz_${reader})
+        target_sources(fuzz_${reader} PRIVATE ${CMAKE_SOURCE_DIR}/${source})
+        target_include_directories(fuzz_${reader} PRIVATE ${CMAKE_SOURCE_DIR}/filters)
+    endif()
+endforeach()
 # The filter plug-in description and cache readers are portable: fuzzed here.
 foreach(reader adobe_pipl adobe_cache)
     if(TARGET fuzz_${reader})

@@ -92,7 +92,7 @@ add_dependencies(QUILLX languages)
 # Tests: one executable per folder; files ending in _native run only natively.
 function(qx_windows_tests name dir)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
-    list(FILTER srcs EXCLUDE REGEX "_native\\.cpp$|/scanner_stub/|/plugins/")
+    list(FILTER srcs EXCLUDE REGEX "_native\\.cpp$|/scanner_stub/|/file_holder/|/plugins/")
     if(NOT srcs)
         return()
     endif()
@@ -127,6 +127,12 @@ set_target_properties(eztw32_stub PROPERTIES PREFIX "" OUTPUT_NAME EZTW32
 target_link_options(eztw32_stub PRIVATE -static-libgcc -static-libstdc++)
 if(TARGET app_tests)
     add_dependencies(app_tests eztw32_stub)
+endif()
+# Another program that holds a file open, for the save tests.
+add_executable(qx_file_holder ${CMAKE_SOURCE_DIR}/tests/app/files/file_holder/file_holder.c)
+target_link_options(qx_file_holder PRIVATE -municode -static)
+if(TARGET app_tests)
+    add_dependencies(app_tests qx_file_holder)
 endif()
 # tests/app/resources reads the version, icons and manifests of the built binaries.
 if(TARGET app_tests)

@@ -16,6 +16,7 @@
 #include "files/tree_scanner.h"
 #include "lang/lang.h"
 #include "menu.h"
+#include "module_image.h"
 #include "settings/settings.h"
 #include "shell/debug_log.h"
 #include "shell/main_form.h"
@@ -33,72 +34,17 @@ namespace {
 std::vector<std::string> FailedModules;
 PlugInModuleLoader ModuleLoader;
 
-// A module mapped as data: its headers and export directory read with every
-// offset checked against the mapping, so a damaged file cannot fault here.
+// A module mapped as data: the handle's low bits tell its layout.
 class DataModuleView {
 public:
     DataModuleView(HMODULE module, uint64_t fileSize)
-        : base_(reinterpret_cast<const uint8_t*>(uintptr_t(module) & ~uintptr_t(3))),
-          imageLayout_((uintptr_t(module) & 2) != 0),
-          fileSize_(fileSize) {
-        ReadHeaders();
-    }
+        : image_(reinterpret_cast<const uint8_t*>(uintptr_t(module) & ~uintptr_t(3)), (uintptr_t(module) & 2) != 0,
+                 fileSize, &Readable) {}
 
-    bool Is64Bit() const { return valid_ && machine_ == IMAGE_FILE_MACHINE_AMD64 && magic_ == 0x20B; }
-
-    bool Exports(const std::string& name) const {
-        if (!Is64Bit() || exportRva_ == 0 || exportSize_ < sizeof(IMAGE_EXPORT_DIRECTORY)) return false;
-        IMAGE_EXPORT_DIRECTORY dir;
-        if (!Copy(exportRva_, &dir, sizeof dir)) return false;
-        const uint64_t count = dir.NumberOfNames;
-        for (uint64_t i = 0; i < count; ++i) {
-            uint32_t nameRva = 0;
-            if (!Copy(uint64_t(dir.AddressOfNames) + 4 * i, &nameRva, 4)) return false;
-            if (NameAt(nameRva, name.size() + 1) == name) return true;
-        }
-        return false;
-    }
+    bool Is64Bit() const { return image_.Is64Bit(); }
+    bool Exports(const std::string& name) const { return image_.Exports(name); }
 
 private:
-    void ReadHeaders() {
-        IMAGE_DOS_HEADER dos;
-        if (!CopyRaw(0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0) return;
-        const uint64_t nt = uint64_t(dos.e_lfanew);
-        DWORD signature = 0;
-        IMAGE_FILE_HEADER file;
-        if (!CopyRaw(nt, &signature, 4) || signature != IMAGE_NT_SIGNATURE) return;
-        if (!CopyRaw(nt + 4, &file, sizeof file)) return;
-        machine_ = file.Machine;
-        const uint64_t optional = nt + 4 + sizeof file;
-        if (!CopyRaw(optional, &magic_, 2)) return;
-        valid_ = true;
-        if (machine_ != IMAGE_FILE_MACHINE_AMD64 || magic_ != 0x20B ||
-            file.SizeOfOptionalHeader < sizeof(IMAGE_OPTIONAL_HEADER64))
-            return;
-        IMAGE_OPTIONAL_HEADER64 header;
-        if (!CopyRaw(optional, &header, sizeof header)) {
-            valid_ = false;
-            return;
-        }
-        sizeOfImage_ = header.SizeOfImage;
-        sizeOfHeaders_ = header.SizeOfHeaders;
-        if (header.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_EXPORT) {
-            exportRva_ = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress;
-            exportSize_ = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].Size;
-        }
-        sectionTable_ = optional + file.SizeOfOptionalHeader;
-        sectionCount_ = file.NumberOfSections;
-    }
-
-    // Bytes at an offset into the mapping, when all of them are mapped and readable.
-    bool CopyRaw(uint64_t offset, void* out, uint64_t length) const {
-        const uint64_t limit = imageLayout_ ? (sizeOfImage_ ? sizeOfImage_ : UINT64_MAX) : fileSize_;
-        if (offset > limit || length > limit - offset) return false;
-        if (!Readable(base_ + offset, length)) return false;
-        std::memcpy(out, base_ + offset, length);
-        return true;
-    }
-
     static bool Readable(const uint8_t* at, uint64_t length) {
         const uint8_t* end = at + length;
         while (at < end) {
@@ -111,54 +57,7 @@ private:
         return true;
     }
 
-    // The mapping offset of a relative address: the address itself in an
-    // image layout, found through the section table in a flat one.
-    std::optional<uint64_t> Offset(uint64_t rva, uint64_t length) const {
-        if (imageLayout_) return rva;
-        if (rva < sizeOfHeaders_) return rva + length <= sizeOfHeaders_ ? std::optional(rva) : std::nullopt;
-        for (uint32_t i = 0; i < sectionCount_; ++i) {
-            IMAGE_SECTION_HEADER section;
-            if (!CopyRaw(sectionTable_ + uint64_t(i) * sizeof section, &section, sizeof section)) return std::nullopt;
-            const uint64_t start = section.VirtualAddress;
-            const uint64_t raw = section.SizeOfRawData;
-            if (rva >= start && rva - start < raw) {
-                if (length > raw - (rva - start)) return std::nullopt;
-                return uint64_t(section.PointerToRawData) + (rva - start);
-            }
-        }
-        return std::nullopt;
-    }
-
-    bool Copy(uint64_t rva, void* out, uint64_t length) const {
-        const auto offset = Offset(rva, length);
-        return offset && CopyRaw(*offset, out, length);
-    }
-
-    // A zero-terminated name of at most `limit` bytes with its terminator;
-    // empty when it is longer or unreadable.
-    std::string NameAt(uint64_t rva, size_t limit) const {
-        std::string name;
-        for (size_t i = 0; i < limit; ++i) {
-            char c;
-            if (!Copy(rva + i, &c, 1)) return {};
-            if (c == 0) return name;
-            name += c;
-        }
-        return {};
-    }
-
-    const uint8_t* base_;
-    bool imageLayout_;
-    uint64_t fileSize_;
-    bool valid_ = false;
-    WORD machine_ = 0;
-    WORD magic_ = 0;
-    uint64_t sizeOfImage_ = 0;
-    uint64_t sizeOfHeaders_ = 0;
-    uint64_t exportRva_ = 0;
-    uint64_t exportSize_ = 0;
-    uint64_t sectionTable_ = 0;
-    uint32_t sectionCount_ = 0;
+    ModuleImage image_;
 };
 
 class LoadedModule {

@@ -8,8 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "comp_table.h"
-#include "lang/lang.h"
+#include "comp_description.h"
 
 namespace {
 
@@ -243,56 +242,44 @@ std::string CompDescField(std::string_view description, std::string_view key) {
     return std::string(cr == std::string_view::npos ? value : value.substr(0, cr));
 }
 
-bool ParseCompDescription(std::string_view description, QXCDSTR& entry, std::string* icon) {
+std::optional<CompDescription> ReadCompDescription(std::string_view description) {
     std::string ver = CompDescField(description, "Ver=");
     double version = 0;
     if (ver.empty() || !WholeNumber(ver, [](FieldReader& r, double& v) { return r.Real(v); }, version) ||
         version < 2.0)
-        return false;
+        return std::nullopt;
 
+    CompDescription d;
     std::string help = CompDescField(description, "Help=");
-    std::string helpFile;
-    int helpContext = 100;
     size_t comma = help.find(',');
     if (comma != std::string::npos) {
-        helpFile = help.substr(0, comma);
+        d.helpFile = help.substr(0, comma);
         if (!WholeNumber(std::string_view(help).substr(comma + 1),
-                         [](FieldReader& r, int& v) { return r.Int(v); }, helpContext))
-            return false;
+                         [](FieldReader& r, int& v) { return r.Int(v); }, d.helpContext))
+            return std::nullopt;
     } else if (!help.empty()) {
         for (char& c : help) c = char(std::toupper(static_cast<unsigned char>(c)));
-        helpFile = CompDescText(help);
+        d.helpFile = std::move(help);
+        d.helpIsText = true;
     }
 
-    entry.version = float(version);
-    entry.helpFile = std::move(helpFile);
-    entry.helpContext = helpContext;
-    entry.name = CompDescField(description, "Name=");
-    entry.copyright = CompDescField(description, "Copyright=");
-    entry.contact = CompDescField(description, "Contact=");
-    entry.options = CompDescField(description, "Opt=");
-    if (icon) *icon = CompDescField(description, "Icon=");
+    d.version = float(version);
+    d.name = CompDescField(description, "Name=");
+    d.copyright = CompDescField(description, "Copyright=");
+    d.contact = CompDescField(description, "Contact=");
+    d.options = CompDescField(description, "Opt=");
+    d.icon = CompDescField(description, "Icon=");
 
-    entry.parLines = {};
-    entry.kinds = {};
-    entry.defaults = {};
     size_t offset = 0;
     for (int i = 0; i < 12; ++i) {
         std::string line = CompDescField(description, "Par" + std::to_string(i + 1) + "=");
         if (line.size() < 3) break;  // this and all later parameters are absent
         CompParam p = ParseCompParam(line);
-        entry.parLines[i] = std::move(line);
-        entry.kinds[i] = p.kind;
+        d.parLines[i] = std::move(line);
+        d.kinds[i] = p.kind;
         // Twelve values of at most 8 bytes always fit the 96-byte block.
-        p.PackDefault(entry.defaults.data() + offset);
+        p.PackDefault(d.defaults.data() + offset);
         offset += size_t(p.ValueSize());
     }
-    entry.values = entry.defaults;
-    return true;
-}
-
-std::string CompDescText(const std::string& text) {
-    std::string translated = LangText("~" + text);
-    if (!translated.empty() && translated[0] == '~') return text;
-    return translated;
+    return d;
 }

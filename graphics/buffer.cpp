@@ -3,13 +3,15 @@
 #include "libsettings.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 int Buffer::default_x = 256;
 int Buffer::default_y = 192;
 
 namespace {
-PixelHeap g_heap{&std::malloc, &std::free};
+void* ZeroedBlock(size_t bytes) { return std::calloc(bytes, 1); }
+PixelHeap g_heap{&std::malloc, &std::free, &ZeroedBlock};
 }
 
 PixelHeap Buffer::SetPixelHeap(PixelHeap heap) {
@@ -54,14 +56,19 @@ void Buffer::Free() {
     own = 0;
 }
 
-bool Buffer::Alloc(Pair<int> size) {
+bool Buffer::Alloc(Pair<int> size) { return AllocBlock(size, false); }
+
+bool Buffer::AllocCleared(Pair<int> size) { return AllocBlock(size, true); }
+
+bool Buffer::AllocBlock(Pair<int> size, bool zeroed) {
     Free();
     if (size.x < 1 || size.y < 1) return true;
     // The block, with 16 bytes of slack for the alignment shift, must fit in 32 bits.
     const uint64_t bytes = (uint64_t(uint32_t(size.x)) * uint32_t(size.y) + 4) * 4;
     if (bytes > 0xFFFFFFFFull) return false;
-    void* block = g_heap.get(size_t(bytes));
+    void* block = zeroed && g_heap.getZeroed ? g_heap.getZeroed(size_t(bytes)) : g_heap.get(size_t(bytes));
     if (block == nullptr) return false;
+    if (zeroed && !g_heap.getZeroed) std::memset(block, 0, size_t(bytes));
     if (reinterpret_cast<uintptr_t>(block) & 4) {
         pixels = reinterpret_cast<uint32_t*>(static_cast<char*>(block) + 4);
         own = -1;

@@ -33,6 +33,10 @@ public:
 struct PixelHeap {
     void* (*get)(size_t bytes);
     void (*release)(void* block);
+    // A block of zeros; without it, get and a clear. The runtime's own hands
+    // out fresh pages that are zero already, so a large picture that is only
+    // partly drawn never touches the rest.
+    void* (*getZeroed)(size_t bytes) = nullptr;
 };
 
 // The 32-bit raster of the whole system. Not copyable: moving hands the pixels
@@ -58,6 +62,8 @@ public:
     // False when the heap cannot give the block: the buffer is then empty. A
     // side below 1 gives the empty buffer and is no failure.
     [[nodiscard]] bool Alloc(Pair<int> size);
+    // The same with every pixel 0.
+    [[nodiscard]] bool AllocCleared(Pair<int> size);
     void Alloc(Buffer& source, Rect area, bool keep);
     void Alloc(Pair<int> size, uint32_t* memory, int stride);
     void Free();
@@ -121,4 +127,7 @@ public:
     void OutChar(RFont& font, Pair<int> at, int c, uint32_t colour);
     void OutText(RFont& font, Pair<int> at, const std::string& text, uint32_t colour);
     static Pair<int> GetTextExtent(RFont& font, const std::string& text);
+
+private:
+    bool AllocBlock(Pair<int> size, bool zeroed);
 };

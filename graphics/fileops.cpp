@@ -26,6 +26,15 @@ bool ReplaceFileWith(const std::string& source, const std::string& target) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool FileHeldOpen(const std::string& fileName) {
+    // Asks for the right to delete with every sharing allowed: only a handle
+    // that shares no deletion stands in the way.
+    HANDLE h = CreateFileW(Utf8ToWide(fileName).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(h);
+    return false;
+}
 void CopyFileMode(const std::string&, const std::string&) {}
 
 std::string FolderOf(const std::string& fileName) {
@@ -50,6 +59,7 @@ bool ReplaceFileWith(const std::string& source, const std::string& target) {
     return std::rename(source.c_str(), target.c_str()) == 0;
 }
 
+bool FileHeldOpen(const std::string&) { return false; }
 void CopyFileMode(const std::string& target, const std::string& file) {
     struct stat st;
     if (stat(target.c_str(), &st) == 0) chmod(file.c_str(), st.st_mode & 07777);

@@ -28,10 +28,11 @@ std::atomic<unsigned> g_serial{0};
 
 SafeSaveFile::SafeSaveFile(const std::string& target) : target_(target) {
     const FileState state = GetFileState(target);
-    if (state == FileState::ReadOnly || state == FileState::Folder) throw EFCreateError(target);
+    if (state == FileState::ReadOnly || state == FileState::Folder) throw EFCreateError(target, StreamFault::NoAccess);
     const std::string folder = FolderOf(target);
     const auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     // A few tries with fresh names, in case another file has the first one.
+    StreamFault fault = StreamFault::Unknown;
     for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
         char unique[64];
         std::snprintf(unique, sizeof unique, "~qx%lx%x%04llx.tmp", ProcessId(), g_serial.fetch_add(1),
@@ -39,11 +40,14 @@ SafeSaveFile::SafeSaveFile(const std::string& target) : target_(target) {
         try {
             stream_ = std::make_unique<TFileStream>(folder + unique, TFileStream::CreateNew);
             temporary_ = folder + unique;
-        } catch (const EFCreateError&) {
+        } catch (const EFCreateError& e) {
+            fault = e.Fault();
+            // A folder that refuses new files refuses every name.
+            if (fault == StreamFault::NoAccess || fault == StreamFault::DiskFull) break;
             if (GetFileState(folder.empty() ? std::string(".") : folder) != FileState::Folder) break;
         }
     }
-    if (!stream_) throw EFCreateError(target);
+    if (!stream_) throw EFCreateError(target, fault);
     if (state == FileState::Writable) CopyFileMode(target, temporary_);
     stream_->name = target;
 }
@@ -57,10 +61,16 @@ SafeSaveFile::~SafeSaveFile() {
 void SafeSaveFile::Commit() {
     const bool flushed = stream_->Flush();
     const bool closed = stream_->Close();
-    if (!flushed || !closed) throw EWriteError();
+    if (!flushed || !closed) throw EWriteError(stream_->WriteFault());
     // The target may have become read-only while we wrote.
     const FileState state = GetFileState(target_);
-    if (state == FileState::ReadOnly || state == FileState::Folder || !ReplaceFileWith(temporary_, target_))
-        throw EFCreateError(target_);
+    if (state == FileState::ReadOnly || state == FileState::Folder) throw EFCreateError(target_, StreamFault::NoAccess);
+    if (!ReplaceFileWith(temporary_, target_)) {
+        // The system says "access denied" also when another program holds
+        // the file: that the user can end, so it is told apart.
+        StreamFault fault = LastSystemFault();
+        if (fault != StreamFault::InUse && FileHeldOpen(target_)) fault = StreamFault::InUse;
+        throw EFCreateError(target_, fault);
+    }
     committed_ = true;
 }

@@ -49,7 +49,7 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
     const auto* from = static_cast<const uint8_t*>(buffer);
     while (count > 0) {
         const int64_t put = Write(from, count);
-        if (put <= 0 || put > count) throw EWriteError();
+        if (put <= 0 || put > count) throw EWriteError(WriteFault());
         from += put;
         count -= put;
     }
@@ -88,6 +88,20 @@ namespace {
 HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 }  // namespace
 
+StreamFault LastSystemFault() {
+    switch (GetLastError()) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return StreamFault::DiskFull;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED: return StreamFault::NoAccess;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return StreamFault::InUse;
+    default: return StreamFault::Unknown;
+    }
+}
+
 TFileStream::TFileStream(const std::string& fileName, Mode mode) {
     name = fileName;
     const std::wstring wide = Utf8ToWide(fileName);
@@ -99,8 +113,9 @@ TFileStream::TFileStream(const std::string& fileName, Mode mode) {
         h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                         mode == Create ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        if (mode == OpenRead) throw EFOpenError(fileName);
-        throw EFCreateError(fileName);
+        const StreamFault fault = LastSystemFault();
+        if (mode == OpenRead) throw EFOpenError(fileName, fault);
+        throw EFCreateError(fileName, fault);
     }
     handle_ = reinterpret_cast<intptr_t>(h);
 }
@@ -110,11 +125,16 @@ TFileStream::~TFileStream() { Close(); }
 bool TFileStream::Close() {
     if (handle_ == reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE)) return true;
     const bool ok = CloseHandle(H(handle_)) != 0;
+    if (!ok) writeFault_ = LastSystemFault();
     handle_ = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
     return ok;
 }
 
-bool TFileStream::Flush() { return FlushFileBuffers(H(handle_)) != 0; }
+bool TFileStream::Flush() {
+    if (FlushFileBuffers(H(handle_))) return true;
+    writeFault_ = LastSystemFault();
+    return false;
+}
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
     CheckCount(count);
@@ -128,7 +148,10 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     CheckCount(count);
     const DWORD chunk = count > 0x40000000 ? 0x40000000 : DWORD(count);
     DWORD put = 0;
-    if (count > 0 && !WriteFile(H(handle_), buffer, chunk, &put, nullptr)) return 0;
+    if (count > 0 && !WriteFile(H(handle_), buffer, chunk, &put, nullptr)) {
+        writeFault_ = LastSystemFault();
+        return 0;
+    }
     return int64_t(put);
 }
 
@@ -142,6 +165,19 @@ int64_t TFileStream::Seek(int64_t offset, Origin origin) {
     return result.QuadPart;
 }
 #else
+StreamFault LastSystemFault() {
+    switch (errno) {
+    case ENOSPC:
+    case EDQUOT: return StreamFault::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return StreamFault::NoAccess;
+    case EBUSY:
+    case ETXTBSY: return StreamFault::InUse;
+    default: return StreamFault::Unknown;
+    }
+}
+
 TFileStream::TFileStream(const std::string& fileName, Mode mode) {
     name = fileName;
     int flags = O_RDONLY;
@@ -149,8 +185,9 @@ TFileStream::TFileStream(const std::string& fileName, Mode mode) {
     if (mode == CreateNew) flags = O_RDWR | O_CREAT | O_EXCL;
     handle_ = ::open(fileName.c_str(), flags | O_CLOEXEC, 0666);
     if (handle_ < 0) {
-        if (mode == OpenRead) throw EFOpenError(fileName);
-        throw EFCreateError(fileName);
+        const StreamFault fault = LastSystemFault();
+        if (mode == OpenRead) throw EFOpenError(fileName, fault);
+        throw EFCreateError(fileName, fault);
     }
 }
 
@@ -159,11 +196,16 @@ TFileStream::~TFileStream() { Close(); }
 bool TFileStream::Close() {
     if (handle_ < 0) return true;
     const bool ok = ::close(int(handle_)) == 0;
+    if (!ok) writeFault_ = LastSystemFault();
     handle_ = -1;
     return ok;
 }
 
-bool TFileStream::Flush() { return ::fsync(int(handle_)) == 0; }
+bool TFileStream::Flush() {
+    if (::fsync(int(handle_)) == 0) return true;
+    writeFault_ = LastSystemFault();
+    return false;
+}
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
     CheckCount(count);
@@ -181,7 +223,10 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     for (;;) {
         const ssize_t put = ::write(int(handle_), buffer, chunk);
         if (put >= 0) return int64_t(put);
-        if (errno != EINTR) return 0;
+        if (errno != EINTR) {
+            writeFault_ = LastSystemFault();
+            return 0;
+        }
     }
 }
 

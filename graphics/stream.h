@@ -7,11 +7,26 @@
 
 #include "qgfx_api.h"
 
+// Why the system refused a file operation, as far as a user can act on it.
+enum class StreamFault : uint8_t {
+    Unknown,
+    DiskFull,  // the medium has no room left
+    NoAccess,  // the folder or file may not be changed (rights, write protection)
+    InUse,     // another program holds the file
+};
+// The fault of the system call that failed last on this thread.
+QGFX_API StreamFault LastSystemFault();
+
 // Stream errors. A stream that cannot deliver or take what was asked raises
 // one of these; callers catch EStreamError for all of them.
 class QGFX_API EStreamError : public std::runtime_error {
 public:
-    explicit EStreamError(const std::string& message) : std::runtime_error(message) {}
+    explicit EStreamError(const std::string& message, StreamFault fault = StreamFault::Unknown)
+        : std::runtime_error(message), fault_(fault) {}
+    StreamFault Fault() const { return fault_; }
+
+private:
+    StreamFault fault_;
 };
 class QGFX_API EFilerError : public EStreamError {
 public:
@@ -25,15 +40,17 @@ public:
 // The medium took fewer bytes than were written (disk full, device error).
 class QGFX_API EWriteError : public EFilerError {
 public:
-    EWriteError() : EFilerError("Stream write error") {}
+    explicit EWriteError(StreamFault fault = StreamFault::Unknown) : EFilerError("Stream write error", fault) {}
 };
 class QGFX_API EFOpenError : public EStreamError {
 public:
-    explicit EFOpenError(const std::string& fileName) : EStreamError("Cannot open file " + fileName) {}
+    explicit EFOpenError(const std::string& fileName, StreamFault fault = StreamFault::Unknown)
+        : EStreamError("Cannot open file " + fileName, fault) {}
 };
 class QGFX_API EFCreateError : public EStreamError {
 public:
-    explicit EFCreateError(const std::string& fileName) : EStreamError("Cannot create file " + fileName) {}
+    explicit EFCreateError(const std::string& fileName, StreamFault fault = StreamFault::Unknown)
+        : EStreamError("Cannot create file " + fileName, fault) {}
 };
 
 // Memory ran out. A std::bad_alloc, so one handler serves both this and a
@@ -75,6 +92,9 @@ public:
     // Exactly count bytes, or EReadError / EWriteError.
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
+
+    // Why the last write, flush or close failed, where the medium tells.
+    virtual StreamFault WriteFault() const { return StreamFault::Unknown; }
 
 protected:
     static void CheckCount(int64_t count);
@@ -119,6 +139,9 @@ public:
     // Closes the handle early; false when the system reports a failure.
     bool Close();
 
+    StreamFault WriteFault() const override { return writeFault_; }
+
 private:
     intptr_t handle_;
+    StreamFault writeFault_ = StreamFault::Unknown;
 };

@@ -1,7 +1,6 @@
 #pragma once
 // The tip of the day: one line of the language's tips file per opening, the
 // next line each time, starting again at the first after the last.
-#include <optional>
 #include <string>
 
 #include "button.h"
@@ -11,21 +10,7 @@
 #include "image.h"
 #include "label.h"
 #include "panel.h"
-
-// One tip: the help context it belongs to (0 for none) and its text.
-struct Tip {
-    int helpContext = 0;
-    std::string text;
-    bool operator==(const Tip&) const = default;
-};
-
-// The longest tip line; what follows on a longer line is not read.
-constexpr size_t kMaxTipLine = 1023;
-
-// The tip on line `index` (from 0) of the tips file's text; past the last
-// line, the first line with `index` set to 0. `index` then counts on to the
-// next tip. A file without lines has no tip and leaves `index` alone.
-std::optional<Tip> ReadTip(const std::string& contents, int& index);
+#include "dialogs/tips_file.h"
 
 // The tips file of the current language, in the program folder.
 std::string TipsFileName();

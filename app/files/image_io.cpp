@@ -367,13 +367,15 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
         if (!quiet && MakeBackupFile(target)) madeBackup = BackupFileName(target);
     };
     int result;
+    StreamFault fault = StreamFault::Unknown;
     SetProgressName("ImgSaved");
     try {
         result = GFXFile::Save(*document, fileName, &extra, params, backUp) ? kSaved : kSaveCancelled;
     } catch (const EInvalidImage&) {
         result = kSaveRefused;
-    } catch (const EStreamError&) {
+    } catch (const EStreamError& e) {
         result = kSaveWriteError;
+        fault = e.Fault();
     } catch (...) {
         RemoveBackup(madeBackup);
         throw;
@@ -398,7 +400,13 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
             LangMessageBox("ErrSaveImgForm", "Err", MB_OK | MB_ICONEXCLAMATION);
             break;
         default:
-            LangMessageBox("ErrSaveImg", "Err", MB_OK | MB_ICONEXCLAMATION);
+            // The user can act on the cause: free some room, pick another
+            // folder, or close the other program first.
+            LangMessageBox(fault == StreamFault::DiskFull   ? "ErrSaveImgFull"
+                           : fault == StreamFault::NoAccess ? "ErrSaveImgDenied"
+                           : fault == StreamFault::InUse    ? "ErrSaveImgInUse"
+                                                            : "ErrSaveImg",
+                           "Err", MB_OK | MB_ICONEXCLAMATION);
             break;
     }
     return result;

@@ -93,10 +93,11 @@ private:
 
 class RunLengthDecoder {
 public:
+    // `zeroed`: the picture holds zeros already (a new one).
     RunLengthDecoder(StreamBuf& in, int w, int h, bool fourBit, const uint32_t* table, Buffer& image,
-                     const Placement& place)
+                     const Placement& place, bool zeroed)
         : in_(in), w_(w), h_(h), four_(fourBit), table_(table), sink_(image, place), place_(place),
-          index_(size_t(place.vw), 0) {}
+          index_(size_t(place.vw), 0), zeroed_(zeroed) {}
 
     // False when PrStep stopped it.
     bool Run() {
@@ -153,8 +154,10 @@ private:
         const int top = h_ - 1 - row_;  // the current row
         if (!Emit()) return false;
         const int last = std::min(top - 1, place_.vh - 1);
+        // Black on a new picture is there already: a huge picture that ends
+        // at once is not walked over.
         if (last >= place_.y0) {
-            sink_.Fill(place_.y0, last, table_[0]);
+            if (!zeroed_ || table_[0] != 0) sink_.Fill(place_.y0, last, table_[0]);
             return GFXFile::Progress(1, 1);
         }
         return true;
@@ -198,6 +201,7 @@ private:
     int x_ = 0;
     int touched_ = 0;  // index_ beyond this is still 0
     int visibleDone_ = 0;
+    bool zeroed_;
 };
 
 // True when the run-length codes from the stream's position finish the
@@ -314,14 +318,19 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
             throw EInvalidImage();
     }
 
-    if (image.Empty() && !image.Alloc({w, h})) throw EOutOfMemory();
-    image.Box(Rect{0, 0, w - 1, h - 1}, 0);
+    // A new picture comes as zeros, untouched until rows arrive.
+    const bool fresh = image.Empty();
+    if (fresh) {
+        if (!image.AllocCleared({w, h})) throw EOutOfMemory();
+    } else {
+        image.Box(Rect{0, 0, w - 1, h - 1}, 0);
+    }
     const Placement place = Place(image, w, h);
     if (place.vw == 0 || place.vh == 0) return true;
 
     if (runLength) {
         StreamBuf in(stream, 2048);
-        RunLengthDecoder decoder(in, w, h, compression == BI_RLE4, table, image, place);
+        RunLengthDecoder decoder(in, w, h, compression == BI_RLE4, table, image, place, fresh);
         return decoder.Run();
     }
 

@@ -9,12 +9,19 @@
 
 DecodeTarget::DecodeTarget(Buffer& image, int width, int height)
     : image_(image), width_(width > 0 ? width : 0), height_(height > 0 ? height : 0) {
-    if (width_ > 0 && height_ > 0 && image_.Empty() && !image_.Alloc({width_, height_})) throw EOutOfMemory();
+    // A new buffer starts as zeros that are not touched until a row is put,
+    // so a damaged file costs only the rows it really holds.
+    bool fresh = false;
+    if (width_ > 0 && height_ > 0 && image_.Empty()) {
+        if (!image_.AllocCleared({width_, height_})) throw EOutOfMemory();
+        fresh = true;
+    }
     if (image_.Empty()) return;
     const Rect area = Rect{0, 0, width_ - 1, height_ - 1}.Intersect(image_.bounds);
     if (area.IsEmpty()) return;
-    for (int y = area.top; y <= area.bottom; ++y)
-        std::memset(image_.At(area.left, y), 0, size_t(area.Width()) * 4);
+    if (!fresh)
+        for (int y = area.top; y <= area.bottom; ++y)
+            std::memset(image_.At(area.left, y), 0, size_t(area.Width()) * 4);
     rows_ = area.bottom + 1;
     firstColumn_ = area.left;
     lastColumn_ = area.right;

@@ -5,8 +5,8 @@
 #include "buffer.h"
 
 // Where a decoder puts its rows. A buffer without pixels is allocated at the
-// image's size; otherwise the image's area from (0, 0) is cleared and only the
-// pixels inside the buffer's bounds are written. Rows beyond Rows() need not
+// image's size, all zeros; otherwise the image's area from (0, 0) is cleared
+// and only the pixels inside the buffer's bounds are written. Rows beyond Rows() need not
 // be decoded at all.
 class DecodeTarget {
 public:

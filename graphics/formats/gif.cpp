@@ -113,9 +113,12 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
     const int globalBits = (h[10] & 7) + 1;
     if (h[10] & 0x80) ReadColourTable(stream, globalBits, global);
 
-    if (image.Empty()) {
+    // A new screen comes as zeros: a black background then costs nothing
+    // until the pictures are drawn on it.
+    const bool fresh = image.Empty();
+    if (fresh) {
         if (screenW < 1 || screenH < 1) throw EInvalidImage();
-        if (!image.Alloc({screenW, screenH})) throw EOutOfMemory();
+        if (!image.AllocCleared({screenW, screenH})) throw EOutOfMemory();
     }
     const int64_t streamSize = stream->Size();
 
@@ -155,7 +158,7 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
         const bool requested = remaining == 0;
         const uint32_t background = table[h[11]];
         if (firstImage) {
-            image.Box(Rect{0, 0, screenW - 1, screenH - 1}, background);
+            if (!fresh || background != 0) image.Box(Rect{0, 0, screenW - 1, screenH - 1}, background);
             if (extra) extra->background = background;
         }
         const int visibleW = std::max(0, std::min(width, image.bounds.right + 1 - left));

@@ -242,7 +242,12 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
     const uint64_t leastBits = progressive_ ? (mcus + 32766) / 32767 * 15 : 2 * mcus;
     if (leastBits > uint64_t(std::max<int64_t>(in_.Remaining(), 0)) * 8) ThrowInvalid();
 
-    if (target_.Empty() && !target_.Alloc({frame_.width, frame_.height})) throw EOutOfMemory();
+    // A new picture comes as zeros, untouched until blocks are stored: what
+    // a damaged file never reaches then costs nothing, and needs no clearing.
+    if (target_.Empty()) {
+        if (!target_.AllocCleared({frame_.width, frame_.height})) throw EOutOfMemory();
+        freshTarget_ = true;
+    }
     const Rect& b = target_.bounds;
     clipLeft_ = b.left > 0 ? b.left : 0;
     clipTop_ = b.top > 0 ? b.top : 0;
@@ -559,7 +564,7 @@ void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {
 
 void Decoder::ClearUnstored() {
     // What a load that ended early did not store is 0, as if cleared before decoding.
-    if (clipLeft_ > clipRight_) return;
+    if (clipLeft_ > clipRight_ || freshTarget_) return;
     const int rowBottom = rowTop_ + 8 * vmax_ - 1;
     for (int y = rowTop_ > clipTop_ ? rowTop_ : clipTop_; y <= clipBottom_; ++y) {
         const int from = (y <= rowBottom && storedX_ > clipLeft_) ? storedX_ : clipLeft_;

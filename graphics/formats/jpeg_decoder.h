@@ -72,6 +72,7 @@ private:
     // every row above rowTop_, and the current MCU row left of storedX_.
     int clipLeft_ = 0, clipTop_ = 0, clipRight_ = -1, clipBottom_ = -1;
     int rowTop_ = 0, storedX_ = 0;
+    bool freshTarget_ = false;  // allocated here as zeros: nothing to clear
 
     // Mode, chosen at the first scan.
     bool started_ = false;

@@ -97,6 +97,38 @@ uint32_t FindChunk(Source& src, const char* id, bool* ham = nullptr) {
     }
 }
 
+// What lies between the picture header and the body, read the same way by the
+// test and the loader so that the test never offers what the loader refuses.
+// `cmap` takes the colour map (kMaxCmapBytes bytes at most); returns its
+// length. Leaves the source at the body's first byte; EInvalidImage or a
+// stream error for a file the loader cannot read.
+template <typename Source>
+uint32_t ReadToBody(Source& src, const Bmhd& bmhd, bool pbm, bool ham, uint8_t* cmap) {
+    if (!bmhd.Accepted(pbm)) throw EInvalidImage();
+    uint32_t cmapLength = 0;
+    if (bmhd.Planes() != 24) {
+        cmapLength = FindChunk(src, "CMAP", &ham);
+        if (cmapLength > kMaxCmapBytes) throw EInvalidImage();
+        src.Read(cmap, int(cmapLength));
+        src.Skip(cmapLength & 1);
+    }
+    FindChunk(src, "BODY", &ham);
+    // Hold-and-modify pictures are not palette pictures: read as one they come out wrong.
+    if (ham) throw EInvalidImage();
+    return cmapLength;
+}
+
+// The bytes one row takes at least: uncompressed lines are all there, a
+// ByteRun1 code yields at most 128 bytes.
+struct BodyLayout {
+    int lineBytes, lines;
+    int64_t leastPerRow;
+    BodyLayout(const Bmhd& bmhd, bool pbm)
+        : lineBytes(pbm ? (bmhd.Width() + 1) & ~1 : ((bmhd.Width() + 15) / 16) * 2),
+          lines(pbm ? 1 : bmhd.Planes() + (bmhd.Masking() == 1 ? 1 : 0)),
+          leastPerRow(int64_t(lines) * (bmhd.Compression() == 0 ? lineBytes : (lineBytes + 127) / 128)) {}
+};
+
 // ByteRun1-decodes one line of n bytes; a code may not run past the line.
 void DecodeLine(StreamBuf& in, uint8_t* line, int n) {
     int i = 0;
@@ -211,7 +243,9 @@ int LBMFile::Test(TStream* stream, GFXFileDesc* desc) {
                 const bool pbm = IsId(head + 8, "PBM "), ilbm = IsId(head + 8, "ILBM");
                 if (pbm || ilbm) {
                     StreamSource src{stream};
-                    if (FindChunk(src, "BMHD") >= kBmhdBytes) {
+                    bool ham = false;
+                    const uint32_t bmhdLength = FindChunk(src, "BMHD", &ham);
+                    if (bmhdLength >= kBmhdBytes) {
                         Bmhd bmhd;
                         stream->ReadBuffer(bmhd.raw, kBmhdBytes);
                         desc->width = bmhd.Width();
@@ -220,14 +254,19 @@ int LBMFile::Test(TStream* stream, GFXFileDesc* desc) {
                         desc->colour = 1;
                         desc->bpp = uint8_t(bmhd.Planes());
                         desc->bitsPerChannel = 8;
-                        if (bmhd.Accepted(pbm)) answer = 1;
-                        desc->images = answer == 1 ? 1 : 0;
+                        src.Skip(bmhdLength - kBmhdBytes + (bmhdLength & 1));
+                        uint8_t cmap[kMaxCmapBytes];
+                        ReadToBody(src, bmhd, pbm, ham, cmap);
+                        const int64_t left = stream->Size() - stream->Position();
+                        if (left >= int64_t(bmhd.Height()) * BodyLayout(bmhd, pbm).leastPerRow) answer = 1;
                     }
                 }
             }
         }
     } catch (const EStreamError&) {
+        // A damaged header: still this format, but nothing to load.
     }
+    if (desc != nullptr && answer != 0) desc->images = answer == 1 ? 1 : 0;
     stream->SetPosition(start);
     return answer;
 }
@@ -246,29 +285,20 @@ bool LBMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     Bmhd bmhd;
     src.Read(bmhd.raw, kBmhdBytes);
     src.Skip(bmhdLength - kBmhdBytes + (bmhdLength & 1));
-    if (!bmhd.Accepted(pbm)) throw EInvalidImage();
     const int planes = bmhd.Planes();
 
     uint32_t table[256] = {};
+    uint8_t cmap[kMaxCmapBytes + 4] = {};  // the triplet reader may look one byte further
+    const uint32_t cmapLength = ReadToBody(src, bmhd, pbm, ham, cmap);
     if (planes != 24) {
-        const uint32_t cmapLength = FindChunk(src, "CMAP", &ham);
-        if (cmapLength > kMaxCmapBytes) throw EInvalidImage();
-        uint8_t cmap[kMaxCmapBytes + 4];  // the triplet reader may look one byte further
-        src.Read(cmap, int(cmapLength));
         if (desc != nullptr && desc->paletteData != nullptr) std::memcpy(desc->paletteData, cmap, cmapLength);
         Colconv::BGR24RGB32s(cmap, table, int(cmapLength / 3));
-        src.Skip(cmapLength & 1);
     }
-    FindChunk(src, "BODY", &ham);
-    // Hold-and-modify pictures are not palette pictures: read as one they come out wrong.
-    if (ham) throw EInvalidImage();
 
     const int w = bmhd.Width(), h = bmhd.Height();
-    const int lineBytes = pbm ? (w + 1) & ~1 : ((w + 15) / 16) * 2;
-    const int lines = pbm ? 1 : planes + (bmhd.Masking() == 1 ? 1 : 0);
-    // Uncompressed lines are all there; a ByteRun1 code yields at most 128 bytes.
-    const int64_t perLine = bmhd.Compression() == 0 ? lineBytes : (lineBytes + 127) / 128;
-    if (src.left < int64_t(h) * lines * perLine) throw EInvalidImage();
+    const BodyLayout layout(bmhd, pbm);
+    const int lineBytes = layout.lineBytes, lines = layout.lines;
+    if (src.left < int64_t(h) * layout.leastPerRow) throw EInvalidImage();
 
     DecodeTarget target(image, w, h);
     const size_t padded = size_t(w + 7) / 8 * 8 + 8;

@@ -63,6 +63,46 @@ void DecodeRow(StreamBuf& in, uint8_t* row, int n) {
     }
 }
 
+// Pictures above this many pixels are allocated only once their runs are
+// known to fill every row: a damaged small file then costs its own size.
+constexpr int64_t kSmallPicture = 1 << 22;
+
+// Whether the run-length data from the stream's position up to dataEnd
+// decode to `rows` rows of n bytes under DecodeRow's rules. Leaves the
+// position where it was.
+bool RowsFinish(TStream* stream, int n, int64_t rows, int64_t dataEnd) {
+    const int64_t start = stream->Position();
+    int64_t left = dataEnd - start;
+    bool finished = true;
+    {
+        StreamBuf in(stream, 2048);
+        for (int64_t y = 0; y < rows && finished; ++y) {
+            for (int i = 0; i < n;) {
+                if (left < 1) {
+                    finished = false;
+                    break;
+                }
+                const uint8_t b = in.Byte();
+                --left;
+                if (b < 0xC0) {
+                    ++i;
+                    continue;
+                }
+                const int count = b & 0x3F;
+                if (left < 1 || count > n - i) {
+                    finished = false;
+                    break;
+                }
+                in.Byte();
+                --left;
+                i += count;
+            }
+        }
+    }
+    stream->SetPosition(start);
+    return finished;
+}
+
 // Run-length encodes n bytes to out, which holds 2 * n bytes; returns the end.
 uint8_t* EncodePlane(const uint8_t* plane, int n, uint8_t* out) {
     int i = 0;
@@ -153,6 +193,10 @@ bool PCXFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     }
     // Every row needs at least one code byte per 63 bytes it decodes to.
     if (dataEnd - (start + kHeaderBytes) < int64_t(height) * ((rowBytes + 62) / 63)) throw EInvalidImage();
+
+    if (image.Empty() && int64_t(w) * height > kSmallPicture &&
+        !RowsFinish(stream, rowBytes, height, dataEnd))
+        throw EInvalidImage();
 
     DecodeTarget target(image, w, height);
     StreamBuf in(stream, 2048);

@@ -306,8 +306,13 @@ bool PNGFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     const uint64_t leastCompressed = pixels / (8 * kMostInflatedPerByte) * uint64_t(h.BitsPerPixel());
     if (leastCompressed > uint64_t(std::max<int64_t>(fileSize - stream->Position(), 0))) throw EInvalidImage();
 
-    if (image.Empty() && !image.Alloc({width, height})) throw EOutOfMemory();
-    image.Box(Rect{0, 0, width - 1, height - 1}, 0);
+    // A new picture comes as zeros whose pages are touched only as rows
+    // arrive: damaged data then costs no more than the rows it holds.
+    if (image.Empty()) {
+        if (!image.AllocCleared({width, height})) throw EOutOfMemory();
+    } else {
+        image.Box(Rect{0, 0, width - 1, height - 1}, 0);
+    }
 
     uint32_t table[256] = {};
     if (h.colourType & 1) {

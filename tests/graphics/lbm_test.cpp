@@ -179,20 +179,48 @@ TEST(LbmFormat, MaskPlaneIsReadAndIgnored) {
     EXPECT_EQ(PictureOf(image), (Picture{2, 1, {0xFF0000, 0x00FF00}}));
 }
 
+// A 4 x 4 picture with a colour map and an uncompressed body of every
+// line it needs; extra chunks go in front of the header.
+std::vector<uint8_t> WholeFile(const char* type, std::vector<uint8_t> bmhd,
+                               std::vector<std::pair<std::string, std::vector<uint8_t>>> before = {}) {
+    before.push_back({"BMHD", bmhd});
+    before.push_back({"CMAP", kCmap});
+    before.push_back({"BODY", std::vector<uint8_t>(4 * 25 * 4, 0)});
+    return Form(type, before);
+}
+
 TEST(LbmFormat, TestAnswers) {
+    const std::vector<uint8_t> ham = {0, 0, 8, 0};
+    // Four rows of four uncompressed 2-byte lines take 32 bytes.
+    const std::vector<uint8_t> shortBody =
+        Form("ILBM", {{"BMHD", Bmhd(4, 4, 4, 0, 0)}, {"CMAP", kCmap}, {"BODY", std::vector<uint8_t>(30, 0)}});
+    std::vector<uint8_t> lyingChunk = WholeFile("ILBM", Bmhd(4, 4, 4, 0, 1), {{"ANNO", {1, 2}}});
+    lyingChunk[16] = 0xFF;  // the ANNO in front claims 4 GiB
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
         int answer;
     } cases[] = {
-        {"ILBM", Form("ILBM", {{"BMHD", Bmhd(4, 4, 4, 0, 1)}}), 1},
-        {"24 planes", Form("ILBM", {{"BMHD", Bmhd(4, 4, 24, 0, 0)}}), 1},
-        {"9 planes", Form("ILBM", {{"BMHD", Bmhd(4, 4, 9, 0, 1)}}), -1},
-        {"compression 2", Form("ILBM", {{"BMHD", Bmhd(4, 4, 4, 0, 2)}}), -1},
-        {"PBM of 4 planes", Form("PBM ", {{"BMHD", Bmhd(4, 4, 4, 0, 1)}}), -1},
-        {"PBM with a mask", Form("PBM ", {{"BMHD", Bmhd(4, 4, 8, 1, 1)}}), -1},
-        {"other form type", Form("8SVX", {{"BMHD", Bmhd(4, 4, 4, 0, 1)}}), -1},
+        {"ILBM", WholeFile("ILBM", Bmhd(4, 4, 4, 0, 1)), 1},
+        {"24 planes", WholeFile("ILBM", Bmhd(4, 4, 24, 0, 0)), 1},
+        {"PBM", WholeFile("PBM ", Bmhd(4, 4, 8, 0, 1)), 1},
+        {"other display mode", WholeFile("ILBM", Bmhd(4, 4, 4, 0, 1), {{"CAMG", {0, 0, 0x80, 4}}}), 1},
+        {"9 planes", WholeFile("ILBM", Bmhd(4, 4, 9, 0, 1)), -1},
+        {"compression 2", WholeFile("ILBM", Bmhd(4, 4, 4, 0, 2)), -1},
+        {"PBM of 4 planes", WholeFile("PBM ", Bmhd(4, 4, 4, 0, 1)), -1},
+        {"PBM with a mask", WholeFile("PBM ", Bmhd(4, 4, 8, 1, 1)), -1},
+        {"other form type", WholeFile("8SVX", Bmhd(4, 4, 4, 0, 1)), -1},
         {"short BMHD", Form("ILBM", {{"BMHD", {0, 4, 0, 4}}}), -1},
+        {"header alone", Form("ILBM", {{"BMHD", Bmhd(4, 4, 4, 0, 1)}}), -1},
+        {"no colour map", Form("ILBM", {{"BMHD", Bmhd(4, 4, 4, 0, 1)}, {"BODY", {0, 0, 0, 0}}}), -1},
+        {"colour map of 771 bytes",
+         Form("ILBM", {{"BMHD", Bmhd(4, 4, 4, 0, 1)}, {"CMAP", std::vector<uint8_t>(771, 1)}, {"BODY", {0}}}), -1},
+        {"body shorter than its rows", shortBody, -1},
+        {"hold-and-modify before the header", WholeFile("ILBM", Bmhd(4, 4, 4, 0, 1), {{"CAMG", ham}}), -1},
+        {"hold-and-modify after the colour map",
+         Form("ILBM", {{"BMHD", Bmhd(4, 4, 4, 0, 1)}, {"CMAP", kCmap}, {"CAMG", ham}, {"BODY", {0, 0, 0, 0}}}), -1},
+        {"hold-and-modify in a 24-plane picture", WholeFile("ILBM", Bmhd(4, 4, 24, 0, 1), {{"CAMG", ham}}), -1},
+        {"chunk length past the end", lyingChunk, -1},
         {"not FORM", {'F', 'O', 'R', 'N', 0, 0, 0, 4, 'I', 'L', 'B', 'M'}, 0},
     };
     for (const Case& c : cases) {
@@ -200,6 +228,14 @@ TEST(LbmFormat, TestAnswers) {
         GFXFileDesc desc;
         EXPECT_EQ(TestBytes(Lbm(), c.file, &desc), c.answer);
         EXPECT_EQ(desc.images, c.answer == 1 ? 1 : 0);
+        // What the test offers, the loader reads, and the other way round.
+        Buffer image;
+        bool loads = false;
+        try {
+            loads = LoadBytes(image, c.file, Lbm());
+        } catch (const EInvalidImage&) {
+        }
+        EXPECT_EQ(loads, c.answer == 1);
     }
 }
 
@@ -276,6 +312,8 @@ TEST(LbmFormat, HoldAndModifyIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        GFXFileDesc desc;
+        EXPECT_EQ(TestBytes(Lbm(), c.file, &desc), c.loads ? 1 : -1);
         Buffer image;
         if (c.loads) {
             ASSERT_TRUE(LoadBytes(image, c.file, Lbm()));

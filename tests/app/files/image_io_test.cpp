@@ -367,8 +367,9 @@ TEST_F(SaveFaults, OldFileStaleBackupAndDocumentStayWhenTheSaveFails) {
             stepAction = nullptr;
 
             EXPECT_EQ(result, fault == Fault::Cancel ? kSaveCancelled : kSaveWriteError);
+            // Each refusal comes from the folder or the file, and says so.
             EXPECT_EQ(boxes, fault == Fault::Cancel ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{LangText("ErrSaveImg")});
+                                                   : std::vector<std::string>{LangText("ErrSaveImgDenied")});
             EXPECT_EQ(doc.fileName, "C:\\somewhere\\earlier.png");
             EXPECT_EQ(doc.changes, 3);
             EXPECT_EQ(doc.noFile, 1);

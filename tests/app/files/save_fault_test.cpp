@@ -1,0 +1,218 @@
+// File > Save over a picture that is on disk, when the system refuses the new
+// file half way: the disk fills up, the folder may not be changed, another
+// program holds the file. The old file must stay byte for byte, the picture
+// stays open with its changes, the message says why, and no temporary file
+// is left behind.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/files/file_test_support.h"
+#include "files/file_menu.h"
+#include "shell/program_folder.h"
+#include "windows/image_form.h"
+
+namespace {
+
+// Runs a shell command line of the machine under Wine and gives its exit code
+// (-1 when it could not start or did not end within a minute).
+int RunUnix(const std::string& command) {
+    std::wstring line = L"/bin/sh -c \"" + Utf8ToWide(command) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return -1;
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return int(code);
+}
+
+// A drive of 256 KiB made for one test: a memory file system, seen twice,
+// once writable and once read-only. Mounting takes the super-user, which the
+// test machines are.
+class SmallDrive {
+public:
+    SmallDrive() {
+        static int serial = 0;
+        root_ = "/tmp/qx-small-drive-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+        const std::string rw = root_ + "/rw", ro = root_ + "/ro";
+        ready_ = RunUnix("mkdir -p " + rw + " " + ro + " && mount -t tmpfs -o size=256k qxtest " + rw +
+                         " && mount --bind " + rw + " " + ro + " && mount -o remount,bind,ro " + ro) == 0;
+    }
+    ~SmallDrive() {
+        RunUnix("umount " + root_ + "/ro; umount " + root_ + "/rw; rmdir " + root_ + "/ro " + root_ + "/rw " + root_);
+    }
+    SmallDrive(const SmallDrive&) = delete;
+    SmallDrive& operator=(const SmallDrive&) = delete;
+
+    bool Ready() const { return ready_; }
+    // The two views as Windows folders, with their separator.
+    std::string Writable() const { return WindowsName(root_ + "/rw/"); }
+    std::string ReadOnly() const { return WindowsName(root_ + "/ro/"); }
+
+private:
+    static std::string WindowsName(std::string unixName) {
+        for (char& c : unixName)
+            if (c == '/') c = '\\';
+        return "Z:" + unixName;
+    }
+    std::string root_;
+    bool ready_ = false;
+};
+
+// Fills the drive with one file until it takes no more, then gives back
+// `leave` bytes: the next file of more than that does not fit.
+void FillDrive(const std::string& folder, DWORD leave) {
+    const std::string name = folder + "filler.bin";
+    HANDLE h = CreateFileW(Utf8ToWide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const std::string block(4096, 'f');
+    DWORD written = 0;
+    LONGLONG size = 0;
+    for (int i = 0; i < 1024 && WriteFile(h, block.data(), DWORD(block.size()), &written, nullptr) && written > 0; ++i)
+        size += written;
+    ASSERT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL)) << "the drive should have filled up";
+    LARGE_INTEGER end;
+    end.QuadPart = size - leave;
+    ASSERT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(h));
+    CloseHandle(h);
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string n = WideToUtf8(data.cFileName);
+        if (n != "." && n != "..") names.insert(n);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    return names;
+}
+
+// Another program with the file open, unshared, for as long as it lives.
+class FileHolder {
+public:
+    explicit FileHolder(const std::string& file) {
+        const std::wstring tag = std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount());
+        const std::wstring readyName = L"QxHolderReady" + tag, releaseName = L"QxHolderRelease" + tag;
+        ready_ = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+        release_ = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
+        const std::string program = CutToProgramFolder(ModuleFileName()) + "qx_file_holder.exe";
+        std::wstring line = L"\"" + Utf8ToWide(program) + L"\" \"" + Utf8ToWide(file) + L"\" " + readyName + L" " +
+                            releaseName;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
+            return;
+        CloseHandle(process_.hThread);
+        // Holding once it says so; a holder that ends first failed to open.
+        HANDLE either[2] = {ready_, process_.hProcess};
+        holding_ = WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
+    }
+    ~FileHolder() {
+        SetEvent(release_);
+        if (process_.hProcess) {
+            WaitForSingleObject(process_.hProcess, 30000);
+            CloseHandle(process_.hProcess);
+        }
+        CloseHandle(ready_);
+        CloseHandle(release_);
+    }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+    bool Holding() const { return holding_; }
+
+private:
+    HANDLE ready_ = nullptr, release_ = nullptr;
+    PROCESS_INFORMATION process_{};
+    bool holding_ = false;
+};
+
+using FailedSave = FileCommandTest;
+
+TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
+    enum class Fault { DiskFull, ReadOnlyFolder, HeldOpen };
+    struct Case {
+        const char* what;
+        Fault fault;
+        const char* message;
+    } cases[] = {
+        {"disk full part-way", Fault::DiskFull, "ErrSaveImgFull"},
+        {"folder read-only", Fault::ReadOnlyFolder, "ErrSaveImgDenied"},
+        {"file held by another program", Fault::HeldOpen, "ErrSaveImgInUse"},
+    };
+    // Each cause has a text of its own, none the plain one.
+    const std::set<std::string> texts = {LangText("ErrSaveImg"), LangText("ErrSaveImgFull"),
+                                         LangText("ErrSaveImgDenied"), LangText("ErrSaveImgInUse")};
+    ASSERT_EQ(texts.size(), 4u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallDrive drive;
+        if (!drive.Ready()) GTEST_SKIP() << "no small drive could be mounted (needs the super-user)";
+        // Noise does not compress: the new file of the same picture needs
+        // all of its 57 KB again.
+        Buffer noise;
+        ASSERT_TRUE(noise.Alloc({160, 120}));
+        uint32_t seed = 46;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) *noise.At(x, y) = (seed = seed * 1664525u + 1013904223u) >> 8;
+        GFXSaveParams params;
+        params.bpp = 24;
+        WritePicture(drive.Writable() + "pic.bmp", noise, params);
+        const std::string old = ReadBytes(drive.Writable() + "pic.bmp");
+        ASSERT_GT(old.size(), 57000u);
+
+        // The user opens the picture where it lies, and paints on it.
+        const std::string folder = c.fault == Fault::ReadOnlyFolder ? drive.ReadOnly() : drive.Writable();
+        const std::string name = folder + "pic.bmp";
+        const int windows = ImageFormCount;
+        dialogs.Accept(name);
+        Click("OpenImage");
+        ASSERT_EQ(ImageFormCount, windows + 1);
+        ASSERT_NE(ActiveImage, nullptr);
+        ASSERT_EQ(ActiveImage->fileName, name);
+        UDBuffer& doc = *ActiveImage;
+        doc.Buffer::Box(Rect{0, 0, 9, 9}, 0xFF0000);
+        doc.changes = 1;
+        const std::vector<uint32_t> painted = ColoursOf(doc);
+
+        std::set<std::string> files = {"pic.bmp"};
+        if (c.fault == Fault::DiskFull) {
+            FillDrive(folder, 16 * 1024);
+            files.insert("filler.bin");
+        }
+        boxes.clear();
+        {
+            std::unique_ptr<FileHolder> holder;
+            if (c.fault == Fault::HeldOpen) {
+                holder = std::make_unique<FileHolder>(name);
+                ASSERT_TRUE(holder->Holding());
+            }
+            Click("Save1");
+        }
+
+        EXPECT_EQ(ReadBytes(drive.Writable() + "pic.bmp"), old);
+        EXPECT_EQ(FilesIn(drive.Writable()), files) << "no temporary file is left";
+        EXPECT_EQ(boxes, std::vector<std::string>{LangText(c.message)});
+        ASSERT_EQ(ImageFormCount, windows + 1);
+        ASSERT_EQ(ActiveImage, &doc);
+        EXPECT_EQ(doc.fileName, name);
+        EXPECT_NE(doc.changes, 0);
+        EXPECT_EQ(ColoursOf(doc), painted);
+        CloseAllImageWindows();
+    }
+}
+
+}  // namespace

@@ -358,9 +358,13 @@ bool InstallEngine::RegisterUninstall() {
     write(L"UninstallString", command);
     key.Close();
     // A root is logged as its handle's value, which is what the uninstaller
-    // opens. The entry carried on is in the earlier log already, and a
-    // roll-back must leave it to the installation that is still there.
-    if (!sameEntry) log_.Add(LogKeyTree, {keyPath}, int32_t(uint32_t(reinterpret_cast<uintptr_t>(root))));
+    // opens. An entry carried on that the earlier log holds already is left
+    // to it: a roll-back must leave it to the installation still there.
+    bool inEarlierLog = false;
+    for (const UndoRecord& r : earlierRecords_)
+        inEarlierLog = inEarlierLog || (r.Type == LogKeyTree && SameTextIgnoringCase(r.Text(0), keyPath));
+    if (!(sameEntry && inEarlierLog))
+        log_.Add(LogKeyTree, {keyPath}, int32_t(uint32_t(reinterpret_cast<uintptr_t>(root))));
     return true;
 }
 

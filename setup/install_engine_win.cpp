@@ -394,7 +394,7 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
         try {
             bool copy = true;
             if (existed) {
-                context = "An error occured while trying to read the existing file.";
+                context = "An error occurred while trying to read the existing file.";
                 ExistingFile found;
                 VS_FIXEDFILEINFO info{};
                 if (ReadFileVersion(destination, info)) found.Version = PackedVersion(info.dwFileVersionMS, info.dwFileVersionLS);
@@ -422,14 +422,14 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
                         copy = false;
                         break;
                     }
-                    context = "An error occured while trying to change the attributes of the existing file.";
+                    context = "An error occurred while trying to change the attributes of the existing file.";
                     if (!SetFileAttributesW(Utf8ToWide(destination).c_str(),
                                             DWORD(PathAttributes(destination)) & ~DWORD(FILE_ATTRIBUTE_READONLY)))
                         RaiseLastError();
                 }
             }
             if (copy) {
-                context = "An error occured while trying to create a file in the destination directory.";
+                context = "An error occurred while trying to create a file in the destination directory.";
                 tempName = MakeTempName(FolderOf(ExpandedPath(destination)), ".tmp");
                 MakeDirLogged(FilePathOf(tempName), 0x01);
                 FileHandle temp(CreateFileW(Utf8ToWide(tempName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -437,7 +437,7 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
                 if (!temp.Valid()) RaiseLastError();
                 tempExists = true;
 
-                context = "An error occured while trying to read the source file.";
+                context = "An error occurred while trying to read the source file.";
                 std::unique_ptr<SetupStream> sl;
                 DataSource source;
                 if (Installer.Command.DiskDataOffset != 0) {
@@ -450,7 +450,7 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
                 source.OpenDisk = [this](int32_t disk) -> std::unique_ptr<SetupStream> {
                     return std::make_unique<Win32FileStream>(FindDiskFile(disk));
                 };
-                context = "An error occured while trying to copy a file.";
+                context = "An error occurred while trying to copy a file.";
                 source.OnRead = [&](size_t bytes) {
                     AdvanceGauge(int64_t(bytes));
                     gaugeAdvanced = true;
@@ -476,8 +476,8 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
                 DWORD attributes = GetFileAttributesW(Utf8ToWide(tempName).c_str());
                 if (attributes != INVALID_FILE_ATTRIBUTES)
                     SetFileAttributesW(Utf8ToWide(tempName).c_str(), attributes | item.Attributes);
-                context = existed ? "An error occured while trying to replace the existing file."
-                                  : "An error occured while trying to rename a file in the destination directory.";
+                context = existed ? "An error occurred while trying to replace the existing file."
+                                  : "An error occurred while trying to rename a file in the destination directory.";
                 // One step: should the replacement fail, the old file is still there.
                 if (!MoveFileExW(Utf8ToWide(tempName).c_str(), Utf8ToWide(destination).c_str(),
                                  MOVEFILE_REPLACE_EXISTING)) {

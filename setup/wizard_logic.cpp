@@ -118,7 +118,7 @@ std::string FinishedText(bool needsIcons, const std::vector<std::string>& skippe
     if (skipped.size() > named) names += " and " + std::to_string(skipped.size() - named) + " more";
     const std::string count = skipped.size() == 1 ? "1 file was" : std::to_string(skipped.size()) + " files were";
     return "Setup has finished, but " + count + " skipped and [name] may not work: " + names +
-           ".\r\n\r\nRun Setup again from an undamaged copy to install them.\r\n\r\nClick Finish to exit Setup.";
+           ".\r\n\r\nRun Setup again from an undamaged copy to install what is missing.\r\n\r\nClick Finish to exit Setup.";
 }
 
 std::string SpacedCharacters(const std::string& set) {

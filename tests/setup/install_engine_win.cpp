@@ -292,6 +292,8 @@ TEST_F(InstallEngineTest, BadChecksumOnTheLastFileAndAbortLeaveNothingBehind) {
     ASSERT_EQ(host.Messages.size(), 1u);
     EXPECT_NE(host.Messages[0].find("The source file is corrupted"), std::string::npos) << host.Messages[0];
     EXPECT_NE(host.Messages[0].find(app + "\\last.txt"), std::string::npos);
+    EXPECT_NE(host.Messages[0].find("An error occurred while trying to copy a file."), std::string::npos)
+        << host.Messages[0];
     EXPECT_TRUE(host.Exceptions.empty());  // Abort rolls back without an error box
     ExpectNothingLeft("roll-back after Abort");
     EXPECT_TRUE(engine.Log().Empty());

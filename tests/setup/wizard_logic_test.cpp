@@ -54,7 +54,7 @@ TEST(WizardTexts, TheLastPageSaysWhichFilesWereSkipped) {
         {{}, "Setup has finished installing [name] on your computer.\r\n\r\nClick Finish to exit Setup."},
         {{"C:\\Q\\QUILLX.exe"},
          "Setup has finished, but 1 file was skipped and [name] may not work: QUILLX.exe.\r\n\r\nRun Setup again "
-         "from an undamaged copy to install them.\r\n\r\nClick Finish to exit Setup."},
+         "from an undamaged copy to install what is missing.\r\n\r\nClick Finish to exit Setup."},
         {{"C:\\Q\\a.dll", "C:\\Q\\b.lng"}, "2 files were skipped and [name] may not work: a.dll and b.lng."},
         {{"C:\\Q\\a", "C:\\Q\\b", "C:\\Q\\c", "C:\\Q\\d"}, "4 files were skipped and [name] may not work: a, b, c and d."},
         {{"C:\\Q\\a", "C:\\Q\\b", "C:\\Q\\c", "C:\\Q\\d", "C:\\Q\\e", "C:\\Q\\f"},

@@ -2,7 +2,8 @@
 # the Windows build copies or makes these into bin/, and the setup data
 # installs exactly these (its tests check them against bin/).
 set(QX_SHIPPED_PROGRAM QUILLX.exe QGFX.dll ffqxc.dll)
-# The compiler's run-time libraries, shared between programs.
+# The compiler's run-time libraries. Their copies in the program's folder are
+# the program's own (no shared count): the uninstaller removes them unasked.
 set(QX_RUNTIME_DLLS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 # Language files, packed from app/lang/<language>.txt.
 file(GLOB QX_LANG_TEXTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/lang/*.txt)
@@ -27,7 +28,7 @@ function(qx_setup_description output)
     endforeach()
     foreach(name ${QX_RUNTIME_DLLS})
         string(APPEND QX_SETUP_FILES
-               "Source=\"${name}\" DestName=\"{app}\\${name}\" CopyMode=VersionCheck Flags=SharedFile\n")
+               "Source=\"${name}\" DestName=\"{app}\\${name}\" CopyMode=VersionCheck\n")
     endforeach()
     configure_file(${CMAKE_SOURCE_DIR}/setup/quillx.setup.in ${output} @ONLY)
 endfunction()

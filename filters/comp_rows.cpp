@@ -11,6 +11,7 @@
 #include "color_swatch.h"
 #include "combo_box.h"
 #include "file_label.h"
+#include "foreign_call.h"
 #include "comp_call.h"
 #include "comp_form.h"
 #include "comp_tools.h"
@@ -430,6 +431,9 @@ void DestroyCompRows() {
     }
 }
 
+// Captions a component hands over longer than this are cut there.
+constexpr size_t kMaxControlText = 4096;
+
 void SetCompParamControl(int index, int subCode, LPARAM value) {
     if (index < 0 || index >= 12) return;
     QXCDSTR& entry = Entry();
@@ -437,16 +441,23 @@ void SetCompParamControl(int index, int subCode, LPARAM value) {
     CompParamControls& c = entry.paramControls[size_t(index)];
     if (!p.hasRow || !c.first) return;
     TControl* label = entry.captionControls[size_t(index)];
-    auto asDouble = [value]() { return value ? *reinterpret_cast<const double*>(value) : 0.0; };
-    auto asText = [value]() { return value ? std::string(reinterpret_cast<const char*>(value)) : std::string(); };
+    // What lParam points at is the component's memory and is read guarded,
+    // whether the message was sent from inside its call or posted to run
+    // later: an unreadable pointer makes the message do nothing.
+    auto asDouble = [value](double& d) {
+        return value && ReadForeignBytes(reinterpret_cast<const void*>(value), &d, sizeof d);
+    };
+    auto asText = [value](std::string& text) {
+        text.clear();
+        return !value || ReadForeignText(reinterpret_cast<const char*>(value), kMaxControlText, text);
+    };
     switch (subCode) {
     case QXCS_VALUE: {
         const uint8_t* bytes = nullptr;
         int32_t v = int32_t(value);
         double d = 0;
         if (p.kind == KindReal) {
-            if (!value) return;
-            d = asDouble();
+            if (!asDouble(d)) return;
             bytes = reinterpret_cast<const uint8_t*>(&d);
         } else if (p.kind == KindPosition) {
             // The message carries x high, y low; the block keeps x first.
@@ -462,12 +473,15 @@ void SetCompParamControl(int index, int subCode, LPARAM value) {
         UpdateCompPreview(CompForm);
         return;
     }
-    case QXCS_CAPTION:
+    case QXCS_CAPTION: {
+        std::string text;
+        if (!asText(text)) return;
         if (p.kind == KindButton || p.kind == KindCheck)
-            c.first->SetCaption(asText());
+            c.first->SetCaption(text);
         else if (label)
-            label->SetCaption(asText());
+            label->SetCaption(text);
         return;
+    }
     case QXCS_MIN:
     case QXCS_MAX:
     case QXCS_STEP:
@@ -476,11 +490,11 @@ void SetCompParamControl(int index, int subCode, LPARAM value) {
             if (subCode == QXCS_MIN) spin->SetMinValue(double(int32_t(value)));
             if (subCode == QXCS_MAX) spin->SetMaxValue(double(int32_t(value)));
             if (subCode == QXCS_STEP) spin->Increment = double(int32_t(value));
-        } else if (p.kind == KindReal && value) {
+        } else if (double d = 0; p.kind == KindReal && asDouble(d)) {
             auto* spin = static_cast<TRxSpinEdit*>(c.first);
-            if (subCode == QXCS_MIN) spin->SetMinValue(asDouble());
-            if (subCode == QXCS_MAX) spin->SetMaxValue(asDouble());
-            if (subCode == QXCS_STEP) spin->Increment = asDouble();
+            if (subCode == QXCS_MIN) spin->SetMinValue(d);
+            if (subCode == QXCS_MAX) spin->SetMaxValue(d);
+            if (subCode == QXCS_STEP) spin->Increment = d;
         } else if (p.kind == KindSlider) {
             auto* bar = static_cast<TScrollBar*>(c.first);
             if (subCode == QXCS_MIN) bar->SetRange(int32_t(value), bar->Max());

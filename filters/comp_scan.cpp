@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -88,13 +89,14 @@ WORD ModuleMachine(const std::string& path) {
     return header.Machine;
 }
 
-// A loaded component module, freed when it goes out of scope.
+// A loaded component module, freed when it goes out of scope. Its start-up
+// code runs guarded: a fault there fails the load like any other reason.
 class LoadedModule {
 public:
     explicit LoadedModule(const std::string& path) {
         // A damaged module must not bring up the system's error box.
         UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-        handle_ = LoadLibraryW(Utf8ToWide(path).c_str());
+        handle_ = static_cast<HMODULE>(LoadForeignModule(Utf8ToWide(path).c_str(), &fault_));
         SetErrorMode(oldMode);
     }
     ~LoadedModule() {
@@ -104,28 +106,23 @@ public:
     LoadedModule& operator=(const LoadedModule&) = delete;
     HMODULE get() const { return handle_; }
     FARPROC Export(const char* name) const { return GetProcAddress(handle_, name); }
+    const ForeignFault& Fault() const { return fault_; }
 
 private:
     HMODULE handle_ = nullptr;
+    ForeignFault fault_;
 };
 
 // Descriptions longer than this are cut there.
 constexpr size_t kMaxDescription = 1 << 20;
-
-// Helpers run under the guard on memory the module hands over.
-uintptr_t ReadPointer(const void* const* at) { return reinterpret_cast<uintptr_t>(*at); }
-size_t MeasureText(const char* text, size_t limit) { return strnlen(text, limit); }
 
 // The component's description, or false when it offers none. Both the
 // getter and the text are the module's: a fault in either skips the file.
 bool ReadDescription(const LoadedModule& module, std::string& text) {
     const char* description = nullptr;
     if (FARPROC data = module.Export("QXCDESC")) {
-        uintptr_t pointer = 0;
         // Reading the pointer goes through the guard too: the export may not be one.
-        const void* copy = reinterpret_cast<const void*>(&ReadPointer);
-        if (!CallForeign(copy, reinterpret_cast<uintptr_t>(data), 0, 0, 0, nullptr, &pointer)) return false;
-        description = reinterpret_cast<const char*>(pointer);
+        if (!ReadForeignBytes(reinterpret_cast<const void*>(data), &description, sizeof description)) return false;
     } else if (FARPROC get = module.Export("QXCGETDESC")) {
         uintptr_t returned = 0;
         if (!CallForeign(reinterpret_cast<const void*>(get), 0, 0, 0, 0, nullptr, &returned)) return false;
@@ -133,13 +130,7 @@ bool ReadDescription(const LoadedModule& module, std::string& text) {
     } else {
         return false;
     }
-    if (!description) return false;
-    uintptr_t length = 0;
-    const void* measure = reinterpret_cast<const void*>(&MeasureText);
-    if (!CallForeign(measure, reinterpret_cast<uintptr_t>(description), kMaxDescription, 0, 0, nullptr, &length))
-        return false;
-    text.assign(description, size_t(length));
-    return true;
+    return description && ReadForeignText(description, kMaxDescription, text);
 }
 
 // "photo effects" -> "Photo Effects": the first letter and every letter
@@ -224,7 +215,14 @@ void FileFound(TTreeScanner& scanner) {
         return;
     }
     LoadedModule module(path);
-    if (!module.get()) return;
+    if (!module.get()) {
+        Failed().push_back(path);
+        char code[16];
+        std::snprintf(code, sizeof code, "%08X", unsigned(module.Fault().code));
+        Log(path + (module.Fault().code ? " faulted while it started (exception " + std::string(code) + ")."
+                                        : " does not load."));
+        return;
+    }
     if (!ReadDescription(module, DescText) || !module.Export("QXCPROCESS")) return;
 
     QXCDSTR& entry = CompTable[CompCount];

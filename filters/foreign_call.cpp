@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstring>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -140,9 +142,86 @@ bool IsGuardedFault(DWORD code) {
     return (code & 0xC0000000u) == 0xC0000000u;
 }
 
+// A module load in progress on this thread: the module is known by its
+// header fields until the loader has mapped it.
+struct LoadGuard {
+    DWORD timeStamp = 0;
+    DWORD imageSize = 0;
+    DWORD entryPoint = 0;
+    uint32_t faultCode = 0;
+    void* faultAddress = nullptr;
+    int faults = 0;
+};
+DWORD loadGuardTls = TLS_OUT_OF_INDEXES;
+
+// Whether the code address lies in the module the guard loads: the image
+// mapped there has the header the file had.
+bool InGuardedModule(const LoadGuard& guard, DWORD64 address) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (!VirtualQuery(reinterpret_cast<const void*>(address), &info, sizeof info) || info.Type != MEM_IMAGE)
+        return false;
+    const auto* base = static_cast<const uint8_t*>(info.AllocationBase);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew <= 0 || dos->e_lfanew > 4096) return false;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    return nt->Signature == IMAGE_NT_SIGNATURE && nt->FileHeader.TimeDateStamp == guard.timeStamp &&
+           nt->OptionalHeader.SizeOfImage == guard.imageSize &&
+           nt->OptionalHeader.AddressOfEntryPoint == guard.entryPoint;
+}
+
+// A fault while the guarded module's start-up code runs: unwinds the
+// module's own frames (and those of what it called) and continues in its
+// caller, the loader, as if the start-up code had returned FALSE. Nothing of
+// the loader's own frames is skipped.
+bool ReturnFailureToLoader(LoadGuard& guard, EXCEPTION_POINTERS* info) {
+    CONTEXT context = *info->ContextRecord;
+    bool inModule = false;
+    for (int frame = 0; frame < 256; ++frame) {
+        const bool here = InGuardedModule(guard, context.Rip);
+        if (inModule && !here) {
+            context.Rax = 0;  // FALSE
+            context.EFlags &= ~0x400u;
+            *info->ContextRecord = context;
+            return true;
+        }
+        inModule = inModule || here;
+        DWORD64 imageBase = 0;
+        PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(context.Rip, &imageBase, nullptr);
+        if (function) {
+            void* handlerData = nullptr;
+            DWORD64 establisher = 0;
+            RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, context.Rip, function, &context, &handlerData,
+                             &establisher, nullptr);
+        } else {
+            // A leaf function: its return address is on top of the stack.
+            MEMORY_BASIC_INFORMATION stack{};
+            if (!VirtualQuery(reinterpret_cast<const void*>(context.Rsp), &stack, sizeof stack) ||
+                stack.State != MEM_COMMIT)
+                return false;
+            context.Rip = *reinterpret_cast<const DWORD64*>(context.Rsp);
+            context.Rsp += 8;
+        }
+        if (context.Rip == 0) return false;
+    }
+    return false;
+}
+
 LONG CALLBACK ForeignFaultHandler(EXCEPTION_POINTERS* info) {
     DWORD code = info->ExceptionRecord->ExceptionCode;
     if (!IsGuardedFault(code)) return EXCEPTION_CONTINUE_SEARCH;
+    // A module's start-up code goes first: jumping out of the loader would
+    // leave it half way through its work.
+    if (loadGuardTls != TLS_OUT_OF_INDEXES) {
+        if (auto* guard = static_cast<LoadGuard*>(TlsGetValue(loadGuardTls))) {
+            if (guard->faults < 8 && ReturnFailureToLoader(*guard, info)) {
+                if (guard->faults++ == 0) {
+                    guard->faultCode = code;
+                    guard->faultAddress = info->ExceptionRecord->ExceptionAddress;
+                }
+                return EXCEPTION_CONTINUE_EXECUTION;
+            }
+        }
+    }
     auto* record = static_cast<GuardRecord*>(TlsGetValue(qx_foreign_tls_index));
     if (!record || !record->armed) return EXCEPTION_CONTINUE_SEARCH;
     record->faultCode = code;
@@ -159,6 +238,7 @@ LONG CALLBACK ForeignFaultHandler(EXCEPTION_POINTERS* info) {
 struct GuardSetup {
     GuardSetup() {
         qx_foreign_tls_index = TlsAlloc();
+        loadGuardTls = TlsAlloc();
         handler = AddVectoredExceptionHandler(1, ForeignFaultHandler);
     }
     void* handler = nullptr;
@@ -166,7 +246,8 @@ struct GuardSetup {
 
 bool GuardReady() {
     static const GuardSetup setup;
-    return qx_foreign_tls_index != TLS_OUT_OF_INDEXES && setup.handler != nullptr;
+    return qx_foreign_tls_index != TLS_OUT_OF_INDEXES && loadGuardTls != TLS_OUT_OF_INDEXES &&
+           setup.handler != nullptr;
 }
 
 // After a stack overflow the stack has lost its guard page: put one back on
@@ -216,4 +297,83 @@ bool CallForeign(const void* entry, uintptr_t a0, uintptr_t a1, uintptr_t a2, ui
     if (record.faultCode == static_cast<uint32_t>(EXCEPTION_STACK_OVERFLOW)) RestoreStackGuard();
     if (fault) *fault = ForeignFault{record.faultCode, record.faultAddress};
     return false;
+}
+
+namespace {
+
+// The header fields that tell the module apart once it is mapped; false when
+// the file is no 64-bit module.
+bool ReadModuleIdentity(const wchar_t* path, LoadGuard& guard) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    uint8_t head[4096];
+    DWORD got = 0;
+    const bool read = ReadFile(file, head, sizeof head, &got, nullptr);
+    CloseHandle(file);
+    if (!read || got < sizeof(IMAGE_DOS_HEADER)) return false;
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, head, sizeof dos);
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0 ||
+        size_t(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS64) > got)
+        return false;
+    IMAGE_NT_HEADERS64 nt;
+    std::memcpy(&nt, head + dos.e_lfanew, sizeof nt);
+    if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) return false;
+    guard.timeStamp = nt.FileHeader.TimeDateStamp;
+    guard.imageSize = nt.OptionalHeader.SizeOfImage;
+    guard.entryPoint = nt.OptionalHeader.AddressOfEntryPoint;
+    return true;
+}
+
+uintptr_t CopyBytes(const void* from, void* to, size_t size) {
+    std::memcpy(to, from, size);
+    return 1;
+}
+
+size_t MeasureText(const char* text, size_t limit) { return strnlen(text, limit); }
+
+}  // namespace
+
+void* LoadForeignModule(const wchar_t* path, ForeignFault* fault) {
+    if (fault) *fault = ForeignFault{};
+    LoadGuard guard;
+    if (!GuardReady() || !ReadModuleIdentity(path, guard)) {
+        // Not a module this guard can know: the loader decides alone.
+        return LoadLibraryW(path);
+    }
+    unsigned int mxcsr = _mm_getcsr();
+    unsigned short fpu = 0;
+    asm volatile("fnstcw %0" : "=m"(fpu));
+    void* outer = TlsGetValue(loadGuardTls);
+    TlsSetValue(loadGuardTls, &guard);
+    HMODULE module = LoadLibraryW(path);
+    TlsSetValue(loadGuardTls, outer);
+    asm volatile("fninit\n\tfldcw %0" : : "m"(fpu));
+    _mm_setcsr(mxcsr);
+    if (guard.faults > 0) {
+        if (module) FreeLibrary(module);  // a loader that ignored the failure
+        if (fault) *fault = ForeignFault{guard.faultCode, guard.faultAddress};
+        return nullptr;
+    }
+    return module;
+}
+
+bool ReadForeignBytes(const void* from, void* to, size_t size) {
+    if (size == 0) return true;
+    if (!from) return false;
+    return CallForeign(reinterpret_cast<const void*>(&CopyBytes), reinterpret_cast<uintptr_t>(from),
+                       reinterpret_cast<uintptr_t>(to), size);
+}
+
+bool ReadForeignText(const char* from, size_t limit, std::string& text) {
+    if (!from) return false;
+    uintptr_t length = 0;
+    if (!CallForeign(reinterpret_cast<const void*>(&MeasureText), reinterpret_cast<uintptr_t>(from), limit, 0, 0,
+                     nullptr, &length))
+        return false;
+    std::string copy(size_t(length), '\0');
+    if (!ReadForeignBytes(from, copy.data(), copy.size())) return false;
+    text = std::move(copy);
+    return true;
 }

@@ -211,6 +211,25 @@ bool DeleteRegistryTree(HKEY root, const std::string& subkey) {
     return RegDeleteKeyW(root, sub.c_str()) == ERROR_SUCCESS;
 }
 
+std::vector<std::string> SubkeyNames(HKEY root, const std::string& subkey) {
+    std::vector<std::string> names;
+    RegKey key;
+    if (RegOpenKeyExW(root, Utf8ToWide(subkey).c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE,
+                      key.Receive()) != ERROR_SUCCESS)
+        return names;
+    DWORD longest = 0;
+    RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr);
+    std::wstring name(std::max<DWORD>(longest, 255) + 1, L'\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD length = DWORD(name.size());
+        if (RegEnumKeyExW(key.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.push_back(WideToUtf8(std::wstring(name.data(), length)));
+    }
+    return names;
+}
+
 HKEY RootKeyHandle(uint32_t root) {
     // Predefined handles are negative 32-bit numbers; widen them by sign extension.
     return reinterpret_cast<HKEY>(intptr_t(int32_t(root)));

@@ -36,6 +36,8 @@ std::string ParamText(int n);
 bool ReadRegistryString(HKEY key, const std::string& name, std::string& value);
 bool HasRegistryValue(HKEY key, const std::string& name);
 bool DeleteRegistryTree(HKEY root, const std::string& subkey);
+// The names of a key's sub-keys; none when it does not open.
+std::vector<std::string> SubkeyNames(HKEY root, const std::string& subkey);
 // A root stored as 32 bits (e.g. 0x80000002) becomes its predefined handle.
 HKEY RootKeyHandle(uint32_t root);
 std::string RootKeyName(HKEY root);

@@ -8,6 +8,7 @@
 #include "dde_win.h"
 #include "disk_data.h"
 #include "file_stream_win.h"
+#include "foreign_call.h"
 #include "install_engine_copy.h"
 #include "platform.h"
 #include "setup_errors.h"
@@ -142,14 +143,14 @@ bool InstallEngine::RunInstallation() {
         Status("Creating directories...");
         CreateDirs();
         CheckCancel();
-        if (withUninstaller) {
-            ChooseUninstallerName();
-            uninstallRegistered_ = RegisterUninstall();
-        }
+        if (withUninstaller) ChooseUninstallerName();
         Status("Extracting files...");
         ExtractFiles();
         host_.ShowFilename({});
         CheckCancel();
+        // Only an uninstaller that is there gets an entry that names it.
+        if (withUninstaller && (uninstallerWritten_ || PathExists(uninstallerPath_)))
+            uninstallRegistered_ = RegisterUninstall();
         if (!Installer.NoIcons && Installer.NeedsIcons) {
             Status("Creating program icons...");
             CreateIcons();
@@ -169,7 +170,13 @@ bool InstallEngine::RunInstallation() {
             Status("Saving uninstall information...");
             LogUninstallRun();
             if (h.Flags & HeaderFlag::UseAppFolder) log_.UninstallFolder = Installer.Folders.AppDir;
+            if (reusingLog_) {
+                // The earlier installation's changes are undone after this one's.
+                log_.Records.insert(log_.Records.begin(), earlierRecords_.begin(), earlierRecords_.end());
+                earlierRecords_.clear();
+            }
             WriteUninstallLog(log_, uninstallLogPath_);
+            for (const std::string& stale : staleUninstallKeys_) DeleteRegistryTree(uninstallRoot_, stale);
         }
         succeeded_ = true;
         log_.Clear();
@@ -180,7 +187,8 @@ bool InstallEngine::RunInstallation() {
             host_.Message("Setup was not completed.\r\n\r\nPlease correct the problem and run Setup again.", mbError,
                           MB_OK | MB_ICONSTOP);
         }
-        if (uninstallerWritten_) DeleteFileW(Utf8ToWide(uninstallerPath_).c_str());
+        // An earlier installation's uninstaller and log stay: they still serve it.
+        if (uninstallerWritten_ && !reusingLog_) DeleteFileW(Utf8ToWide(uninstallerPath_).c_str());
         if (logFileCreated_) DeleteFileW(Utf8ToWide(uninstallLogPath_).c_str());
         UndoSurroundings around;
         around.SharedCounts = places_.SharedCounts;
@@ -245,7 +253,30 @@ void InstallEngine::MakeDirLogged(std::string path, uint8_t flags) {
         log_.Add(LogDelete, {path}, DeleteExtra::IsFolder | ((flags & 0x08) ? DeleteExtra::NotifyShell : 0));
 }
 
+bool InstallEngine::FindEarlierLog() {
+    const std::string folder = WithBackslash(Installer.Folders.AppDir);
+    for (int i = 0; i < 1000; ++i) {
+        const std::string base = folder + Formatted("unins%.3d", i);
+        if (!PathExists(base + ".dat")) continue;
+        try {
+            TUndoChanges earlier = ReadUninstallLog(base + ".dat");
+            if (earlier.AppId != Installer.Data.Header.AppName) continue;
+            earlierRecords_ = std::move(earlier.Records);
+        } catch (const Exception&) {
+            continue;  // a damaged or foreign log is left to its own uninstaller
+        }
+        uninstallerPath_ = base + ".exe";
+        uninstallLogPath_ = base + ".dat";
+        reusingLog_ = true;
+        return true;
+    }
+    return false;
+}
+
 void InstallEngine::ChooseUninstallerName() {
+    // Installing again into the same folder carries on the log already there,
+    // so that one uninstall takes both installations away.
+    if (FindEarlierLog()) return;
     for (int i = 0;; ++i) {
         if (i == 1000)
             throw Exception("Unable to create a file in the destination directory because it contains too many files");
@@ -278,7 +309,12 @@ bool InstallEngine::RegisterUninstall() {
             return false;
     }
     const std::string& appVerName = Installer.Data.Header.AppVerName;
+    const std::string command = QuoteIfSpaced(uninstallerPath_);
     bool reuse = Installer.Data.Header.Flags2 & HeaderFlag2::ReuseUninstallKey;
+    uninstallRoot_ = root;
+    // Entries that already start this uninstaller belong to the installation
+    // carried on: one of our name is kept, others go once the log is written.
+    bool sameEntry = false;
     int n = 1;
     for (;; ++n) {
         std::string name = appVerName + "_rv" + std::to_string(n);
@@ -286,11 +322,27 @@ bool InstallEngine::RegisterUninstall() {
         if (RegOpenKeyExW(root, Utf8ToWide(base + "\\" + name).c_str(), 0, KEY_QUERY_VALUE, existing.Receive()) !=
             ERROR_SUCCESS)
             break;
+        std::string started;
+        if (reusingLog_ && ReadRegistryString(existing.Get(), "UninstallString", started) && started == command) {
+            sameEntry = true;
+            break;
+        }
         existing.Close();
         if (reuse) DeleteRegistryTree(root, base + "\\" + name);
     }
-    if (reuse) n = 1;
+    if (reuse && !sameEntry) n = 1;
     uninstallKeyName_ = appVerName + "_rv" + std::to_string(n);
+    if (reusingLog_) {
+        for (const std::string& name : SubkeyNames(root, base)) {
+            if (SameTextIgnoringCase(name, uninstallKeyName_)) continue;
+            RegKey other;
+            std::string started;
+            if (RegOpenKeyExW(root, Utf8ToWide(base + "\\" + name).c_str(), 0, KEY_QUERY_VALUE, other.Receive()) ==
+                    ERROR_SUCCESS &&
+                ReadRegistryString(other.Get(), "UninstallString", started) && started == command)
+                staleUninstallKeys_.push_back(base + "\\" + name);
+        }
+    }
     std::string keyPath = base + "\\" + uninstallKeyName_;
     RegKey key;
     if (RegCreateKeyExW(root, Utf8ToWide(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
@@ -303,10 +355,16 @@ bool InstallEngine::RegisterUninstall() {
             throw Exception("Error writing to registry key:\r\n" + RootKeyName(root) + "\\" + keyPath);
     };
     write(L"DisplayName", appVerName);
-    write(L"UninstallString", QuoteIfSpaced(uninstallerPath_));
+    write(L"UninstallString", command);
     key.Close();
-    // A root is logged as its handle's value, which is what the uninstaller opens.
-    log_.Add(LogKeyTree, {keyPath}, int32_t(uint32_t(reinterpret_cast<uintptr_t>(root))));
+    // A root is logged as its handle's value, which is what the uninstaller
+    // opens. An entry carried on that the earlier log holds already is left
+    // to it: a roll-back must leave it to the installation still there.
+    bool inEarlierLog = false;
+    for (const UndoRecord& r : earlierRecords_)
+        inEarlierLog = inEarlierLog || (r.Type == LogKeyTree && SameTextIgnoringCase(r.Text(0), keyPath));
+    if (!(sameEntry && inEarlierLog))
+        log_.Add(LogKeyTree, {keyPath}, int32_t(uint32_t(reinterpret_cast<uintptr_t>(root))));
     return true;
 }
 
@@ -336,7 +394,7 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
         try {
             bool copy = true;
             if (existed) {
-                context = "An error occured while trying to read the existing file.";
+                context = "An error occurred while trying to read the existing file.";
                 ExistingFile found;
                 VS_FIXEDFILEINFO info{};
                 if (ReadFileVersion(destination, info)) found.Version = PackedVersion(info.dwFileVersionMS, info.dwFileVersionLS);
@@ -364,14 +422,14 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
                         copy = false;
                         break;
                     }
-                    context = "An error occured while trying to change the attributes of the existing file.";
+                    context = "An error occurred while trying to change the attributes of the existing file.";
                     if (!SetFileAttributesW(Utf8ToWide(destination).c_str(),
                                             DWORD(PathAttributes(destination)) & ~DWORD(FILE_ATTRIBUTE_READONLY)))
                         RaiseLastError();
                 }
             }
             if (copy) {
-                context = "An error occured while trying to create a file in the destination directory.";
+                context = "An error occurred while trying to create a file in the destination directory.";
                 tempName = MakeTempName(FolderOf(ExpandedPath(destination)), ".tmp");
                 MakeDirLogged(FilePathOf(tempName), 0x01);
                 FileHandle temp(CreateFileW(Utf8ToWide(tempName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -379,7 +437,7 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
                 if (!temp.Valid()) RaiseLastError();
                 tempExists = true;
 
-                context = "An error occured while trying to read the source file.";
+                context = "An error occurred while trying to read the source file.";
                 std::unique_ptr<SetupStream> sl;
                 DataSource source;
                 if (Installer.Command.DiskDataOffset != 0) {
@@ -392,7 +450,7 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
                 source.OpenDisk = [this](int32_t disk) -> std::unique_ptr<SetupStream> {
                     return std::make_unique<Win32FileStream>(FindDiskFile(disk));
                 };
-                context = "An error occured while trying to copy a file.";
+                context = "An error occurred while trying to copy a file.";
                 source.OnRead = [&](size_t bytes) {
                     AdvanceGauge(int64_t(bytes));
                     gaugeAdvanced = true;
@@ -418,8 +476,8 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
                 DWORD attributes = GetFileAttributesW(Utf8ToWide(tempName).c_str());
                 if (attributes != INVALID_FILE_ATTRIBUTES)
                     SetFileAttributesW(Utf8ToWide(tempName).c_str(), attributes | item.Attributes);
-                context = existed ? "An error occured while trying to replace the existing file."
-                                  : "An error occured while trying to rename a file in the destination directory.";
+                context = existed ? "An error occurred while trying to replace the existing file."
+                                  : "An error occurred while trying to rename a file in the destination directory.";
                 // One step: should the replacement fail, the old file is still there.
                 if (!MoveFileExW(Utf8ToWide(tempName).c_str(), Utf8ToWide(destination).c_str(),
                                  MOVEFILE_REPLACE_EXISTING)) {
@@ -470,10 +528,34 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
         if (tempExists) DeleteFileW(Utf8ToWide(tempName).c_str());
         if (errorText.empty()) return;
         std::string message = destination + "\r\n\r\n" + (context.empty() ? "" : context + "\r\n\r\n") + errorText;
+        if (isUninstaller) {
+            // Without its uninstaller nothing installed could be taken away
+            // again: this file cannot be skipped.
+            if (host_.Message(message + "\r\n\r\nSetup cannot go on without this file. Click Retry to try again, "
+                                        "or Cancel to cancel installation.",
+                              mbError, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+                throw EAbort();
+            continue;
+        }
         if (AskRetry(message, "Click Retry to try again, Ignore to skip this file (not recommended), or Abort to "
-                              "cancel installation."))
+                              "cancel installation.")) {
+            skippedFiles_.push_back(destination);
             return;
+        }
     }
+}
+
+bool InstallEngine::WasSkipped(const std::string& path) const {
+    for (const std::string& skipped : skippedFiles_)
+        if (SameTextIgnoringCase(skipped, path)) return true;
+    return false;
+}
+
+bool InstallEngine::NamesSkippedFile(const std::string& text) const {
+    const std::string lower = LowerCase(text);
+    for (const std::string& skipped : skippedFiles_)
+        if (lower.find(LowerCase(skipped)) != std::string::npos) return true;
+    return false;
 }
 
 std::string InstallEngine::FindDiskFile(int32_t disk) {
@@ -514,28 +596,35 @@ void InstallEngine::InstallFont(const std::string& file, const std::string& font
     }
 }
 
+// One registration attempt; `failure` gets the reason when it did not succeed.
+void InstallEngine::RegisterServerOnce(const std::string& file, std::string& failure) {
+    HMODULE library = LoadLibraryW(Utf8ToWide(file).c_str());
+    if (!library) {
+        failure = FailedCode("LoadLibrary", long(GetLastError()));
+        return;
+    }
+    if (FARPROC entry = GetProcAddress(library, "DllRegisterServer")) {
+        // The library's code runs guarded: a fault in it is a failed step
+        // like any other, with the same choices and roll-back.
+        ForeignFault fault;
+        uintptr_t returned = 0;
+        if (!CallForeign(reinterpret_cast<const void*>(entry), 0, 0, 0, 0, &fault, &returned)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%08X", unsigned(fault.code));
+            failure = std::string("DllRegisterServer failed; exception ") + code;
+        } else if (Failed(HRESULT(uint32_t(returned)))) {
+            failure = FailedCode("DllRegisterServer", long(HRESULT(uint32_t(returned))));
+        }
+    } else {
+        failure = "DllRegisterServer export not found";
+    }
+    FreeLibrary(library);
+}
+
 void InstallEngine::RegisterServerFile(const std::string& file) {
     for (;;) {
         std::string text;
-        try {
-            HMODULE library = LoadLibraryW(Utf8ToWide(file).c_str());
-            if (!library) {
-                text = FailedCode("LoadLibrary", long(GetLastError()));
-            } else {
-                using Entry = HRESULT(WINAPI*)();
-                auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, "DllRegisterServer")));
-                if (!entry) {
-                    text = "DllRegisterServer export not found";
-                } else {
-                    HRESULT result = entry();
-                    if (Failed(result)) text = FailedCode("DllRegisterServer", long(result));
-                }
-                FreeLibrary(library);
-            }
-        } catch (...) {
-            // What the library raised shows as the failure below.
-            if (text.empty()) text = "DllRegisterServer export not found";
-        }
+        RegisterServerOnce(file, text);
         if (text.empty()) return;
         if (AskRetry(file + "\r\nUnable to register the DLL/OCX. (" + text + ")",
                      "Click Retry to try again, Ignore to proceed anyway (not recommended), or Abort to cancel "
@@ -574,6 +663,7 @@ void InstallEngine::CreateIcons() {
             for (const IconItem& icon : Installer.Data.Icons) {
                 std::string target = ResolveBraces(icon.Target);
                 if ((icon.Flags & IconFlag::OnlyIfTargetExists) && !PathExists(target)) continue;
+                if (WasSkipped(target)) continue;  // a link to nothing
                 CreateIcon(icon.Name, target, ResolveBraces(icon.Parameters), icon.Flags & IconFlag::NeverUninstall,
                            icon.Flags & IconFlag::RunMinimized, icon.IconIndex, ResolveBraces(icon.IconFile),
                            ResolveBraces(icon.WorkingDir));
@@ -661,7 +751,9 @@ void InstallEngine::WriteRegEntry(const RegItem& entry, const std::string& keyPa
     if (entry.ValueType == RegType::None) return;
     if ((entry.Flags & RegFlag::CreateValueIfMissing) && HasRegistryValue(key.Get(), valueName)) return;
     bool isText = entry.ValueType == RegType::String || entry.ValueType == RegType::ExpandString;
-    RegValueBytes value = RegValueOf(entry, isText ? ResolveBraces(entry.ValueData) : entry.ValueData);
+    const std::string data = isText ? ResolveBraces(entry.ValueData) : entry.ValueData;
+    if (isText && NamesSkippedFile(data)) return;  // it would point at nothing
+    RegValueBytes value = RegValueOf(entry, data);
     if (RegSetValueExW(key.Get(), Utf8ToWide(valueName).c_str(), 0, value.Type, value.Data.data(),
                        DWORD(value.Data.size())) != ERROR_SUCCESS)
         throw Exception("Error writing to registry key:\r\n" + RootKeyName(root) + "\\" + keyPath);

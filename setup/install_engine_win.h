@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -70,6 +71,10 @@ public:
     const std::string& UninstallLogPath() const { return uninstallLogPath_; }
     const std::string& UninstallKeyName() const { return uninstallKeyName_; }
     int64_t GaugePosition() const { return gauge_; }
+    // Files the user chose to go on without (Ignore), in setup order.
+    const std::vector<std::string>& SkippedFiles() const { return skippedFiles_; }
+    // The installation goes into a folder that holds an earlier one's log.
+    bool ReusesUninstallLog() const { return reusingLog_; }
 
 private:
     void Status(const std::string& text) { host_.ShowStatus(text); }
@@ -85,12 +90,24 @@ private:
     void CreateIcon(std::string name, const std::string& target, const std::string& parameters, bool neverUninstall,
                     bool minimised, int32_t iconIndex, const std::string& iconFile, const std::string& workingFolder);
     void WriteRegEntry(const RegItem& entry, const std::string& key, const std::string& valueName);
+    bool FindEarlierLog();
+    bool WasSkipped(const std::string& path) const;
+    bool NamesSkippedFile(const std::string& text) const;
+    void RegisterServerOnce(const std::string& file, std::string& failure);
 
     InstallHost& host_;
     InstallPlaces places_;
     TUndoChanges log_;
     std::string uninstallerPath_, uninstallLogPath_, uninstallKeyName_;
     std::string lastDiskFolder_;
+    std::vector<std::string> skippedFiles_;
+    // An earlier installation into the same folder: its records come first
+    // in the log written at the end; its uninstall entries that name our
+    // uninstaller under another name go once the new log is written.
+    bool reusingLog_ = false;
+    std::vector<UndoRecord> earlierRecords_;
+    std::vector<std::string> staleUninstallKeys_;
+    HKEY uninstallRoot_ = nullptr;
     bool logFileCreated_ = false, uninstallerWritten_ = false, uninstallRegistered_ = false, succeeded_ = false;
     int64_t gauge_ = 0;
     class TDDE* dde_ = nullptr;

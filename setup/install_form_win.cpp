@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "new_disk_form_win.h"
+#include "new_gauge_win.h"
+#include "new_path_label_win.h"
 #include "setup_text.h"
+#include "wizard_form_win.h"
 #include "../graphics/utf8.h"
 
 namespace setup {
@@ -30,6 +33,27 @@ void RegisterFormClass() {
     registered = true;
 }
 
+// One of the installer's own controls as a child of this plain window.
+template <typename Control>
+class Hosted : public Control {
+public:
+    Hosted(HWND host, int x, int y, int w, int h) : Control(nullptr), host_(host) {
+        this->SetBounds(x, y, w, h);
+        this->Handle();
+    }
+
+protected:
+    using typename Control::CreateParamsRec;
+    void CreateParams(CreateParamsRec& p) override {
+        Control::CreateParams(p);
+        p.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    }
+    HWND OwnerWindow() override { return host_; }
+
+private:
+    HWND host_;
+};
+
 HFONT MakeFont(int weight) {
     return CreateFontW(-11, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
@@ -38,8 +62,6 @@ HFONT MakeFont(int weight) {
 } // namespace
 
 TInstallForm::TInstallForm(HWND owner) {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&icc);
     RegisterFormClass();
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     RECT frame{0, 0, 313, 113};
@@ -61,7 +83,6 @@ TInstallForm::TInstallForm(HWND owner) {
     SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TInstallForm::WindowProc));
     font_ = MakeFont(FW_NORMAL);
-    boldFont_ = MakeFont(FW_BOLD);
     HINSTANCE instance = GetModuleHandleW(nullptr);
     auto child = [&](const wchar_t* cls, const wchar_t* text, DWORD extra, int x, int y, int w, int h, int id) {
         HWND c = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | extra, x, y, w, h, handle_,
@@ -70,22 +91,22 @@ TInstallForm::TInstallForm(HWND owner) {
         return c;
     };
     status_ = child(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 8, 8, 297, 16, 0);
-    filename_ = child(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 8, 24, 297, 16, 0);
-    gauge_ = child(PROGRESS_CLASSW, L"", 0, 8, 50, 297, 21, 0);
-    SendMessageW(gauge_, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
-    SendMessageW(gauge_, PBM_SETRANGE32, 0, kGaugeSteps);
+    filename_ = std::make_unique<Hosted<TNewPathLabel>>(handle_, 8, 24, 297, 16);
+    gauge_ = std::make_unique<Hosted<TNewGauge>>(handle_, 8, 50, 297, 21);
+    gauge_->SetMaxValue(kGaugeSteps);
     cancel_ = child(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 120, 81, 73, 23, kCancelId);
     ShowWindow(handle_, SW_SHOWNORMAL);
     UpdateWindow(handle_);
 }
 
 TInstallForm::~TInstallForm() {
+    filename_.reset();
+    gauge_.reset();
     if (handle_) {
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
         DestroyWindow(handle_);
     }
     if (font_) DeleteObject(font_);
-    if (boldFont_) DeleteObject(boldFont_);
 }
 
 LRESULT CALLBACK TInstallForm::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -101,9 +122,11 @@ LRESULT CALLBACK TInstallForm::WindowProc(HWND window, UINT message, WPARAM w, L
 
 bool TInstallForm::FormCloseQuery() {
     if (Finished) return true;
-    if (Message("Setup is not complete. If you quit now, the program will not be installed.\r\n\r\nYou may run "
-                "the Setup program again at another time to complete the installation.\r\n\r\nExit Setup?",
-                mbConfirmation, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+    // The wizard's own exit question, with its caption.
+    if (WizardMessageBox("Setup is not complete. If you quit now, the program will not be installed.\r\n\r\nYou "
+                        "may run the Setup program again at another time to complete the installation.\r\n\r\nExit "
+                        "Setup?",
+                        "Exit Setup", mbConfirmation, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
         cancelRequested_ = true;
     return false;
 }
@@ -111,6 +134,7 @@ bool TInstallForm::FormCloseQuery() {
 bool TInstallForm::RunInstallation(InstallPlaces places) {
     InstallEngine engine(*this, std::move(places));
     bool ok = engine.RunInstallation();
+    SkippedFiles = engine.SkippedFiles();
     Finished = true;
     ShowWindow(handle_, SW_HIDE);
     return ok;
@@ -122,15 +146,20 @@ void TInstallForm::SetText(HWND control, const std::string& text) {
 }
 
 void TInstallForm::ShowStatus(const std::string& text) { SetText(status_, text); }
-void TInstallForm::ShowFilename(const std::string& path) { SetText(filename_, path); }
+void TInstallForm::ShowFilename(const std::string& path) {
+    filename_->SetCaption(path);
+    UpdateWindow(filename_->Handle());
+}
+
+std::string TInstallForm::FilenameShown() { return filename_->DisplayText(); }
 
 void TInstallForm::SetGaugeMax(int64_t maximum) { gaugeMax_ = std::max<int64_t>(1, maximum); }
 
 void TInstallForm::SetGaugePosition(int64_t position) {
     int step = int(std::clamp<int64_t>(position, 0, gaugeMax_) * kGaugeSteps / gaugeMax_);
-    if (int(SendMessageW(gauge_, PBM_GETPOS, 0, 0)) != step) {
-        SendMessageW(gauge_, PBM_SETPOS, WPARAM(step), 0);
-        UpdateWindow(gauge_);
+    if (gauge_->Progress() != step) {
+        gauge_->SetProgress(step);
+        UpdateWindow(gauge_->Handle());
     }
 }
 

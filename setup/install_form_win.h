@@ -5,10 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
 #include "install_engine_win.h"
+#include "new_gauge_win.h"
+#include "new_path_label_win.h"
 
 namespace setup {
 
@@ -40,14 +43,22 @@ public:
     bool FormCloseQuery();
 
     bool Finished = false;
+    // Files the user went on without during the run.
+    std::vector<std::string> SkippedFiles;
+
+    // What the controls show, as drawn.
+    std::string FilenameShown();
+    const TNewGauge& Gauge() const { return *gauge_; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
     void SetText(HWND control, const std::string& text);
 
     HWND handle_ = nullptr;
-    HWND status_ = nullptr, filename_ = nullptr, gauge_ = nullptr, cancel_ = nullptr;
-    HFONT font_ = nullptr, boldFont_ = nullptr;
+    HWND status_ = nullptr, cancel_ = nullptr;
+    std::unique_ptr<TNewPathLabel> filename_;
+    std::unique_ptr<TNewGauge> gauge_;
+    HFONT font_ = nullptr;
     int64_t gaugeMax_ = 1;
     bool cancelRequested_ = false;
 };

@@ -247,6 +247,7 @@ void TMainForm::RunProgramsAfterInstalling() {
 void TMainForm::StartInstallation() {
     InstallForm = std::make_unique<TInstallForm>(Handle());
     Installed = InstallForm->RunInstallation();
+    SkippedFiles = InstallForm->SkippedFiles;
     if (Installed) {
         PostMessageW(Handle(), WM_NEXTSTEP, 0, 0);
     } else {
@@ -266,6 +267,8 @@ void TMainForm::PrepareLastPage() {
                 break;
             }
     }
+    // The restart question keeps the page's text to itself.
+    if (!SkippedFiles.empty() && !Installer.RestartPending) WizardForm->ShowSkippedFiles(SkippedFiles);
     WizardForm->CurPage = WizardForm->Conditions().HasInfoAfter ? wpInfoAfter : wpFinished;
     WizardForm->UpdatePage();
     WizardForm->Dismissed = false;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "form.h"
 #include "gdi_objects_win.h"
@@ -24,6 +25,7 @@ public:
     bool Minimized = false;
     bool Busy = false;
     bool Installed = false;  // the installation step succeeded
+    std::vector<std::string> SkippedFiles;  // files the user went on without
 
     TWizardForm* WizardForm = nullptr;
     std::unique_ptr<TInstallForm> InstallForm;

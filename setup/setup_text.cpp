@@ -71,6 +71,12 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && StartsWithIgnoringCase(a, b);
 }
 
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
 std::string Base32Digits(uint32_t n) {
     static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
     std::string out(5, '0');

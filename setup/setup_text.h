@@ -20,6 +20,8 @@ std::string Trim(const std::string& text);
 // ASCII case-insensitive comparison of the first prefix.size() characters.
 bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix);
 bool SameTextIgnoringCase(const std::string& a, const std::string& b);
+// ASCII letters in lower case, other bytes as they are.
+std::string LowerCase(std::string text);
 // The low 25 bits of n as five base-32 digits, most significant first.
 std::string Base32Digits(uint32_t n);
 

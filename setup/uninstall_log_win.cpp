@@ -8,6 +8,7 @@
 
 #include "common_win.h"
 #include "dde_win.h"
+#include "foreign_call.h"
 #include "platform.h"
 #include "command_line.h"
 #include "setup_stream.h"
@@ -108,15 +109,13 @@ private:
 } // namespace
 
 bool UnregisterServerFile(const std::string& file) {
-    try {
-        Library library(file);
-        if (!library.Get()) return false;
-        using Entry = HRESULT(WINAPI*)();
-        auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library.Get(), "DllUnregisterServer")));
-        return entry && Succeeded(entry());
-    } catch (...) {
-        return false;
-    }
+    Library library(file);
+    if (!library.Get()) return false;
+    FARPROC entry = GetProcAddress(library.Get(), "DllUnregisterServer");
+    // The library's code runs guarded: a fault in it is a failure to unregister.
+    uintptr_t returned = 0;
+    return entry && CallForeign(reinterpret_cast<const void*>(entry), 0, 0, 0, 0, nullptr, &returned) &&
+           Succeeded(HRESULT(uint32_t(returned)));
 }
 
 bool SectionHasNoKeys(const std::string& section, const std::string& file) {
@@ -147,6 +146,83 @@ bool GroupInfoSaysEmpty(const std::string& info) {
     if (p != std::string::npos) p = info.find(',', p + 1);
     if (p != std::string::npos) p = info.find(',', p + 1);
     return p != std::string::npos && p + 1 < info.size() && info[p + 1] == '0';
+}
+
+bool IsFileClassKey(HKEY root, const std::string& key, std::string& classes, std::string& name) {
+    std::string path = WithoutBackslash(key);
+    const size_t slash = path.rfind('\\');
+    if (slash == std::string::npos) {
+        // Straight under the merged view of the classes.
+        if (root != HKEY_CLASSES_ROOT || path.empty() || path[0] == '.') return false;
+        classes.clear();
+        name = path;
+        return true;
+    }
+    classes = path.substr(0, slash);
+    name = path.substr(slash + 1);
+    const std::string suffix = "Software\\Classes";
+    if (name.empty() || name[0] == '.' || classes.size() < suffix.size()) return false;
+    const std::string tail = classes.substr(classes.size() - suffix.size());
+    return SameTextIgnoringCase(tail, suffix) &&
+           (classes.size() == suffix.size() || classes[classes.size() - suffix.size() - 1] == '\\');
+}
+
+namespace {
+
+std::string Below(const std::string& parent, const std::string& child) {
+    return parent.empty() ? child : parent + "\\" + child;
+}
+
+// The class's own record of what each file type had before: its values named
+// after extensions.
+std::vector<std::pair<std::string, std::string>> KeptClasses(HKEY root, const std::string& classKey) {
+    std::vector<std::pair<std::string, std::string>> kept;
+    RegKey key;
+    if (RegOpenKeyExW(root, Utf8ToWide(classKey).c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return kept;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[260];
+        DWORD length = 260;
+        if (RegEnumValueW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        std::string ext = WideToUtf8(std::wstring(name, length)), old;
+        if (!ext.empty() && ext[0] == '.' && ReadRegistryString(key.Get(), ext, old))
+            kept.emplace_back(LowerCase(ext), old);
+    }
+    return kept;
+}
+
+} // namespace
+
+void GiveBackFileTypes(HKEY root, const std::string& classes, const std::string& className) {
+    const auto kept = KeptClasses(root, Below(classes, className));
+    for (const std::string& ext : SubkeyNames(root, classes)) {
+        if (ext.empty() || ext[0] != '.') continue;
+        const std::string extKey = Below(classes, ext);
+        RegKey key;
+        if (RegOpenKeyExW(root, Utf8ToWide(extKey).c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()) !=
+            ERROR_SUCCESS)
+            continue;
+        std::string owner;
+        if (!ReadRegistryString(key.Get(), "", owner) || !SameTextIgnoringCase(owner, className)) continue;
+        std::string old;
+        for (const auto& k : kept)
+            if (k.first == LowerCase(ext)) old = k.second;
+        if (!old.empty()) {
+            std::wstring wide = Utf8ToWide(old);
+            RegSetValueExW(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                           DWORD((wide.size() + 1) * sizeof(wchar_t)));
+            continue;
+        }
+        // Nothing to give back: the link goes, and the key with it when the
+        // link was all it held.
+        RegDeleteValueW(key.Get(), nullptr);
+        DWORD subkeys = 1, values = 1;
+        RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr);
+        key.Close();
+        if (subkeys == 0 && values == 0) RegDeleteKeyW(root, Utf8ToWide(extKey).c_str());
+    }
 }
 
 UndoSurroundings DefaultUndoSurroundings() {
@@ -335,6 +411,9 @@ private:
                 ERROR_SUCCESS)
                 return;
         }
+        // A file class goes together with the links of file types to it.
+        std::string classes, name;
+        if (IsFileClassKey(Root(r), r.Text(0), classes, name)) GiveBackFileTypes(Root(r), classes, name);
         if (!DeleteRegistryTree(Root(r), r.Text(0))) Result = false;
     }
 

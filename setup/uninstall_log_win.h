@@ -45,6 +45,16 @@ bool RemoveFolderWhenFree(const std::string& folder, TSimpleStringList& removedF
 // The group's item count in Program Manager's group information is zero.
 bool GroupInfoSaysEmpty(const std::string& info);
 
+// Whether the key is a file class: "...\Software\Classes\<name>" under any
+// root, or "<name>" straight under HKEY_CLASSES_ROOT (never an extension).
+// `classes` gets the key the classes are in, `name` the class's name.
+bool IsFileClassKey(HKEY root, const std::string& key, std::string& classes, std::string& name);
+// Gives back every file type (an extension key in `classes`) linked to the
+// class: it gets the class the class kept for it (a value named after the
+// extension), or loses the link, and the whole key when the link was all it
+// held. Types linked elsewhere are left alone.
+void GiveBackFileTypes(HKEY root, const std::string& classes, const std::string& className);
+
 // What an undo run asks of its surroundings.
 struct UndoSurroundings {
     SharedCountKey SharedCounts;

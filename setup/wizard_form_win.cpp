@@ -67,7 +67,32 @@ WizardBoxFunction& BoxFunction() {
     return function;
 }
 
+// The size a label's text needs in the font it is drawn with: one line, or
+// lines broken at words within `width`.
+SIZE TextExtent(const std::string& caption, bool wrap, int width) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const std::wstring text = Utf8ToWide(caption);
+    RECT r{0, 0, wrap ? width : 0, 0};
+    DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
 } // namespace
+
+SIZE LabelTextExtent(const TLabel& label) {
+    return TextExtent(label.Caption(), label.WordWrap, label.Width());
+}
+
+void FitLabelToText(TLabel* label, int bottomLimit) {
+    if (!label->WordWrap && TextExtent(label->Caption(), false, 0).cx > label->Width()) label->WordWrap = true;
+    const int height = std::max(label->Height(), int(LabelTextExtent(*label).cy));
+    const int top = std::max(0, std::min(label->Top(), bottomLimit - height));
+    label->SetBounds(label->Left(), top, label->Width(), height);
+    label->Invalidate();
+}
 
 void SetWizardMessageBox(WizardBoxFunction function) { BoxFunction() = std::move(function); }
 
@@ -242,6 +267,36 @@ void TWizardForm::FormCreate() {
                                             " you would like Setup to install [name] to:"));
     IconsLabel->SetCaption(FillNames(std::string("Setup will add the program's icons to the following ") +
                                      (newShell ? "Start Menu" : "Program Manager") + " group."));
+    FitTexts();
+}
+
+// Every label as high as its text needs in the font in use (a line too long
+// for its label wraps), within its page; the choices on the last page follow
+// its text.
+void TWizardForm::FitTexts() {
+    const int page2 = Notebook2->Height(), page1 = Notebook1->Height();
+    for (TLabel* label : {SelectFolderLabel, IconsLabel, ReadyLabel, FinishedLabel, DiskSpaceLabel})
+        FitLabelToText(label, page2);
+    for (TLabel* label : {LicenseLabel1, LicenseLabel2, InfoBeforeLabel, InfoAfterLabel, InfoBeforeClickLabel,
+                          InfoAfterClickLabel})
+        FitLabelToText(label, page1);
+    FitLabelToText(ClickLabel, 248);
+    int top = FinishedLabel->Top() + FinishedLabel->Height() + 4;
+    ShowReadmeCheck->SetTop(top);
+    YesRadio->SetTop(top);
+    NoRadio->SetTop(top + 24);
+}
+
+std::vector<TLabel*> TWizardForm::Labels() {
+    std::vector<TLabel*> labels;
+    for (TComponent* c : Components())
+        if (auto* label = dynamic_cast<TLabel*>(c)) labels.push_back(label);
+    return labels;
+}
+
+void TWizardForm::ShowSkippedFiles(const std::vector<std::string>& skipped) {
+    FinishedLabel->SetCaption(FillNames(FinishedText(Installer.NeedsIcons, skipped)));
+    FitTexts();
 }
 
 PageConditions TWizardForm::Conditions() const {
@@ -308,6 +363,7 @@ void TWizardForm::UpdatePage() {
     CancelButton->SetCaption(look.CancelCaption);
     SetCaption(look.Caption);
     ClickLabel->SetCaption(look.ClickText);
+    FitLabelToText(ClickLabel, 248);
     if (!HandleAllocated() || !Visible()) return;
     TSystemControl* focus = NextButton;
     switch (CurPage) {
@@ -490,6 +546,7 @@ void TWizardForm::ShowRestartChoice() {
         "To complete the installation of [name], Setup must restart your computer. Would you like to restart now?"));
     YesRadio->SetVisible(true);
     NoRadio->SetVisible(true);
+    FitTexts();
 }
 
 } // namespace setup

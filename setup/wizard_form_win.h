@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common_win.h"
 #include "gdi_objects_win.h"
@@ -48,6 +49,12 @@ public:
     bool CheckGroupPage();
     // The last page's texts for a run that needs a restart.
     void ShowRestartChoice();
+    // The last page after files were skipped: which, and what to do.
+    void ShowSkippedFiles(const std::vector<std::string>& skipped);
+    // Labels sized to their texts; the last page's choices below its text.
+    void FitTexts();
+    // Every label of the form.
+    std::vector<TLabel*> Labels();
 
     // The conditions the page walk follows, from the setup data.
     PageConditions Conditions() const;
@@ -89,6 +96,12 @@ private:
 // The wizard's boxes go through here; tests answer them instead of a user.
 using WizardBoxFunction =
     std::function<int(const std::string& text, const std::string& caption, MessageKind kind, UINT flags)>;
+// The size the label's caption needs as the label draws it.
+SIZE LabelTextExtent(const TLabel& label);
+// Makes the label as high as its text needs (wrapping a single line that is
+// too long), moving it up where it would end below `bottomLimit`.
+void FitLabelToText(TLabel* label, int bottomLimit);
+
 void SetWizardMessageBox(WizardBoxFunction function);
 int WizardMessageBox(const std::string& text, const std::string& caption, MessageKind kind, UINT flags);
 

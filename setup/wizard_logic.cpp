@@ -1,6 +1,7 @@
 // The wizard's decisions as plain functions over texts and flags.
 #include "wizard_logic.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -103,6 +104,21 @@ std::string FinishedText(bool needsIcons) {
     return std::string("Setup has finished installing [name] on your computer.") +
            (needsIcons ? " The application may be launched by selecting the installed icons." : "") +
            "\r\n\r\nClick Finish to exit Setup.";
+}
+
+std::string FinishedText(bool needsIcons, const std::vector<std::string>& skipped) {
+    if (skipped.empty()) return FinishedText(needsIcons);
+    constexpr size_t kNamed = 4;
+    std::string names;
+    const size_t named = std::min(skipped.size(), kNamed);
+    for (size_t i = 0; i < named; ++i) {
+        if (i > 0) names += i + 1 == named && skipped.size() == named ? " and " : ", ";
+        names += FileNameOf(skipped[i]);
+    }
+    if (skipped.size() > named) names += " and " + std::to_string(skipped.size() - named) + " more";
+    const std::string count = skipped.size() == 1 ? "1 file was" : std::to_string(skipped.size()) + " files were";
+    return "Setup has finished, but " + count + " skipped and [name] may not work: " + names +
+           ".\r\n\r\nRun Setup again from an undamaged copy to install what is missing.\r\n\r\nClick Finish to exit Setup.";
 }
 
 std::string SpacedCharacters(const std::string& set) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "setup_errors.h"
 
@@ -47,6 +48,9 @@ PageLook LookOfPage(int page, bool hasInfoAfter);
 
 std::string ReadyText(const PageConditions& c);
 std::string FinishedText(bool needsIcons);
+// The last page after files were skipped (Ignore): how many, the first few
+// by name, and what to do.
+std::string FinishedText(bool needsIcons, const std::vector<std::string>& skipped);
 
 // The questions a check may ask; Question returns true for Yes.
 struct WizardPrompts {

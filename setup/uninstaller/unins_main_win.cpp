@@ -10,6 +10,7 @@
 // With /SILENT every question is answered Yes and no box is shown.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,62 @@ namespace {
 
 using namespace setup;
 
-enum ExitCode { kDone = 0, kRefused = 1, kDamaged = 2, kFailed = 3 };
+enum ExitCode { kDone = 0, kRefused = 1, kDamaged = 2, kFailed = 3, kBusy = 4 };
+
+// Held by an uninstall from its first question to its end: the copy that
+// does the work inherits the handle, so the name lives on after the first
+// process has ended. A second uninstall of the same log finds the name taken.
+class RunningMark {
+public:
+    explicit RunningMark(const std::string& logPath) {
+        std::string name = "QuillixUninstall:" + LowerCase(logPath);
+        for (char& c : name)
+            if (c == '\\') c = '/';
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        handle_ = CreateMutexW(&inherit, FALSE, Utf8ToWide(name).c_str());
+        taken_ = handle_ && GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    ~RunningMark() {
+        if (handle_) CloseHandle(handle_);
+    }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+    bool TakenBefore() const { return taken_; }
+
+private:
+    HANDLE handle_ = nullptr;
+    bool taken_ = false;
+};
+
+// The files left in a folder (its sub-folders' too), as paths below it.
+void FilesLeft(const std::string& folder, const std::string& below, std::vector<std::string>& found) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(Utf8ToWide(WithBackslash(folder) + "*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = WideToUtf8(data.cFileName);
+        if (name == "." || name == "..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            FilesLeft(WithBackslash(folder) + name, below + name + "\\", found);
+        else
+            found.push_back(below + name);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+}
+
+// What the last message says of a folder that stays: the files in it were
+// not installed (the log has taken away everything that was), so they are
+// the user's.
+std::string KeptFolderText(const std::string& appId, const std::string& folder) {
+    std::vector<std::string> files;
+    FilesLeft(folder, "", files);
+    std::string list;
+    const size_t shown = std::min<size_t>(files.size(), 8);
+    for (size_t i = 0; i < shown; ++i) list += "\r\n    " + files[i];
+    if (files.size() > shown) list += "\r\n    ... and " + std::to_string(files.size() - shown) + " more";
+    return "The folder \"" + folder + "\" was kept, because it holds files that were not installed with " + appId +
+           " and so may be yours:" + list + "\r\n\r\nDelete them yourself when you no longer need them.";
+}
 
 struct Options {
     bool Silent = false;
@@ -39,6 +95,13 @@ public:
     int Start(const std::string& self) {
         TUndoChanges log;
         if (!ReadLog(LogPathOf(self), log)) return kDamaged;
+        RunningMark running(LogPathOf(self));
+        if (running.TakenBefore()) {
+            if (!options_.Silent)
+                Ask("An uninstall of " + log.AppId + " is already running. Wait until it has finished.",
+                    MB_OK | MB_ICONSTOP);
+            return kBusy;
+        }
         if (!options_.Silent &&
             Ask("Are you sure you want to completely remove " + log.AppId + " and all of its components?",
                 MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -61,13 +124,16 @@ public:
         // The uninstaller itself goes last: until now a failed run can be repeated.
         DeleteFileW(Utf8ToWide(original).c_str());
         DeleteFileW(Utf8ToWide(LogPathOf(original)).c_str());
-        if (!folder.empty()) RemoveDirectoryW(Utf8ToWide(WithoutBackslash(folder)).c_str());
+        const std::string appFolder = WithoutBackslash(folder);
+        if (!folder.empty()) RemoveDirectoryW(Utf8ToWide(appFolder).c_str());
         if (!options_.Silent) {
-            if (ok)
-                Ask(appId + " was successfully removed from your computer.", MB_OK | MB_ICONINFORMATION);
-            else
-                Ask(appId + " was removed, but some elements could not be removed. They can be removed by hand.",
-                    MB_OK | MB_ICONWARNING);
+            const bool kept = !folder.empty() && FolderExists(appFolder);
+            std::string text = ok && !kept ? appId + " was successfully removed from your computer."
+                               : ok        ? appId + " was removed from your computer."
+                                           : appId + " was removed, but some elements could not be removed. They "
+                                                     "can be removed by hand.";
+            if (kept) text += "\r\n\r\n" + KeptFolderText(appId, appFolder);
+            Ask(text, MB_OK | (ok ? MB_ICONINFORMATION : MB_ICONWARNING));
         }
         return ok ? kDone : kFailed;
     }

@@ -178,6 +178,42 @@ TEST_F(CompScanTest, FilesThatAreNoUsableComponentsAreSkipped) {
     EXPECT_EQ(FailedComponents(), (std::vector<std::string>{x86}));
 }
 
+TEST_F(CompScanTest, AComponentWhoseStartUpCodeFaultsIsSkippedAndListed) {
+    const std::string crash = Put("crashing_start", "crash.qxc");
+    const std::string nested = Put("crashing_start", "effects\\crash2.qxc");
+    Put("plain", "plain.qxc");
+    Put("plain", "effects\\plain2.qxc");
+    // Twice: the loader is as sound after the first scan as before it.
+    for (int scan = 1; scan <= 2; ++scan) {
+        DeleteComponentGroups();
+        ScanComponents();
+        EXPECT_EQ(CompCount, 2) << "scan " << scan;
+        std::set<std::string> failed(FailedComponents().begin(), FailedComponents().end());
+        EXPECT_EQ(failed, (std::set<std::string>{crash, nested})) << "scan " << scan;
+        for (int i = 0; i < CompCount; ++i) EXPECT_EQ(CompTable[i].name, "Plain") << "scan " << scan;
+    }
+    // Another thread can load modules now: no loader lock was left behind.
+    struct Load {
+        std::wstring path;
+        bool loaded = false;
+    } load{Utf8ToWide(Path("plain.qxc"))};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* data) -> DWORD {
+            auto* l = static_cast<Load*>(data);
+            HMODULE m = LoadLibraryW(l->path.c_str());
+            l->loaded = m != nullptr;
+            if (m) FreeLibrary(m);
+            return 0;
+        },
+        &load, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const DWORD waited = WaitForSingleObject(thread, 60000);
+    CloseHandle(thread);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "a load on another thread hangs";
+    EXPECT_TRUE(load.loaded);
+}
+
 TEST_F(CompScanTest, EveryTwentiethItemOfAMenuStartsANewColumn) {
     for (int i = 0; i < 15; ++i) Put("plain", "root" + std::to_string(100 + i) + ".qxc");
     for (int i = 0; i < 25; ++i) Put("plain", "many\\c" + std::to_string(100 + i) + ".qxc");

@@ -374,6 +374,44 @@ TEST_F(CompToolsTest, MessagesOnlyReachARunningComponentTool) {
     EXPECT_EQ(step.Result, 1);
 }
 
+TEST_F(CompToolsTest, APostedTextOrNumberIsReadGuardedAndABadPointerDoesNothing) {
+    Image(20, 10);
+    Entry({"F,Amount,1,0.5,0,10,2.5", "B,Go"}, "P");
+    Choose();
+    ASSERT_NE(CompForm, nullptr);
+    auto* spin = dynamic_cast<TRxSpinEdit*>(CompTable[0].paramControls[0].first);
+    TControl* go = CompTable[0].paramControls[1].first;
+    ASSERT_TRUE(spin && go);
+    // Memory that cannot be read: reserved, never committed.
+    void* nowhere = VirtualAlloc(nullptr, 65536, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(nowhere, nullptr);
+    static const char kStart[] = "Start";
+    static const double kAmount = 7.5, kLimit = 4.0;
+    struct Case {
+        WPARAM w;
+        LPARAM l;
+        double value, maximum;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {1 | (QXCS_VALUE << 16), LPARAM(nowhere), 2.5, 10, "Go"},
+        {2 | (QXCS_CAPTION << 16), LPARAM(nowhere), 2.5, 10, "Go"},
+        {1 | (QXCS_MAX << 16), LPARAM(nowhere), 2.5, 10, "Go"},
+        {2 | (QXCS_CAPTION << 16), LPARAM(kStart), 2.5, 10, "Start"},
+        {1 | (QXCS_VALUE << 16), LPARAM(&kAmount), 7.5, 10, "Start"},
+        {1 | (QXCS_MAX << 16), LPARAM(&kLimit), 4, 4, "Start"},
+    };
+    for (const Case& c : cases) {
+        // Posted, as a component may: it is read later, from the message loop.
+        ASSERT_TRUE(PostMessageW(MainForm->Handle(), QXCM_SET_PARAM, c.w, c.l));
+        Application->ProcessMessages();
+        EXPECT_DOUBLE_EQ(spin->Value(), c.value) << std::hex << c.w;
+        EXPECT_DOUBLE_EQ(spin->MaxValue(), c.maximum) << std::hex << c.w;
+        EXPECT_EQ(go->Caption(), c.caption) << std::hex << c.w;
+    }
+    VirtualFree(nowhere, 0, MEM_RELEASE);
+}
+
 TEST_F(CompToolsTest, PreviewMessageRunsAndCancelMessageHandsBack) {
     UDBuffer& doc = Image(12, 12);
     const std::vector<uint32_t> before = Pixels(doc);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "foreign_call.h"
 #include "register_probe.h"
@@ -264,3 +265,86 @@ TEST(ForeignCall, StackOverflowInsideTheCallIsCaughtAgainAndAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A built test component whose start-up code (DllMain) faults.
+std::wstring CrashingStart() {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"comp_scan\\crashing_start.qxc";
+}
+
+struct LoadResult {
+    void* module = reinterpret_cast<void*>(1);
+    ForeignFault fault;
+    DWORD error = 0;
+};
+
+uintptr_t LoadInside(const wchar_t* path, LoadResult* result) {
+    result->module = LoadForeignModule(path, &result->fault);
+    result->error = GetLastError();
+    return 1;
+}
+
+}  // namespace
+
+// The fault becomes the start-up code's "failed" answer to the loader, also
+// inside a guarded call, whose own guard must not jump out of the loader.
+TEST(ForeignCall, AModuleWhoseStartUpFaultsFailsToLoadAndTheLoaderStaysSound) {
+    const std::wstring path = CrashingStart();
+    ASSERT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "the test component is built with the tests";
+    for (bool nested : {false, true}) {
+        LoadResult result;
+        if (nested) {
+            ForeignFault outer;
+            ASSERT_TRUE(CallForeign(reinterpret_cast<const void*>(&LoadInside), reinterpret_cast<uintptr_t>(path.c_str()),
+                                    reinterpret_cast<uintptr_t>(&result), 0, 0, &outer))
+                << "the outer call faulted: " << std::hex << outer.code;
+        } else {
+            LoadInside(path.c_str(), &result);
+        }
+        EXPECT_EQ(result.module, nullptr) << "nested " << nested;
+        EXPECT_EQ(result.fault.code, uint32_t(EXCEPTION_ACCESS_VIOLATION)) << "nested " << nested;
+        EXPECT_EQ(result.error, DWORD(ERROR_DLL_INIT_FAILED)) << "nested " << nested;
+        // Another thread can load it again: the loader was left whole.
+        HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](void* data) -> DWORD {
+                HMODULE m = LoadLibraryW(static_cast<const wchar_t*>(data));
+                if (m) FreeLibrary(m);
+                return 0;
+            },
+            const_cast<wchar_t*>(path.c_str()), 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0) << "a load on another thread hangs";
+        CloseHandle(thread);
+    }
+}
+
+TEST(ForeignCall, ForeignMemoryIsReadGuarded) {
+    void* nowhere = VirtualAlloc(nullptr, 65536, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(nowhere, nullptr);
+    static const char kText[] = "a caption";
+    struct Case {
+        const char* from;
+        size_t limit;
+        bool readable;
+        std::string text;
+    };
+    const Case cases[] = {
+        {kText, 100, true, "a caption"},
+        {kText, 4, true, "a ca"},
+        {static_cast<const char*>(nowhere), 100, false, ""},
+        {nullptr, 100, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = "unchanged";
+        EXPECT_EQ(ReadForeignText(c.from, c.limit, text), c.readable) << c.text;
+        if (c.readable) EXPECT_EQ(text, c.text);
+        double d = 0;
+        EXPECT_EQ(ReadForeignBytes(c.from, &d, sizeof d), c.readable) << c.text;
+    }
+    VirtualFree(nowhere, 0, MEM_RELEASE);
+}

@@ -14,6 +14,7 @@
 #include "file_stream_win.h"
 #include "install_engine_win.h"
 #include "uninstall_log_win.h"
+#include "desktop_support.h"
 #include "install_test_support.h"
 #include "setup_samples.h"
 #include "setup_text.h"
@@ -291,6 +292,8 @@ TEST_F(InstallEngineTest, BadChecksumOnTheLastFileAndAbortLeaveNothingBehind) {
     ASSERT_EQ(host.Messages.size(), 1u);
     EXPECT_NE(host.Messages[0].find("The source file is corrupted"), std::string::npos) << host.Messages[0];
     EXPECT_NE(host.Messages[0].find(app + "\\last.txt"), std::string::npos);
+    EXPECT_NE(host.Messages[0].find("An error occurred while trying to copy a file."), std::string::npos)
+        << host.Messages[0];
     EXPECT_TRUE(host.Exceptions.empty());  // Abort rolls back without an error box
     ExpectNothingLeft("roll-back after Abort");
     EXPECT_TRUE(engine.Log().Empty());
@@ -394,6 +397,241 @@ TEST_F(InstallEngineTest, TheUninstallerRefusesADamagedLogAndRemovesNothing) {
     EXPECT_TRUE(PathExists(app + "\\big.bin"));
     EXPECT_TRUE(KeyExists(UninstallEntry()));
     EXPECT_TRUE(PathExists(Link()));
+}
+
+// Runs the installed uninstaller to the end of its second half.
+void UninstallSilently(const std::string& app) {
+    std::wstring commandLine = Utf8ToWide(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(PollUntil([&] { return !PathExists(app + "\\unins000.exe"); }, std::chrono::seconds(60)));
+}
+
+TEST_F(InstallEngineTest, InstallingAgainCarriesOnTheLogAndEntrySoOneUninstallTakesAll) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    Load(FullWriter(true, false));
+    size_t firstRecords = 0;
+    for (int run = 1; run <= 2; ++run) {
+        ScriptedHost h;
+        InstallEngine engine(h, Places());
+        ASSERT_TRUE(engine.RunInstallation()) << "run " << run;
+        EXPECT_EQ(engine.ReusesUninstallLog(), run == 2);
+        EXPECT_EQ(engine.UninstallerPath(), app + "\\unins000.exe");
+        if (run == 1) firstRecords = ReadUninstallLog(app + "\\unins000.dat").Records.size();
+    }
+    EXPECT_FALSE(PathExists(app + "\\unins001.exe"));
+    EXPECT_FALSE(PathExists(app + "\\unins001.dat"));
+    EXPECT_TRUE(KeyExists(UninstallEntry()));
+    EXPECT_FALSE(KeyExists(key / "Uninstall\\Quillix Test 1.0_rv2"));
+    // The second run's records follow the first's.
+    const TUndoChanges log = ReadUninstallLog(app + "\\unins000.dat");
+    EXPECT_GT(log.Records.size(), firstRecords);
+    int bigFiles = 0;
+    for (const UndoRecord& r : log.Records) bigFiles += r.Type == LogFile && r.Text(0) == app + "\\big.bin";
+    EXPECT_EQ(bigFiles, 2);
+    ASSERT_NO_FATAL_FAILURE(UninstallSilently(app));
+    ExpectNothingLeft("one uninstall after two installations");
+}
+
+TEST_F(InstallEngineTest, AFailedSecondInstallationLeavesTheFirstAsItWas) {
+    Load(FullWriter());
+    {
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
+    const std::string firstLog = ReadText(app + "\\unins000.dat");
+    Installer.Data.Files.back().Checksum ^= 1;
+    ScriptedHost h;
+    h.Answers = {IDABORT};
+    InstallEngine engine(h, Places());
+    EXPECT_FALSE(engine.RunInstallation());
+    EXPECT_TRUE(engine.ReusesUninstallLog());
+    EXPECT_EQ(ReadText(app + "\\unins000.dat"), firstLog);
+    EXPECT_TRUE(PathExists(app + "\\unins000.exe"));
+    EXPECT_TRUE(PathExists(app + "\\big.bin"));
+    EXPECT_TRUE(KeyExists(UninstallEntry()));
+    EXPECT_TRUE(PathExists(Link()));
+}
+
+TEST_F(InstallEngineTest, SkippedFilesGetNoLinkNorRegistryValueAndAreListed) {
+    Load(FullWriter());
+    Installer.Data.Files[0].Checksum ^= 1;  // big.bin, the link's target
+    RegItem named;
+    named.FromVersion = kAnyWindows;
+    named.RootKey = kHkcu;
+    named.Subkey = key / "Named";
+    named.ValueName = "Path";
+    named.ValueType = RegType::String;
+    named.ValueData = "\"{app}\\big.bin\" \"%1\"";
+    Installer.Data.RegEntries.push_back(named);
+    host.Answers = {IDIGNORE};
+    InstallEngine engine(host, Places());
+    ASSERT_TRUE(engine.RunInstallation());
+    EXPECT_EQ(engine.SkippedFiles(), std::vector<std::string>{app + "\\big.bin"});
+    EXPECT_FALSE(PathExists(Link()));
+    EXPECT_FALSE(ReadValue(key / "Named", "Path").has_value());
+    EXPECT_TRUE(ReadValue(key / "App", "Home").has_value());  // names the folder, which is there
+    // The uninstaller and its entry are there to take the rest away.
+    EXPECT_TRUE(PathExists(app + "\\unins000.exe"));
+    EXPECT_TRUE(PathExists(app + "\\unins000.dat"));
+    EXPECT_TRUE(KeyExists(UninstallEntry()));
+}
+
+TEST_F(InstallEngineTest, TheUninstallerCannotBeSkipped) {
+    Load(FullWriter());
+    size_t uninstaller = 0;
+    while (!(Installer.Data.Files[uninstaller].Flags & FileFlag::Uninstaller)) ++uninstaller;
+    Installer.Data.Files[uninstaller].Checksum ^= 1;
+    struct Case {
+        std::deque<int> answers;
+        size_t boxes;
+    };
+    for (const Case& c : {Case{{IDCANCEL}, 1}, Case{{IDRETRY, IDCANCEL}, 2}}) {
+        ScriptedHost h;
+        h.Answers = c.answers;
+        InstallEngine engine(h, Places());
+        EXPECT_FALSE(engine.RunInstallation());
+        ASSERT_EQ(h.Messages.size(), c.boxes);
+        for (const std::string& m : h.Messages) {
+            EXPECT_NE(m.find("cannot go on without this file"), std::string::npos) << m;
+            EXPECT_EQ(m.find("Ignore"), std::string::npos) << m;
+        }
+        ExpectNothingLeft("the uninstaller could not be installed");
+    }
+}
+
+std::optional<Bytes> FaultingRegistration() {
+    const char* bin = std::getenv("QX_BIN_DIR");
+    if (!bin) return std::nullopt;
+    std::string text =
+        ReadText(ReplaceAll(std::string("Z:") + bin, "/", "\\") + "\\setup_fixtures\\faulting_register.dll");
+    if (text == "(missing)") return std::nullopt;
+    return Bytes(text.begin(), text.end());
+}
+
+TEST_F(InstallEngineTest, ALibraryThatFaultsWhileItRegistersIsAFailedStep) {
+    std::optional<Bytes> library = FaultingRegistration();
+    if (!library) GTEST_SKIP() << "QX_BIN_DIR with the test library is set by ctest";
+    struct Case {
+        int answer;
+        bool installs;
+    };
+    for (const Case& c : {Case{IDABORT, false}, Case{IDIGNORE, true}}) {
+        SetupWriter w = FullWriter();
+        w.AddFile(File("{app}\\register.dll", FileFlag::RegisterServer), *library);
+        Installer.Data = SetupData{};
+        Load(w);
+        ScriptedHost h;
+        h.Answers = {c.answer};
+        InstallEngine engine(h, Places());
+        EXPECT_EQ(engine.RunInstallation(), c.installs);
+        ASSERT_EQ(h.Messages.size(), 1u);
+        EXPECT_NE(h.Messages[0].find("Unable to register the DLL/OCX"), std::string::npos) << h.Messages[0];
+        EXPECT_NE(h.Messages[0].find("exception C0000005"), std::string::npos) << h.Messages[0];
+        EXPECT_EQ(PathExists(app + "\\register.dll"), c.installs);
+        if (!c.installs) ExpectNothingLeft("Abort after a faulting registration");
+        RemoveTree(app, true, true, nullptr, true);
+        RemoveTree(programs, true, true, nullptr, true);
+        DeleteRegistryTree(HKEY_CURRENT_USER, key.Path());
+    }
+}
+
+TEST_F(InstallEngineTest, ASecondUninstallWhileOneRunsSaysSoAndEnds) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    Load(FullWriter(true, false));
+    {
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
+    const std::string uninstaller = QuoteIfSpaced(app + "\\unins000.exe");
+    ProcessHandle first(uninstaller);
+    ASSERT_TRUE(first.Started());
+    HWND question = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (question = FindTopWindow(first.Id(), "Uninstall")) != nullptr; },
+                          std::chrono::seconds(60)));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ProcessHandle second(uninstaller + " /SILENT");
+        ASSERT_TRUE(second.Started());
+        const auto code = second.WaitForExit(60000);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 4u) << "attempt " << attempt;
+        EXPECT_TRUE(PathExists(app + "\\big.bin"));
+        EXPECT_TRUE(KeyExists(UninstallEntry()));
+    }
+    PostMessageW(question, WM_COMMAND, IDYES, 0);
+    // The copy that does the work ends with its message; it is the only
+    // "Uninstall" box of another process once the first has gone.
+    ASSERT_TRUE(first.WaitForExit(60000).has_value());
+    HWND done = nullptr;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            done = FindTopWindow(0, "Uninstall", "#32770");
+            DWORD owner = 0;
+            if (done) GetWindowThreadProcessId(done, &owner);
+            return done && owner != GetCurrentProcessId();
+        },
+        std::chrono::seconds(120)));
+    PostMessageW(done, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(PollUntil([&] { return !PathExists(app + "\\unins000.exe"); }, std::chrono::seconds(60)));
+    ExpectNothingLeft("the one uninstall that ran");
+}
+
+// All the texts of a message box.
+std::string BoxText(HWND box) {
+    std::string text;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) -> BOOL {
+            *reinterpret_cast<std::string*>(data) += TextOf(child) + "\n";
+            return TRUE;
+        },
+        LPARAM(&text));
+    return text;
+}
+
+TEST_F(InstallEngineTest, TheUninstallKeepsTheUsersFilesAndSaysWhy) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    Load(FullWriter(true, false));
+    {
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
+    WriteBytes(app + "\\Data\\mine.txt", TextBytes("the user's"));
+    ProcessHandle uninstall(QuoteIfSpaced(app + "\\unins000.exe"));
+    ASSERT_TRUE(uninstall.Started());
+    HWND question = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (question = FindTopWindow(uninstall.Id(), "Uninstall")) != nullptr; },
+                          std::chrono::seconds(60)));
+    PostMessageW(question, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(uninstall.WaitForExit(60000).has_value());
+    HWND done = nullptr;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            done = FindTopWindow(0, "Uninstall", "#32770");
+            DWORD owner = 0;
+            if (done) GetWindowThreadProcessId(done, &owner);
+            return done && owner != GetCurrentProcessId();
+        },
+        std::chrono::seconds(120)));
+    const std::string text = BoxText(done);
+    PostMessageW(done, WM_COMMAND, IDOK, 0);
+    EXPECT_NE(text.find("Quillix Test was removed from your computer."), std::string::npos) << text;
+    EXPECT_EQ(text.find("successfully"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"" + app + "\" was kept"), std::string::npos) << text;
+    EXPECT_NE(text.find("Data\\mine.txt"), std::string::npos) << text;
+    EXPECT_TRUE(PollUntil([&] { return !PathExists(app + "\\unins000.exe"); }, std::chrono::seconds(60)));
+    EXPECT_EQ(ReadText(app + "\\Data\\mine.txt"), "the user's");
+    EXPECT_FALSE(PathExists(app + "\\big.bin"));
+    EXPECT_FALSE(KeyExists(UninstallEntry()));
 }
 
 TEST_F(InstallEngineTest, AFileInUseIsReplacedAtRestart) {

@@ -128,6 +128,13 @@ TEST(ShippedFiles, SetupDataInstallsEverythingTheProgramLoads) {
         installed.insert(Lower(FileNameOf(item.DestName)));
     }
     EXPECT_EQ(uninstallers, 1);
+    // The uninstaller's data come first, where a cut-off copy still holds them.
+    ASSERT_FALSE(data.Files.empty());
+    EXPECT_TRUE(data.Files.front().Flags & FileFlag::Uninstaller);
+    // Copies in the program's own folder are its own: no shared count, so no
+    // question about them when it is uninstalled.
+    for (const FileItem& item : data.Files)
+        EXPECT_FALSE(item.Flags & FileFlag::SharedFile) << item.DestName << " counts as shared";
 
     std::set<std::string> needed = NeededFiles(binDir);
     // The walk itself is checked on what the program is known to import.

@@ -10,102 +10,13 @@
 #include <thread>
 
 #include "setup_text.h"
+#include "desktop_support.h"
 #include "win_fixture.h"
 
 using namespace setup;
 using namespace setup_test;
 
 namespace {
-
-// A window's text, asked of the window itself (another process's edit box
-// keeps its text where GetWindowText does not look).
-std::string TextOf(HWND window) {
-    wchar_t text[512] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
-    return WideToUtf8(text);
-}
-
-// The visible top-level window of the process with the caption.
-HWND FindTopWindow(DWORD process, const std::string& caption) {
-    struct Search {
-        DWORD Process;
-        std::string Caption;
-        HWND Found;
-    } search{process, caption, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s->Process && IsWindowVisible(window) && TextOf(window) == s->Caption) {
-                s->Found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-}
-
-// The visible child window with the text, or (text empty) of the class.
-HWND FindChild(HWND parent, const std::string& text, const std::string& className = "") {
-    struct Search {
-        std::string Text, Class;
-        HWND Found;
-    } search{text, className, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t cls[128] = {};
-            GetClassNameW(window, cls, 128);
-            const bool match = s->Class.empty() ? TextOf(window) == s->Text : WideToUtf8(cls) == s->Class;
-            if (match && IsWindowVisible(window)) {
-                s->Found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-}
-
-class ProcessHandle {
-public:
-    explicit ProcessHandle(const std::string& commandLine, const std::string& folder = "") {
-        std::wstring line = Utf8ToWide(commandLine);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        const std::wstring wideFolder = Utf8ToWide(folder);
-        started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  folder.empty() ? nullptr : wideFolder.c_str(), &startup, &info_) != 0;
-    }
-    ~ProcessHandle() {
-        if (!started_) return;
-        if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) {
-            TerminateProcess(info_.hProcess, 99);
-            WaitForSingleObject(info_.hProcess, 30000);
-        }
-        CloseHandle(info_.hThread);
-        CloseHandle(info_.hProcess);
-    }
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    bool Started() const { return started_; }
-    DWORD Id() const { return info_.dwProcessId; }
-    std::optional<DWORD> WaitForExit(DWORD milliseconds) {
-        if (WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
-        DWORD code = 99;
-        GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-    bool Running() { return WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0; }
-
-private:
-    PROCESS_INFORMATION info_{};
-    bool started_ = false;
-};
 
 // Waits for the wizard page of that caption.
 void WaitForPage(DWORD process, const std::string& page, HWND& wizard) {

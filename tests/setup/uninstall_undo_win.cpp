@@ -289,3 +289,76 @@ TEST(UninstallLogFile, WriteAndReadThroughTheFileSystem) {
     EXPECT_THROW(ReadUninstallLog(folder / "bad.dat"), EDamagedLog);
     EXPECT_THROW(ReadUninstallLog(folder / "missing.dat"), EInOutError);
 }
+
+// Removing a file class gives back the file types linked to it: each gets the
+// class kept for it, or loses the link (and its key, when that was all).
+TEST(UndoRun, RemovingAFileClassGivesItsFileTypesBack) {
+    QuillixTestsKey key("Classes");
+    const std::string classes = key / "Software\\Classes", quillix = classes + "\\Quillix";
+    SetString(quillix + "\\shell\\open\\command", "", "\"C:\\Quillix\\QUILLX.exe\" \"%1\"");
+    struct Case {
+        const char* ext;
+        const char* kept;        // what the class kept for it; null: nothing
+        const char* owner;       // its class before the uninstall
+        bool extraValue, subkey; // it holds more than the link
+        bool keyStays;
+        std::string ownerAfter;  // "(none)": no default value
+    };
+    const Case cases[] = {
+        {".png", "pngfile", "Quillix", false, false, true, "pngfile"},
+        {".pcx", nullptr, "Quillix", false, false, false, ""},
+        {".tga", "", "Quillix", false, false, false, ""},
+        {".bmp", nullptr, "quillix", true, false, true, "(none)"},
+        {".jpg", nullptr, "Quillix", false, true, true, "(none)"},
+        {".gif", "giffile", "OtherApp", false, false, true, "OtherApp"},  // linked elsewhere since
+    };
+    for (const Case& c : cases) {
+        SetString(classes + "\\" + c.ext, "", c.owner);
+        if (c.kept) SetString(quillix, c.ext, c.kept);
+        if (c.extraValue) SetString(classes + "\\" + c.ext, "Content Type", "image/x");
+        if (c.subkey) MakeKey(classes + "\\" + c.ext + "\\OpenWithProgids");
+    }
+    SetString(classes + "\\Other", "", "left alone");  // a class, not a file type
+    TUndoChanges log("Quillix", 0);
+    log.Add(LogKeyTree, {quillix}, kHkcu);
+    EXPECT_TRUE(Undo(log, true, Quiet({HKEY_CURRENT_USER, key / "SharedDLLs"})));
+    EXPECT_FALSE(KeyExists(quillix));
+    EXPECT_TRUE(KeyExists(classes + "\\Other"));
+    for (const Case& c : cases) {
+        const std::string ext = classes + "\\" + c.ext;
+        EXPECT_EQ(KeyExists(ext), c.keyStays) << c.ext;
+        if (!c.keyStays) continue;
+        auto owner = ReadValue(ext, "");
+        EXPECT_EQ(owner ? WideValueText(*owner) : std::string("(none)"), c.ownerAfter) << c.ext;
+    }
+}
+
+TEST(FileClassKeys, AreTheClassesOwnKeysOnly) {
+    struct Case {
+        HKEY root;
+        const char* key;
+        bool isClass;
+        const char* classes;
+        const char* name;
+    };
+    const Case cases[] = {
+        {HKEY_CURRENT_USER, "Software\\Classes\\Quillix", true, "Software\\Classes", "Quillix"},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\classes\\Quillix\\", true, "SOFTWARE\\classes", "Quillix"},
+        {HKEY_CURRENT_USER, "Test\\Software\\Classes\\Q", true, "Test\\Software\\Classes", "Q"},
+        {HKEY_CLASSES_ROOT, "Quillix", true, "", "Quillix"},
+        {HKEY_CURRENT_USER, "Quillix", false, "", ""},
+        {HKEY_CURRENT_USER, "Software\\Classes\\.png", false, "", ""},
+        {HKEY_CLASSES_ROOT, ".png", false, "", ""},
+        {HKEY_CURRENT_USER, "Software\\Classes\\Quillix\\shell", false, "", ""},
+        {HKEY_CURRENT_USER, "Software\\MyClasses\\Quillix", false, "", ""},
+        {HKEY_CURRENT_USER, "Software\\Brenmor\\QX", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string classes, name;
+        const bool isClass = IsFileClassKey(c.root, c.key, classes, name);
+        EXPECT_EQ(isClass, c.isClass) << c.key;
+        if (!c.isClass) continue;
+        EXPECT_EQ(classes, c.classes) << c.key;
+        EXPECT_EQ(name, c.name) << c.key;
+    }
+}

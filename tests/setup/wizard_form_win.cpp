@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "check_box.h"
 #include "edit.h"
 #include "folder_controls_win.h"
+#include "install_form_win.h"
+#include "label.h"
 #include "list_box.h"
 #include "main_form_win.h"
 #include "new_disk_form_win.h"
@@ -240,6 +243,69 @@ TEST_F(WizardTest, ReadyAndFinishedTextsAreFilledIn) {
     EXPECT_EQ(w->NextButton->Caption(), "&Finish");
     EXPECT_FALSE(w->CancelButton->Visible());
     EXPECT_NE(w->FinishedLabel->Caption().find("Setup must restart your computer"), std::string::npos);
+}
+
+// Every label shows its whole text in the font in use, with the texts the
+// pages really get: a large disk-space figure, icons, skipped files, restart.
+TEST_F(WizardTest, EveryLabelIsAsLargeAsItsText) {
+    Installer.NeedsIcons = true;
+    Installer.Data.TotalSize = 90287309;  // 86.1 MB
+    Installer.Data.LicenseText = "Terms";
+    TWizardForm* w = MakeWizard();
+    const std::vector<std::string> skipped = {"C:\\Q\\QUILLX.exe", "C:\\Q\\QGFX.dll", "C:\\Q\\English.lng",
+                                              "C:\\Q\\libstdc++-6.dll", "C:\\Q\\ffqxc.dll"};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"as made", [] {}},
+        {"files skipped",
+         [&] {
+             w->ShowSkippedFiles(skipped);
+             EXPECT_NE(w->FinishedLabel->Caption().find("Click Finish to exit Setup."), std::string::npos);
+         }},
+        {"restart asked", [&] { w->ShowRestartChoice(); }},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        for (TLabel* label : w->Labels()) {
+            const SIZE need = LabelTextExtent(*label);
+            EXPECT_LE(need.cy, label->Height()) << c.what << ": " << label->Name << " \"" << label->Caption() << "\"";
+            EXPECT_LE(need.cx, label->Width()) << c.what << ": " << label->Name;
+            EXPECT_LE(label->Top() + label->Height(), label->Parent()->Height()) << c.what << ": " << label->Name;
+        }
+        // The last page's choices come below its text.
+        const int below = w->FinishedLabel->Top() + w->FinishedLabel->Height();
+        EXPECT_GE(w->YesRadio->Top(), below) << c.what;
+        EXPECT_GE(w->ShowReadmeCheck->Top(), below) << c.what;
+    }
+    EXPECT_EQ(w->DiskSpaceLabel->Caption(), "The program requires at least 86.2 MB of disk space.");
+}
+
+TEST_F(WizardTest, InstallWindowShowsThePathAndThePercentageAndAsksExitSetup) {
+    TWizardForm* w = MakeWizard();
+    (void)w;
+    TInstallForm form(mainForm->Handle());
+    const std::string path = "C:\\Program Files\\A rather long folder name\\And another one below it\\"
+                             "Deeper still\\The file with a long name.dll";
+    form.ShowFilename(path);
+    const std::string shown = form.FilenameShown();
+    EXPECT_LT(shown.size(), path.size());
+    EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The file with a long name.dll"), std::string::npos) << shown;
+    form.SetGaugeMax(400);
+    form.SetGaugePosition(100);
+    EXPECT_EQ(form.Gauge().Text(), "25 %");
+    form.SetGaugePosition(400);
+    EXPECT_EQ(form.Gauge().Text(), "100 %");
+    answer = IDNO;
+    EXPECT_FALSE(form.FormCloseQuery());
+    EXPECT_FALSE(form.CancelRequested());
+    answer = IDYES;
+    EXPECT_FALSE(form.FormCloseQuery());
+    EXPECT_TRUE(form.CancelRequested());
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const Box& b : boxes) EXPECT_EQ(b.Caption, "Exit Setup");
 }
 
 TEST_F(WizardTest, MainWindowRefusesToCloseWhileBusyAndAsksBeforeInstalling) {

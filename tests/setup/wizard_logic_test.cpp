@@ -46,6 +46,27 @@ TEST(WizardTexts, ReadyAndFinishedTextsFollowThePagesThatCanAppear) {
               "Setup has finished installing [name] on your computer.\r\n\r\nClick Finish to exit Setup.");
 }
 
+TEST(WizardTexts, TheLastPageSaysWhichFilesWereSkipped) {
+    const struct {
+        std::vector<std::string> skipped;
+        std::string says;
+    } cases[] = {
+        {{}, "Setup has finished installing [name] on your computer.\r\n\r\nClick Finish to exit Setup."},
+        {{"C:\\Q\\QUILLX.exe"},
+         "Setup has finished, but 1 file was skipped and [name] may not work: QUILLX.exe.\r\n\r\nRun Setup again "
+         "from an undamaged copy to install what is missing.\r\n\r\nClick Finish to exit Setup."},
+        {{"C:\\Q\\a.dll", "C:\\Q\\b.lng"}, "2 files were skipped and [name] may not work: a.dll and b.lng."},
+        {{"C:\\Q\\a", "C:\\Q\\b", "C:\\Q\\c", "C:\\Q\\d"}, "4 files were skipped and [name] may not work: a, b, c and d."},
+        {{"C:\\Q\\a", "C:\\Q\\b", "C:\\Q\\c", "C:\\Q\\d", "C:\\Q\\e", "C:\\Q\\f"},
+         "6 files were skipped and [name] may not work: a, b, c, d and 2 more."},
+    };
+    for (const auto& c : cases) {
+        const std::string text = FinishedText(false, c.skipped);
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_NE(text.find("Click Finish to exit Setup."), std::string::npos) << text;
+    }
+}
+
 PageConditions ConditionsOf(unsigned bits) {
     PageConditions c;
     c.HasLicense = bits & 1;

@@ -1,7 +1,8 @@
 # Components the component scan's tests put into a components folder of their
 # own: one C source built once per description (SCAN_VARIANT). They go to a
 # folder of their own, so nothing else ever finds them.
-set(comp_scan_names invert_test soft_blur old_effect no_entry plain faulting_desc wild_desc)
+set(comp_scan_names invert_test soft_blur old_effect no_entry plain faulting_desc wild_desc
+    crashing_start)
 set(comp_scan_variant 0)
 foreach(comp_name ${comp_scan_names})
     math(EXPR comp_scan_variant "${comp_scan_variant} + 1")

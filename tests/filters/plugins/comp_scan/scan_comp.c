@@ -28,8 +28,25 @@
 #elif SCAN_VARIANT == 7
 /* A description pointer into nowhere. */
 #define DESC_POINTER ((const char*)16)
+#elif SCAN_VARIANT == 8
+/* A good description behind start-up code that faults while it loads. */
+#define FAULTING_START
+#define DESC "Ver=2\rName=Crashing Start\r"
 #else
 #error unknown SCAN_VARIANT
+#endif
+
+#if defined(FAULTING_START)
+#include <windows.h>
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+    (void)module;
+    (void)reserved;
+    if (reason == DLL_PROCESS_ATTACH) {
+        volatile int* nowhere = 0;
+        *nowhere = 1;
+    }
+    return TRUE;
+}
 #endif
 
 #if defined(FAULTING_GETTER)

@@ -1,0 +1,132 @@
+// Looking at and driving another process's windows from a test, as a user
+// would: its top-level windows and their children by caption or class,
+// buttons pressed by message, and the process run to its end.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "setup_text.h"
+#include "win_fixture.h"
+#include "../../graphics/utf8.h"
+
+namespace setup_test {
+
+// A window's text, asked of the window itself (another process's edit box
+// keeps its text where GetWindowText does not look).
+inline std::string TextOf(HWND window) {
+    wchar_t text[512] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
+    return WideToUtf8(text);
+}
+
+inline std::string ClassOf(HWND window) {
+    wchar_t cls[128] = {};
+    GetClassNameW(window, cls, 128);
+    return WideToUtf8(cls);
+}
+
+// The visible top-level window of the process (any process: 0) with the
+// caption, or (caption empty) of the class.
+inline HWND FindTopWindow(DWORD process, const std::string& caption, const std::string& className = "") {
+    struct Search {
+        DWORD Process;
+        std::string Caption, Class;
+        HWND Found;
+    } search{process, caption, className, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if ((s->Process == 0 || owner == s->Process) && IsWindowVisible(window) &&
+                (s->Caption.empty() || TextOf(window) == s->Caption) &&
+                (s->Class.empty() || ClassOf(window) == s->Class)) {
+                s->Found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// The visible child window with the text, or (text empty) of the class.
+inline HWND FindChild(HWND parent, const std::string& text, const std::string& className = "") {
+    struct Search {
+        std::string Text, Class;
+        HWND Found;
+    } search{text, className, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            const bool match = s->Class.empty() ? TextOf(window) == s->Text : ClassOf(window) == s->Class;
+            if (match && IsWindowVisible(window)) {
+                s->Found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// A started program, ended (hard) when the test leaves it running.
+class ProcessHandle {
+public:
+    explicit ProcessHandle(const std::string& commandLine, const std::string& folder = "") {
+        std::wstring line = Utf8ToWide(commandLine);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        const std::wstring wideFolder = Utf8ToWide(folder);
+        started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  folder.empty() ? nullptr : wideFolder.c_str(), &startup, &info_) != 0;
+    }
+    ~ProcessHandle() {
+        if (!started_) return;
+        if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(info_.hProcess, 99);
+            WaitForSingleObject(info_.hProcess, 30000);
+        }
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+    bool Started() const { return started_; }
+    DWORD Id() const { return info_.dwProcessId; }
+    std::optional<DWORD> WaitForExit(DWORD milliseconds) {
+        if (WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
+        DWORD code = 99;
+        GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+    bool Running() { return WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0; }
+
+private:
+    PROCESS_INFORMATION info_{};
+    bool started_ = false;
+};
+
+// Runs a program to its end: its exit code, or nothing when it could not
+// start or did not end within the limit.
+inline std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD milliseconds = 240000) {
+    ProcessHandle process(commandLine);
+    if (!process.Started()) return std::nullopt;
+    return process.WaitForExit(milliseconds);
+}
+
+// The Setup.exe the build ships, or empty outside ctest.
+inline std::string ShippedSetup() {
+    const char* dist = std::getenv("QX_DIST_DIR");
+    if (!dist) return {};
+    return setup::ReplaceAll(std::string("Z:") + dist, "/", "\\") + "\\Setup.exe";
+}
+
+} // namespace setup_test

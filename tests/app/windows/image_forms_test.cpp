@@ -574,6 +574,51 @@ TEST_F(ImageWindows, SizeWindowFitsTheWindowToTheImage) {
     EXPECT_LE(ActiveImageForm->ShowBuf->Width(), ActiveImageForm->MaxSize->ClientWidth());
 }
 
+// A picture that grew and shrank again (a turn and its undo) is shown as
+// before: the bars follow the view's size against the area the box has
+// without them, whatever bars the larger picture had put up.
+TEST_F(ImageWindows, TheScrollBarsFollowThePictureBackDownToItsFittedSize) {
+    New(416, 312);
+    TImageForm* f = ActiveImageForm;
+    ASSERT_FALSE(f->MaxSize->HorzScrollBar.IsScrollBarVisible());
+    ASSERT_FALSE(f->MaxSize->VertScrollBar.IsScrollBarVisible());
+    const int fullW = f->MaxSize->ClientWidth(), fullH = f->MaxSize->ClientHeight();
+    const int barW = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+    struct Case {
+        const char* what;
+        int w, h;
+        bool horz, vert;
+    } cases[] = {
+        {"the picture as it was", 416, 312, false, false},
+        {"exactly the whole box", fullW, fullH, false, false},
+        {"one column too wide", fullW + 1, fullH - barH, true, false},
+        {"too wide, and the bar takes the last rows", fullW + 1, fullH, true, true},
+        {"too high, and the bar takes the last columns", fullW, fullH + 1, true, true},
+        {"too high alone", fullW - barW, fullH + 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Larger than the box both ways first, as a turned picture is.
+        ASSERT_TRUE(ActiveImage->Alloc({fullW + 200, fullH + 200}));
+        ApplyZoom();
+        ASSERT_TRUE(f->MaxSize->HorzScrollBar.IsScrollBarVisible());
+        ASSERT_TRUE(f->MaxSize->VertScrollBar.IsScrollBarVisible());
+        ASSERT_TRUE(ActiveImage->Alloc({c.w, c.h}));
+        ApplyZoom();
+        EXPECT_EQ(f->MaxSize->HorzScrollBar.IsScrollBarVisible(), c.horz);
+        EXPECT_EQ(f->MaxSize->VertScrollBar.IsScrollBarVisible(), c.vert);
+        const int cw = f->MaxSize->ClientWidth(), ch = f->MaxSize->ClientHeight();
+        EXPECT_EQ(cw, fullW - (c.vert ? barW : 0));
+        EXPECT_EQ(ch, fullH - (c.horz ? barH : 0));
+        if (!c.horz) {
+            EXPECT_EQ(f->ShowBuf->Left(), (cw - c.w) / 2);
+        }
+        if (!c.vert) {
+            EXPECT_EQ(f->ShowBuf->Top(), (ch - c.h) / 2);
+        }
+    }
+}
+
 TEST_F(ImageWindows, ZoomClickWithAndWithoutShift) {
     New(300, 200);
     struct Case {

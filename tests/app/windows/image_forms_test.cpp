@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #include "shell/startup.h"
 #include "lang/lang.h"
 #include "windows/zoom.h"
+#include "file_label.h"
+#include "tools/language_scope.h"
 
 namespace {
 
@@ -616,6 +622,29 @@ TEST_F(ImageWindows, TheScrollBarsFollowThePictureBackDownToItsFittedSize) {
         if (!c.vert) {
             EXPECT_EQ(f->ShowBuf->Top(), (ch - c.h) / 2);
         }
+    }
+}
+
+// Every tool's prompt shows whole in the hint panel of the window a new
+// 416 x 312 picture gets, at the expert level where that panel is narrowest.
+TEST_F(ImageWindows, EveryToolPromptFitsTheHintPanelOfANewPicturesWindow) {
+    const std::vector<TextEntry> prompts =
+        EnglishEntries({"AirBrushIP", "Box2", "BoxStr", "ChangeColor", "CloneIP", "CutBrush", "CutBrush2", "CutDraw",
+                        "CutPoly", "CutResize", "CutWand", "FillIP", "FillPoly", "FillPos", "GetColor", "GridSet",
+                        "LnEnd", "LnStr", "MoveDC", "Pen", "RotateBrush", "RotateBrush2", "SplnCtr", "SplnEnd",
+                        "SplnStr", "SprayIP", "StretchBrush", "StretchBrush2", "TextIP", "TextPC"});
+    Level = 1;
+    New(416, 312);
+    RECT part{};
+    ASSERT_TRUE(SendMessageW(ActiveImageForm->StatusBar->Handle(), SB_GETRECT, 3, LPARAM(&part)));
+    // The last panel reaches to the window's right edge, wherever the bar
+    // happens to be laid out now.
+    const int room = ActiveImageForm->ClientWidth() - part.left;
+    ASSERT_GT(room, 100);
+    constexpr int kInsets = 6;  // the panel's edges and the text's inset
+    for (const auto& [key, text] : prompts) {
+        SCOPED_TRACE(key + ": " + text);
+        EXPECT_LE(LabelTextWidth(text) + kInsets, room);
     }
 }
 

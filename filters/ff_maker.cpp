@@ -1,5 +1,6 @@
 #include "ff_maker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -25,11 +26,17 @@ void PutLE32(std::vector<uint8_t>& out, uint64_t value) {
 std::string ComponentDescription(const ComponentText& text) {
     std::string out = "Ver=2.00\rName=" + Sanitised(text.title) + "\rCopyright=" + Sanitised(text.copyright) +
                       "\rContact=" + Sanitised(text.author) + "\rOpt=PW\r";
-    for (size_t i = 0; i < 8; ++i) {
-        if (text.names[i].empty()) continue;
+    // Parameters are read from Par1 up to the first one missing, and the
+    // component takes parameter n as slider n: once a slider is named, every
+    // unnamed one is a slider row hidden at every user level, carrying the
+    // value the filter was made with, so the component computes as the
+    // editor did.
+    const bool named = std::any_of(text.names.begin(), text.names.end(), [](const std::string& n) { return !n.empty(); });
+    for (size_t i = 0; named && i < 8; ++i) {
         out += "Par";
         out += char('1' + i);
-        out += "=S," + Sanitised(text.names[i]) + ",0,255," + std::to_string(text.sliders[i]) + "\r";
+        out += text.names[i].empty() ? "=S9," : "=S," + Sanitised(text.names[i]);
+        out += ",0,255," + std::to_string(text.sliders[i]) + "\r";
     }
     return out;
 }

@@ -17,7 +17,7 @@ public:
 
 struct ComponentText {
     std::string title, author, copyright;
-    std::array<std::string, 8> names;  // a slider without a name gets no parameter
+    std::array<std::string, 8> names;  // unnamed: hidden, or none when none is named
     std::array<int32_t, 8> sliders{};
 };
 

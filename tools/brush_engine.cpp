@@ -13,7 +13,7 @@
 #include "tool_manager/tool_base.h"
 #include "tool_manager/tool_host.h"
 #include "menu.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 UDBuffer SaveUnderBuf;
 
@@ -113,8 +113,10 @@ void MakeResetBrush() {
 }  // namespace
 
 uint32_t BrushPixelOfImage(uint32_t pixel) {
-    if (pixel == kTransparent) return pixel;
-    return pixel & ~(PixelTag::Transparent | PixelTag::Mark | PixelTag::Selected);
+    constexpr uint32_t kImageTags = PixelTag::Transparent | PixelTag::Mark | PixelTag::Selected;
+    // A transparent pixel stays transparent whatever marks it carried.
+    if ((pixel & ~(PixelTag::Mark | PixelTag::Selected)) == kTransparent) return kTransparent;
+    return pixel & ~kImageTags;
 }
 
 void BrushAnchorOffset(int& ax, int& ay) {

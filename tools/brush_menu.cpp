@@ -19,7 +19,7 @@
 #include "shell/main_form.h"
 #include "tool_manager/tool_base.h"
 #include "types.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 #include "windows/blank_image.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
@@ -31,9 +31,6 @@ namespace {
 
 constexpr uint32_t kAll = 0xFFFFFFFFu;
 constexpr uint32_t kTransparent = PixelTag::Transparent;
-// Tag bits that say something about the image a pixel came from, never about
-// the brush: transparency, the working mark and the selection.
-constexpr uint32_t kImageTags = PixelTag::Transparent | PixelTag::Mark | PixelTag::Selected;
 
 
 bool PushBrush(const char* key) { return BrushMenuUndo.push(BrushImage, key, nullptr, -1, 0, 0, 0); }
@@ -44,8 +41,7 @@ void ReplaceBrushPixels(Buffer& pixels) { static_cast<Buffer&>(BrushImage) = std
 // An image pixel as a brush pixel: the image's own tags go, and an exact
 // transparent pixel stays transparent.
 uint32_t BrushPixelOf(uint32_t v, uint32_t background) {
-    if ((v & ~(PixelTag::Mark | PixelTag::Selected)) == kTransparent) return kTransparent;
-    const uint32_t c = v & ~kImageTags;
+    const uint32_t c = BrushPixelOfImage(v);
     return c == background ? kTransparent : c;
 }
 

@@ -14,8 +14,11 @@
 #include "document/udbuffer.h"
 #include "lang/lang.h"
 #include "make.h"
+#include "shell/long_operation.h"
+#include "shell/progress.h"
 #include "shell/main_form.h"
 #include "stream.h"
+#include "text_fit.h"
 #include "tool_manager/tool_base.h"
 
 int32_t DropShFormLeft = -1;
@@ -26,6 +29,8 @@ constexpr int kHelpContext = 1210;
 constexpr uint32_t kTransparent = PixelTag::Transparent;
 constexpr uint32_t kAll = 0xFFFFFFFFu;
 constexpr int kMaxDepth = 999;
+
+struct ShadowStopped {};
 
 struct Placement {
     bool wider, taller;
@@ -42,7 +47,7 @@ Placement PlacementOf(ShadowDirection direction) {
 }
 }  // namespace
 
-Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint32_t colour) {
+Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint32_t colour, const ShadowStep& step) {
     const Placement p = PlacementOf(direction);
     const int64_t w = int64_t(brush.Width()) + (p.wider ? depth : 0);
     const int64_t h = int64_t(brush.Height()) + (p.taller ? depth : 0);
@@ -53,11 +58,13 @@ Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint3
     result.Box(Rect{0, 0, int(w) - 1, int(h) - 1}, kTransparent);
     result.Copy(brush, {p.shadow.x * depth, p.shadow.y * depth}, kTransparent);
     for (int y = 0; y < int(h); ++y) {
+        if (step && !step(int(int64_t(y) * 100 / h))) return Buffer();
         uint32_t* row = result.At(0, y);
         for (int x = 0; x < int(w); ++x)
             if (row[x] != kTransparent) row[x] = colour;
     }
     result.Copy(brush, {p.brush.x * depth, p.brush.y * depth}, kTransparent);
+    if (step) step(100);
     return result;
 }
 
@@ -113,8 +120,23 @@ void TDropShForm::CreateParams(CreateParamsRec& params) {
     params.style &= ~DWORD(WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
 }
 
+// The labels and boxes take the room their texts need in the font in use;
+// the dialog grows to hold them.
+void TDropShForm::FitToTexts() {
+    const int labelWidth = std::max(LabelWidthFor(ShDirLab->Caption()), LabelWidthFor(ShDepthLab->Caption()));
+    const int boxLeft = std::max(ShDir->Left(), ShDirLab->Left() + labelWidth + 4);
+    const int boxWidth = std::max({ShDir->Width(), ComboWidthFor(ShDir->Items()), SpinEditWidthFor("999")});
+    for (TLabel* label : {ShDirLab, ShDepthLab}) label->SetWidth(labelWidth);
+    for (TControl* box : {static_cast<TControl*>(ShDir), static_cast<TControl*>(ShDepth)}) {
+        box->SetLeft(boxLeft);
+        box->SetWidth(boxWidth);
+    }
+    SetClientWidth(std::max(ClientWidth(), boxLeft + boxWidth + 3));
+}
+
 void TDropShForm::FormCreate(TObject*) {
     if (Lang) TranslateForm(Lang, "[DropShForm]");
+    FitToTexts();
     ShDir->SetItemIndex(int(ShadowDirection::East));
     Cap->ActiveEndColor = ActiveCaptionColor;
     Cap->InactiveEndColor = InactiveCaptionColor;
@@ -132,21 +154,54 @@ void TDropShForm::FormDestroy(TObject*) {
     DropShFormTop = Top();
 }
 
+namespace {
+
+// A large brush takes seconds: the run shows its progress on the active
+// image window, can be stopped with Esc or Cancel, and always ends its bar.
+class ShadowProgress {
+public:
+    ShadowProgress() {
+        SetProgressName("Procin");
+        ProgressStart(100);
+    }
+    ~ShadowProgress() { ProgressEnd(); }
+    ShadowProgress(const ShadowProgress&) = delete;
+    ShadowProgress& operator=(const ShadowProgress&) = delete;
+
+    // Reports the position and lets the bar paint; false once stopped.
+    bool Step(int position) {
+        ProgressStep(position);
+        if (Application) Application->ProcessMessages();
+        return LongOperationRunning();
+    }
+};
+
+}  // namespace
+
 void TDropShForm::OkBtnClick(TObject*) {
     ModalResult = mrOk;
     if (BrushImage.Empty()) return;
     const auto direction = ShadowDirection(std::clamp(ShDir->ItemIndex(), 0, 3));
+    ShadowProgress progress;
     // A shadow that could not be undone is not cast.
     if (!BrushMenuUndo.push(BrushImage, "ShadBr", nullptr, -1, -1, -1, -1)) return;
     const int depth = std::clamp(int(std::trunc(ShDepth->Value())), 1, kMaxDepth);
+    // The push took the first fifth, the cast takes the next three.
+    const ShadowStep step = [&progress](int percent) { return progress.Step(20 + percent * 3 / 5); };
     try {
-        Buffer composite = CastDropShadow(BrushImage, direction, depth, DrawingColourPixel());
+        if (!step(0)) throw ShadowStopped();
+        Buffer composite = CastDropShadow(BrushImage, direction, depth, DrawingColourPixel(), step);
+        if (composite.Empty()) throw ShadowStopped();
         static_cast<Buffer&>(BrushImage) = std::move(composite);
     } catch (const std::bad_alloc&) {
         LangMessageBox("BrTooBig", "Err", MB_ICONEXCLAMATION);
         BrushMenuUndo.undo(BrushImage, false);
         SelectPreviousTool(true);
+    } catch (const ShadowStopped&) {
+        // Stopped by the user: the brush as it was, without the state.
+        BrushMenuUndo.undo(BrushImage, false);
     }
+    progress.Step(85);
     CropBrush();
     ColorizeBrush(false);
 }

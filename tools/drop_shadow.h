@@ -2,6 +2,7 @@
 // The brush's hard drop shadow: a silhouette of the brush in the drawing
 // colour, moved by a depth toward one of four directions and laid under it.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "buffer.h"
@@ -17,8 +18,12 @@ enum class ShadowDirection { East = 0, SouthEast = 1, South = 2, SouthWest = 3 }
 // The brush with its shadow: the brush grows by depth toward the direction,
 // the shadow (every pixel of the brush that is not exactly transparent, in
 // `colour`) lies under it. Throws EOutOfMemory when the grown brush passes
-// the brush limits or its memory cannot be had.
-Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint32_t colour);
+// the brush limits or its memory cannot be had. `step`, when given, hears the
+// share of the rows done (0 to 100) and stops the cast by returning false: the
+// result is then empty.
+using ShadowStep = std::function<bool(int percent)>;
+Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint32_t colour,
+                      const ShadowStep& step = {});
 
 class TDropShForm : public TForm {
 public:
@@ -40,6 +45,7 @@ public:
     void CancelBtnClick(TObject* sender);
     void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
     void HelpBtnClick(TObject* sender);
+    void FitToTexts();
 
 protected:
     std::string WindowClassName() const override { return "TDropShForm"; }

@@ -66,7 +66,7 @@ bool MarkedPixelsToBrush(UDBuffer& doc, const Rect& box) {
     for (int y = box.top; y <= box.bottom; ++y)
         for (int x = box.left; x <= box.right; ++x) {
             uint32_t& p = *pixels.At(x - box.left, y - box.top);
-            p = (*doc.At(x, y) & PixelTag::Mark) ? p & ~(PixelTag::Mark | PixelTag::Selected) : PixelTag::Transparent;
+            p = (*doc.At(x, y) & PixelTag::Mark) ? BrushPixelOfImage(p) : PixelTag::Transparent;
         }
     colored.Copy(pixels, {0, 0}, kAll);
     static_cast<Buffer&>(BrushImage) = std::move(pixels);

@@ -22,7 +22,7 @@
 #include "tool_manager/option_bar.h"
 #include "tool_manager/tool_host.h"
 #include "tool_manager/view_math.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 bool CutRatioTrack = true;
 
@@ -190,6 +190,8 @@ void P_cut::Click() {
     cornerX = std::max(cornerX, 0);
     cornerY = std::max(cornerY, 0);
     const Rect r = Rect{cornerX, cornerY, x, y}.IsEmpty() ? Rect::Empty() : Rect{cornerX, cornerY, x, y};
+    // The second corner is in: the next press starts a new rectangle.
+    if (ToolStep != 0) SetToolPrompt(this, "CutBrush");
     if (InstBrush) {
         if (!r.IsEmpty()) RectangleToBrush(*doc, r, key);
     } else {

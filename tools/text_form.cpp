@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "shell/main_form.h"
 #include "shell/startup.h"
+#include "text_fit.h"
 #include "text_tool.h"
 #include "tool_manager/tool_host.h"
 
@@ -84,10 +85,31 @@ std::vector<std::string> SystemFontFaces() {
     return {faces.begin(), faces.end()};
 }
 
-int PreferredFaceIndex(const std::vector<std::string>& faces, const std::string& preferred) {
+std::string MessageBoxFontFace() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return {};
+    // The name may be a substitute ("MS Shell Dlg"): the face the system
+    // really draws with is the one a font made from it gets.
+    GdiObject font(CreateFontIndirectW(&metrics.lfMessageFont));
+    if (!font.Get()) return WideToUtf8(metrics.lfMessageFont.lfFaceName);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font.Get());
+    wchar_t face[LF_FACESIZE] = {};
+    const int length = GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return length > 0 ? WideToUtf8(face) : WideToUtf8(metrics.lfMessageFont.lfFaceName);
+}
+
+int PreferredFaceIndex(const std::vector<std::string>& faces, const std::string& preferred,
+                       const std::string& fallback) {
     if (faces.empty()) return -1;
-    auto it = std::find(faces.begin(), faces.end(), preferred);
-    return it == faces.end() ? 0 : int(it - faces.begin());
+    for (const std::string& face : {preferred, fallback}) {
+        auto it = std::find(faces.begin(), faces.end(), face);
+        if (!face.empty() && it != faces.end()) return int(it - faces.begin());
+    }
+    return 0;
 }
 
 TTextForm::TTextForm(TComponent* owner) : TForm(owner) {
@@ -221,8 +243,18 @@ TRxSpinEdit* TTextForm::Spin(const char* name, int left, int top, int width, dou
 
 std::vector<TSpeedButton*> TTextForm::AlignButtons() const { return {LeftAlBtn, CenterAlBtn, RightAlBtn, JustifiedBtn}; }
 
+// The size boxes show their largest value whole in the font in use; their
+// frame, and the window with it, grow to hold them.
+void TTextForm::FitToTexts() {
+    const int width = std::max(SizeX->Width(), SpinEditWidthFor(TRxSpinEdit::Format(999.99, vtFloat, 2)));
+    for (TRxSpinEdit* box : {SizeX, SizeY}) box->SetWidth(width);
+    SizeGroup->SetWidth(std::max(SizeGroup->Width(), 2 * (SizeX->Left() - SizeGroup->Left()) + width));
+    SetClientWidth(std::max(ClientWidth(), SizeGroup->Left() + SizeGroup->Width() + 4));
+}
+
 void TTextForm::FormShow(TObject*) {
     if (Lang) TranslateForm(Lang, "[TextForm]");
+    FitToTexts();
     Cap->ActiveEndColor = ActiveCaptionColor;
     Cap->InactiveEndColor = InactiveCaptionColor;
     Cap->Update();
@@ -250,8 +282,9 @@ void TTextForm::FormShow(TObject*) {
     SizeX->SetValue(t.widthScale);
     SizeY->SetValue(t.heightScale);
     if (t.fontIndex == -1 || t.fontIndex >= int(faces.size())) {
-        // First use: the preferred face, or the first there is.
-        t.fontIndex = PreferredFaceIndex(faces, kPreferredFace);
+        // First use: the preferred face, else the face the system writes
+        // its messages in, else the first there is.
+        t.fontIndex = PreferredFaceIndex(faces, kPreferredFace, MessageBoxFontFace());
         FontType->SetItemIndex(t.fontIndex);
         UDBuffer* doc = CurrentToolHost().ActiveDocument();
         TextXPos->SetValue(doc ? doc->Width() / 2 : 0);

@@ -54,6 +54,7 @@ public:
     bool closing = false;
 
     void FormShow(TObject* sender);
+    void FitToTexts();
     void FormClose(TObject* sender, TCloseAction& action);
     void OkBtnClick(TObject* sender);
     void CancelBtnClick(TObject* sender);
@@ -88,9 +89,12 @@ private:
 
 // The faces the system offers, sorted, without the vertical ones.
 std::vector<std::string> SystemFontFaces();
-// The index of `preferred` in the faces, else 0 (the first listed); -1 when
-// there are none.
-int PreferredFaceIndex(const std::vector<std::string>& faces, const std::string& preferred);
+// The face of the system's message-box font; empty when it cannot be had.
+std::string MessageBoxFontFace();
+// The index of `preferred` in the faces, else that of `fallback`, else 0 (the
+// first listed); -1 when there are none.
+int PreferredFaceIndex(const std::vector<std::string>& faces, const std::string& preferred,
+                       const std::string& fallback);
 
 // What the text tool asks of its window; each does nothing while none is open.
 void OpenTextForm();

@@ -12,7 +12,7 @@
 #include "shell/startup.h"
 #include "tool_manager/option_bar.h"
 #include "tool_manager/tool_registry.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 

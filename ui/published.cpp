@@ -5,6 +5,7 @@
 #include "combo_box.h"
 #include "control.h"
 #include "form.h"
+#include "gradient_caption.h"
 #include "list_box.h"
 #include "menu.h"
 #include "radio_group.h"
@@ -56,6 +57,14 @@ const std::vector<TPublishedProperty>& Table() {
 
         Integer("HelpContext", Is<TForm>, [](const TComponent* o) { return As<TForm>(o)->HelpContext; },
                 [](TComponent* o, int v) { As<TForm>(o)->HelpContext = v; }),
+
+        // The caption a gradient caption bar draws; drawn anew at once, so a
+        // language changed while the form is up shows in its title.
+        Text("Caption", Is<TMarsCaption>,
+             [](TComponent* o, const std::string& v) {
+                 As<TMarsCaption>(o)->Caption = v;
+                 As<TMarsCaption>(o)->Update();
+             }),
 
         Text("Caption", Is<TMenuItem>, [](TComponent* o, const std::string& v) { As<TMenuItem>(o)->SetCaption(v); }),
         Integer("HelpContext", Is<TMenuItem>, [](const TComponent* o) { return As<TMenuItem>(o)->HelpContext; },

@@ -251,7 +251,9 @@ void TBrowseForm::MakeCells() {
     for (int c = 0; c < cellCount_; ++c) {
         auto* label = new TLabel(this);
         label->SetParent(Panel1);
-        label->Alignment = DT_CENTER;
+        // A name longer than the cell ends in "..."; an "&" in a name is a
+        // letter, not a mnemonic.
+        label->Alignment = DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
         label->SetVisible(false);
         auto* view = new TBrowseCellView(this);
         view->SetParent(Panel1);

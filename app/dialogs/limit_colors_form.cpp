@@ -15,6 +15,7 @@
 #include "screen.h"
 #include "settings/settings.h"
 #include "shell/main_form.h"
+#include "text_fit.h"
 #include "tool_manager/tool_base.h"
 #include "view/view_control.h"
 #include "windows/image_form.h"
@@ -100,8 +101,29 @@ TLimitColorsForm::TLimitColorsForm(TComponent* owner) : TForm(owner) {
 
 TLimitColorsForm::~TLimitColorsForm() { FormDestroy(this); }
 
+// Every text shows whole in the font in use: the check boxes and the
+// operations take their texts' width, the number box moves right of its
+// label, and the dialog grows to hold them, the buttons spread over it.
+void TLimitColorsForm::FitToTexts() {
+    const int right = std::max({ColorLimit->Left() + ColorLimit->Width(),
+                                SaveBgndCB->Left() + CheckWidthFor(SaveBgndCB->Caption()),
+                                DitherCB->Left() + CheckWidthFor(DitherCB->Caption()),
+                                Operation->Left() + RadioGroupWidthFor(Operation->Caption(), Operation->Items()),
+                                LimitLab->Left() + LabelWidthFor(LimitLab->Caption()) + 4 + ColorLimit->Width()});
+    LimitLab->SetWidth(LabelWidthFor(LimitLab->Caption()));
+    ColorLimit->SetLeft(right - ColorLimit->Width());
+    for (TCheckBox* box : {SaveBgndCB, DitherCB}) box->SetWidth(right - box->Left());
+    Operation->SetWidth(right - Operation->Left());
+    const int width = std::max(ClientWidth(), right + 6);
+    SetClientWidth(width);
+    const int gap = (width - 2 * OkBtn->Left() - 3 * OkBtn->Width()) / 2;
+    HelpBtn->SetLeft(OkBtn->Left() + OkBtn->Width() + gap);
+    CancelBtn->SetLeft(width - OkBtn->Left() - CancelBtn->Width());
+}
+
 void TLimitColorsForm::FormCreate(TObject*) {
     if (Lang) TranslateForm(Lang, "[LimitColorsForm]");
+    FitToTexts();
     DitherCB->SetChecked(LimitDither != 0);
     SaveBgndCB->SetChecked(LimitKeepBackground != 0);
     ColorLimit->SetValue(LimitCount);

@@ -35,6 +35,7 @@ public:
     uint8_t PaletteWork[768] = {};
 
     void FormCreate(TObject* sender);
+    void FitToTexts();
     void FormShow(TObject* sender);
     void FormDestroy(TObject* sender);
     void OkBtnClick(TObject* sender);

@@ -1,6 +1,7 @@
 #include "document/guide_drawing.h"
 
 #include <cmath>
+#include <limits>
 
 #include "line_walk.h"
 
@@ -8,29 +9,34 @@ namespace {
 
 constexpr uint32_t kGuideColour = 0x808F8F8Fu;  // bit 31: exclusive or with 0x8F8F8F
 
-// Truncation toward zero of a value that is exact in theory: sines of whole
-// degrees come out a hair off, and 2.9999999 must still give 3.
-int TruncExact(double v) {
-    const double nearest = std::round(v);
-    return int(std::fabs(v - nearest) < 1e-9 ? nearest : std::trunc(v));
-}
-
-// The point at distance from (x, y) toward (tx, ty), turned by angle degrees.
-Pair<int> PointToward(int x, int y, int tx, int ty, int angle, int distance) {
-    const double dx = double(tx) - x, dy = double(ty) - y;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    const double m = length == 0.0 ? 0.0 : distance / length;
-    const double a = angle * 3.14159265358979323846 / 180.0;
-    return Pair<int>{x + TruncExact((dx * std::cos(a) - dy * std::sin(a)) * m),
-                     y + TruncExact((dx * std::sin(a) + dy * std::cos(a)) * m)};
-}
-
 int BezierCoordinate(float t, int a, int control, int b) {
     const double u = 1.0 - double(t);
     return int(std::trunc(u * u * a + 2.0 * double(t) * u * control + double(t) * double(t) * b));
 }
 
+// Truncation toward zero of a value that is exact in theory: sines of whole
+// degrees come out a hair off, and 2.9999999 must still give 3.
+double TruncExact(double v) {
+    const double nearest = std::round(v);
+    return std::fabs(v - nearest) < 1e-9 ? nearest : std::trunc(v);
+}
+
+int ClampedInt(double v) {
+    if (!(v > double(std::numeric_limits<int>::min()))) return std::numeric_limits<int>::min();
+    if (!(v < double(std::numeric_limits<int>::max()))) return std::numeric_limits<int>::max();
+    return int(v);
+}
+
 }  // namespace
+
+Pair<int> TurnedPointToward(int x, int y, int tx, int ty, int angle, int distance) {
+    const double dx = double(tx) - x, dy = double(ty) - y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    const double m = length == 0.0 ? 0.0 : distance / length;
+    const double a = angle * 3.14159265358979323846 / 180.0;
+    return Pair<int>{ClampedInt(x + TruncExact((dx * std::cos(a) - dy * std::sin(a)) * m)),
+                     ClampedInt(y + TruncExact((dx * std::sin(a) + dy * std::cos(a)) * m))};
+}
 
 float DottedLine(Buffer& buffer, int x1, int y1, int x2, int y2, float spacing, float phase) {
     // 16.16 fixed point
@@ -65,7 +71,7 @@ void DottedCurve(Buffer& buffer, int x0, int y0, int xc, int yc, int x2, int y2,
     static const int kHeadLength[] = {6, 16, 35, 60};
     const int length = kHeadLength[arrow > 4 ? 3 : arrow - 1];
     for (int angle : {-30, 30}) {
-        const Pair<int> h = PointToward(p.x, p.y, lastStart.x, lastStart.y, angle, length);
+        const Pair<int> h = TurnedPointToward(p.x, p.y, lastStart.x, lastStart.y, angle, length);
         DottedLine(buffer, h.x, h.y, p.x, p.y, 1.0f, 1.0f);
         if (invalidate)
             invalidate(h.x < p.x ? h.x : p.x, h.y < p.y ? h.y : p.y, (h.x > p.x ? h.x : p.x) + 1,

@@ -6,6 +6,12 @@
 
 #include "buffer.h"
 
+// The point at `distance` from (x, y) toward (tx, ty), turned by `angle`
+// degrees; (x, y) itself when the two points are one. Offsets are cut toward
+// zero, those whole in exact arithmetic counted as whole. Arrow heads and
+// curve handles of every tool and guide use this one.
+Pair<int> TurnedPointToward(int x, int y, int tx, int ty, int angle, int distance);
+
 // Toggles every spacing-th pixel of the line (both ends included) by
 // exclusive or with 0x8F8F8F, the first when phase reaches 0 or less after
 // one pixel's step; returns the phase for a following segment.

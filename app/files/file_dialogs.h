@@ -17,7 +17,6 @@ struct FileDialogRequest {
     std::string filter;       // "Text|*.a;*.b|Text|*.c|"
     std::string defaultExt;   // without the dot; added to a name typed without one
     std::string initialDir;
-    std::vector<std::string> recentFolders;  // folders offered on top, newest first
     int helpContext = 0;
     bool forSave = false;     // overwrite prompt; otherwise the file must exist
     bool imageOpen = false;   // opening a picture: preview, properties, image number

@@ -13,13 +13,14 @@
 #include "input/colour_keys.h"
 #include "lang/lang.h"
 #include "palette/palette_bar.h"
-#include "settings/recent_folders.h"
+#include "files/open_plus.h"
+#include "files/save_plus.h"
 #include "settings/settings.h"
 #include "shell/main_form.h"
 #include "shell/progress.h"
 #include "shell/startup.h"
 #include "tool_manager/tool_base.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 #include "utf8.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
@@ -75,13 +76,6 @@ bool FileExists(const std::string& fileName) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The dialogs' recent folders live beside the recent-files list.
-void AddRecentFolder(const char* keyName, const std::string& fileName) {
-    TRecentFolders folders("Software\\Brenmor\\QX\\", keyName);
-    folders.Load();
-    folders.AddFolderOf(fileName);
-    folders.Save();
-}
 
 
 void SetSwatch(TPanel* swatch, uint32_t pixel) {
@@ -300,7 +294,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
     if (!isBrush && !quiet) {
         if (MainForm && MainForm->MRUFileList1)
             MainForm->MRUFileList1->AddItem(imageIndex != 0 ? full + ": " + std::to_string(imageIndex) : full);
-        AddRecentFolder("OF Items", full);
+        AddOpenRecentFolder(full);
     }
     target->changes = 0;
     target->noFile = 0;
@@ -387,7 +381,7 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
         case kSaved:
             if (!isBrush) {
                 if (MainForm && MainForm->MRUFileList1) MainForm->MRUFileList1->AddItem(fileName);
-                AddRecentFolder("SF Items", fileName);
+                AddSaveRecentFolder(fileName);
             }
             document->fileName = fileName;
             document->noFile = 0;

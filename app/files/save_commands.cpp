@@ -8,6 +8,7 @@
 #include "files/file_menu.h"
 #include "files/file_names.h"
 #include "files/image_io.h"
+#include "files/save_plus.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 #include "shell/main_form.h"
@@ -174,7 +175,9 @@ void TMainForm::SavePictureAs(TObject* sender) {
         request.initialDir = ImageDir;
     } else {
         request.initialDir = ExtractFilePath(request.fileName);
-        request.recentFolders.push_back(ImageDir);
+        // The image folder is offered on top of the dialog's recent folders.
+        if (!ImageDir.empty())
+            AddSaveRecentFolder(ImageDir.back() == '\\' || ImageDir.back() == '/' ? ImageDir : ImageDir + "\\");
     }
     if (!request.fileName.empty() && index != 0) {
         request.filterIndex = index;
@@ -191,7 +194,7 @@ void TMainForm::SavePictureAs(TObject* sender) {
         }
     }
     // The name follows the type shown.
-    if (!request.fileName.empty() && shown) request.fileName = ReplaceExtension(request.fileName, shown->FirstExtension());
+    if (shown) request.fileName = WithExtension(request.fileName, shown);
 
     if (!RunSaveDialog(request)) {
         CloseCancelled = true;

@@ -44,13 +44,16 @@ std::string ExtensionOf(const GFXFile* format) {
     return e;
 }
 
-// The name with the format's extension in place of its own.
+}  // namespace
+
 std::string WithExtension(const std::string& name, const GFXFile* format) {
     const std::string e = ExtensionOf(format);
     if (name.empty() || e.empty()) return name;
+    // An extension of the format already, as the user typed it: kept.
+    int index = 0;
+    if (FindSaveFormat(name, index) == format) return name;
     return ReplaceExtension(name, "." + e);
 }
-}  // namespace
 
 const DepthButtonInfo& DepthButtonAt(int button) { return kDepthButtons[button]; }
 

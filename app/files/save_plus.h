@@ -46,6 +46,10 @@ int NearestDepthButton(const DepthButtonSet& enabled, int bpp, bool grey);
 // adaptive); kNoDepthButton for any other.
 int DepthButtonOfCode(int code);
 
+// The name with the format's first extension in place of its own, unless its
+// own already names the format: then as typed, in the case it was typed.
+std::string WithExtension(const std::string& name, const GFXFile* format);
+
 class TSavePlus : public TForm {
 public:
     explicit TSavePlus(TComponent* owner);

@@ -1,5 +1,6 @@
 // The language's steps in start-up, the settings loader and shutdown.
 #include "lang/lang.h"
+#include "shell/grid_bar.h"
 #include "shell/main_form.h"
 #include "shell/program_folder.h"
 #include "shell/shutdown.h"
@@ -11,6 +12,7 @@ void CreateLanguage() {
     delete Lang;
     Lang = new TLang;
     LoadLanguage();
+    if (MainForm) FitGridBarTexts(*MainForm);
 }
 
 void FillLanguageList(TMainForm*) {

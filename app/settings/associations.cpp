@@ -21,9 +21,11 @@ struct ClassesRegistry : TRegistry {
     explicit ClassesRegistry(const ClassesRoot& where) { RootKey = where.root; }
 };
 
+// The key's class; `exists` tells whether it has one at all (a key without
+// a default value has none, which differs from an empty class).
 std::string DefaultValueOf(const ClassesRoot& where, const std::string& key, bool* exists) {
     ClassesRegistry reg(where);
-    *exists = reg.OpenKeyReadOnly(KeyPath(where, key).substr(1));
+    *exists = reg.OpenKeyReadOnly(KeyPath(where, key).substr(1)) && reg.ValueExists("");
     return *exists ? reg.ReadString("") : std::string();
 }
 
@@ -83,8 +85,18 @@ void RemoveAssociation(const std::string& extension, const ClassesRoot& where) {
         if (kept) old = reg.ReadString(ext);
         ClassesRegistry extKey(where);
         if (!extKey.OpenKey(KeyPath(where, ext), false)) Fail("Cannot open the key of", ext);
-        extKey.WriteString("", old);
-        if (kept) reg.DeleteValue(ext);
+        if (kept) {
+            extKey.WriteString("", old);
+            reg.DeleteValue(ext);
+        } else {
+            // Nothing was here before: an empty class would hide the one
+            // the machine gives the extension, so the value goes, and the
+            // key with it when nothing else is in it.
+            extKey.DeleteValue("");
+            const bool empty = extKey.GetValueNames().empty() && extKey.GetKeyNames().empty();
+            extKey.CloseKey();
+            if (empty) extKey.DeleteKey(KeyPath(where, ext));
+        }
     } catch (const ERegistryException& e) {
         throw EAssociationError(e.Message());
     }

@@ -1,7 +1,11 @@
 // The grid tool's bar: spacing and origin of the grid, and two buttons that
 // take them from the brush and from a clicked point.
+#include <algorithm>
+
+#include "shell/grid_bar.h"
 #include "shell/main_form.h"
 #include "spin_edit.h"
+#include "text_fit.h"
 
 namespace {
 
@@ -53,4 +57,12 @@ void TMainForm::BuildGridBar() {
     Label5->Tag = kExpertTag;
     BrushSizeBtn = button("BrushSizeBtn", "Br&ush Size", 70, [this](TObject* s) { SetGridDeltaFromBrush(s); });
     GridOrigBtn = button("GridOrigBtn", "&Set Origin", 70, [this](TObject* s) { SetGridOrigin(s); });
+    FitGridBarTexts(*this);
+}
+
+void FitGridBarTexts(TMainForm& form) {
+    if (!form.GridBar) return;
+    for (TLabel* label : {form.Label1, form.Label2, form.Label3, form.Label4})
+        if (label) label->SetWidth(std::max(label->Width(), LabelWidthFor(label->Caption())));
+    form.GridBar->AdjustSize();
 }

@@ -8,6 +8,7 @@
 #include "lang/lang.h"
 #include "menu.h"
 #include "settings/settings.h"
+#include "shell/grid_bar.h"
 #include "shell/main_form.h"
 #include "shell/startup.h"
 #include "text_form.h"
@@ -61,6 +62,7 @@ void ApplyInstBrushToWindows(bool deselect) {
 
 void TMainForm::Retranslate() {
     startup::SetStripWidth(this);
+    FitGridBarTexts(*this);
 
     for (int i = 0; i < ImageFormCount; ++i) {
         TImageForm* form = ImageForms[i];

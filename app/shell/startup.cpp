@@ -11,7 +11,7 @@
 #include "lang/lang.h"
 #include "toolbar_positions.h"
 #include "brush_engine.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 #include "menu.h"
 #include "run_environment.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "document/guide_drawing.h"
 #include "document/udbuffer.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
@@ -56,13 +57,8 @@ void ExtendDirtyRect(int x1, int y1, int x2, int y2) {
 }
 
 ToolPoint PointToward(int x, int y, int tx, int ty, int angle, int distance) {
-    const double dx = double(tx) - x, dy = double(ty) - y;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    const double m = length == 0 ? 0 : distance / length;
-    const double a = angle * std::acos(-1.0) / 180;
-    const double ox = (dx * std::cos(a) - dy * std::sin(a)) * m;
-    const double oy = (dx * std::sin(a) + dy * std::cos(a)) * m;
-    return {TruncToInt(x + std::trunc(ox)), TruncToInt(y + std::trunc(oy))};
+    const Pair<int> p = TurnedPointToward(x, y, tx, ty, angle, distance);
+    return {p.x, p.y};
 }
 
 void SetToolPrompt(P_icon* tool, const std::string& key) {

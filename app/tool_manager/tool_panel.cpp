@@ -10,7 +10,7 @@
 #include "tool_manager/tool_base.h"
 #include "tool_manager/tool_registry.h"
 #include "toolbar_button.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 

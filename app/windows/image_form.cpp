@@ -225,7 +225,18 @@ void TImageForm::FormDestroy(TObject*) {
 }
 
 void TImageForm::MaxSizeResize(TObject*) {
-    int d = (MaxSize->ClientHeight() - ShowBuf->Height()) >> 1;
+    // The bars are decided on the area they would leave, not on the client
+    // area they leave now: a view that has shrunk to fit the box must not
+    // keep both bars because each one narrows the other axis.
+    const int barWidth = GetSystemMetrics(SM_CXVSCROLL), barHeight = GetSystemMetrics(SM_CYHSCROLL);
+    const int fullWidth = MaxSize->ClientWidth() + (MaxSize->VertScrollBar.IsScrollBarVisible() ? barWidth : 0);
+    const int fullHeight = MaxSize->ClientHeight() + (MaxSize->HorzScrollBar.IsScrollBarVisible() ? barHeight : 0);
+    bool horz = ShowBuf->Width() > fullWidth, vert = ShowBuf->Height() > fullHeight;
+    if (horz && !vert) vert = ShowBuf->Height() > fullHeight - barHeight;
+    if (vert && !horz) horz = ShowBuf->Width() > fullWidth - barWidth;
+    const int clientWidth = fullWidth - (vert ? barWidth : 0), clientHeight = fullHeight - (horz ? barHeight : 0);
+
+    int d = (clientHeight - ShowBuf->Height()) >> 1;
     if (d >= 0) {
         MaxSize->VertScrollBar.SetRange(0);
         ShowBuf->SetTop(d);
@@ -233,7 +244,7 @@ void TImageForm::MaxSizeResize(TObject*) {
         MaxSize->VertScrollBar.SetRange(ShowBuf->Height());
         if (ShowBuf->Top() > 0) ShowBuf->SetTop(0);
     }
-    d = (MaxSize->ClientWidth() - ShowBuf->Width()) >> 1;
+    d = (clientWidth - ShowBuf->Width()) >> 1;
     if (d >= 0) {
         MaxSize->HorzScrollBar.SetRange(0);
         ShowBuf->SetLeft(d);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "comp_call.h"
+#include "comp_table.h"
 #include "expr_run.h"
 #include "ff_maker.h"
 #include "loaded_component.h"
@@ -77,6 +79,9 @@ TEST(ComponentTemplate, AMadeComponentRunsLikeTheFilterItself) {
          {"Add", "", "", "", "", "", "", ""}, {255, 0, 0, 0, 0, 0, 0, 0}},
         {"neighbours and angles", {"cnv(1,2,1,2,4,2,1,2,1,16)", "d * 255 / 1024 + ctl(1) - ctl(0)", "m + i"},
          {"Low", "High", "", "", "", "", "", ""}, {10, 250, 0, 0, 0, 0, 0, 0}},
+        // The unnamed sliders around it keep the values the filter was made with.
+        {"the second slider alone", {"r + ctl(1) - ctl(0)", "g * ctl(2) / 255", "b ^ ctl(7)"},
+         {"", "Gain", "", "", "", "", "", ""}, {0, 60, 0, 0, 0, 0, 0, 0}},
     };
     for (const FormulaCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,11 +108,24 @@ TEST(ComponentTemplate, AMadeComponentRunsLikeTheFilterItself) {
         ASSERT_TRUE(component.Loaded()) << component.Description();
         EXPECT_EQ(component.Name(), text.title);
 
+        // The editor computes with every slider: the named ones as the user
+        // sets them on the component, the others as they were at Make.
         Picture source(23, 17, 5), result(23, 17, 6), expected(23, 17, 6);
         FilterContext context;
         int32_t sliders[8];
-        for (int i = 0; i < 8; ++i) sliders[i] = c.sliderNames[i].empty() ? 0 : c.sliders[i];
+        for (int i = 0; i < 8; ++i) sliders[i] = c.sliderNames[i].empty() ? text.sliders[i] : c.sliders[i];
         RunExpressionFilter(code, context, sliders, source.buffer, expected.buffer, false, nullptr);
+
+        // The host reads the component's parameters as it does for any
+        // component and sends their values, the named ones changed.
+        QXCDSTR entry;
+        ASSERT_TRUE(ParseCompDescription(component.Description(), entry));
+        uint8_t values[QXC_PARAM_BLOCK] = {};
+        std::memcpy(values, entry.defaults.data(), std::min(sizeof values, entry.defaults.size()));
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_GE(entry.parLines[size_t(i)].size(), 3u) << "every slider is a parameter: " << i;
+            if (!c.sliderNames[i].empty()) std::memcpy(values + 4 * i, &c.sliders[i], 4);
+        }
 
         CompHostRecord = CompHost{};
         CompHostRecord.source = source.First();
@@ -117,9 +135,6 @@ TEST(ComponentTemplate, AMadeComponentRunsLikeTheFilterItself) {
         CompHostRecord.right = 22;
         CompHostRecord.bottom = 16;
         ASSERT_TRUE(CallCompProcess(QXC_START));
-        uint8_t values[QXC_PARAM_BLOCK] = {};
-        int offset = 0;
-        for (int i = 0; i < 8 && !c.sliderNames[i].empty(); ++i, offset += 4) std::memcpy(values + offset, &c.sliders[i], 4);
         ASSERT_TRUE(SendCompParams(values));
         ASSERT_TRUE(CallCompProcess(QXC_PROCESS));
         int differ = 0;

@@ -35,12 +35,20 @@ TEST(ComponentDescription, LinesAndSanitising) {
     } cases[] = {
         {"no named sliders writes no parameters", {"T", "A", "C", {}, {}},
          "Ver=2.00\rName=T\rCopyright=C\rContact=A\rOpt=PW\r"},
-        {"named sliders only, with their values",
+        {"named sliders, the unnamed ones hidden with their values",
          {"T", "A", "C", {"", "Size", "", "", "", "", "", "Last"}, {1, 2, 3, 4, 5, 6, 7, 255}},
-         "Ver=2.00\rName=T\rCopyright=C\rContact=A\rOpt=PW\rPar2=S,Size,0,255,2\rPar8=S,Last,0,255,255\r"},
+         "Ver=2.00\rName=T\rCopyright=C\rContact=A\rOpt=PW\rPar1=S9,,0,255,1\rPar2=S,Size,0,255,2\r"
+         "Par3=S9,,0,255,3\rPar4=S9,,0,255,4\rPar5=S9,,0,255,5\rPar6=S9,,0,255,6\rPar7=S9,,0,255,7\r"
+         "Par8=S,Last,0,255,255\r"},
+        {"the second slider alone", {"T", "A", "C", {"", "Gain", "", "", "", "", "", ""}, {4, 5, 6}},
+         "Ver=2.00\rName=T\rCopyright=C\rContact=A\rOpt=PW\rPar1=S9,,0,255,4\rPar2=S,Gain,0,255,5\r"
+         "Par3=S9,,0,255,6\rPar4=S9,,0,255,0\rPar5=S9,,0,255,0\rPar6=S9,,0,255,0\rPar7=S9,,0,255,0\r"
+         "Par8=S9,,0,255,0\r"},
         {"commas and line ends become blanks",
          {"a,b", "x\ry", "c\nd", {"p,q\r\n", "", "", "", "", "", "", ""}, {9}},
-         "Ver=2.00\rName=a b\rCopyright=c d\rContact=x y\rOpt=PW\rPar1=S,p q  ,0,255,9\r"},
+         "Ver=2.00\rName=a b\rCopyright=c d\rContact=x y\rOpt=PW\rPar1=S,p q  ,0,255,9\rPar2=S9,,0,255,0\r"
+         "Par3=S9,,0,255,0\rPar4=S9,,0,255,0\rPar5=S9,,0,255,0\rPar6=S9,,0,255,0\rPar7=S9,,0,255,0\r"
+         "Par8=S9,,0,255,0\r"},
     };
     for (const auto& c : cases) EXPECT_EQ(ComponentDescription(c.text), c.expected) << c.what;
 }

@@ -20,7 +20,7 @@
 #include "menu.h"
 #include "settings/settings.h"
 #include "test_brushes.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 
@@ -359,7 +359,8 @@ TEST_F(BrushEngineTest, RotatingByQuarterTurnsKeepsEveryPixel) {
 TEST_F(BrushEngineTest, BrushPixelsTakenFromTheImageCarryNoTagBits) {
     struct Case {
         uint32_t image, brush;
-    } cases[] = {{T, T}, {0x04123456, 0x123456}, {0x02123456, 0x123456}, {0x07000000, 0}, {0x00FFFFFF, 0xFFFFFF}};
+    } cases[] = {{T, T},           {0x04123456, 0x123456}, {0x02123456, 0x123456}, {0x01123456, 0x123456},
+                 {0x07000000, T}, {0x05000000, T},       {0x00000000, 0},        {0x00FFFFFF, 0xFFFFFF}};
     for (const Case& c : cases) EXPECT_EQ(BrushPixelOfImage(c.image), c.brush) << std::hex << c.image;
 }
 

@@ -24,7 +24,7 @@
 #include "tool_manager/tool_base.h"
 #include "types.h"
 #include "test_data.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 
@@ -482,6 +482,27 @@ TEST_F(BrushMenuTest, TranspBackgroundLeavesOutBackgroundPixels) {
         EXPECT_EQ(PixelsOf(doc), image) << "the image is rolled back, selection and all";
         EXPECT_EQ(doc.undoList, nullptr);
         EXPECT_EQ(CurrentTool, &PenDiscTool);
+        CloseAllImageWindows();
+    }
+}
+
+// Whichever way the image becomes the brush, the image's tag bits (24 to 26)
+// stay behind; only an exactly transparent pixel is transparent in the brush.
+TEST_F(BrushMenuTest, EveryWayOfTakingTheImageLeavesItsTagBitsBehind) {
+    constexpr uint32_t Sel = PixelTag::Selected;
+    const char* items[] = {"GetAll1", "GetCompSel", "NoBackground"};
+    for (const char* item : items) {
+        SCOPED_TRACE(item);
+        UDBuffer& doc = NewDocument(4, 1, A);
+        *doc.At(0, 0) = B | T | Sel;
+        *doc.At(1, 0) = C | Sel;
+        *doc.At(2, 0) = T | Sel;
+        *doc.At(3, 0) = D | T | PixelTag::Mark | Sel;
+        doc.selLeft = 0, doc.selTop = 0, doc.selRight = 3, doc.selBottom = 0;
+        SetBrush({1, 1, {E}});
+        form->Find<TMenuItem>(item)->Click();
+        HideToolPreview();
+        EXPECT_EQ(PixelsOf(BrushImage), (Pixels{4, 1, {B, C, T, D}}));
         CloseAllImageWindows();
     }
 }

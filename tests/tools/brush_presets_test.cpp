@@ -13,7 +13,7 @@
 #include "brush_size.h"
 #include "tool_manager/tool_registry.h"
 #include "types.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 #include "windows/image_form.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "brush_presets.h"
 #include "brush_size.h"
 #include "types.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "language_scope.h"
 #include "test_brushes.h"
 #include "tool_manager/option_bar.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "input/colour_keys.h"
 #include "settings/settings.h"
 #include "types.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -21,8 +22,12 @@
 #include "lang/lang.h"
 #include "menu.h"
 #include "settings/settings.h"
+#include "shell/long_operation.h"
+#include "shell/progress.h"
 #include "stream.h"
 #include "test_brushes.h"
+#include "language_scope.h"
+#include "text_fit.h"
 #include "types.h"
 
 namespace {
@@ -78,6 +83,34 @@ TEST(DropShadowCast, DirectionDepthAndBrushGiveThePixels) {
         const Picture before = PictureOf(brush);
         EXPECT_EQ(PictureOf(CastDropShadow(brush, c.direction, c.depth, Ink)), c.result);
         EXPECT_EQ(PictureOf(brush), before) << "the brush itself is read only";
+    }
+}
+
+TEST(DropShadowCast, StepsRiseToTheEndAndAStopLeavesNoResult) {
+    Buffer brush;
+    Fill(brush, {3, 40, std::vector<uint32_t>(120, A)});
+    struct Case {
+        const char* name;
+        int stopAt;  // the call that answers false; 0 never
+        bool result;
+    } cases[] = {{"to the end", 0, true}, {"stopped at once", 1, false}, {"stopped half way", 20, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> seen;
+        const Buffer out = CastDropShadow(brush, ShadowDirection::South, 10, Ink, [&](int percent) {
+            seen.push_back(percent);
+            return int(seen.size()) != c.stopAt;
+        });
+        EXPECT_EQ(!out.Empty(), c.result);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), 0);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        if (c.result) {
+            EXPECT_EQ(seen.back(), 100);
+            EXPECT_GE(seen.size(), 50u) << "one step a row";
+        } else {
+            EXPECT_EQ(int(seen.size()), c.stopAt) << "no step after the stop";
+        }
     }
 }
 
@@ -173,8 +206,27 @@ TEST_F(DropShadowDialog, OpensAtEastAndOneEveryTime) {
     EXPECT_EQ(dialog->ShDepth->MaxValue(), 999);
     EXPECT_EQ(dialog->ShDir->Items().size(), 4u);
     EXPECT_EQ(dialog->HelpContext, 1210);
-    EXPECT_EQ(dialog->ClientWidth(), 151);
+    EXPECT_GE(dialog->ClientWidth(), 151) << "wider only where a text needs it";
     EXPECT_EQ(dialog->ClientHeight(), 82);
+}
+
+// Under the English texts and the font in use, every label and box shows its
+// text whole, and the boxes stay right of the labels and inside the dialog.
+TEST_F(DropShadowDialog, EveryTextShowsWhole) {
+    EnglishLanguageScope english;
+    auto dialog = std::make_unique<TDropShForm>(Application);
+    dialog->DoCreate();
+    ASSERT_EQ(dialog->ShDepthLab->Caption(), "Depth in &pixels") << "the English file's text";
+    for (TLabel* label : {dialog->ShDirLab, dialog->ShDepthLab}) {
+        SCOPED_TRACE(label->Caption());
+        EXPECT_GE(label->Width(), LabelWidthFor(label->Caption()));
+        EXPECT_LE(label->Left() + label->Width(), dialog->ShDir->Left());
+    }
+    EXPECT_GE(dialog->ShDir->Width(), ComboWidthFor(dialog->ShDir->Items()));
+    EXPECT_GE(dialog->ShDepth->Width(), SpinEditWidthFor("999"));
+    for (TControl* c : {static_cast<TControl*>(dialog->ShDir), static_cast<TControl*>(dialog->ShDepth),
+                        static_cast<TControl*>(dialog->HelpBtn)})
+        EXPECT_LE(c->Left() + c->Width(), dialog->ClientWidth()) << c->Name;
 }
 
 TEST_F(DropShadowDialog, OkCastsTheShadowAsOneBrushUndoStep) {
@@ -199,6 +251,45 @@ TEST_F(DropShadowDialog, OkCastsTheShadowAsOneBrushUndoStep) {
 
     ASSERT_TRUE(UndoStep(BrushImage, true));
     EXPECT_EQ(PictureOf(BrushImage), before);
+}
+
+// The cast shows its progress while it runs, and a stop (Esc or Cancel on
+// the image window) leaves the brush and its history as they were.
+TEST_F(DropShadowDialog, TheCastShowsProgressAndAStopLeavesTheBrush) {
+    struct Case {
+        const char* name;
+        int stopAtRead;  // the clock read that stops the run; 0 never
+    } cases[] = {{"run to the end", 0}, {"stopped at the first step", 2}, {"stopped among the rows", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCustomBrush(4, 30, std::vector<uint32_t>(120, A));
+        const Picture before = PictureOf(BrushImage);
+        const int statesBefore = BrushStates();
+        int reads = 0;
+        bool runningAtRead = false;
+        SetProgressSources({[&]() -> uint32_t {
+                                ++reads;
+                                runningAtRead = runningAtRead || LongOperationRunning();
+                                if (reads == c.stopAtRead) StopLongOperation();
+                                return uint32_t(reads) * 1000;
+                            },
+                            {}});
+        auto dialog = Open(ShadowDirection::South, 5);
+        dialog->OkBtnClick(dialog->OkBtn);
+        SetProgressSources({});
+        EXPECT_TRUE(runningAtRead) << "the run reports while it runs";
+        EXPECT_FALSE(LongOperationRunning()) << "the run is over";
+        EXPECT_EQ(dialog->ModalResult, mrOk);
+        if (c.stopAtRead == 0) {
+            EXPECT_EQ(BrushImage.Height(), 35);
+            EXPECT_EQ(BrushStates(), statesBefore + 1);
+            EXPECT_GT(reads, 30) << "a step for each row";
+        } else {
+            EXPECT_EQ(PictureOf(BrushImage), before);
+            EXPECT_EQ(BrushStates(), statesBefore) << "no state of a shadow not cast";
+        }
+        EXPECT_TRUE(messages.empty());
+    }
 }
 
 TEST_F(DropShadowDialog, OptimisedBrushLosesItsEmptyBorder) {

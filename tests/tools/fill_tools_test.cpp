@@ -25,7 +25,7 @@
 #include "test_brushes.h"
 #include "tool_manager/option_bar.h"
 #include "types.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "filled_shapes.h"
 #include "settings/settings.h"
 #include "types.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 

@@ -13,7 +13,9 @@
 #include "input/mouse_dispatch.h"
 #include "pens.h"
 #include "settings/settings.h"
+#include "shell/grid_bar.h"
 #include "spin_edit.h"
+#include "text_fit.h"
 #include "types.h"
 
 namespace {
@@ -83,6 +85,28 @@ TEST_F(GridTools, TheBarStartsAtItsValuesAndKeepsItsLimits) {
     EXPECT_EQ(g.h, 16384);
     EXPECT_EQ(g.ox, 0);
     EXPECT_EQ(g.oy, 16384);
+}
+
+// Each label shows its text whole in the font in use, also after a
+// language with longer texts is put in place, and the bar's next control
+// starts after it.
+TEST_F(GridTools, TheBarsLabelsShowTheirTextsWhole) {
+    struct Case {
+        const char* what;
+        const char* text;
+    } cases[] = {{"as built", nullptr}, {"a longer text", "Position horizontale de l'origine"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.text) {
+            form->Label3->SetCaption(c.text);
+            FitGridBarTexts(*form);
+        }
+        for (TLabel* label : {form->Label1, form->Label2, form->Label3, form->Label4}) {
+            SCOPED_TRACE(label->Caption());
+            EXPECT_GE(label->Width(), LabelWidthFor(label->Caption()));
+        }
+        EXPECT_LE(form->Label3->Left() + form->Label3->Width(), form->GridPx->Left());
+    }
 }
 
 TEST_F(GridTools, TheToggleShowsTheBarAndSnapsOnlyWhileOn) {

@@ -13,7 +13,7 @@
 #include "history_tool_host.h"
 #include "move_tool.h"
 #include "settings/settings.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 

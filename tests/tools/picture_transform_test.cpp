@@ -11,6 +11,7 @@
 
 #include "app/main_form_fixture.h"
 #include "app/tool_support/logging_tool.h"
+#include "brush_deform.h"
 #include "document/udbuffer.h"
 #include "document/undo.h"
 #include "history_tool_host.h"
@@ -534,3 +535,20 @@ TEST(PictureTransformWork, AllocPictureRefusesSizesOutsideTheLimits) {
 }
 
 }  // namespace
+
+// Every undo caption comes from the language file: each turning and
+// stretching tool's key, which names the state it pushes, has its English text.
+TEST(TransformUndoTexts, EachTransformToolsUndoKeyHasAnEnglishText) {
+    const std::vector<TextEntry> english = EnglishFileEntries();
+    const P_icon* tools[] = {&RotatePictureTool, &StretchPictureTool, &RotateBrushTool, &StretchBrushTool,
+                             &StretchBrushXTool, &StretchBrushYTool, &BendBrushUnDTool, &BendBrushLnRTool,
+                             &ShearBrushUnDTool, &ShearBrushLnRTool};
+    for (const P_icon* tool : tools) {
+        SCOPED_TRACE(tool->key);
+        ASSERT_FALSE(tool->key.empty());
+        auto it = english.begin();
+        while (it != english.end() && it->first != tool->key) ++it;
+        ASSERT_NE(it, english.end()) << "no text for the undo state";
+        EXPECT_FALSE(it->second.empty());
+    }
+}

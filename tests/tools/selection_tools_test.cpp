@@ -28,7 +28,7 @@
 #include "shell/startup.h"
 #include "tool_manager/option_bar.h"
 #include "types.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 
@@ -174,6 +174,34 @@ TEST_F(SelectionTools, ADraggedRectangleSelectsBetweenItsCornersInAnyOrder) {
     EXPECT_TRUE(OnlySelectionBitsChanged());
     EXPECT_EQ(host.pushes, std::vector<std::string>{"CutRectIcon"});
     EXPECT_EQ(ToolStep, 0) << "ready for the next selection";
+}
+
+struct PromptCase {
+    const char* name;
+    bool quick;  // two clicks instead of a drag
+};
+
+TEST_F(SelectionTools, TheRectanglePromptAsksForTheOtherCornerOnlyWhileItIsMissing) {
+    MessageTableScope prompts(EnglishEntries({"CutBrush", "CutBrush2"}), MessageTableScope::Below::TableInPlace);
+    const PromptCase cases[] = {{"drag", false}, {"two clicks", true}};
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Choose(&CutBoxTool);
+        EXPECT_EQ(CutBoxTool.prompt, LangText("CutBrush"));
+        if (c.quick) {
+            QuickClick(5, 6);
+            EXPECT_EQ(CutBoxTool.prompt, LangText("CutBrush2")) << "one corner is in";
+            QuickClick(20, 16);
+        } else {
+            Drag(5, 6, 20, 16, Left, false);
+            EXPECT_EQ(CutBoxTool.prompt, LangText("CutBrush2")) << "one corner is in";
+            EventScript(host).Release();
+        }
+        ASSERT_EQ(ToolStep, 0);
+        EXPECT_EQ(Selected(), RectPixels(5, 6, 20, 16));
+        EXPECT_EQ(CutBoxTool.prompt, LangText("CutBrush")) << "ready for the next rectangle";
+        ClearSelection();
+    }
 }
 
 struct ModifierCase {

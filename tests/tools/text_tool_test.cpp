@@ -2,11 +2,13 @@
 // preview and OK through the tool host, and its window with the system's fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/main_form_fixture.h"
+#include "text_fit.h"
 #include "app/tool_support/event_script.h"
 #include "app/tool_support/logging_tool.h"
 #include "brush_engine.h"
@@ -141,10 +143,33 @@ TEST(TextCharset, FromKeyboardLayout) {
     for (const Case& c : cases) EXPECT_EQ(CharsetOfLayout(c.layout), c.charset) << c.layout;
 }
 
-TEST(TextFaces, PreferredOrFirstListed) {
-    EXPECT_EQ(PreferredFaceIndex({"Arial", "Times New Roman", "Verdana"}, "Times New Roman"), 1);
-    EXPECT_EQ(PreferredFaceIndex({"Arial", "Tahoma"}, "Times New Roman"), 0);
-    EXPECT_EQ(PreferredFaceIndex({}, "Times New Roman"), -1);
+TEST(TextFaces, PreferredThenTheMessageFaceThenFirstListed) {
+    struct Case {
+        std::vector<std::string> faces;
+        const char* fallback;
+        int index;
+    } cases[] = {
+        {{"Arial", "Times New Roman", "Verdana"}, "Verdana", 1},
+        {{"Arial", "Tahoma", "Verdana"}, "Tahoma", 1},
+        {{"Arial", "Tahoma", "Verdana"}, "Verdana", 2},
+        {{"Arial", "Tahoma"}, "Segoe UI", 0},
+        {{"Arial", "Tahoma"}, "", 0},
+        {{"Arial", ""}, "", 0},  // an unknown message face matches no nameless entry
+        {{}, "Tahoma", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fallback);
+        EXPECT_EQ(PreferredFaceIndex(c.faces, "Times New Roman", c.fallback), c.index);
+    }
+}
+
+// Under a system without the preferred face, the text tool starts in the
+// face of the system's messages, which the system lists.
+TEST(TextFaces, TheMessageFaceIsOneTheSystemLists) {
+    const std::string face = MessageBoxFontFace();
+    ASSERT_FALSE(face.empty());
+    const std::vector<std::string> faces = SystemFontFaces();
+    EXPECT_NE(std::find(faces.begin(), faces.end(), face), faces.end()) << face;
 }
 
 TEST(TextHandles, OffsetsAndBlock) {
@@ -418,12 +443,21 @@ TEST_F(TextFormTest, OpensAtTheCentreWithTheFirstFaceAndClosesBackToThePreviousT
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(CurrentTool, &TextTool);
     EXPECT_EQ(TextTool.kind, 0) << "a two-step tool while the window is open";
-    EXPECT_GE(f->FontType->ItemIndex(), 0) << "Times New Roman, else the first face listed";
+    const std::vector<std::string> faces = SystemFontFaces();
+    const bool times = std::find(faces.begin(), faces.end(), "Times New Roman") != faces.end();
+    ASSERT_GE(f->FontType->ItemIndex(), 0);
+    EXPECT_EQ(f->FontType->Text(), times ? std::string("Times New Roman") : MessageBoxFontFace())
+        << "Times New Roman, else the face of the system's messages";
     EXPECT_EQ(f->TextXPos->Value(), 80);
     EXPECT_EQ(f->TextYPos->Value(), 60);
     EXPECT_EQ(f->Spacing->Value(), TextTool.LineHeight()) << "the natural pitch at first use";
     EXPECT_EQ(f->ClientWidth(), 382);
     EXPECT_EQ(f->ClientHeight(), 231);
+    // The size boxes show their largest value whole, inside their frame.
+    for (TRxSpinEdit* box : {f->SizeX, f->SizeY}) {
+        EXPECT_GE(box->Width(), SpinEditWidthFor("999.99"));
+        EXPECT_LE(box->Left() + box->Width(), f->SizeGroup->Left() + f->SizeGroup->Width());
+    }
 
     const std::vector<uint32_t> before = host.Pixels();
     f->TextBox->SetText("Hello");

@@ -2,6 +2,7 @@
 
 #include "combo_box.h"
 #include "form.h"
+#include "gradient_caption.h"
 #include "label.h"
 #include "menu.h"
 #include "published.h"
@@ -32,6 +33,7 @@ TEST(Published, PropertiesByClass) {
     auto* combo = new TComboBox(&form);
     auto* item = new TMenuItem(&form);
     auto* plain = new TComponent(&form);
+    auto* bar = new TMarsCaption(&form, &form);
     struct Case {
         TComponent* object;
         const char* name;
@@ -53,6 +55,8 @@ TEST(Published, PropertiesByClass) {
         {item, "Left", false, TPropertyKind::String},
         {plain, "Tag", true, TPropertyKind::Integer},
         {plain, "Caption", false, TPropertyKind::String},
+        {bar, "Caption", true, TPropertyKind::String},
+        {bar, "Hint", false, TPropertyKind::String},
         {label, "", false, TPropertyKind::String},
         {nullptr, "Caption", false, TPropertyKind::String},
     };
@@ -91,6 +95,20 @@ TEST(Published, SetFromText) {
     EXPECT_EQ(item->Caption(), "&Open");
     EXPECT_TRUE(SetPublishedProperty(&form, "HelpContext", "1510"));
     EXPECT_EQ(form.HelpContext, 1510);
+}
+
+// A language file names the drawn caption bar's text like any control's: on
+// a form that is up, the bar takes it at once.
+TEST(Published, TheDrawnCaptionBarTakesItsTextOnAShownForm) {
+    TForm form(nullptr);
+    form.SetCaption("Form");
+    auto* bar = new TMarsCaption(&form, &form);
+    bar->Caption = "Preferences";
+    form.Show();
+    EXPECT_TRUE(SetPublishedProperty(bar, "Caption", "Einstellungen"));
+    EXPECT_EQ(bar->Caption, "Einstellungen");
+    EXPECT_EQ(form.Caption(), "Form") << "the form's own caption is another property";
+    form.Hide();
 }
 
 TEST(Published, ComboBoxListKeepsNothingButShowsItsFirstItem) {

@@ -21,6 +21,8 @@
 #include "shell/main_form.h"
 #include "types.h"
 #include "windows/image_forms.h"
+#include "tools/language_scope.h"
+#include "text_fit.h"
 
 namespace {
 
@@ -134,6 +136,27 @@ private:
     DocumentUndoHooks hooks_ = DocumentUndo;
     UndoEnvironment environment_;
 };
+
+// Under the English texts and the font in use, every text of the dialog
+// shows whole: the label before its box, the check boxes, the operations.
+TEST_F(LimitColorsTest, EveryTextShowsWhole) {
+    EnglishLanguageScope english;
+    auto dialog = std::make_unique<TLimitColorsForm>(Application);
+    dialog->DoCreate();
+    ASSERT_EQ(dialog->Operation->Items().front(), "Make the palette bar and map") << "the English file's text";
+    EXPECT_GE(dialog->LimitLab->Width(), LabelWidthFor(dialog->LimitLab->Caption()));
+    EXPECT_LE(dialog->LimitLab->Left() + dialog->LimitLab->Width(), dialog->ColorLimit->Left());
+    for (TCheckBox* box : {dialog->SaveBgndCB, dialog->DitherCB}) {
+        SCOPED_TRACE(box->Caption());
+        EXPECT_GE(box->Width(), CheckWidthFor(box->Caption()));
+    }
+    EXPECT_GE(dialog->Operation->Width(), RadioGroupWidthFor(dialog->Operation->Caption(), dialog->Operation->Items()));
+    for (TControl* c : {static_cast<TControl*>(dialog->ColorLimit), static_cast<TControl*>(dialog->Operation),
+                        static_cast<TControl*>(dialog->SaveBgndCB), static_cast<TControl*>(dialog->CancelBtn)})
+        EXPECT_LE(c->Left() + c->Width(), dialog->ClientWidth()) << c->Name;
+    EXPECT_LT(dialog->OkBtn->Left() + dialog->OkBtn->Width(), dialog->HelpBtn->Left());
+    EXPECT_LT(dialog->HelpBtn->Left() + dialog->HelpBtn->Width(), dialog->CancelBtn->Left());
+}
 
 TEST_F(LimitColorsTest, CountGivesBarSizeAndCells) {
     struct Case {

@@ -282,7 +282,7 @@ TEST_F(SaveDialogRun, TypedJpegNameWithBitmapChosenRunsAgainAsJpeg) {
     EXPECT_EQ(secondType, jpeg);
     EXPECT_TRUE(qualitySecond);
     EXPECT_EQ(request.filterIndex, jpeg);
-    EXPECT_EQ(request.fileName, folder / "x.JPG");  // the name takes the format's own extension
+    EXPECT_EQ(request.fileName, folder / "x.jpg");  // a name of the format keeps the case it was typed in
     ASSERT_TRUE(request.saveParams.has_value());
     EXPECT_EQ(request.saveParams->bpp, 24);
 }

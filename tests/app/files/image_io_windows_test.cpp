@@ -18,7 +18,7 @@
 #include "palette/palette_bar.h"
 #include "shell/startup.h"
 #include "ui/pump.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "app/files/file_test_support.h"
 #include "brush_state.h"
 #include "files/file_menu.h"
+#include "settings/recent_folders.h"
 #include "windows/image_form.h"
 
 namespace {
@@ -260,6 +261,7 @@ TEST_F(SaveCommands, TypedExtensionChoosesTheFormat) {
 
 // The dialog is given the document's name, its folder and its format.
 TEST_F(SaveCommands, SaveAsOffersTheDocumentsNameAndType) {
+    RegistryKeySnapshot keep(L"Software\\Brenmor\\QX\\SF Items");
     UDBuffer& doc = NewGradientDocument();
     ImageDir = "C:\\elsewhere\\";
     doc.fileName = folder + "given.png";
@@ -269,9 +271,13 @@ TEST_F(SaveCommands, SaveAsOffersTheDocumentsNameAndType) {
     ASSERT_EQ(dialogs.requests.size(), 1u);
     const FileDialogRequest& r = dialogs.requests[0];
     EXPECT_EQ(r.title, LangText("Save Image"));
-    EXPECT_EQ(r.fileName, folder + "given.PNG");
+    EXPECT_EQ(r.fileName, folder + "given.png") << "the name keeps the case it had";
     EXPECT_EQ(r.initialDir, folder);
-    EXPECT_EQ(r.recentFolders, std::vector<std::string>{"C:\\elsewhere\\"});
+    // The image folder heads the recent folders the dialog shows.
+    TRecentFolders offered("Software\\Brenmor\\QX\\", "SF Items");
+    offered.Load();
+    ASSERT_FALSE(offered.Items().empty());
+    EXPECT_EQ(offered.Items().front(), "C:\\elsewhere\\");
     EXPECT_EQ(r.filterIndex, SaveIndexOf("a.png"));
     EXPECT_EQ(r.defaultExt, "PNG");
     std::string filter;

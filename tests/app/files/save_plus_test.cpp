@@ -222,6 +222,31 @@ TEST_F(SavePlusForm, TypeChangeTakesTheDocumentsLimitAndRenamesTheFile) {
     EXPECT_EQ(form->SavePicDlg->FileName, "C:\\pics\\cat.BMP");
 }
 
+// A name that already carries one of the type's extensions keeps it as the
+// user typed it; any other name takes the type's first extension.
+TEST(SaveTypeName, TheTypedExtensionOfTheTypeIsKept) {
+    struct Case {
+        const char* name;
+        const char* type;  // a name of the type's format
+        const char* result;
+    } cases[] = {
+        {"C:\\pics\\u2.png", "x.png", "C:\\pics\\u2.png"},
+        {"C:\\pics\\u2.Png", "x.png", "C:\\pics\\u2.Png"},
+        {"C:\\pics\\u2.jpeg", "x.jpg", "C:\\pics\\u2.jpeg"},
+        {"C:\\pics\\u2.png", "x.bmp", "C:\\pics\\u2.BMP"},
+        {"C:\\pics\\u2", "x.gif", "C:\\pics\\u2.GIF"},
+        {"C:\\pics.d\\u2.xyz", "x.png", "C:\\pics.d\\u2.PNG"},
+        {"", "x.png", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int index = 0;
+        const GFXFile* format = FindSaveFormat(c.type, index);
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(WithExtension(c.name, format), c.result);
+    }
+}
+
 // After the optimiser the tick follows limitOn: a remembered limit must not
 // cut a true-colour or JPEG save to a palette.
 TEST_F(SavePlusForm, OptimiserChoiceTicksTheLimitFromLimitOn) {

@@ -28,11 +28,18 @@ protected:
         ASSERT_TRUE(reg.OpenKey("\\" + where.path + "\\" + ext, true));
         reg.WriteString("", cls);
     }
-    // The extension's class; "<none>" when it has no key.
+    // The extension's class; "<none>" when it has no key, "<no class>" when
+    // its key has no default value.
     std::string ClassOf(const std::string& ext) {
         TRegistry reg;
         if (!reg.OpenKeyReadOnly(where.path + "\\" + ext)) return "<none>";
+        if (!reg.ValueExists("")) return "<no class>";
         return reg.ReadString("");
+    }
+    void SetValue(const std::string& ext, const std::string& name, const std::string& value) {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\" + where.path + "\\" + ext, true));
+        reg.WriteString(name, value);
     }
     bool Kept(const std::string& ext, std::string* old = nullptr) {
         TRegistry reg;
@@ -100,19 +107,25 @@ TEST_F(AssociationsTest, AssociatingTwiceKeepsTheFirstOldClass) {
     EXPECT_EQ(old, "Viewer.png");
 }
 
-TEST_F(AssociationsTest, RemoveRestoresTheKeptClassOrEmpty) {
+// Giving back restores what was there: the kept class, or no class at all
+// (an empty class here would hide the class the machine gives the
+// extension), and no key where there was none.
+TEST_F(AssociationsTest, RemoveRestoresTheKeptClassOrNone) {
     struct Case {
         const char* ext;
         const char* before;  // nullptr: no key at first
+        const char* otherValue;  // a value of the key besides its class
         const char* after;
     } cases[] = {
-        {".pcx", "Other.pcx", "Other.pcx"},
-        {".tga", nullptr, ""},
-        {".gif", "", ""},
+        {".pcx", "Other.pcx", nullptr, "Other.pcx"},
+        {".tga", nullptr, nullptr, "<none>"},
+        {".gif", "", nullptr, ""},
+        {".iff", nullptr, "image/x-iff", "<no class>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ext);
         if (c.before) SetClass(c.ext, c.before);
+        if (c.otherValue) SetValue(c.ext, "Content Type", c.otherValue);
         EXPECT_FALSE(IsAssociated(c.ext, where));
         Associate(c.ext, program, where);
         EXPECT_TRUE(IsAssociated(c.ext, where));

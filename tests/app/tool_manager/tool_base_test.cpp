@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(ToolBase, PointTowardTable,
                                            TowardCase{10, 10, 20, 10, 180, 5, {5, 10}},   // turned back
                                            TowardCase{0, 0, 3, 4, 0, 7, {4, 5}},          // truncated
                                            TowardCase{0, 0, -3, -4, 0, 7, {-4, -5}},      // truncated toward 0
+                                           TowardCase{0, 0, 10, 0, 30, 6, {5, 3}},        // sin 30 is a half
+                                           TowardCase{0, 0, 0, -10, -150, 6, {-3, 5}},    // sin -150 is minus a half
                                            TowardCase{100, 100, 110, 100, -90, 20, {100, 80}}));
 
 struct DirtyCase {

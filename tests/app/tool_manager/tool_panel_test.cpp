@@ -15,7 +15,7 @@
 #include "toolbar_button.h"
 #include "brush_presets.h"
 #include "brush_size.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 #include "pens.h"
 
 namespace {

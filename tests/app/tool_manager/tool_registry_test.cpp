@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/main_form_fixture.h"
+#include "app/tool_support/logging_tool.h"
 #include "bitmap.h"
 #include "lang/lang.h"
 #include "resources/cursors.h"
@@ -17,7 +18,7 @@
 #include "toolbar_button.h"
 #include "brush_presets.h"
 #include "brush_size.h"
-#include "unbuilt_tools.h"
+#include "tool_objects.h"
 
 namespace {
 
@@ -187,7 +188,8 @@ TEST_F(ToolTables, OnlyGroupsWithSeveralVariantsCarryTheMark) {
 }
 
 TEST_F(ToolTables, AGroupTakesThirtyTwoVariantsAndRefusesMore) {
-    UnbuiltTool extra({.key = "Extra"});
+    ToolLog extraLog;
+    LoggingTool extra{"Extra", extraLog};
     int g = AddToolButton("PEN1", &extra, 'I', 1, nullptr, 8);
     ASSERT_EQ(g, 17);
     const int before = ToolVariantCount;
@@ -206,7 +208,8 @@ TEST_F(ToolTables, AGroupTakesThirtyTwoVariantsAndRefusesMore) {
 }
 
 TEST_F(ToolTables, AMissingPictureStillMakesAWorkingButton) {
-    UnbuiltTool extra({.key = "Extra"});
+    ToolLog extraLog;
+    LoggingTool extra{"Extra", extraLog};
     struct Case {
         const char* name;
         HINSTANCE instance;
@@ -227,7 +230,8 @@ TEST_F(ToolTables, AModulesBitmapResourceBecomesTheGlyph) {
     // The common controls' standard button strip stands in for a plug-in's icon.
     HMODULE module = GetModuleHandleW(L"comctl32.dll");
     ASSERT_NE(module, nullptr);
-    UnbuiltTool extra({.key = "Extra"});
+    ToolLog extraLog;
+    LoggingTool extra{"Extra", extraLog};
     int g = AddToolButton("#120", &extra, 'I', 1, module, 8);
     ASSERT_EQ(g, 17);
     const TBitmap* glyph = ToolVariants[ToolGroups[g].first].glyph;

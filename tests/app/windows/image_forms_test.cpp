@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #include "shell/startup.h"
 #include "lang/lang.h"
 #include "windows/zoom.h"
+#include "file_label.h"
+#include "tools/language_scope.h"
 
 namespace {
 
@@ -572,6 +578,74 @@ TEST_F(ImageWindows, SizeWindowFitsTheWindowToTheImage) {
     EXPECT_LE(MainForm->Zoom->Position(), 0);
     EXPECT_LT(ActiveImageForm->Left() + ActiveImageForm->Width(), GetSystemMetrics(SM_CXSCREEN));
     EXPECT_LE(ActiveImageForm->ShowBuf->Width(), ActiveImageForm->MaxSize->ClientWidth());
+}
+
+// A picture that grew and shrank again (a turn and its undo) is shown as
+// before: the bars follow the view's size against the area the box has
+// without them, whatever bars the larger picture had put up.
+TEST_F(ImageWindows, TheScrollBarsFollowThePictureBackDownToItsFittedSize) {
+    New(416, 312);
+    TImageForm* f = ActiveImageForm;
+    ASSERT_FALSE(f->MaxSize->HorzScrollBar.IsScrollBarVisible());
+    ASSERT_FALSE(f->MaxSize->VertScrollBar.IsScrollBarVisible());
+    const int fullW = f->MaxSize->ClientWidth(), fullH = f->MaxSize->ClientHeight();
+    const int barW = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+    struct Case {
+        const char* what;
+        int w, h;
+        bool horz, vert;
+    } cases[] = {
+        {"the picture as it was", 416, 312, false, false},
+        {"exactly the whole box", fullW, fullH, false, false},
+        {"one column too wide", fullW + 1, fullH - barH, true, false},
+        {"too wide, and the bar takes the last rows", fullW + 1, fullH, true, true},
+        {"too high, and the bar takes the last columns", fullW, fullH + 1, true, true},
+        {"too high alone", fullW - barW, fullH + 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Larger than the box both ways first, as a turned picture is.
+        ASSERT_TRUE(ActiveImage->Alloc({fullW + 200, fullH + 200}));
+        ApplyZoom();
+        ASSERT_TRUE(f->MaxSize->HorzScrollBar.IsScrollBarVisible());
+        ASSERT_TRUE(f->MaxSize->VertScrollBar.IsScrollBarVisible());
+        ASSERT_TRUE(ActiveImage->Alloc({c.w, c.h}));
+        ApplyZoom();
+        EXPECT_EQ(f->MaxSize->HorzScrollBar.IsScrollBarVisible(), c.horz);
+        EXPECT_EQ(f->MaxSize->VertScrollBar.IsScrollBarVisible(), c.vert);
+        const int cw = f->MaxSize->ClientWidth(), ch = f->MaxSize->ClientHeight();
+        EXPECT_EQ(cw, fullW - (c.vert ? barW : 0));
+        EXPECT_EQ(ch, fullH - (c.horz ? barH : 0));
+        if (!c.horz) {
+            EXPECT_EQ(f->ShowBuf->Left(), (cw - c.w) / 2);
+        }
+        if (!c.vert) {
+            EXPECT_EQ(f->ShowBuf->Top(), (ch - c.h) / 2);
+        }
+    }
+}
+
+// Every tool's prompt shows whole in the hint panel of the window a new
+// 416 x 312 picture gets, at the expert level where that panel is narrowest.
+TEST_F(ImageWindows, EveryToolPromptFitsTheHintPanelOfANewPicturesWindow) {
+    const std::vector<TextEntry> prompts =
+        EnglishEntries({"AirBrushIP", "Box2", "BoxStr", "ChangeColor", "CloneIP", "CutBrush", "CutBrush2", "CutDraw",
+                        "CutPoly", "CutResize", "CutWand", "FillIP", "FillPoly", "FillPos", "GetColor", "GridSet",
+                        "LnEnd", "LnStr", "MoveDC", "Pen", "RotateBrush", "RotateBrush2", "SplnCtr", "SplnEnd",
+                        "SplnStr", "SprayIP", "StretchBrush", "StretchBrush2", "TextIP", "TextPC"});
+    Level = 1;
+    New(416, 312);
+    RECT part{};
+    ASSERT_TRUE(SendMessageW(ActiveImageForm->StatusBar->Handle(), SB_GETRECT, 3, LPARAM(&part)));
+    // The last panel reaches to the window's right edge, wherever the bar
+    // happens to be laid out now.
+    const int room = ActiveImageForm->ClientWidth() - part.left;
+    ASSERT_GT(room, 100);
+    constexpr int kInsets = 6;  // the panel's edges and the text's inset
+    for (const auto& [key, text] : prompts) {
+        SCOPED_TRACE(key + ": " + text);
+        EXPECT_LE(LabelTextWidth(text) + kInsets, room);
+    }
 }
 
 TEST_F(ImageWindows, ZoomClickWithAndWithoutShift) {

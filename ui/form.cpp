@@ -166,6 +166,7 @@ int TForm::ShowModal() {
     ModalResult = mrNone;
     HWND h = Handle();
     HWND previous = GetActiveWindow();
+    TCloseAction action = caHide;
     {
         ThreadWindowsDisabled others(h);
         modal_ = true;
@@ -183,7 +184,7 @@ int TForm::ShowModal() {
                 ModalResult = mrNone;
                 continue;
             }
-            TCloseAction action = caHide;
+            action = caHide;
             if (OnClose) OnClose(this, action);
             if (action == caNone) {
                 ModalResult = mrNone;
@@ -197,6 +198,10 @@ int TForm::ShowModal() {
         while (PeekMessageW(&pending, nullptr, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, PM_REMOVE)) {
         }
     }
+    // A form that frees itself on closing loses its window before it is
+    // marked hidden: hiding a framed window makes Wine wait up to two seconds
+    // for a window manager, and the window is not wanted again.
+    if (action == caFree) DestroyHandle();
     Hide();
     if (previous && IsWindow(previous)) SetActiveWindow(previous);
     return ModalResult;

@@ -37,7 +37,7 @@ winpath() { echo "Z:${1//\//\\}"; }
 # A camera's JPEG: the photo-like picture, 4:2:0, quality 85.
 "$root/scripts/wine-run" "$bin/bench_decode_probe_win.exe" --make "$(winpath "$work/photo.bmp")" >/dev/null 2>&1 </dev/null ||
   { echo "cannot write the photo" >&2; exit 1; }
-convert "$work/photo.bmp" -quality 85 -sampling-factor 2x2 "$work/photo.jpg"
+/usr/bin/convert "$work/photo.bmp" -quality 85 -sampling-factor 2x2 "$work/photo.jpg"
 rm -f "$work/photo.bmp"
 photo=$(winpath "$work/photo.jpg")
 

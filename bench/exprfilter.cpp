@@ -65,8 +65,17 @@ void PlainBlur(const Buffer& in, Buffer& out, const FilterContext&) {
     }
 }
 
-// rad(c2d(x - X / 2, y - Y / 2) + m / 4, m, z); the angle scale is the
-// single-precision 512 / pi the filter multiplies by.
+// c2d's angle: the arctangent scaled by the single-precision 512 / pi the
+// filter multiplies by, rounded to nearest; within a hair of a half the
+// extended-precision arctangent decides, as the filter's does.
+int Angle(int ax, int ay) {
+    const double v = std::atan2(double(ay), double(ax)) * double(162.97466f);
+    const double f = v - std::floor(v);
+    if (std::fabs(f - 0.5) > 1e-6) return int(std::lround(v));
+    return int(std::lrint(std::atan2((long double)ay, (long double)ax) * (long double)162.97466f));
+}
+
+// rad(c2d(x - X / 2, y - Y / 2) + m / 4, m, z)
 void PlainSwirl(const Buffer& in, Buffer& out, const FilterContext& context) {
     const int w = in.Width(), h = in.Height();
     const int32_t* sin = context.sinTable;
@@ -76,8 +85,7 @@ void PlainSwirl(const Buffer& in, Buffer& out, const FilterContext& context) {
             int dx = 2 * x - w, dy = 2 * y - h;
             int m = int(std::lround(std::sqrt(double(dx) * dx + double(dy) * dy))) >> 1;
             int ax = x - w / 2, ay = y - h / 2;
-            int angle = ax == 0 ? (ay > 0 ? 256 : ay < 0 ? -256 : 0)
-                                : int(std::lround(std::atan2(double(ay), double(ax)) * double(162.97466f)));
+            int angle = ax == 0 ? (ay > 0 ? 256 : ay < 0 ? -256 : 0) : Angle(ax, ay);
             angle = (angle + m / 4) & 1023;
             int sx = std::clamp((((m * sin[angle + 256]) >> 8) + w) >> 1, 0, w - 1);
             int sy = std::clamp((((m * sin[angle]) >> 8) + h) >> 1, 0, h - 1);

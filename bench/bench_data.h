@@ -1,12 +1,18 @@
 #pragma once
-// What every benchmark shares: the clock, and generated pictures (a photo and
-// a screenshot) for the codec benchmarks. Timing in turns: bench_table.h.
+// What every benchmark shares: the clock, and generated photo-like pictures
+// for the codec benchmarks: a smooth scene, and the same scene with the sensor
+// noise of a high-ISO shot (the screenshot: bench_screen.h). Timing in turns:
+// bench_table.h.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 // Seconds from start until now, on the steady clock.
@@ -14,8 +20,8 @@ inline double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The size of the generated photo and screenshot: 4000 x 3000, or a quarter
-// of each side when QX_BENCH_QUICK is set (a check that everything runs).
+// The size of the generated pictures: 4000 x 3000, or a quarter of each side
+// when QX_BENCH_QUICK is set (a check that everything runs).
 struct BenchSize {
     int width, height;
 };
@@ -24,54 +30,48 @@ inline BenchSize BenchPictureSize() {
     return quick && *quick ? BenchSize{1000, 750} : BenchSize{4000, 3000};
 }
 
-// A photo-like scene (smooth shading, texture and sensor noise), RGB, 3 bytes
-// per pixel.
-inline std::vector<uint8_t> BenchPhoto(int width, int height, uint32_t seed = 1) {
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> noise(0.0, 2.5);
-    std::vector<uint8_t> rgb(size_t(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            double u = double(x) / width, v = double(y) / height;
-            double sky = v < 0.45 ? 1.0 : 0.0;
-            double hills = 0.5 + 0.5 * std::sin(u * 9.0 + std::sin(v * 7.0) * 2.0) * std::cos(v * 5.0 + u * 3.0);
-            double texture = 0.5 + 0.5 * std::sin(x * 0.37 + std::sin(y * 0.21) * 3.0) * std::sin(y * 0.29);
-            double r = sky ? 120 + 80 * v : 60 + 90 * hills + 30 * texture;
-            double g = sky ? 160 + 60 * v : 80 + 100 * hills + 25 * texture;
-            double b = sky ? 230 - 40 * v : 40 + 50 * hills + 20 * texture;
-            uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-            p[0] = uint8_t(std::clamp(r + noise(rng), 0.0, 255.0));
-            p[1] = uint8_t(std::clamp(g + noise(rng), 0.0, 255.0));
-            p[2] = uint8_t(std::clamp(b + noise(rng), 0.0, 255.0));
-        }
-    return rgb;
-}
+// Sensor noise of this standard deviation (in levels) on the noisy photo.
+constexpr double kBenchSensorNoise = 2.6;
 
-// A screenshot-like scene (flat areas, text-like glyph rows, window frames),
-// RGB, 3 bytes per pixel.
-inline std::vector<uint8_t> BenchScreen(int width, int height, uint32_t seed = 2) {
+// A photo-like scene, RGB, 3 bytes per pixel: sky, hills and foliage shaded
+// smoothly, with detail at a few pixels' scale rather than at every pixel.
+// `noise` adds sensor noise of that deviation: mostly in brightness, with a
+// third as much in colour, as a camera's demosaiced output has; the smooth
+// photo keeps a trace of it (0.8 levels), as a picture from a camera does.
+inline std::vector<uint8_t> BenchPhoto(int width, int height, double noise = 0.8, uint32_t seed = 1) {
     std::mt19937 rng(seed);
+    std::normal_distribution<float> luma(0.0f, float(noise)), chroma(0.0f, float(noise / 3));
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
-    // A fixed set of 8 x 12 glyphs makes text rows repeat the way real text does.
-    std::vector<uint16_t> glyphs(64 * 12);
-    for (auto& g : glyphs) g = uint16_t(rng() & 0xFF);
-    std::vector<int> text(size_t(width / 8 + 1) * (height / 16 + 1));
-    for (auto& t : text) t = rng() % 7 == 0 ? -1 : int(rng() % 64);
-    for (int y = 0; y < height; ++y)
+    const double horizon = 0.42;
+    for (int y = 0; y < height; ++y) {
+        const double v = double(y) / height;
         for (int x = 0; x < width; ++x) {
-            uint8_t r = 236, g = 236, b = 236;
-            if (y < 24) r = 40, g = 80, b = uint8_t(140 + x * 100 / width);  // title bar
-            else if (x < 200) r = 250, g = 250, b = 252;                    // side panel
-            if (y >= 24 && (x == 200 || y % 160 == 0)) r = g = b = 160;     // frames
-            int row = y % 16, cell = (y / 16) * (width / 8 + 1) + x / 8;
-            if (y >= 24 && row < 12 && text[size_t(cell)] >= 0 && (y / 16) % 5 != 4) {
-                uint16_t bits = glyphs[size_t(text[size_t(cell)]) * 12 + row];
-                if (bits >> (x % 8) & 1) r = g = b = 20;
+            const double u = double(x) / width;
+            double r, g, b;
+            const double ridge = horizon + 0.06 * std::sin(u * 7.0) + 0.03 * std::sin(u * 23.0 + 1.0);
+            if (v < ridge) {  // sky: a gradient with a soft cloud band
+                const double cloud = std::exp(-std::pow((v - 0.18 - 0.05 * std::sin(u * 3.0)) * 9.0, 2.0)) *
+                                     (0.6 + 0.4 * std::sin(u * 11.0 + v * 4.0));
+                r = 110 + 90 * v + 90 * cloud;
+                g = 150 + 60 * v + 70 * cloud;
+                b = 225 - 30 * v + 20 * cloud;
+            } else {  // land: broad shading and foliage blobs a few pixels wide
+                const double d = (v - ridge) / (1.0 - ridge);
+                const double shade = 0.5 + 0.5 * std::sin(u * 9.0 + std::sin(v * 7.0) * 2.0) * std::cos(v * 5.0 + u * 3.0);
+                const double leaf = 0.5 + 0.25 * std::sin(x * 0.11 + std::sin(y * 0.07) * 2.0) +
+                                    0.25 * std::sin(y * 0.13 + std::cos(x * 0.05) * 2.0);
+                r = 50 + 70 * shade + 35 * leaf + 30 * d;
+                g = 75 + 85 * shade + 30 * leaf + 10 * d;
+                b = 35 + 40 * shade + 15 * leaf;
             }
+            float n = noise > 0 ? luma(rng) : 0.0f;
             uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
+            const double c[3] = {r, g, b};
+            for (int k = 0; k < 3; ++k) {
+                const double e = noise > 0 ? n + chroma(rng) : 0.0;
+                p[k] = uint8_t(std::clamp(std::lround(c[k] + e), 0L, 255L));
+            }
         }
+    }
     return rgb;
 }

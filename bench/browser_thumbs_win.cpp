@@ -1,8 +1,10 @@
 // The thumbnail browser's thumbnails per second for a folder of JPEG photos
 // (4000 x 3000 by default): made cold (decode and scale, written to the
-// folder's cache) and again from the cache, beside ImageMagick's
-// `convert -thumbnail 120x90` over the same files, one process per file with
-// MAGICK_THREAD_LIMIT=1. Run under Wine by bench/run.
+// folder's cache) beside ImageMagick's `mogrify -thumbnail 120x90` over the
+// same files, one process for all of them (as ours is one process) with
+// MAGICK_THREAD_LIMIT=1; and again from the cache, beside the cold run (the
+// same thumbnails, so the ratio is what the cache saves). Run under Wine by
+// bench/run.
 // Arguments: [count] [width height]; QX_BENCH_QUICK=1 makes 8 photos of 800 x 600.
 #include <windows.h>
 
@@ -60,18 +62,17 @@ std::string HostPath(const std::string& path) {
     return result;
 }
 
-// Runs convert once per file, each a process of its own, from one host shell
-// script. A host program started from Wine runs detached (its handle does not
-// wait for it), so the script's last line leaves a mark that ends the wait.
+// Runs mogrify once over all files from a host shell script. A host program
+// started from Wine runs detached (its handle does not wait for it), so the
+// script's last line leaves a mark that ends the wait.
 bool RunPeer(const std::string& magick, const std::vector<std::string>& sources, const std::string& folder) {
-    const std::string script = folder + "peer.sh", mark = folder + "peer.done", target = folder + "peer.ppm";
+    const std::string script = folder + "peer.sh", mark = folder + "peer.done", target = folder + "peer";
     DeleteFileW(Utf8ToWide(mark).c_str());
-    DeleteFileW(Utf8ToWide(target).c_str());
+    CreateDirectoryW(Utf8ToWide(target).c_str(), nullptr);
     if (std::FILE* f = _wfopen(Utf8ToWide(script).c_str(), L"wb")) {
-        for (const std::string& s : sources)
-            std::fprintf(f, "'%s' '%s' -thumbnail 120x90 '%s' || exit 1\n", magick.c_str(), HostPath(s).c_str(),
-                         HostPath(target).c_str());
-        std::fprintf(f, ": > '%s'\n", HostPath(mark).c_str());
+        std::fprintf(f, "'%s' -path '%s' -format ppm -thumbnail 120x90", magick.c_str(), HostPath(target).c_str());
+        for (const std::string& s : sources) std::fprintf(f, " '%s'", HostPath(s).c_str());
+        std::fprintf(f, " || exit 1\n: > '%s'\n", HostPath(mark).c_str());
         std::fclose(f);
     } else {
         return false;
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     };
 
     const char* magickEnv = std::getenv("QX_MAGICK");
-    const std::string magick = magickEnv ? magickEnv : "/usr/local/bin/convert";
+    const std::string magick = magickEnv ? magickEnv : "/usr/bin/mogrify";
     bool peerOk = true;
     auto peer = [&] { peerOk = RunPeer(magick, files, folder) && peerOk; };
     if (!RunPeer(magick, {files.front()}, folder)) {
@@ -162,17 +163,21 @@ int main(int argc, char** argv) {
     }
 
     const Turns coldTurns = TakeTurns(cold, peer, coldBefore, [] {});
-    cold();  // the cache for the warm runs
-    const Turns warmTurns = TakeTurns(fromCache, peer);
+    cold();  // the cache for the runs from it
+    const Turns warmTurns = TakeTurns(fromCache, cold, [] {}, coldBefore);
     const std::string what = std::to_string(count) + " JPEG " + std::to_string(width) + "x" + std::to_string(height);
-    TableRow("browser thumbnails", what + " cold", "convert -thumbnail", coldTurns, peerOk ? "" : "peer failed");
-    TableRow("browser thumbnails", what + " from cache", "convert -thumbnail", warmTurns, peerOk ? "" : "peer failed");
-    std::printf("cold: %.1f thumbnails/s, from the cache: %.1f thumbnails/s, convert: %.1f thumbnails/s\n",
+    TableRow("browser thumbnails", what + " cold", "mogrify -thumbnail, one process", coldTurns,
+             peerOk ? "both: every file decoded and scaled" : "peer failed");
+    TableRow("browser thumbnails", what + " from cache", "our cold run", warmTurns, "the same thumbnails");
+    std::printf("cold: %.1f thumbnails/s, from the cache: %.1f thumbnails/s, mogrify: %.1f thumbnails/s\n",
                 count * 1000.0 / coldTurns.Ours().min, count * 1000.0 / warmTurns.Ours().min,
                 count * 1000.0 / coldTurns.Peer().min);
-    std::printf("speed-up over convert: cold %.2f x, from the cache %.2f x\n", coldTurns.Peer().min / coldTurns.Ours().min,
-                warmTurns.Peer().min / warmTurns.Ours().min);
     DeleteFileW(Utf8ToWide(cacheFile).c_str());
-    for (const char* name : {"peer.ppm", "peer.sh", "peer.done"}) DeleteFileW(Utf8ToWide(folder + name).c_str());
+    for (const char* name : {"peer.sh", "peer.done"}) DeleteFileW(Utf8ToWide(folder + name).c_str());
+    for (const std::string& f : files) {
+        const size_t slash = f.find_last_of('\\'), dot = f.find_last_of('.');
+        DeleteFileW(Utf8ToWide(folder + "peer\\" + f.substr(slash + 1, dot - slash - 1) + ".ppm").c_str());
+    }
+    RemoveDirectoryW(Utf8ToWide(folder + "peer").c_str());
     return 0;
 }

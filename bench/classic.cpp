@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_screen.h"
 #include "bench_table.h"
 
 namespace {

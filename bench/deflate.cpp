@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_screen.h"
 #include "bench_table.h"
 #include "checksum.h"
 #include "deflate.h"
@@ -126,9 +127,11 @@ Bytes TextData(size_t n) {
 
 int main() {
     const auto [w, h] = BenchPictureSize();
-    Bytes photo = BenchPhoto(w, h), screen = BenchScreen(w, h);
+    Bytes photo = BenchPhoto(w, h), noisy = BenchPhoto(w, h, kBenchSensorNoise), screen = BenchScreen(w, h);
     Run("photo raw", photo);
     Run("photo filtered", Filtered(photo, w));
+    Run("noisy photo raw", noisy);
+    Run("noisy photo filtered", Filtered(noisy, w));
     Run("screen raw", screen);
     Run("screen filtered", Filtered(screen, w));
     Run("text", TextData(4000000));

@@ -65,6 +65,16 @@ void PlainBlur(const Buffer& in, Buffer& out, const FilterContext&) {
     }
 }
 
+// c2d's angle: the arctangent scaled by the single-precision 512 / pi the
+// filter multiplies by, rounded to nearest; within a hair of a half the
+// extended-precision arctangent decides, as the filter's does.
+int Angle(int ax, int ay) {
+    const double v = std::atan2(double(ay), double(ax)) * double(162.97466f);
+    const double f = v - std::floor(v);
+    if (std::fabs(f - 0.5) > 1e-6) return int(std::lround(v));
+    return int(std::lrint(std::atan2((long double)ay, (long double)ax) * (long double)162.97466f));
+}
+
 // rad(c2d(x - X / 2, y - Y / 2) + m / 4, m, z)
 void PlainSwirl(const Buffer& in, Buffer& out, const FilterContext& context) {
     const int w = in.Width(), h = in.Height();
@@ -75,8 +85,7 @@ void PlainSwirl(const Buffer& in, Buffer& out, const FilterContext& context) {
             int dx = 2 * x - w, dy = 2 * y - h;
             int m = int(std::lround(std::sqrt(double(dx) * dx + double(dy) * dy))) >> 1;
             int ax = x - w / 2, ay = y - h / 2;
-            int angle = ax == 0 ? (ay > 0 ? 256 : ay < 0 ? -256 : 0)
-                                : int(std::lround(std::atan2(double(ay), double(ax)) * 162.97466));
+            int angle = ax == 0 ? (ay > 0 ? 256 : ay < 0 ? -256 : 0) : Angle(ax, ay);
             angle = (angle + m / 4) & 1023;
             int sx = std::clamp((((m * sin[angle + 256]) >> 8) + w) >> 1, 0, w - 1);
             int sy = std::clamp((((m * sin[angle]) >> 8) + h) >> 1, 0, h - 1);
@@ -176,6 +185,7 @@ int main(int argc, char** argv) {
     ExprCompiler compiler;
     FilterContext context;
     int32_t sliders[8] = {};
+    int status = 0;
     for (const Case& c : Cases) {
         for (int n = 0; n < 3; ++n)
             if (compiler.CompileChannel(n, c.channels[n]).error) {
@@ -186,7 +196,14 @@ int main(int argc, char** argv) {
         const Turns inProcess = TakeTurns(
             [&] { RunExpressionFilter(compiler.Code(), context, sliders, source, destination, false, nullptr); },
             [&] { c.plain(source, plain, context); });
-        TableRow("expr", std::string(c.name) + " " + size, "C++ loop -O2", inProcess, "one thread");
+        // The loop is a fair peer only if it computes what ours does.
+        size_t differ = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) differ += ((*destination.At(x, y) ^ *plain.At(x, y)) & 0xFFFFFF) != 0;
+        if (differ != 0) status = 1;
+        TableRow("expr", std::string(c.name) + " " + size, "C++ loop -O2", inProcess,
+                 differ == 0 ? "one thread; same pixels as ours"
+                             : "one thread; OUTPUT DIFFERS in " + std::to_string(differ) + " px");
         if (!haveMagick) continue;
         const std::string formulas = std::string(c.channels[0]) + ";" + c.channels[1] + ";" + c.channels[2];
         const Turns processes = TakeTurns(
@@ -198,5 +215,5 @@ int main(int argc, char** argv) {
                  "whole processes, BMP in and out");
     }
     fs::remove_all(dir);
-    return 0;
+    return status;
 }

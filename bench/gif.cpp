@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_screen.h"
+#include "bench_memory.h"
 #include "bench_table.h"
 #include "buffer.h"
 #include "gfxfile.h"
@@ -123,6 +125,9 @@ void Run(const char* name, const Bytes& rgb, int w, int h) {
 
     Buffer back;
     std::vector<uint32_t> pixels;
+    // Both sides decode into warm memory: giflib's pixels into the vector of
+    // its last turn, ours into the block its last turn freed.
+    const WarmPixelHeap warm;
     const Turns load = TakeTurns(
         [&] {
             back.Free();
@@ -134,7 +139,7 @@ void Run(const char* name, const Bytes& rgb, int w, int h) {
     for (int y = 0; same && y < h; ++y)
         for (int x = 0; same && x < w; ++x) same = (*back.At(x, y) & 0xFFFFFF) == pixels[size_t(y) * w + x];
     TableRow("gif", std::string("load ") + name + " " + size, "giflib", load,
-             same ? "giflib's file, to 32-bit pixels" : "PIXELS DIFFER");
+             same ? "giflib's file, to 32-bit pixels, warm memory both sides" : "PIXELS DIFFER");
 }
 
 }  // namespace
@@ -142,6 +147,7 @@ void Run(const char* name, const Bytes& rgb, int w, int h) {
 int main() {
     const int w = BenchPictureSize().width, h = BenchPictureSize().height;
     Run("photo", BenchPhoto(w, h), w, h);
+    Run("noisy photo", BenchPhoto(w, h, kBenchSensorNoise), w, h);
     Run("screen", BenchScreen(w, h), w, h);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <jpeglib.h>  // needs size_t and FILE first
 
 #include "bench_data.h"
+#include "bench_screen.h"
+#include "bench_memory.h"
 #include "bench_table.h"
 #include "gfxfile.h"
 #include "stream.h"
@@ -24,11 +26,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 const int kWidth = BenchPictureSize().width, kHeight = BenchPictureSize().height;
+// The quality of the files both decoders read.
 constexpr int kQuality = 85;
 
 // --- the peer -------------------------------------------------------------------
 
-Bytes PeerEncode(const Bytes& rgb, bool progressive, bool subsample) {
+Bytes PeerEncode(const Bytes& rgb, bool progressive, bool subsample, int quality = kQuality) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -41,7 +44,7 @@ Bytes PeerEncode(const Bytes& rgb, bool progressive, bool subsample) {
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, kQuality, TRUE);
+    jpeg_set_quality(&c, quality, TRUE);
     const int h = subsample ? 2 : 1;
     c.comp_info[0].h_samp_factor = h;
     c.comp_info[0].v_samp_factor = h;
@@ -84,13 +87,16 @@ void PeerDecode(const Bytes& file, std::vector<uint8_t>& pixels) {
 // The files both decoders read: what a camera or an editor writes.
 struct Inputs {
     const char* name;
-    Bytes rgb, baseline, progressive;
+    Bytes rgb, baseline, full, progressive;
 };
-Inputs MakeInputs(bool photo) {
+Inputs MakeInputs(int picture) {
     Inputs in;
-    in.name = photo ? "photo" : "screen";
-    in.rgb = photo ? BenchPhoto(kWidth, kHeight) : BenchScreen(kWidth, kHeight);
+    in.name = picture == 0 ? "photo" : picture == 1 ? "noisy photo" : "screen";
+    in.rgb = picture == 0   ? BenchPhoto(kWidth, kHeight)
+             : picture == 1 ? BenchPhoto(kWidth, kHeight, kBenchSensorNoise)
+                            : BenchScreen(kWidth, kHeight);
     in.baseline = PeerEncode(in.rgb, false, true);
+    in.full = PeerEncode(in.rgb, false, false);
     in.progressive = PeerEncode(in.rgb, true, true);
     return in;
 }
@@ -104,44 +110,68 @@ void OurDecode(const Bytes& file, Buffer& image) {
     if (!Jpeg()->Load(image, &s, 0, nullptr, nullptr)) std::abort();
 }
 
-Bytes OurEncode(Buffer& image, bool progressive) {
+Bytes OurEncode(Buffer& image, bool progressive, int quality = kQuality) {
     TMemoryStream s;
     GFXSaveParams params;
-    params.quality = kQuality;
+    params.quality = quality;
     params.interlaced = progressive;
     params.bpp = 24;
     if (!Jpeg()->Save(image, &s, &params, nullptr)) std::abort();
     return s.bytes;
 }
 
-// Ours and the peer in turns on both pictures; the peer is what this process's
-// JSIMD_FORCENONE makes of libjpeg-turbo.
+std::string SizeNote(const char* what, size_t ours, size_t theirs) {
+    char note[128];
+    std::snprintf(note, sizeof note, "%s; size ours/peer %.3f (%zu / %zu B)", what, double(ours) / double(theirs), ours,
+                  theirs);
+    return note;
+}
+
+// Ours and the peer in turns on the three pictures; the peer is what this
+// process's JSIMD_FORCENONE makes of libjpeg-turbo.
 int PeerRun(bool simd) {
     const std::string peer = simd ? "libjpeg-turbo SIMD" : "libjpeg-turbo C";
-    for (bool photo : {true, false}) {
-        const Inputs in = MakeInputs(photo);
+    for (int picture : {0, 1, 2}) {
+        const Inputs in = MakeInputs(picture);
         Buffer image;
         if (!image.Alloc({kWidth, kHeight})) throw std::bad_alloc();
         for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
             image.pixels[i] = uint32_t(in.rgb[i * 3]) << 16 | uint32_t(in.rgb[i * 3 + 1]) << 8 | in.rgb[i * 3 + 2];
-        Buffer target;
-        if (!target.Alloc({kWidth, kHeight})) throw std::bad_alloc();
-        std::vector<uint8_t> pixels;
         const std::string name = in.name;
-        // Decoded as the codec does it: integer transform, chroma replicated, 32-bit pixels.
-        TableRow("jpeg", "decode 4:2:0 baseline " + name, peer,
-                 TakeTurns([&] { OurDecode(in.baseline, target); }, [&] { PeerDecode(in.baseline, pixels); }),
-                 "q85, islow, no fancy upsampling");
-        TableRow("jpeg", "decode 4:2:0 progressive " + name, peer,
-                 TakeTurns([&] { OurDecode(in.progressive, target); }, [&] { PeerDecode(in.progressive, pixels); }),
-                 "q85, islow, no fancy upsampling");
-        // Encoded as the codec writes: no chroma subsampling.
-        TableRow("jpeg", "encode 4:4:4 baseline " + name, peer,
-                 TakeTurns([&] { OurEncode(image, false); }, [&] { PeerEncode(in.rgb, false, false); }),
-                 "q85, to memory");
-        TableRow("jpeg", "encode 4:4:4 progressive " + name, peer,
-                 TakeTurns([&] { OurEncode(image, true); }, [&] { PeerEncode(in.rgb, true, false); }),
-                 "q85, to memory; peer optimises its tables");
+        {
+            // Both sides decode into warm memory: the peer into the vector of
+            // its last turn, ours into the block its last turn freed.
+            const WarmPixelHeap warm;
+            Buffer target;
+            std::vector<uint8_t> pixels;
+            const char* how = "q85, islow, no fancy upsampling, warm memory both sides";
+            TableRow("jpeg", "decode 4:2:0 baseline " + name, peer,
+                     TakeTurns([&] { OurDecode(in.baseline, target); }, [&] { PeerDecode(in.baseline, pixels); }), how);
+            TableRow("jpeg", "decode 4:4:4 baseline " + name, peer,
+                     TakeTurns([&] { OurDecode(in.full, target); }, [&] { PeerDecode(in.full, pixels); }), how);
+            TableRow("jpeg", "decode 4:2:0 progressive " + name, peer,
+                     TakeTurns([&] { OurDecode(in.progressive, target); }, [&] { PeerDecode(in.progressive, pixels); }),
+                     how);
+        }
+        // Encoded as the codec writes: no chroma subsampling, beside the peer
+        // with the same sampling; then, as information, the peer's own default
+        // (4:2:0), which writes a quarter of the chroma blocks.
+        for (int quality : {75, 85, 90}) {
+            Bytes ours, theirs;
+            const std::string q = "q" + std::to_string(quality);
+            const Turns same = TakeTurns([&] { ours = OurEncode(image, false, quality); },
+                                         [&] { theirs = PeerEncode(in.rgb, false, false, quality); });
+            TableRow("jpeg", "encode 4:4:4 baseline " + q + " " + name, peer, same,
+                     SizeNote("to memory, same sampling", ours.size(), theirs.size()));
+            const Turns sub = TakeTurns([&] { ours = OurEncode(image, false, quality); },
+                                        [&] { theirs = PeerEncode(in.rgb, false, true, quality); });
+            TableRow("jpeg", "encode 4:4:4 baseline " + q + " " + name, peer + " 4:2:0", sub,
+                     SizeNote("information: the peer's default sampling", ours.size(), theirs.size()));
+        }
+        Bytes ours, theirs;
+        TableRow("jpeg", "encode 4:4:4 progressive q85 " + name, peer,
+                 TakeTurns([&] { ours = OurEncode(image, true); }, [&] { theirs = PeerEncode(in.rgb, true, false); }),
+                 SizeNote("to memory; peer optimises its tables", ours.size(), theirs.size()));
     }
     return 0;
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_screen.h"
+#include "bench_memory.h"
 #include "bench_table.h"
 #include "buffer.h"
 #include "gfxfile.h"
@@ -129,6 +131,9 @@ void Run(const char* name, const Bytes& rgb, int w, int h) {
         const Bytes* file = entry.second;
         std::vector<uint32_t> pixels;
         Buffer back;
+        // Both sides decode into warm memory: libpng into the vector of its
+        // last turn, ours into the block its last turn freed.
+        const WarmPixelHeap warm;
         const Turns load = TakeTurns(
             [&] {
                 back.Free();
@@ -140,7 +145,7 @@ void Run(const char* name, const Bytes& rgb, int w, int h) {
         for (int y = 0; same && y < h; ++y)
             same = std::memcmp(back.At(0, y), &pixels[size_t(y) * w], size_t(w) * 4) == 0;
         TableRow("png", std::string("load ") + name + ", " + label, "libpng", load,
-                 same ? "32-bit pixels" : "PIXELS DIFFER");
+                 same ? "32-bit pixels, warm memory both sides" : "PIXELS DIFFER");
     }
 }
 
@@ -149,6 +154,7 @@ void Run(const char* name, const Bytes& rgb, int w, int h) {
 int main() {
     const auto [w, h] = BenchPictureSize();
     Run("photo", BenchPhoto(w, h), w, h);
+    Run("noisy photo", BenchPhoto(w, h, kBenchSensorNoise), w, h);
     Run("screen", BenchScreen(w, h), w, h);
     return 0;
 }

@@ -67,18 +67,25 @@ int main() {
 
     std::printf("raster benchmark, %dx%d pixels (lower ratio is better for us)\n\n", W, H);
 
-    // Fill and copy against memcpy over the same bytes and pixman.
+    // Fill beside pixman's fill; copy beside memcpy of the same bytes; the
+    // keyed copy beside a plain loop that skips the same key (neither memcpy
+    // nor pixman_blt knows a key, so they do less work).
     auto memcpyAll = [&] { std::memcpy(dst.pixels, src.pixels, bytes); };
     auto fill = [&] { dst.Box(Rect::Unbounded(), 0x00123456); };
-    Row("Box fill", mp, Time(fill, memcpyAll), "memcpy");
     Row("Box fill", mp, Time(fill, [&] { pixman_fill(dst.pixels, dst.stride, 32, 0, 0, W, H, 0x00123456); }),
         "pixman_fill");
     auto copy = [&] { dst.Copy(src, {0, 0}, 0xFFFFFFFF); };
     auto keyed = [&] { dst.Copy(src, {0, 0}, 0x00FF00FF); };
-    auto blt = [&] { pixman_blt(src.pixels, dst.pixels, src.stride, dst.stride, 32, 32, 0, 0, 0, 0, W, H); };
+    auto plainKeyed = [&] {
+        for (int y = 0; y < H; ++y) {
+            const uint32_t* s = src.At(0, y);
+            uint32_t* d = dst.At(0, y);
+            for (int x = 0; x < W; ++x)
+                if (s[x] != 0x00FF00FF) d[x] = s[x];
+        }
+    };
     Row("Copy without key", mp, Time(copy, memcpyAll), "memcpy");
-    Row("Copy with key", mp, Time(keyed, memcpyAll), "memcpy");
-    Row("Copy with key", mp, Time(keyed, blt), "pixman_blt (no key)");
+    Row("Copy with key", mp, Time(keyed, plainKeyed), "plain keyed loop -O2");
     std::printf("\n");
 
     // Scaling: the output sizes keep the work comparable; pixman's nearest

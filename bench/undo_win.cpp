@@ -88,9 +88,16 @@ int main() {
     TableRow("undo", "swap push, " + size, "plain file write", TakeTurns(push, [&] {
         PlainWrite(plain, reinterpret_cast<const uint8_t*>(doc.pixels));
     }, drop, [&] { DeleteFileW(Utf8ToWide(plain).c_str()); }));
-    // The plain file written last above is what the plain read reads.
-    TableRow("undo", "swap restore, " + size, "plain file read",
-             TakeTurns(restore, [&] { PlainRead(plain, scratch.get()); }, pushed, [] {}));
+    // The plain file written last above is what the plain read reads. A
+    // restore from the swap file reads into a new block, so the plain read
+    // does too: both sides touch fresh memory.
+    TableRow("undo", "swap restore, " + size, "plain file read into fresh memory",
+             TakeTurns(restore, [&] {
+                 std::unique_ptr<uint8_t[]> fresh(new uint8_t[kBytes]);
+                 PlainRead(plain, fresh.get());
+                 volatile uint8_t sink = fresh[kBytes / 2];
+                 (void)sink;
+             }, pushed, [] {}));
     DropUndo(doc);
     DeleteFileW(Utf8ToWide(plain).c_str());
     return 0;

@@ -53,6 +53,35 @@ struct Axis {
     bool Empty() const { return first > last; }
 };
 
+#if defined(__SSE2__)
+// Halving along x: each target pixel the rounded mean of a 2 x 2 block, the
+// two source rows read straight (no column table), four pixels at a time in
+// 16-bit lanes. Same values as Average(); tag byte 0.
+void HalveRows(const uint32_t* r0, const uint32_t* r1, uint32_t* dst, size_t w) {
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    size_t i = 0;
+    for (; i + 4 <= w; i += 4) {
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2 * i));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2 * i + 4));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2 * i));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2 * i + 4));
+        // Column sums of the two rows, one pixel per 64 bits.
+        const __m128i s0 = _mm_add_epi16(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero));  // pixels 0, 1
+        const __m128i s1 = _mm_add_epi16(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero));  // 2, 3
+        const __m128i s2 = _mm_add_epi16(_mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero));  // 4, 5
+        const __m128i s3 = _mm_add_epi16(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));  // 6, 7
+        // Pairs of columns: low half + high half of each register.
+        const __m128i p01 = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));  // targets 0, 1
+        const __m128i p23 = _mm_add_epi16(_mm_unpacklo_epi64(s2, s3), _mm_unpackhi_epi64(s2, s3));  // targets 2, 3
+        const __m128i q01 = _mm_srli_epi16(_mm_add_epi16(p01, two), 2);
+        const __m128i q23 = _mm_srli_epi16(_mm_add_epi16(p23, two), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(_mm_packus_epi16(q01, q23), colour));
+    }
+    for (; i < w; ++i) dst[i] = Average(Spread(r0[2 * i]) + Spread(r0[2 * i + 1]) + Spread(r1[2 * i]) + Spread(r1[2 * i + 1]));
+}
+#endif
+
 }  // namespace
 
 void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, int mode) {
@@ -72,7 +101,14 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
     std::vector<uint32_t> columnSums;
     int32_t sumRows[2] = {-1, -1};
     int64_t sumFirst = 0, sumLast = -1;
-    if (averaging && !keyed) {
+#if defined(__SSE2__)
+    // Exact halving along x, not mirrored: target i reads source columns
+    // 2i and 2i + 1 from the first one on.
+    const bool halving = averaging && !keyed && size.x > 0 && sw == 2 * W;
+#else
+    const bool halving = false;
+#endif
+    if (averaging && !keyed && !halving) {
         sumFirst = std::min(xs.s0.front(), xs.s0.back());
         sumLast = std::max(xs.s1.front(), xs.s1.back());
         columnSums.resize(size_t(sumLast + 1));
@@ -94,6 +130,12 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
             continue;
         }
         const uint32_t* r1 = source.pixels + int64_t(ys.s1[iy]) * source.stride;
+#if defined(__SSE2__)
+        if (halving) {
+            HalveRows(r0 + xs.s0[0], r1 + xs.s0[0], dst, w);
+            continue;
+        }
+#endif
         if (!keyed) {
             // Without a key the four samples are two column sums of the two
             // sample rows: spread and add the rows once, then pick pairs.

@@ -39,6 +39,37 @@ inline uint32_t Average(uint32_t sum) {
 
 constexpr int32_t NoFirst = 0, NoLast = -1;  // an empty span
 
+inline int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// The steps i of [first, last] (clipped to 0 .. n - 1) at which the 16.16
+// position p + i * d has its whole part in 0 .. length - 1. Empty (first >
+// last) when none; everything when the numbers are too large to reason
+// about exactly, so that the caller keeps clamping there.
+struct Steps {
+    int64_t first, last;
+};
+inline Steps InsideSteps(int64_t p, int64_t d, int64_t length, int64_t n) {
+    constexpr int64_t big = int64_t(1) << 50;
+    if (p <= -big || p >= big || d <= -(int64_t(1) << 31) || d >= (int64_t(1) << 31) || length >= (int64_t(1) << 31))
+        return {1, 0};
+    const int64_t lo = 0, hi = length * 65536 - 1;
+    int64_t first = 0, last = n - 1;
+    if (d == 0) {
+        if (p < lo || p > hi) return {1, 0};
+    } else if (d > 0) {
+        first = std::max(first, CeilDiv(lo - p, d));
+        last = std::min(last, FloorDiv(hi - p, d));
+    } else {
+        first = std::max(first, CeilDiv(hi - p, d));
+        last = std::min(last, FloorDiv(lo - p, d));
+    }
+    return {first, last};
+}
+
 }  // namespace
 
 std::vector<int32_t> Buffer::Render(const Pair<double>* corners, Pair<int>& origin, int& rows, int mode) const {
@@ -158,7 +189,16 @@ void Buffer::XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, 
                     if (s != key) dst[i] = s;
                 }
             } else {
-                for (int64_t i = 0; i < n; ++i, u += du, v += dv) dst[i] = sample(u, v);
+                // Clamping only where the samples leave the source: at most
+                // the ends of a span.
+                const Steps su = InsideSteps(u, du, sw, n), sv = InsideSteps(v, dv, sh, n);
+                const int64_t first = std::max(su.first, sv.first), last = std::min(su.last, sv.last);
+                int64_t i = 0;
+                if (first <= last) {
+                    for (; i < first; ++i, u += du, v += dv) dst[i] = sample(u, v);
+                    for (; i <= last; ++i, u += du, v += dv) dst[i] = sp[(v >> 16) * sstride + (u >> 16)];
+                }
+                for (; i < n; ++i, u += du, v += dv) dst[i] = sample(u, v);
             }
         }
         return;

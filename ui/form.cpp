@@ -143,6 +143,7 @@ int TForm::ShowModal() {
     ModalResult = mrNone;
     HWND h = Handle();
     HWND previous = GetActiveWindow();
+    TCloseAction action = caHide;
     {
         ThreadWindowsDisabled others(h);
         modal_ = true;
@@ -160,7 +161,7 @@ int TForm::ShowModal() {
                 ModalResult = mrNone;
                 continue;
             }
-            TCloseAction action = caHide;
+            action = caHide;
             if (OnClose) OnClose(this, action);
             if (action == caNone) {
                 ModalResult = mrNone;
@@ -174,6 +175,10 @@ int TForm::ShowModal() {
     // hides, rather than the one a hide would hand it to.
     if (previous && IsWindow(previous) && IsWindowVisible(previous) && IsWindowEnabled(previous))
         SetActiveWindow(previous);
+    // A form that frees itself on closing loses its window before it is
+    // marked hidden: hiding a framed window makes Wine wait up to two seconds
+    // for a window manager, and the window is not wanted again.
+    if (action == caFree) DestroyHandle();
     Hide();
     return ModalResult;
 }

@@ -92,6 +92,8 @@ TTipForm::TTipForm(TComponent* owner) : TForm(owner) {
     Cap->NumColors = 128;
 
     OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
+    // Each showing is a fresh form: its window goes when it closes.
+    OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
     OnShow = [this](TObject*) {
         if (CloseBtn->HandleAllocated()) SetFocus(CloseBtn->Handle());
     };

@@ -146,6 +146,40 @@ TEST(BufferScale, KeyShowsTheTarget) {
     EXPECT_EQ(dst.pixels[0], (4u + 0x10 + 0x20 + 0x30 + 2) / 4);
 }
 
+// Halving across (source exactly twice the target's width, not mirrored) has
+// a path of its own that reads pairs of columns in groups of four: target
+// widths around the group size, odd starts and clipping on either side.
+TEST(BufferScale, HalvingAgainstReference) {
+    struct Case {
+        int targetW, targetH;  // the source is twice as wide, `sourceH` high
+        int sourceH;
+        Pair<int> at;
+        Rect bounds;  // of the target view, in a 40 x 30 target
+    } cases[] = {
+        {4, 3, 6, {0, 0}, {0, 0, 39, 29}},        // one group
+        {1, 1, 2, {0, 0}, {0, 0, 39, 29}},        // no group, the tail only
+        {7, 5, 10, {2, 1}, {0, 0, 39, 29}},       // a group and a tail of three
+        {16, 8, 16, {-3, -2}, {0, 0, 39, 29}},    // clipped on the left and top
+        {17, 9, 20, {30, 25}, {0, 0, 39, 29}},    // clipped on the right and bottom
+        {33, 12, 11, {1, 3}, {5, 4, 22, 20}},     // inside a narrower view, uneven rows
+        {20, 30, 30, {-9, 0}, {3, 0, 13, 29}},    // start column odd after clipping
+    };
+    std::mt19937 rng(45);
+    for (const Case& c : cases) {
+        Buffer src, dst, ref;
+        ASSERT_TRUE(src.Alloc({2 * c.targetW, c.sourceH}));
+        FillRandom(src, rng);
+        ASSERT_TRUE(dst.Alloc({40, 30}));
+        FillRandom(dst, rng);
+        ASSERT_TRUE(ref.Alloc({40, 30}));
+        ref.Copy(dst, {0, 0}, 0xFFFFFFFF);
+        Buffer dstView(dst, c.bounds, true), refView(ref, c.bounds, true);
+        dstView.Scale(src, {c.targetW, c.targetH}, c.at, 0xFFFFFFFF, 1);
+        ReferenceScale(refView, src, {c.targetW, c.targetH}, c.at, 0xFFFFFFFF, 1);
+        EXPECT_EQ(Pixels(dst), Pixels(ref)) << c.targetW << " x " << c.targetH << " at " << c.at.x << "," << c.at.y;
+    }
+}
+
 TEST(BufferScale, RandomAgainstReference) {
     std::mt19937 rng(99);
     std::uniform_int_distribution<int> side(1, 40), pos(-20, 30), mode(-1, 1), neg(0, 3);

@@ -125,6 +125,39 @@ TEST_F(FormFixture, ShowModalRunsUntilAResultIsSet) {
     delete other;
 }
 
+// Closing a modal form: one that frees itself (caFree) loses its window
+// without a hide (which Wine makes wait for a window manager); one that only
+// hides keeps its window, hidden, for the next showing.
+TEST_F(FormFixture, ModalFormThatFreesItselfIsNotHiddenFirst) {
+    struct Case {
+        TCloseAction action;
+        bool keepsWindow;
+    } cases[] = {{caFree, false}, {caHide, true}};
+    form->Show();
+    for (const Case& c : cases) {
+        TForm* modal = new TForm(nullptr);
+        modal->SetBorderStyle(bsToolWindow);
+        constexpr UINT kFinish = WM_APP + 79;
+        modal->HandleMessageNumber(kFinish, [&](TMessage&) { modal->ModalResult = mrOk; });
+        int hides = 0;
+        modal->HandleMessageNumber(WM_WINDOWPOSCHANGING, [&](TMessage& m) {
+            if (reinterpret_cast<WINDOWPOS*>(m.LParam)->flags & SWP_HIDEWINDOW) ++hides;
+            modal->DefaultHandler(m);
+        });
+        modal->OnClose = [&](TObject*, TCloseAction& action) { action = c.action; };
+        bool hidden = false;
+        modal->OnHide = [&](TObject*) { hidden = true; };
+        modal->OnShow = [&](TObject*) { PostMessageW(modal->Handle(), kFinish, 0, 0); };
+        EXPECT_EQ(modal->ShowModal(), mrOk) << c.action;
+        EXPECT_EQ(modal->HandleAllocated(), c.keepsWindow) << c.action;
+        EXPECT_EQ(hides, c.keepsWindow ? 1 : 0) << c.action;
+        EXPECT_FALSE(modal->Visible()) << c.action;
+        EXPECT_TRUE(hidden) << c.action;
+        EXPECT_TRUE(IsWindowEnabled(form->Handle())) << c.action;
+        delete modal;
+    }
+}
+
 // A click that reached another window while a modal form was up (and the
 // other window disabled) is dropped with the modal loop, so it never acts
 // on that window once it is enabled again.

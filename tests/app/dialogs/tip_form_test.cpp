@@ -175,11 +175,18 @@ TEST_F(TipFormTest, HelpMenuShowsATipModallyAndEscClosesIt) {
     TODIndex = 0;
     std::string shown;
     bool modal = false;
+    // Its window goes without being hidden first (under Wine a hide of a
+    // framed window waits for a window manager, and delayed the exit).
+    int hides = 0;
     DuringModal act([&] {
         auto* tips = ActiveFormOf<TTipForm>();
         if (!tips) return;
         shown = tips->TipText->Caption();
         modal = tips->Modal();
+        tips->HandleMessageNumber(WM_WINDOWPOSCHANGING, [&hides, tips](TMessage& m) {
+            if (reinterpret_cast<WINDOWPOS*>(m.LParam)->flags & SWP_HIDEWINDOW) ++hides;
+            tips->DefaultHandler(m);
+        });
         WORD key = VK_ESCAPE;
         tips->FormKeyDown(tips, key, 0);
     });
@@ -191,6 +198,7 @@ TEST_F(TipFormTest, HelpMenuShowsATipModallyAndEscClosesIt) {
     EXPECT_TRUE(modal);
     EXPECT_EQ(shown, "First tip");
     EXPECT_EQ(TODIndex, 1);
+    EXPECT_EQ(hides, 0);
 }
 
 TEST_F(TipFormTest, TranslatedFromTheLanguage) {

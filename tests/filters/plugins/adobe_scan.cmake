@@ -33,3 +33,8 @@ add_custom_target(adobe_scan_modules ALL DEPENDS ${adobe_scan_targets})
 if(TARGET filters_tests)
     add_dependencies(filters_tests adobe_scan_modules)
 endif()
+# The scan benchmark copies two_filters.8bf: bench/run builds only what the
+# benchmarks depend on.
+if(TARGET bench_adobe_scan_win)
+    add_dependencies(bench_adobe_scan_win adobe_scan_modules)
+endif()

@@ -52,6 +52,8 @@ public:
     // The exception box.
     void ShowException(const std::exception& e);
     bool HelpCommand(UINT command, ULONG_PTR data);
+    // Told the help file's name when a help command finds no file there.
+    std::function<void(const std::string& helpFile)> OnHelpMissing;
 
     // Sees every queued message before it is handled; a message it marks
     // handled does not reach its window.

@@ -34,6 +34,12 @@ ShellOpenFunc SetShellOpenFunc(ShellOpenFunc open) {
     return std::exchange(CurrentShellOpen(), open ? std::move(open) : ShellOpenFunc(ShellOpen));
 }
 
+void ShowMissingHelpFile(const std::string& helpFile) {
+    std::string text = LangText("NoHelpFile");
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, helpFile);
+    LangTextBox(text, LangText("Err"), MB_ICONEXCLAMATION);
+}
+
 void TMainForm::Contents1Click(TObject*) { Application->HelpCommand(HELP_FINDER, 0); }
 
 void TMainForm::HelpBtnClick(TObject*) { Application->HelpCommand(HELP_CONTEXT, kMainHelpContext); }

@@ -36,7 +36,9 @@ ShellOpenFunc SetShellOpenFunc(ShellOpenFunc open) {
 
 void ShowMissingHelpFile(const std::string& helpFile) {
     std::string text = LangText("NoHelpFile");
+    // The file is named whatever the language's text makes of it.
     if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, helpFile);
+    else text += " (" + helpFile + ")";
     LangTextBox(text, LangText("Err"), MB_ICONEXCLAMATION);
 }
 

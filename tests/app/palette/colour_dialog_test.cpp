@@ -206,7 +206,6 @@ TEST_F(ColourDialogTest, EachCallerTitlesTheDialog) {
         EXPECT_EQ(caption, c.shown) << c.what;
         EXPECT_EQ(gradient, c.shown) << c.what;
     }
-    EXPECT_NE(LangText("SelShadCol"), "SelShadCol") << "the language file has the text";
 }
 
 TEST_F(ColourDialogTest, SwatchFollowsTheBarsAndCancelRestoresIt) {

@@ -191,4 +191,27 @@ TEST_F(HelpMenu, AMissingHelpFileIsNamedInAMessage) {
     Application->HelpFile = saved;
 }
 
+
+// The Standard bar's command buttons stand in the order of their menus, each
+// with its hint, working, and Contents last.
+TEST_F(HelpMenu, TheStandardBarsCommandButtonsInTheirOrder) {
+    const char* const order[] = {"PrintBtn", "StretchBtn", "RotateBtn", "InfoBtn", "PrefsBtn",
+                                 "CascadeBtn", "HomepageBtn", "HelpBtn", "Contents"};
+    int left = -1;
+    for (const char* name : order) {
+        auto* button = form->Find<TToolbarButton97>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GT(button->Left(), left) << name;
+        left = button->Left();
+        EXPECT_TRUE(button->Enabled()) << name;
+        EXPECT_TRUE(button->OnClick) << name;
+        EXPECT_FALSE(button->Hint.empty()) << name;
+    }
+    for (TControl* c : form->Funcbar->Controls()) EXPECT_LE(c->Left(), left) << c->Name << " after Contents";
+    // The home page button opens the home page, as its menu item does.
+    opened.clear();
+    form->Find<TToolbarButton97>("HomepageBtn")->OnClick(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{HomePageAddress()});
+}
+
 }  // namespace

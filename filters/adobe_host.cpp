@@ -246,9 +246,7 @@ uint32_t HostPickColor(uint32_t colour, const char* caption) {
     TPanel* box = AdobeColBox();
     if (!box || !ColorSel) return colour;
     box->SetColor(ColorOfPixel(colour));
-    ColorSel->SetCaption(text);
-    if (ColorSel->Cap) ColorSel->Cap->Caption = text;
-    ColorSel->EditColor(box);
+    ColorSel->EditColor(box, text);
     return PixelOfColor(box->Color()) & 0xFFFFFF;
 }
 

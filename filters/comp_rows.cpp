@@ -553,8 +553,11 @@ void CompSwatchClick(int index) {
     if (CompRunning || index < 0 || index >= 12) return;
     TControl* swatch = Entry().paramControls[size_t(index)].first;
     if (!swatch) return;
+    // The dialog is titled with the parameter's own caption.
+    const TControl* label = Entry().captionControls[size_t(index)];
+    const std::string title = label ? label->Caption() : std::string();
     SetHelpFile();
-    if (ColorSel) ColorSel->EditColor(swatch);
+    if (ColorSel) ColorSel->EditColor(swatch, title);
     SetCompHelpFile();
     Preview();
 }

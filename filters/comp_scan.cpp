@@ -190,12 +190,14 @@ int16_t AddComponentIcon(const std::string& icon, const QXCDSTR& entry, HMODULE 
     // The glyph is copied from the module now: it is freed right after.
     int group = AddToolButton(icon, &ComponentBrushTool, 'I', 1, module, opening ? 8 : 0);
     if (ToolVariantCount == before) return -1;  // the group is full
+    // One tool serves every component's icon: each is hinted by its name.
+    ToolVariants[ToolVariantCount - 1].name = CompDescText(entry.name);
     if (opening) {
         scan->newToolGroup = false;
         scan->toolGroup = group;
         // The shared tool's button is named after the component that opened it.
         if (TToolbarButton97* button = ToolGroups[group].button) {
-            std::string hint = entry.name;
+            std::string hint = CompDescText(entry.name);
             AppendShortcutText(hint, 'I');
             button->Hint = hint;
         }

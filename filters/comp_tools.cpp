@@ -370,7 +370,12 @@ void P_component_brush::Activate() {
     CompForm->Show();
     if (MainForm && MainForm->HandleAllocated()) SetFocus(MainForm->Handle());
     prompt = entry.name;
-    if (HasSelection(*document)) document->ResetBox();
+    // The brush works anywhere: the selection goes, as a step of its own that
+    // Undo brings back, and the copy strokes compute from forgets it too.
+    if (document->outline) {
+        Deselect(*document, true);
+        CompImage.Bool(1, ~PixelTag::Selected);
+    }
     key = CompDescText(entry.name);
     ResetDirtyRect();
 }

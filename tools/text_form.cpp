@@ -455,7 +455,7 @@ void TTextForm::ShadowColMouseDown(TObject*, TMouseButton button, TShiftState, i
 }
 
 void TTextForm::ColSelDlg1Click(TObject*) {
-    if (ColorSel) ColorSel->EditColor(ShColor);
+    if (ColorSel) ColorSel->EditColor(ShColor, LangText("SelShadCol"));
     FontChanged(ShColor);
 }
 

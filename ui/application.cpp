@@ -402,7 +402,10 @@ bool TApplication::HelpCommand(UINT command, ULONG_PTR data) {
     if (HelpFile.empty() || !mainForm_ || !mainForm_->HandleAllocated()) return false;
     // Without the file the help viewer would wait on a question of its own.
     const std::wstring file = Utf8ToWide(HelpFile);
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (command != HELP_QUIT && OnHelpMissing) OnHelpMissing(HelpFile);
+        return false;
+    }
     return WinHelpW(mainForm_->Handle(), file.c_str(), command, data) != FALSE;
 }
 

@@ -56,6 +56,8 @@ public:
     void HandleException(std::exception_ptr e);
     std::function<void(std::exception_ptr e)> OnException;
     bool HelpCommand(UINT command, ULONG_PTR data);
+    // Told the help file's name when a help command finds no file there.
+    std::function<void(const std::string& helpFile)> OnHelpMissing;
 
     // Sees every queued message before it is handled; a message it marks
     // handled does not reach its window.

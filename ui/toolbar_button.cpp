@@ -1,5 +1,7 @@
 #include "toolbar_button.h"
 
+#include <windowsx.h>
+
 #include "bitmap.h"
 
 namespace {
@@ -30,9 +32,23 @@ void DrawDisabledGlyph(HDC dc, const TBitmap& glyph, int x, int y) {
     out.Draw(dc, x, y);
 }
 
+// The repeat timer of a held button, on the button's own window.
+constexpr UINT_PTR kRepeatTimer = 1;
+
 }  // namespace
 
 TToolbarButton97::TToolbarButton97(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 23, 22); }
+
+void TToolbarButton97::StartRepeat(unsigned ms) {
+    repeating_ = true;
+    SetTimer(Handle(), kRepeatTimer, ms, nullptr);
+}
+
+void TToolbarButton97::StopRepeat() {
+    if (!repeating_) return;
+    repeating_ = false;
+    if (HandleAllocated()) KillTimer(Handle(), kRepeatTimer);
+}
 
 void TToolbarButton97::SetDown(bool d) {
     if (d && GroupIndex != 0 && Parent())
@@ -69,7 +85,16 @@ void TToolbarButton97::Paint(HDC dc) {
 void TToolbarButton97::WndProc(TMessage& msg) {
     switch (msg.Msg) {
     case WM_MOUSEMOVE:
-        if (!hot_) {
+        if (pressed_ && repeating_) {
+            // Held, the button repeats only while the pointer is over it.
+            POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+            RECT r;
+            GetClientRect(Handle(), &r);
+            if (bool inside = PtInRect(&r, p) != FALSE; inside != hot_) {
+                hot_ = inside;
+                Invalidate();
+            }
+        } else if (!hot_) {
             hot_ = true;
             TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, Handle(), 0};
             TrackMouseEvent(&t);
@@ -84,16 +109,53 @@ void TToolbarButton97::WndProc(TMessage& msg) {
         pressed_ = true;
         SetCapture(Handle());
         Invalidate();
+        if (Repeating && Enabled()) {
+            // The press itself is inside the button, whatever the hover state says.
+            hot_ = true;
+            TControl::WndProc(msg);
+            StartRepeat(RepeatDelay);
+            if (OnClick) OnClick(this);
+            return;
+        }
+        break;
+    case WM_TIMER:
+        if (msg.WParam != kRepeatTimer || !repeating_) break;
+        if (!pressed_ || !Enabled()) {
+            StopRepeat();
+            return;
+        }
+        StartRepeat(RepeatInterval);
+        if (hot_ && OnClick) OnClick(this);
+        return;
+    case WM_CAPTURECHANGED:
+        // Capture taken away (a dialog, a menu): the button is no longer held.
+        if (reinterpret_cast<HWND>(msg.LParam) != Handle()) {
+            pressed_ = false;
+            StopRepeat();
+        }
         break;
     case WM_LBUTTONUP: {
         bool was = pressed_;
         pressed_ = false;
+        const bool repeated = repeating_;
+        StopRepeat();
         ReleaseCapture();
         Invalidate();
         if (was && hot_ && GroupIndex != 0) SetDown(AllowAllUp ? !down_ : true);
         if (!was) return;
+        if (repeated || Repeating) {
+            // It clicked when pressed: only the mouse-up event goes on.
+            TNotifyEvent click = std::move(OnClick);
+            OnClick = nullptr;
+            TControl::WndProc(msg);
+            OnClick = std::move(click);
+            return;
+        }
         break;
     }
+    case WM_DESTROY:
+        StopRepeat();
+        break;
     default:
         break;
     }

@@ -16,6 +16,12 @@ public:
     int GroupIndex = 0;
     bool AllowAllUp = false;
     TBitmap* Glyph = nullptr;  // not owned
+    // A repeating button clicks when pressed and again every RepeatInterval
+    // ms after the first RepeatDelay ms while it is held with the pointer
+    // over it; letting go does not click again.
+    bool Repeating = false;
+    unsigned RepeatDelay = 400;
+    unsigned RepeatInterval = 100;
 
 protected:
     std::string WindowClassName() const override { return "TToolbarButton97"; }
@@ -23,5 +29,7 @@ protected:
     void WndProc(TMessage& msg) override;
 
 private:
-    bool flat_ = true, down_ = false, hot_ = false, pressed_ = false;
+    void StartRepeat(unsigned ms);
+    void StopRepeat();
+    bool flat_ = true, down_ = false, hot_ = false, pressed_ = false, repeating_ = false;
 };

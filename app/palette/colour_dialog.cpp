@@ -189,11 +189,13 @@ uint32_t TColorSel::BarColour() const {
     return Rgb(255 - Red->Position(), 255 - Green->Position(), 255 - Blue->Position());
 }
 
-int TColorSel::EditColor(TControl* target) {
+int TColorSel::EditColor(TControl* target, const std::string& title) {
     Target = target;
-    std::string caption;
-    if (MainForm && target == MainForm->DrawCol) caption = LangText("SelDrawCol");
-    else if (MainForm && target == MainForm->BackCol) caption = LangText("SelBackCol");
+    std::string caption = title;
+    if (caption.empty() && MainForm) {
+        if (target == MainForm->DrawCol) caption = LangText("SelDrawCol");
+        else if (target == MainForm->BackCol) caption = LangText("SelBackCol");
+    }
     if (!caption.empty()) {
         SetCaption(caption);
         Cap->Caption = caption;

@@ -61,8 +61,11 @@ public:
     bool Tracking = false;  // the mouse is held on the square
     TControl* Target = nullptr;
 
-    // Opens the dialog modally for a swatch; the modal result.
-    int EditColor(TControl* target);
+    // Opens the dialog modally for a swatch, titled with what the swatch is
+    // for; the modal result. The main window's two swatches name themselves,
+    // any other caller names its own: without a title the dialog would keep
+    // the previous one.
+    int EditColor(TControl* target, const std::string& title = {});
 
     // The colour the bars show, as a pixel value.
     uint32_t BarColour() const;

@@ -34,6 +34,14 @@ ShellOpenFunc SetShellOpenFunc(ShellOpenFunc open) {
     return std::exchange(CurrentShellOpen(), open ? std::move(open) : ShellOpenFunc(ShellOpen));
 }
 
+void ShowMissingHelpFile(const std::string& helpFile) {
+    std::string text = LangText("NoHelpFile");
+    // The file is named whatever the language's text makes of it.
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, helpFile);
+    else text += " (" + helpFile + ")";
+    LangTextBox(text, LangText("Err"), MB_ICONEXCLAMATION);
+}
+
 void TMainForm::Contents1Click(TObject*) { Application->HelpCommand(HELP_FINDER, 0); }
 
 void TMainForm::HelpBtnClick(TObject*) { Application->HelpCommand(HELP_CONTEXT, kMainHelpContext); }

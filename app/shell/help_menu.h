@@ -12,3 +12,6 @@ std::string HomePageAddress();
 // shell's. Returns the one it replaces.
 using ShellOpenFunc = std::function<INT_PTR(HWND owner, const std::string& address)>;
 ShellOpenFunc SetShellOpenFunc(ShellOpenFunc open);
+
+// Tells the user that the help file is not there, naming it.
+void ShowMissingHelpFile(const std::string& helpFile);

@@ -3,6 +3,7 @@
 #include "application.h"
 #include "resources/cursors.h"
 #include "resources/glyphs.h"
+#include "shell/help_menu.h"
 #include "windows/image_document_host.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
@@ -48,6 +49,14 @@ const ButtonSpec kStandardButtons[] = {
     {"AcquireBtn", "Scan", "Acquire", "Acquire1", "ACQUIRE"},
     {"PrintBtn", "Print", "Print", "Print1", "PRINT"},
     {},
+    {"StretchBtn", "Str", "Stretch or mirror the image", "StretchMirror1", "STRETCH"},
+    {"RotateBtn", "Rot", "Rotate the image", "Rotate1", "ROTATE"},
+    {"InfoBtn", "Info", "Information about the image", "Info1", "INFO"},
+    {},
+    {"PrefsBtn", "Prefs", "Preferences", "PrefsMenu", "PREFS"},
+    {"CascadeBtn", "Casc", "Cascade the image windows", "Cascade1", "CASCADE"},
+    {},
+    {"HomepageBtn", "Home", "Visit the home page", "Homepage", "HOMEPAGE"},
     {"HelpBtn", "?", "Help", nullptr, "HELP"},
     {"Contents", "Help", "Contents", "Contents1", "CONTENTS"},
 };
@@ -142,6 +151,7 @@ TMainForm::~TMainForm() {
     Application->OnActivate = nullptr;
     Application->OnDeactivate = nullptr;
     Application->OnFocusHome = nullptr;
+    Application->OnHelpMissing = nullptr;
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -191,6 +201,9 @@ void TMainForm::BuildToolsBar() {
     ToolPanel->SetParent(Toolbar);
     UndoBtn = MakeButton(this, ToolPanel, "UndoBtn", "Undo", 0, 0, 28, 28);
     RedoBtn = MakeButton(this, ToolPanel, "RedoBtn", "Redo", 28, 0, 28, 28);
+    // Held, they step through the states one after another.
+    UndoBtn->Repeating = true;
+    RedoBtn->Repeating = true;
     TakeCommandOf(UndoBtn, Find<TMenuItem>("Undo1"));
     TakeCommandOf(RedoBtn, Find<TMenuItem>("Redo1"));
     ShowGlyph(UndoBtn, "UNDO");
@@ -311,6 +324,7 @@ void TMainForm::FormCreate(TObject*) {
     Application->OnFocusHome = [] {
         return ActiveImageForm && ActiveImageForm->HandleAllocated() ? ActiveImageForm->Handle() : HWND(nullptr);
     };
+    Application->OnHelpMissing = ShowMissingHelpFile;
     for (const ProgramCursor& c : ProgramCursors) Screen->SetCursorEntry(c.index, LoadProgramCursor(c.name));
     FolderGlyph = new TBitmap;
     LoadGlyph(*FolderGlyph, "FOLDER");
@@ -331,18 +345,31 @@ void TMainForm::AppMinimize(TObject*) {
         if (f->HandleAllocated()) ShowWindow(f->Handle(), SW_HIDE);
 }
 
+// While the program is the active application the strip and the active image
+// window both look active, whichever of them has the system's focus; in the
+// background both look inactive.
 void TMainForm::AppActivate(TObject*) {
     Cap->ActiveEndColor = ActiveCaptionColor;
     Cap->InactiveEndColor = ActiveCaptionColor;
     Cap->ActiveBeginColor = clActiveCaption;
     Cap->InactiveBeginColor = clActiveCaption;
     Cap->Update();
+    if (ActiveImageForm) {
+        ActiveImageForm->Cap->InactiveEndColor = ActiveCaptionColor;
+        ActiveImageForm->Cap->InactiveBeginColor = clActiveCaption;
+        ActiveImageForm->Cap->Update();
+    }
 }
 
 void TMainForm::AppDeactivate(TObject*) {
     Cap->InactiveEndColor = InactiveCaptionColor;
     Cap->InactiveBeginColor = clInactiveCaption;
     Cap->Update();
+    if (ActiveImageForm) {
+        ActiveImageForm->Cap->InactiveEndColor = InactiveCaptionColor;
+        ActiveImageForm->Cap->InactiveBeginColor = clInactiveCaption;
+        ActiveImageForm->Cap->Update();
+    }
 }
 
 void TMainForm::WMGetMinMaxInfo(TMessage& msg) {
@@ -387,9 +414,12 @@ void TMainForm::FitToToolbars() {
     for (TToolbar97* bar : Dock->Toolbars())
         if (bar->Visible()) docked.push_back({bar->Width(), bar->Height()});
     StripFit fit = FitStripToToolbars(Tag, FuncDock->Visible(), FuncDock->Height(), contentsRight, docked);
+    const WindowBox before{Left(), Top(), Width(), Height()};
     // A tool change mostly leaves the size as it is; resizing the window is dear.
     if (ClientHeight() != fit.clientHeight) SetClientHeight(fit.clientHeight);
     if (WindowState() != wsMaximized && ClientWidth() != fit.clientWidth) SetClientWidth(fit.clientWidth);
+    // The image windows live below the strip: they keep clear of its new rows.
+    if (Height() != before.height) FollowStripWithImageWindows(before, {Left(), Top(), Width(), Height()});
 }
 
 void TMainForm::SetBarsBehindDialogs(bool behind) {

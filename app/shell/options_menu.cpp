@@ -9,10 +9,18 @@ void CheckItem(TMainForm* form, const char* name, bool checked) {
     if (auto* item = form->Find<TMenuItem>(name)) item->SetChecked(checked);
 }
 
-// Shows or hides a bar of the main window where it is, floating or docked.
+// Shows or hides a bar; either way it leaves the dock it was in and floats on
+// the main window, where the item brings it back.
 void ToggleBar(TMainForm* form, TToolbar97* bar, const char* item) {
     const bool show = !bar->Visible();
-    bar->SetVisible(show);
+    if (show) {
+        if (!bar->Floating()) bar->Float();
+        bar->SetVisible(true);
+    } else {
+        // Hidden first, so that it does not flash up as it leaves its dock.
+        bar->SetVisible(false);
+        if (!bar->Floating()) bar->Float();
+    }
     CheckItem(form, item, show);
 }
 }  // namespace

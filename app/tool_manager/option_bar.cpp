@@ -374,6 +374,9 @@ void BuildOptionBar(const std::string& key) {
     // One repaint for the whole bar rather than one per control. Turning
     // drawing back on shows a window, so only a shown bar is switched.
     const bool drawn = WindowShown(bar);
+    // Where the previous bar was drawn: a bar sized with its drawing off
+    // leaves the part of the dock it no longer covers as it was.
+    const RECT was{bar->Left(), bar->Top(), bar->Left() + bar->Width(), bar->Top() + bar->Height()};
     if (drawn) SendMessageW(bar->Handle(), WM_SETREDRAW, FALSE, 0);
     if (before && before != panel) {
         before->MakeCurrent(false);
@@ -394,6 +397,9 @@ void BuildOptionBar(const std::string& key) {
     if (drawn) {
         SendMessageW(bar->Handle(), WM_SETREDRAW, TRUE, 0);
         RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        TDock97* dock = bar->DockedTo();
+        if (dock && dock->HandleAllocated())
+            RedrawWindow(dock->Handle(), &was, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
 }
 

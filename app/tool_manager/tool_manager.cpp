@@ -70,7 +70,7 @@ void ShowVariantOnButton(int groupIndex, ToolGroup& g, int variant, P_icon* tool
         groupGlyphs[groupIndex] = std::move(copy);
         button->Invalidate();
     }
-    std::string hint = LangText(tool->key);
+    std::string hint = ToolVariantName(variant);
     AppendShortcutText(hint, g.shortcut);
     button->Hint = hint;
 }

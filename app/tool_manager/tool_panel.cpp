@@ -219,7 +219,7 @@ void TMainForm::ShowIconPanel(TObject*) {
         }
         const ToolVariant& v = ToolVariants[group.first + i];
         b->Glyph = v.glyph;
-        b->Hint = v.tool ? LangText(v.tool->key) : std::string();
+        b->Hint = ToolVariantName(group.first + i);
         b->SetFlat(FlatIcons);
         b->SetBounds((i % columns) * kCell + 2, (i / columns) * kCell + 2, kCell, kCell);
         b->Show();

@@ -120,6 +120,13 @@ TToolbarButton97* MakeGroupButton(int group, TBitmap* glyph, int buttonGroupInde
 
 }  // namespace
 
+std::string ToolVariantName(int variant) {
+    if (variant < 0 || variant >= ToolVariantCount) return {};
+    const ToolVariant& v = ToolVariants[variant];
+    if (!v.name.empty()) return v.name;
+    return v.tool ? LangText(v.tool->key) : std::string();
+}
+
 int AddToolButton(const std::string& name, P_icon* tool, int shortcut, int buttonGroupIndex, HINSTANCE instance,
                   int columns) {
     bool newGroup = columns != 0;
@@ -140,6 +147,7 @@ int AddToolButton(const std::string& name, P_icon* tool, int shortcut, int butto
     ToolVariant& v = ToolVariants[ToolVariantCount++];
     v.glyph = MakeGlyph(name, instance);
     v.tool = tool;
+    v.name.clear();
 
     if (newGroup) {
         if (!keeper && MainForm) keeper = new ToolTablesKeeper(MainForm);

@@ -13,6 +13,9 @@ class TToolbarButton97;
 struct ToolVariant {
     TBitmap* glyph = nullptr;  // owned by the table for the life of the program
     P_icon* tool = nullptr;
+    // A name of the variant's own, where one tool serves several variants
+    // (the components' icons); empty: the tool's name.
+    std::string name;
 };
 
 struct ToolGroup {
@@ -43,6 +46,8 @@ int AddToolButton(const std::string& name, P_icon* tool, int shortcut, int butto
 void SetGroupRightTool(P_icon* tool, int rightShortcut);
 // Registers every built-in tool (once, after the main window exists).
 void RegisterTools(TMainForm* form);
+// The name a variant is shown by in hints: its own, else its tool's text.
+std::string ToolVariantName(int variant);
 // Appends " (Alt+Shift+Ctrl+X)" for a shortcut code; nothing for 0.
 void AppendShortcutText(std::string& text, int code);
 // Draws the variant mark on a 26 x 26 glyph.

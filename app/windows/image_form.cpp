@@ -119,6 +119,11 @@ TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
     AntiAliasBtn->OnClick = [this](TObject* s) { AntiAliasBtnClick(s); };
     InstBrushBtn->OnClick = [this](TObject* s) { InstBrushBtnClick(s); };
     ConnectMouseEvents();
+    // A bar docked into the window is shown whole.
+    for (TDock97* dock : {LeftDock, RightDock})
+        dock->OnResize2 = [this](TObject*) {
+            if (registered) KeepDockedBarsWhole(this);
+        };
     OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { HotKeys(s, key, shift); };
     OnKeyUp = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyUp(s, key, shift); };
 }
@@ -280,9 +285,17 @@ void TImageForm::InstBrushBtnClick(TObject*) {
 
 void TImageForm::WMGetMinMaxInfo(TMessage& msg) {
     auto* info = reinterpret_cast<MINMAXINFO*>(msg.LParam);
-    const int mainTop = MainForm ? MainForm->Top() : 0, mainHeight = MainForm ? MainForm->Height() : 0;
-    info->ptMaxPosition = {WorkArea.left - 4, mainTop + mainHeight - 1};
-    info->ptMaxSize = {WorkArea.right - WorkArea.left + 10, WorkArea.bottom - WorkArea.top - mainHeight + 7};
+    const WindowBox strip = MainForm ? WindowBox{MainForm->Left(), MainForm->Top(), MainForm->Width(), MainForm->Height()}
+                                     : WindowBox{0, 0, 0, 0};
+    const WindowBox max = MaximizedImageWindow(WorkArea, strip);
+    info->ptMaxPosition = {max.left, max.top};
+    info->ptMaxSize = {max.width, max.height};
+    // The user cannot size the window below what shows its docked bars whole.
+    if (registered) {
+        SIZE least = ImageWindowMinimum(this);
+        info->ptMinTrackSize.x = std::max(info->ptMinTrackSize.x, least.cx);
+        info->ptMinTrackSize.y = std::max(info->ptMinTrackSize.y, least.cy);
+    }
     msg.Result = 0;
 }
 

@@ -49,6 +49,9 @@ public:
     double zoomValue = 1.0;
     std::vector<NDesc> neighbours;
     unsigned char visit = 0;
+    // Where the growing strip pushed the window down from (kNotPushed: it
+    // was not pushed); it goes back there when the strip shrinks.
+    int stripRestTop = -0x7FFFFFFF;
 
     void FormActivate(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);

@@ -123,39 +123,72 @@ void ApplyZoom() {
     UpdateCaption(form, 0);
 }
 
+namespace {
+// How far down the lowest bar docked in the window's side docks reaches.
+int DockedBarsDepth(TImageForm* form) {
+    int depth = 0;
+    for (TDock97* dock : {form->LeftDock, form->RightDock})
+        for (TToolbar97* bar : dock->Toolbars())
+            if (bar->Visible()) depth = std::max(depth, bar->Top() + bar->Height());
+    return depth;
+}
+
+// The window's height less its side docks' height.
+int NonDockHeight(TImageForm* form) { return form->Height() - form->LeftDock->Height(); }
+
+// The main window's Tools or Palette bar when AlwaysDock will dock it into
+// this empty dock after the window is sized.
+TToolbar97* BarToCome(TDock97* dock, TToolbar97* bar) {
+    if (!AlwaysDock || !MainForm || !dock->Toolbars().empty() || !bar->Visible()) return nullptr;
+    return bar;
+}
+}  // namespace
+
+SIZE ImageWindowMinimum(TImageForm* form) {
+    return MinimumImageWindowSize(form->LeftDock->Width() + form->RightDock->Width(), NonDockHeight(form),
+                                  DockedBarsDepth(form));
+}
+
+void KeepDockedBarsWhole(TImageForm* form) {
+    if (!form || form->Maximized() || form->Minimized()) return;
+    SIZE least = ImageWindowMinimum(form);
+    if (form->Width() >= least.cx && form->Height() >= least.cy) return;
+    form->SetBounds(form->Left(), form->Top(), std::max(form->Width(), int(least.cx)),
+                    std::max(form->Height(), int(least.cy)));
+}
+
 void SizeWindow(TImageForm* form) {
     if (!form) return;
-    double z = GetZoomFactor();
     const int w = form->document.Width(), h = form->document.Height();
     if (w < 1 || h < 1) return;
     TEventScrollBox* box = form->MaxSize;
     const bool maximized = form->Maximized();
-    int aw, ah, fw = 0, fh = 0;
     if (maximized) {
-        aw = box->ClientWidth();
-        ah = box->ClientHeight();
+        SetZoomFactor(std::min(double(box->ClientWidth()) / w, double(box->ClientHeight()) / h));
     } else {
         box->Tag = box->ClientWidth();
-        fw = form->Width() - box->ClientWidth();
-        fh = form->Height() - box->ClientHeight();
-        const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-        int wantH = std::max(96, int(std::trunc(h * z + 0.5 + fh + 2)));
-        if (form->Top() + wantH >= screenH) wantH = screenH - form->Top() - 1;
-        int wantW = std::max(192, int(std::trunc(w * z + 0.5 + fw + 2)));
-        if (form->Left() + wantW >= screenW) wantW = screenW - form->Left() - 1;
-        aw = wantW - fw - 2;
-        ah = wantH - fh - 2;
-    }
-    z = SetZoomFactor(std::min(double(aw) / w, double(ah) / h));
-    int newH = fh + std::min(int(std::trunc(h * z + 0.5)), ah) + 2;
-    int newW = fw + std::min(int(std::trunc(w * z + 0.5)), aw) + 2;
-    if (AlwaysDock && MainForm) {
+        ImageWindowFitRequest request{};
+        request.picture = {w, h};
+        request.zoom = GetZoomFactor();
+        request.frame = {form->Width() - box->ClientWidth(), form->Height() - box->ClientHeight()};
+        request.at = {form->Left(), form->Top()};
+        request.screen = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         // Room for the bars that will dock into the window.
-        if (form->LeftDock->Toolbars().empty() && MainForm->Toolbar->Visible()) newW += 60;
-        if (form->RightDock->Toolbars().empty() && MainForm->Palettebar->Visible()) newW += 60;
+        int docksWidth = form->LeftDock->Width() + form->RightDock->Width(), depth = DockedBarsDepth(form);
+        if (MainForm) {
+            for (TToolbar97* bar : {BarToCome(form->LeftDock, MainForm->Toolbar),
+                                    BarToCome(form->RightDock, MainForm->Palettebar)}) {
+                if (!bar) continue;
+                request.barRoom += 60;
+                depth = std::max(depth, bar->Height());
+            }
+        }
+        request.minimum = MinimumImageWindowSize(docksWidth + request.barRoom, NonDockHeight(form), depth);
+        ImageWindowFit fit = FitImageWindow(request);
+        SetZoomFactor(fit.fitFactor);
+        form->SetBounds(form->Left(), form->Top(), fit.size.cx, fit.size.cy);
     }
     ViewMouseX = -1;
-    if (!maximized) form->SetBounds(form->Left(), form->Top(), newW, newH);
     ApplyZoom();
 }
 
@@ -325,6 +358,26 @@ void DockToolbars(TImageForm* form, bool withMainBars) {
         if (MainForm->Toolbar->Visible() && MainForm->Toolbar->Floating()) MainForm->Toolbar->DockTo(form->LeftDock);
         if (MainForm->Palettebar->Visible() && MainForm->Palettebar->Floating())
             MainForm->Palettebar->DockTo(form->RightDock);
+    }
+    KeepDockedBarsWhole(form);
+}
+
+void FollowStripWithImageWindows(const WindowBox& before, const WindowBox& after) {
+    std::vector<StripFollower> windows;
+    for (int i = 0; i < ImageFormCount; ++i) {
+        TImageForm* f = ImageForms[i];
+        windows.push_back({{f->Left(), f->Top(), f->Width(), f->Height()}, f->Maximized(), f->stripRestTop});
+    }
+    FollowStrip(windows, before, after, WorkArea);
+    for (int i = 0; i < ImageFormCount; ++i) {
+        TImageForm* f = ImageForms[i];
+        const WindowBox& b = windows[size_t(i)].box;
+        f->stripRestTop = windows[size_t(i)].restTop;
+        if (f->Minimized()) continue;
+        if (b.left != f->Left() || b.top != f->Top() || b.width != f->Width() || b.height != f->Height()) {
+            f->SetBounds(b.left, b.top, b.width, b.height);
+            NeighboursStale = true;
+        }
     }
 }
 

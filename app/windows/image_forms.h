@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,15 @@ double SetZoomFactor(double z);
 int ZoomCode();
 void ApplyZoom();
 void SizeWindow(TImageForm* form);
+// The smallest size that keeps the window's picture area and shows each bar
+// docked in it whole; a window smaller than that grows (not when maximised
+// or minimised).
+SIZE ImageWindowMinimum(TImageForm* form);
+void KeepDockedBarsWhole(TImageForm* form);
+// The strip's height changed from `before` to `after`: the image windows move
+// out of its way, or back after it.
+struct WindowBox;
+void FollowStripWithImageWindows(const WindowBox& before, const WindowBox& after);
 void ToggleFitZoom();
 
 // mode 0: ask the window whether it is minimised; 1 minimised; 2 shown.

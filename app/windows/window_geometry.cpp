@@ -1,6 +1,9 @@
 #include "windows/window_geometry.h"
 
+#include "windows/zoom.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 void SnapImageWindowMoving(RECT& r, const RECT& workArea, int mainBottomRow, const std::vector<WindowBox>& others) {
@@ -153,5 +156,62 @@ void LinkedResize(std::vector<LinkedWindow>& windows, int self, int sizingEdge, 
             ResizeEdge(windows, self, edTop, dh, proposed.top);
         else if (sizingEdge == WMSZ_BOTTOM || sizingEdge == WMSZ_BOTTOMLEFT || sizingEdge == WMSZ_BOTTOMRIGHT)
             ResizeEdge(windows, self, edBottom, -dh, proposed.bottom);
+    }
+}
+
+SIZE MinimumImageWindowSize(int sideDocksWidth, int nonDockHeight, int barsDepth) {
+    int height = kMinImageWindowHeight;
+    if (barsDepth > 0) height = std::max(height, nonDockHeight + barsDepth);
+    return {kMinImageWindowWidth + std::max(0, sideDocksWidth), height};
+}
+
+ImageWindowFit FitImageWindow(const ImageWindowFitRequest& r) {
+    const int w = r.picture.cx, h = r.picture.cy, fw = r.frame.cx, fh = r.frame.cy;
+    const double z = r.zoom;
+    // The minimum counts the bars still to dock; their room is added after.
+    const int minWidth = std::max(0, int(r.minimum.cx) - r.barRoom);
+    int wantH = std::max(int(r.minimum.cy), int(std::trunc(h * z + 0.5 + fh + 2)));
+    if (r.at.y + wantH >= r.screen.cy) wantH = r.screen.cy - r.at.y - 1;
+    int wantW = std::max(minWidth, int(std::trunc(w * z + 0.5 + fw + 2)));
+    if (r.at.x + wantW >= r.screen.cx) wantW = r.screen.cx - r.at.x - 1;
+    const int aw = wantW - fw - 2, ah = wantH - fh - 2;
+    ImageWindowFit fit{};
+    fit.fitFactor = std::min(double(aw) / w, double(ah) / h);
+    fit.zoom = ZoomFactorAt(ZoomPositionFor(fit.fitFactor));
+    int height = fh + std::min(int(std::trunc(h * fit.zoom + 0.5)), ah) + 2;
+    int width = fw + std::min(int(std::trunc(w * fit.zoom + 0.5)), aw) + 2;
+    // The picture may come out smaller than the minimum window: it is centred
+    // in it, and the docked bars show whole.
+    fit.size = {std::max(width, minWidth) + r.barRoom, std::max(height, int(r.minimum.cy))};
+    return fit;
+}
+
+WindowBox MaximizedImageWindow(const RECT& work, const WindowBox& strip) {
+    return {work.left - 4, strip.top + strip.height - 1, work.right - work.left + 10,
+            work.bottom - work.top - strip.height + 7};
+}
+
+void FollowStrip(std::vector<StripFollower>& windows, const WindowBox& before, const WindowBox& after,
+                 const RECT& workArea) {
+    const int oldRow = before.top + before.height - 1, newRow = after.top + after.height - 1;
+    for (StripFollower& f : windows) {
+        WindowBox& b = f.box;
+        if (f.maximized) {
+            b = MaximizedImageWindow(workArea, after);
+            f.restTop = kNotPushed;
+            continue;
+        }
+        const bool parked = b.top == oldRow;
+        if (!parked) f.restTop = kNotPushed;  // moved since: it stays where the user put it
+        if (newRow > oldRow) {
+            const bool besideStrip = b.left < after.left + after.width && b.left + b.width > after.left;
+            if (besideStrip && b.top >= after.top && b.top < newRow) {
+                if (f.restTop == kNotPushed) f.restTop = b.top;
+                b.top = newRow;
+            }
+        } else if (newRow < oldRow && parked) {
+            b.top = f.restTop == kNotPushed ? newRow : std::max(f.restTop, newRow);
+            if (b.top == f.restTop) f.restTop = kNotPushed;
+        }
     }
 }

@@ -22,6 +22,7 @@
 #include "settings/settings.h"
 #include "shell/program_folder.h"
 #include "tool_manager/tool_base.h"
+#include "tool_manager/tool_panel.h"
 #include "tool_manager/tool_registry.h"
 #include "toolbar_button.h"
 #include "utf8.h"
@@ -316,6 +317,43 @@ TEST_F(CompScanTest, IconsBecomeVariantsOfOneToolGroupOnTheFirstScanOnly) {
     EXPECT_EQ(ToolGroupCount, groupsBefore + 1);
     EXPECT_EQ(CompTable[0].toolVariant, -1);
     EXPECT_EQ(CompTable[2].toolVariant, -1);
+}
+
+
+// One tool serves every component icon: each variant is named after its
+// component in the variants pop-up and on the group button when chosen.
+TEST_F(CompScanTest, ComponentIconsAreHintedByTheirComponentsNames) {
+    Put("invert_test", "a.qxc");
+    Put("soft_blur", "c.qxc");
+    ScanComponents();
+    ASSERT_EQ(CompCount, 2);
+    const int group = ToolGroupCount;
+    const ToolGroup& g = ToolGroups[group];
+    ASSERT_EQ(g.count, 2);
+    ASSERT_NE(g.button, nullptr);
+    std::vector<std::string> names;
+    for (int v = g.first; v < g.first + g.count; ++v) {
+        std::string name;
+        for (int i = 0; i < CompCount; ++i)
+            if (CompTable[size_t(i)].toolVariant == v) name = CompTable[size_t(i)].name;
+        ASSERT_FALSE(name.empty()) << "variant " << v;
+        EXPECT_EQ(ToolVariantName(v), name);
+        names.push_back(name);
+    }
+    EXPECT_NE(names[0], names[1]);
+
+    form->IconTimer->Tag = group;
+    form->ShowIconPanel(form->IconTimer);
+    ASSERT_NE(IconPanel, nullptr);
+    for (int i = 0; i < g.count; ++i) EXPECT_EQ(IconPanel->Buttons[i]->Hint, names[size_t(i)]) << i;
+    CloseIconPanel();
+    Application->FreeReleasedForms();
+
+    // Chosen from the pop-up (without a picture the tool hands back at once).
+    for (int i : {1, 0}) {
+        SelectTool(&ComponentBrushTool, true, g.first + i);
+        EXPECT_EQ(g.button->Hint, names[size_t(i)] + " (I)") << i;
+    }
 }
 
 }  // namespace

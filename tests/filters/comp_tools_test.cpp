@@ -484,4 +484,37 @@ TEST_F(CompToolsTest, BrushStampsDoNotAccumulateAndTheStrokeIsOneUndoState) {
     static_cast<Buffer&>(BrushImage) = std::move(savedBrush);
 }
 
+
+// Starting the brush drops the selection as an undo step of its own: nothing
+// of it stays for later commands, and Undo brings it back whole.
+TEST_F(CompToolsTest, StartingTheBrushOnASelectionDeselectsWithUndo) {
+    UDBuffer& doc = Image(30, 20);
+    for (int y = 4; y <= 9; ++y)
+        for (int x = 2; x <= 12; ++x) *doc.At(x, y) |= PixelTag::Selected;
+    doc.outline = SelectionOutline::Create();
+    doc.selLeft = 2, doc.selRight = 12, doc.selTop = 4, doc.selBottom = 9;
+    const std::vector<uint32_t> before = Pixels(doc);
+    QXCDSTR& e = Entry({"S,Amount,0,255,10"});
+    e.toolVariant = 0;
+    SelectTool(&ComponentBrushTool, true, 0);
+    ASSERT_EQ(CurrentTool, &ComponentBrushTool);
+    EXPECT_EQ(doc.outline, nullptr);
+    EXPECT_EQ(doc.viewOutline, nullptr);
+    EXPECT_FALSE(doc.HasSelectionBox());
+    int selected = 0;
+    for (uint32_t p : Pixels(doc)) selected += (p & PixelTag::Selected) != 0;
+    EXPECT_EQ(selected, 0) << "no pixel keeps the selected mark";
+    int inCopy = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) inCopy += (*ComponentBrushTool.CompImage.At(x, y) & PixelTag::Selected) != 0;
+    EXPECT_EQ(inCopy, 0) << "the strokes' copy forgets it too";
+    EXPECT_EQ(UndoCount(doc), 1);
+    SelectTool(&plain, true, -1);
+    ASSERT_TRUE(UndoStep(doc, true));
+    EXPECT_EQ(Pixels(doc), before);
+    EXPECT_TRUE(doc.HasSelectionBox());
+    EXPECT_EQ(doc.selLeft, 2);
+    EXPECT_EQ(doc.selBottom, 9);
+}
+
 }  // namespace

@@ -179,6 +179,35 @@ TEST_F(ColourDialogTest, BarsStartInvertedAtTheSwatchColour) {
     EXPECT_EQ(during, 0x102030u);
 }
 
+// Every opening is titled by its caller, never with the title of the one before.
+TEST_F(ColourDialogTest, EachCallerTitlesTheDialog) {
+    TPanel* other = new TPanel(form);
+    other->SetColor(ColorOfPixel(0x405060));
+    struct Case {
+        const char* what;
+        TControl* target;
+        std::string title;
+        std::string shown;
+    } cases[] = {
+        {"the drawing colour swatch", form->DrawCol, "", LangText("SelDrawCol")},
+        {"the text tool's shadow colour", other, LangText("SelShadCol"), LangText("SelShadCol")},
+        {"the background swatch after it", form->BackCol, "", LangText("SelBackCol")},
+        {"a component's colour parameter", other, "Glow colour", "Glow colour"},
+        {"the drawing colour again", form->DrawCol, "", LangText("SelDrawCol")},
+    };
+    for (const Case& c : cases) {
+        std::string caption, gradient;
+        DuringModal act([&] {
+            caption = dialog->Caption();
+            gradient = dialog->Cap->Caption;
+            dialog->CancelBtn->Click();
+        });
+        dialog->EditColor(c.target, c.title);
+        EXPECT_EQ(caption, c.shown) << c.what;
+        EXPECT_EQ(gradient, c.shown) << c.what;
+    }
+}
+
 TEST_F(ColourDialogTest, SwatchFollowsTheBarsAndCancelRestoresIt) {
     struct Case {
         const char* button;

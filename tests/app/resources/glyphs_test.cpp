@@ -14,9 +14,10 @@
 
 namespace {
 
-const char* const kStandardGlyphs[] = {"NEW", "OPEN", "SAVE", "CLOSEALL", "CUT",
-                                          "COPY", "PASTE", "PASTEASNEW", "DELETE", "ACQUIRE",
-                                          "PRINT", "HELP", "CONTENTS"};
+const char* const kStandardGlyphs[] = {"NEW",     "OPEN",    "SAVE",     "CLOSEALL", "CUT",      "COPY",
+                                          "PASTE",   "PASTEASNEW", "DELETE", "ACQUIRE", "PRINT",    "STRETCH",
+                                          "ROTATE",  "INFO",    "PREFS",    "CASCADE",  "HOMEPAGE", "HELP",
+                                          "CONTENTS"};
 
 std::vector<uint32_t> Pixels(TBitmap& b) {
     std::vector<uint32_t> out;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,39 @@ TEST_F(OptionsMenu, ToolAndPaletteBarsToggleWithTheirChecks) {
         Click(b.item);
         EXPECT_EQ(b.bar->Visible(), shown) << b.item;
         EXPECT_EQ(Item(b.item)->Checked(), shown) << b.item;
+    }
+}
+
+TEST_F(OptionsMenu, BarItemsMakeADockedBarFloatOnTheMainWindow) {
+    NewImageWindow(64, 48, "");
+    struct Bar {
+        const char* item;
+        TToolbar97* bar;
+        TDock97* dock;
+    } bars[] = {{"ToolbarVisib", form->Toolbar, ActiveImageForm->LeftDock},
+                {"PaletteVisib", form->Palettebar, ActiveImageForm->RightDock}};
+    for (const Bar& b : bars) {
+        if (!b.bar->Visible()) Click(b.item);
+        ASSERT_TRUE(b.bar->DockTo(b.dock)) << b.item;
+        ASSERT_FALSE(b.bar->Floating()) << b.item;
+        // Hidden from the menu: it no longer sits in the image window.
+        Click(b.item);
+        EXPECT_FALSE(b.bar->Visible()) << b.item;
+        EXPECT_TRUE(b.bar->Floating()) << b.item;
+        EXPECT_TRUE(b.dock->Toolbars().empty()) << b.item;
+        // Shown again: a floating bar owned by the main window.
+        Click(b.item);
+        EXPECT_TRUE(b.bar->Visible()) << b.item;
+        EXPECT_TRUE(b.bar->Floating()) << b.item;
+        ASSERT_TRUE(b.bar->HandleAllocated()) << b.item;
+        EXPECT_EQ(GetWindow(b.bar->Handle(), GW_OWNER), form->Handle()) << b.item;
+        EXPECT_TRUE(IsWindowVisible(b.bar->Handle())) << b.item;
+        // Docked and shown, the item hides it and it floats as well.
+        ASSERT_TRUE(b.bar->DockTo(b.dock)) << b.item;
+        Click(b.item);
+        EXPECT_FALSE(b.bar->Visible()) << b.item;
+        EXPECT_TRUE(b.bar->Floating()) << b.item;
+        Click(b.item);
     }
 }
 
@@ -123,6 +157,61 @@ TEST_F(HelpMenu, TheStandardBarsHelpButtonsHaveTheirCommands) {
         EXPECT_TRUE(button->Enabled()) << name;
         EXPECT_TRUE(button->OnClick) << name;
     }
+}
+
+
+// No help file ships: every way into help says so, naming the file it looked
+// for, instead of ending silently; closing help at exit says nothing.
+TEST_F(HelpMenu, AMissingHelpFileIsNamedInAMessage) {
+    ASSERT_EQ(Application->MainForm(), form);
+    form->Handle();
+    const std::string saved = Application->HelpFile;
+    const std::string missing = "C:\\no such folder\\QUILLX.HLP";
+    Application->HelpFile = missing;
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        size_t boxes;
+    } cases[] = {
+        {"Help > Contents", [this] { Click("Contents1"); }, 1},
+        {"the Contents button", [this] { form->Find<TToolbarButton97>("Contents")->OnClick(nullptr); }, 1},
+        {"the help button", [this] { form->Find<TToolbarButton97>("HelpBtn")->OnClick(nullptr); }, 1},
+        {"a dialog's help for its context", [] { Application->HelpCommand(HELP_CONTEXT, 1510); }, 1},
+        {"closing help at exit", [] { Application->HelpCommand(HELP_QUIT, 0); }, 0},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        c.ask();
+        ASSERT_EQ(boxes.size(), c.boxes) << c.what;
+        if (c.boxes) {
+            EXPECT_NE(boxes[0].find(missing), std::string::npos) << c.what << ": " << boxes[0];
+            EXPECT_EQ(boxes[0].find("%s"), std::string::npos) << c.what;
+        }
+    }
+    Application->HelpFile = saved;
+}
+
+
+// The Standard bar's command buttons stand in the order of their menus, each
+// with its hint, working, and Contents last.
+TEST_F(HelpMenu, TheStandardBarsCommandButtonsInTheirOrder) {
+    const char* const order[] = {"PrintBtn", "StretchBtn", "RotateBtn", "InfoBtn", "PrefsBtn",
+                                 "CascadeBtn", "HomepageBtn", "HelpBtn", "Contents"};
+    int left = -1;
+    for (const char* name : order) {
+        auto* button = form->Find<TToolbarButton97>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GT(button->Left(), left) << name;
+        left = button->Left();
+        EXPECT_TRUE(button->Enabled()) << name;
+        EXPECT_TRUE(button->OnClick) << name;
+        EXPECT_FALSE(button->Hint.empty()) << name;
+    }
+    for (TControl* c : form->Funcbar->Controls()) EXPECT_LE(c->Left(), left) << c->Name << " after Contents";
+    // The home page button opens the home page, as its menu item does.
+    opened.clear();
+    form->Find<TToolbarButton97>("HomepageBtn")->OnClick(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{HomePageAddress()});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "tool_manager/option_bar.h"
 #include "tool_manager/tool_base.h"
 #include "toolbar_sep.h"
+#include "ui/pump.h"
 
 namespace {
 
@@ -452,6 +454,73 @@ TEST_F(OptionBarTest, BuildingKeepsTheBarsVisibility) {
         EXPECT_EQ(form->Toolbar97->Visible(), shown);
         for (TControl* c : BarControls()) EXPECT_TRUE(Shown(c)) << c->Name;
     }
+}
+
+// What the screen shows in a rectangle of the screen.
+std::vector<COLORREF> ScreenPixels(const RECT& r) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<COLORREF> out;
+    if (w <= 0 || h <= 0) return out;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    for (int i = 0; i < w * h; ++i) {
+        const uint32_t p = static_cast<uint32_t*>(bits)[i];
+        out.push_back(RGB(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF));
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+// A tool change from a wide bar to a narrower one, as selecting a tool makes
+// it: on the screen, the part of the dock the wide bar covered shows the
+// dock again, not the wide bar's last controls.
+TEST_F(OptionBarTest, ANarrowerBarErasesWhatTheWiderOneDrewBesideIt) {
+    struct Case {
+        const char* from;
+        const char* to;
+    } cases[] = {{"TALL", "TSIZE"}, {"TALL", "TMODE"}, {"TMODE", "TSIZE"}};
+    form->SetBounds(0, 0, 800, 120);
+    form->Show();
+    SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        P_icon* wide = Tool(c.from);
+        P_icon* narrow = Tool(c.to);
+        ShowOptionBar(wide);
+        form->Dock->ArrangeToolbars();
+        ASSERT_TRUE(PumpUntil([&] { return GetUpdateRect(form->Dock->Handle(), nullptr, FALSE) == FALSE; }));
+        RECT wideOnScreen{};
+        GetWindowRect(form->Toolbar97->Handle(), &wideOnScreen);
+        BeginBarUpdate();
+        HideOptionBar(wide, narrow);
+        ShowOptionBar(narrow);
+        EndBarUpdate();
+        RECT narrowOnScreen{}, dockOnScreen{};
+        GetWindowRect(form->Toolbar97->Handle(), &narrowOnScreen);
+        GetWindowRect(form->Dock->Handle(), &dockOnScreen);
+        ASSERT_LT(narrowOnScreen.right, wideOnScreen.right) << "the case needs a narrower bar";
+        const RECT left{narrowOnScreen.right, wideOnScreen.top + 1, std::min(wideOnScreen.right, dockOnScreen.right),
+                        wideOnScreen.bottom - 1};
+        const COLORREF dock = ColorToRGB(form->Dock->Color());
+        size_t stale = 0;
+        EXPECT_TRUE(PumpUntil([&] {
+            std::vector<COLORREF> shot = ScreenPixels(left);
+            stale = size_t(std::count_if(shot.begin(), shot.end(), [&](COLORREF p) { return p != dock; }));
+            return !shot.empty() && stale == 0;
+        })) << stale << " pixels of the wide bar are left on the screen";
+        HideOptionBar(narrow, nullptr);
+    }
+    SetWindowPos(form->Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // Updates nest; the dock re-arranges and shows again at the outer end.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <windows.h>
 
 #include <commctrl.h>
@@ -707,6 +708,165 @@ TEST_F(ImageWindows, MaximisedPlacementFillsTheWorkAreaBelowTheStrip) {
     EXPECT_EQ(info.ptMaxPosition.y, MainForm->Top() + MainForm->Height() - 1);
     EXPECT_EQ(info.ptMaxSize.x, WorkArea.right - WorkArea.left + 10);
     EXPECT_EQ(info.ptMaxSize.y, WorkArea.bottom - WorkArea.top - MainForm->Height() + 7);
+}
+
+// In the background the active image window's caption greys with the
+// strip's, and comes back when the program is active again; the window need
+// not have the system's focus to look active.
+TEST_F(ImageWindows, ActiveWindowsCaptionGreysInTheBackground) {
+    ActiveCaptionColor = 0x123456;
+    InactiveCaptionColor = 0x654321;
+    New(64, 48);
+    New(64, 48);
+    TImageForm* current = ActiveImageForm;
+    TImageForm* other = ImageForms[0];
+    struct Step {
+        const char* what;
+        void (TMainForm::*handler)(TObject*);
+        TColor begin, end;
+    } steps[] = {
+        {"to the background", &TMainForm::AppDeactivate, clInactiveCaption, 0x654321},
+        {"back to the front", &TMainForm::AppActivate, clActiveCaption, 0x123456},
+        {"to the background again", &TMainForm::AppDeactivate, clInactiveCaption, 0x654321},
+    };
+    for (const Step& s : steps) {
+        (MainForm->*s.handler)(Application);
+        EXPECT_EQ(current->Cap->InactiveBeginColor, s.begin) << s.what;
+        EXPECT_EQ(current->Cap->InactiveEndColor, s.end) << s.what;
+        // Its active look stays active: it marks the program's document.
+        EXPECT_EQ(current->Cap->ActiveBeginColor, clActiveCaption) << s.what;
+        // Another image window keeps the inactive look it has anyway.
+        EXPECT_EQ(other->Cap->InactiveBeginColor, clInactiveCaption) << s.what;
+        EXPECT_EQ(other->Cap->ActiveBeginColor, clInactiveCaption) << s.what;
+    }
+}
+
+// The pixels of a screen rectangle, from the screen itself or from the
+// picture of the top-level window `from` (null: the screen).
+std::vector<uint32_t> Grab(HWND from, const RECT& onScreen) {
+    const int w = onScreen.right - onScreen.left, h = onScreen.bottom - onScreen.top;
+    std::vector<uint32_t> pixels(size_t(std::max(0, w)) * size_t(std::max(0, h)));
+    if (pixels.empty()) return pixels;
+    RECT origin{};
+    if (from) GetWindowRect(from, &origin);
+    HDC source = from ? GetWindowDC(from) : GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, source, onScreen.left - origin.left, onScreen.top - origin.top, SRCCOPY);
+    GdiFlush();
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t*>(bits)[i] & 0xFFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(from, source);
+    return pixels;
+}
+
+// A screenshot of the rectangle shows the window's own picture there: no
+// other window covers it. Polled, since the screen follows the windows late.
+::testing::AssertionResult ScreenShowsWindow(HWND window, const RECT& onScreen) {
+    size_t differ = 0;
+    bool same = PumpUntil([&] {
+        std::vector<uint32_t> shot = Grab(nullptr, onScreen), own = Grab(window, onScreen);
+        differ = 0;
+        for (size_t i = 0; i < shot.size(); ++i) differ += shot[i] != own[i];
+        return differ == 0;
+    });
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differ << " pixels of the screen show something else";
+}
+
+// Every bar docked in the window lies whole inside its dock, and the picture
+// area beside the docks keeps the minimum size.
+::testing::AssertionResult ShowsDockedBarsWhole(TImageForm* f) {
+    for (TDock97* dock : {f->LeftDock, f->RightDock})
+        for (TToolbar97* bar : dock->Toolbars())
+            if (bar->Top() + bar->Height() > dock->Height())
+                return ::testing::AssertionFailure()
+                       << bar->Caption() << " reaches " << bar->Top() + bar->Height() << ", its dock is "
+                       << dock->Height() << " high (window " << f->Width() << "x" << f->Height() << ")";
+    const int pictureArea = f->Width() - f->LeftDock->Width() - f->RightDock->Width();
+    if (pictureArea < 192) return ::testing::AssertionFailure() << "picture area " << pictureArea << " wide";
+    return ::testing::AssertionSuccess();
+}
+
+// Small pictures (a paste as new, a crop, a brush made an image) get windows
+// that show the docked Tools and Palette bars whole, and so does fitting the
+// window to its picture afterwards.
+TEST_F(ImageWindows, SmallPicturesGetWindowsThatShowTheDockedBarsWhole) {
+    AlwaysDock = true;
+    MainForm->Toolbar->SetVisible(true);
+    MainForm->Palettebar->SetVisible(true);
+    struct Case {
+        const char* what;
+        int width, height;
+    } cases[] = {{"paste as new", 70, 46}, {"crop", 32, 23}, {"brush to image", 73, 49}, {"one pixel", 1, 1},
+                 {"a wide strip", 900, 3}};
+    for (const Case& c : cases) {
+        New(c.width, c.height);
+        TImageForm* f = ActiveImageForm;
+        ASSERT_EQ(f->LeftDock->Toolbars().size(), 1u) << c.what;
+        ASSERT_EQ(f->RightDock->Toolbars().size(), 1u) << c.what;
+        EXPECT_TRUE(ShowsDockedBarsWhole(f)) << c.what;
+        MainForm->FitToImage1Click(nullptr);
+        EXPECT_TRUE(ShowsDockedBarsWhole(f)) << c.what << ", fitted";
+        // The picture is shown whole, centred in the room it has.
+        EXPECT_LE(f->ShowBuf->Width(), f->MaxSize->ClientWidth()) << c.what;
+        EXPECT_LE(f->ShowBuf->Height(), f->MaxSize->ClientHeight()) << c.what;
+    }
+    // A bar docked into a window too small for it makes the window grow.
+    AlwaysDock = false;
+    MainForm->Toolbar->Float();
+    New(40, 30);
+    TImageForm* small = ActiveImageForm;
+    ASSERT_TRUE(small->LeftDock->Toolbars().empty());
+    ASSERT_TRUE(MainForm->Toolbar->DockTo(small->LeftDock));
+    EXPECT_TRUE(ShowsDockedBarsWhole(small));
+    MINMAXINFO info{};
+    SendMessageW(small->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_GE(info.ptMinTrackSize.y, small->Height() - small->LeftDock->Height() + MainForm->Toolbar->Height());
+}
+
+// The strip grows a row for an option bar and another for the grid bar: the
+// windows below it move down out of its way, and back when it shrinks.
+TEST_F(ImageWindows, ImageWindowsKeepClearOfTheGrowingStrip) {
+    MainForm->SetBounds(0, 0, 700, 80);
+    MainForm->Show();
+    MainForm->FitToToolbars();
+    New(200, 100);
+    TImageForm* parked = ActiveImageForm;
+    New(200, 100);
+    TImageForm* below = ActiveImageForm;
+    below->SetBounds(300, 400, below->Width(), below->Height());
+    parked->Show();
+    below->Show();
+    // Image windows stay in front of the strip, as they do after a click.
+    SetWindowPos(parked->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const int parkedTop = parked->Top(), belowTop = below->Top();
+    ASSERT_EQ(parkedTop, MainForm->Top() + MainForm->Height() - 1);
+    auto lastRow = [] { return MainForm->Top() + MainForm->Height() - 1; };
+
+    MainForm->GridBar->DockRow = 1;
+    MainForm->GridBar->Show();
+    MainForm->GridBar->AdjustSize();
+    MainForm->FitToToolbars();
+    ASSERT_GT(lastRow(), parkedTop) << "the strip grew";
+    EXPECT_EQ(parked->Top(), lastRow());
+    EXPECT_EQ(below->Top(), belowTop);
+    RECT grid{}, image{};
+    GetWindowRect(MainForm->GridBar->Handle(), &grid);
+    GetWindowRect(parked->Handle(), &image);
+    EXPECT_GE(image.top, grid.bottom) << "the grid bar shows whole above the window";
+    EXPECT_TRUE(ScreenShowsWindow(MainForm->Handle(), grid)) << "the grid bar on the screen";
+
+    MainForm->GridBar->Hide();
+    MainForm->FitToToolbars();
+    EXPECT_EQ(parked->Top(), parkedTop) << "back under the strip";
+    EXPECT_EQ(below->Top(), belowTop);
 }
 
 TEST_F(ImageWindows, NoviceLevelHidesTheSettingButtons) {

@@ -221,4 +221,163 @@ TEST(ImageWindowGeometry, WidthChangeOnATopEdgeDragIsLeftToTheSystem) {
     EXPECT_EQ(windows[1].box.width, 300);
 }
 
+
+::testing::AssertionResult SameBox(const WindowBox& a, const WindowBox& b) {
+    if (a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << a.left << "," << a.top << " " << a.width << "x" << a.height
+                                         << ") expected (" << b.left << "," << b.top << " " << b.width << "x"
+                                         << b.height << ")";
+}
+
+TEST(ImageWindowGeometry, MinimumKeepsThePictureAreaAndShowsDockedBarsWhole) {
+    struct Case {
+        const char* what;
+        int docksWidth, nonDockHeight, barsDepth;
+        SIZE expected;
+    } cases[] = {
+        {"no bars: the plain minimum", 0, 50, 0, {192, 96}},
+        {"the Tools and Palette bars beside the picture area", 120, 50, 330, {312, 380}},
+        {"a short bar leaves the height at the minimum", 60, 50, 20, {252, 96}},
+        {"a bar as deep as the minimum allows", 60, 46, 50, {252, 96}},
+        {"one pixel deeper than that", 60, 46, 51, {252, 97}},
+        {"an empty dock adds no height, whatever the frame", 0, 400, 0, {192, 96}},
+    };
+    for (const Case& c : cases) {
+        SIZE got = MinimumImageWindowSize(c.docksWidth, c.nonDockHeight, c.barsDepth);
+        EXPECT_EQ(got.cx, c.expected.cx) << c.what;
+        EXPECT_EQ(got.cy, c.expected.cy) << c.what;
+    }
+}
+
+TEST(ImageWindowGeometry, FittingAWindowToItsPicture) {
+    // A plain frame: 8 pixels of borders, 50 of caption, status bar and
+    // borders. The Tools bar is 60 wide and 330 deep, the Palette bar 60 and 200.
+    const SIZE screen{1280, 1024};
+    const SIZE plainFrame{8, 50}, dockedFrame{8 + 120, 50};
+    const SIZE plainMin = MinimumImageWindowSize(0, 50, 0);
+    const SIZE dockedMin = MinimumImageWindowSize(120, 50, 330);
+    struct Case {
+        const char* what;
+        SIZE picture;
+        double zoom;
+        SIZE frame;
+        POINT at;
+        SIZE minimum;
+        int barRoom;
+        double expectedZoom;
+        SIZE expected;
+    } cases[] = {
+        {"a small picture at 1:1 in the plain minimum window", {70, 46}, 1, plainFrame, {0, 79}, plainMin, 0,
+         1, {192, 98}},
+        {"a small picture with both bars docked shows them whole", {70, 46}, 1, dockedFrame, {0, 79}, dockedMin, 0,
+         2, {312, 380}},
+        {"the same with the bars still to dock", {70, 46}, 1, plainFrame, {0, 79}, dockedMin, 120, 2, {312, 380}},
+        {"a tiny crop gets the minimum window", {32, 23}, 1, plainFrame, {0, 79}, plainMin, 0, 1, {192, 96}},
+        {"a tinier picture is enlarged to fill it", {20, 10}, 1, plainFrame, {0, 79}, plainMin, 0, 4, {192, 96}},
+        {"a large picture is reduced to the level that fits the screen", {3000, 2000}, 1, plainFrame, {0, 79},
+         plainMin, 0, 1.0 / 3, {1010, 719}},
+        {"a wide flat picture keeps the docked bar's height", {2000, 20}, 1, {68, 50}, {0, 79},
+         MinimumImageWindowSize(60, 50, 330), 0, 0.5, {1070, 380}},
+        {"a window further right has less screen", {1500, 100}, 1, plainFrame, {480, 79}, plainMin, 0, 0.5,
+         {760, 102}},
+    };
+    for (const Case& c : cases) {
+        ImageWindowFitRequest request{c.picture, c.zoom, c.frame, c.at, screen, c.minimum, c.barRoom};
+        ImageWindowFit fit = FitImageWindow(request);
+        EXPECT_DOUBLE_EQ(fit.zoom, c.expectedZoom) << c.what;
+        EXPECT_EQ(fit.size.cx, c.expected.cx) << c.what;
+        EXPECT_EQ(fit.size.cy, c.expected.cy) << c.what;
+        EXPECT_GE(fit.size.cx, c.minimum.cx) << c.what;
+        EXPECT_GE(fit.size.cy, c.minimum.cy) << c.what;
+    }
+}
+
+TEST(ImageWindowGeometry, MaximisedWindowFillsTheWorkAreaBelowTheStrip) {
+    struct Case {
+        WindowBox strip;
+        WindowBox expected;
+    } cases[] = {
+        {{0, 0, 640, 43}, {-4, 42, 1290, 994 - 43 + 7}},
+        {{0, 0, 640, 94}, {-4, 93, 1290, 994 - 94 + 7}},
+        {{100, 20, 640, 69}, {-4, 88, 1290, 994 - 69 + 7}},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(SameBox(MaximizedImageWindow(kWork, c.strip), c.expected));
+}
+
+// The strip as the option bars make it: 43 pixels high, 69 with an option
+// bar, 94 with the grid bar too; its last rows are 42, 68 and 93.
+const WindowBox kStrip43{0, 0, 640, 43}, kStrip69{0, 0, 640, 69}, kStrip94{0, 0, 640, 94};
+
+TEST(ImageWindowGeometry, StripGrowingPushesTheWindowsItWouldCover) {
+    struct Case {
+        const char* what;
+        StripFollower window;
+        WindowBox before, after;
+        int expectedTop, expectedRestTop;
+    } cases[] = {
+        {"parked on the strip's last row", {{0, 42, 300, 200}, false, kNotPushed}, kStrip43, kStrip69, 68, 42},
+        {"inside the new rows", {{200, 50, 300, 200}, false, kNotPushed}, kStrip43, kStrip69, 68, 50},
+        {"its top on the strip's new last row already", {{200, 68, 300, 200}, false, kNotPushed}, kStrip43,
+         kStrip69, 68, kNotPushed},
+        {"beside the strip, not under it", {{700, 50, 300, 200}, false, kNotPushed}, kStrip43, kStrip69, 50,
+         kNotPushed},
+        {"reaching under the strip from its right", {{639, 50, 300, 200}, false, kNotPushed}, kStrip43, kStrip69,
+         68, 50},
+        {"far below", {{0, 300, 300, 200}, false, kNotPushed}, kStrip43, kStrip69, 300, kNotPushed},
+        {"pushed once, pushed again keeps where it came from", {{0, 68, 300, 200}, false, 42}, kStrip69, kStrip94,
+         93, 42},
+        {"shrinking brings a pushed window back", {{0, 68, 300, 200}, false, 42}, kStrip69, kStrip43, 42,
+         kNotPushed},
+        {"no higher than where it was", {{0, 68, 300, 200}, false, 50}, kStrip69, kStrip43, 50, kNotPushed},
+        {"part of the way while the strip stays deeper", {{0, 93, 300, 200}, false, 42}, kStrip94, kStrip69, 68,
+         42},
+        {"a window parked on a deep strip follows it up", {{0, 93, 300, 200}, false, kNotPushed}, kStrip94,
+         kStrip43, 42, kNotPushed},
+        {"a window the user moved since stays", {{0, 80, 300, 200}, false, 42}, kStrip69, kStrip43, 80, kNotPushed},
+        {"a window further down stays when the strip shrinks", {{0, 300, 300, 200}, false, kNotPushed}, kStrip69,
+         kStrip43, 300, kNotPushed},
+    };
+    for (const Case& c : cases) {
+        std::vector<StripFollower> windows{c.window};
+        FollowStrip(windows, c.before, c.after, kWork);
+        EXPECT_EQ(windows[0].box.top, c.expectedTop) << c.what;
+        EXPECT_EQ(windows[0].restTop, c.expectedRestTop) << c.what;
+        // Only the top moves.
+        EXPECT_EQ(windows[0].box.left, c.window.box.left) << c.what;
+        EXPECT_EQ(windows[0].box.width, c.window.box.width) << c.what;
+        EXPECT_EQ(windows[0].box.height, c.window.box.height) << c.what;
+    }
+}
+
+TEST(ImageWindowGeometry, MaximisedWindowsTakeTheNewMaximisedPlacement) {
+    for (const WindowBox* after : {&kStrip69, &kStrip94, &kStrip43}) {
+        std::vector<StripFollower> windows{{MaximizedImageWindow(kWork, kStrip69), true, kNotPushed}};
+        FollowStrip(windows, kStrip69, *after, kWork);
+        EXPECT_TRUE(SameBox(windows[0].box, MaximizedImageWindow(kWork, *after))) << after->height;
+    }
+}
+
+TEST(ImageWindowGeometry, StripGrowingAndShrinkingBackLeavesEveryWindowWhereItWas) {
+    const std::vector<StripFollower> start{
+        {{0, 42, 300, 200}, false, kNotPushed},   {{300, 50, 300, 200}, false, kNotPushed},
+        {{200, 80, 300, 200}, false, kNotPushed}, {{800, 42, 300, 200}, false, kNotPushed},
+        {{0, 400, 300, 200}, false, kNotPushed},
+    };
+    std::vector<StripFollower> windows = start;
+    const WindowBox steps[] = {kStrip43, kStrip69, kStrip94, kStrip69, kStrip43};
+    for (size_t i = 1; i < std::size(steps); ++i) {
+        FollowStrip(windows, steps[i - 1], steps[i], kWork);
+        const int lastRow = steps[i].top + steps[i].height - 1;
+        // No window beside the strip starts inside it.
+        for (const StripFollower& w : windows)
+            if (w.box.left < steps[i].left + steps[i].width)
+                EXPECT_TRUE(w.box.top >= lastRow || w.box.top < steps[i].top) << "step " << i;
+    }
+    for (size_t i = 0; i < start.size(); ++i) {
+        EXPECT_TRUE(SameBox(windows[i].box, start[i].box)) << "window " << i;
+        EXPECT_EQ(windows[i].restTop, kNotPushed) << "window " << i;
+    }
+}
+
 }  // namespace

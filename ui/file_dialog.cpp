@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "thread_windows.h"
 #include "types.h"
 
 namespace {
@@ -62,7 +63,14 @@ bool TOpenDialog::Execute() {
     ofn.Flags = SystemFlags(Options, forSave);
     TaskModalDialog(ofn);
 
-    const BOOL ok = forSave ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    BOOL ok;
+    {
+        // The system disables the owner only; the program's other windows
+        // (a picture among them) take no clicks while the dialog is up.
+        ThreadWindowsDisabled others(ofn.hwndOwner);
+        ok = forSave ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    }
+    DropPendingClicks();
     if (!ok) return false;
     FileName = WideToUtf8(name.data());
     FilterIndex = int(ofn.nFilterIndex);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "thread_windows.h"
 #include "types.h"
 
 void AssignFont(TFont& to, const TFont& from) {
@@ -40,7 +41,15 @@ bool TFontDialog::Execute() {
     choose.lpLogFont = &face;
     choose.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
     choose.rgbColors = COLORREF(Font.Color);
-    if (!ChooseFontW(&choose)) return false;
+    BOOL chosen;
+    {
+        // The system disables the owner only: the program's other windows
+        // take no clicks while the dialog is up.
+        ThreadWindowsDisabled others(choose.hwndOwner);
+        chosen = ChooseFontW(&choose);
+    }
+    DropPendingClicks();
+    if (!chosen) return false;
 
     Font.SetName(WideToUtf8(face.lfFaceName));
     const int height = face.lfHeight < 0 ? -face.lfHeight : face.lfHeight;

@@ -463,6 +463,40 @@ TEST_F(BrushEngineTest, APreviewGoesWholeWhateverChangedWhileItWasShown) {
     }
 }
 
+// What SaveUnder took goes back only to the rectangle it came from, and once:
+// never to where a later call says with another brush or anchor.
+TEST_F(BrushEngineTest, SavedPixelsGoBackOnlyWhereTheyCameFromAndOnce) {
+    struct Case {
+        const char* what;
+        Rect restoreAt;  // corners as given to RestoreUnder
+        bool restores;
+    } cases[] = {
+        {"the same rectangle", {4, 5, 8, 9}, true},
+        {"the same rectangle, corners swapped", {8, 9, 4, 5}, true},
+        {"a smaller rectangle at the same corner", {4, 5, 6, 7}, false},
+        {"the same size elsewhere", {0, 0, 4, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.document.Buffer::Box(host.document.bounds, kWhite);
+        ASSERT_TRUE(SaveUnder(4, 5, 8, 9));
+        host.document.Buffer::Box(host.document.bounds, kInk);
+        RestoreUnder(c.restoreAt.left, c.restoreAt.top, c.restoreAt.right, c.restoreAt.bottom);
+        Rect white{65535, 65535, -1, -1};
+        for (int y = 0; y < host.document.Height(); ++y)
+            for (int x = 0; x < host.document.Width(); ++x)
+                if (*host.document.At(x, y) == kWhite) {
+                    white.left = std::min(white.left, x), white.top = std::min(white.top, y);
+                    white.right = std::max(white.right, x), white.bottom = std::max(white.bottom, y);
+                }
+        EXPECT_EQ(white, c.restores ? (Rect{4, 5, 8, 9}) : (Rect{65535, 65535, -1, -1}));
+        // Once only.
+        host.document.Buffer::Box(host.document.bounds, kInk);
+        RestoreUnder(4, 5, 8, 9);
+        EXPECT_EQ(*host.document.At(6, 7), c.restores ? kInk : kWhite);
+    }
+}
+
 TEST_F(BrushEngineTest, XorDotTwiceRestoresThePixel) {
     XorDot(3, 4);
     EXPECT_EQ(host.ShownAt(3, 4), kWhite ^ 0x008F8F8Fu);

@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "application.h"
+#include "file_dialog.h"
 #include "form.h"
 #include "group_box.h"
 #include "panel.h"
@@ -53,27 +55,46 @@ TEST_F(Stacked, AGroupBoxTakesTheHitTestForItsForm) {
     EXPECT_EQ(hit, HTCLIENT);
 }
 
-// While a message box is up every other window of the program is disabled,
-// not its owner alone, and enabled again afterwards.
-TEST_F(Stacked, AMessageBoxDisablesEveryOtherWindowOfTheProgram) {
-    static std::vector<bool> enabledDuring;
-    static HWND windows[2];
-    windows[0] = under->Handle();
-    windows[1] = over->Handle();
-    enabledDuring.clear();
-    SetActiveWindow(over->Handle());
-    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND box = GetActiveWindow();
-        if (box == windows[0] || box == windows[1] || !box) return;  // not up yet
-        KillTimer(nullptr, id);
-        for (HWND w : windows) enabledDuring.push_back(IsWindowEnabled(w) != FALSE);
-        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-    });
-    const int answer = Application->MessageBox("Save the changes?", "Test", MB_OKCANCEL);
-    EXPECT_EQ(answer, IDCANCEL);
-    EXPECT_EQ(enabledDuring, (std::vector<bool>{false, false}));
-    EXPECT_TRUE(IsWindowEnabled(under->Handle()));
-    EXPECT_TRUE(IsWindowEnabled(over->Handle()));
+// While a message box or a file dialog is up every other window of the
+// program is disabled, not its owner alone, and enabled again afterwards.
+HWND stackedWindows[2];
+std::vector<bool> enabledDuring;
+
+// Once a window other than the two is active (the box or the dialog), notes
+// whether the two take input and cancels it.
+void CALLBACK CancelTheModalWindow(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND modal = GetActiveWindow();
+    if (!modal || modal == stackedWindows[0] || modal == stackedWindows[1]) return;  // not up yet
+    KillTimer(nullptr, id);
+    for (HWND w : stackedWindows) enabledDuring.push_back(IsWindowEnabled(w) != FALSE);
+    PostMessageW(modal, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(Stacked, AMessageBoxOrAFileDialogDisablesEveryOtherWindowOfTheProgram) {
+    struct Case {
+        const char* what;
+        std::function<bool()> run;  // true when it was cancelled
+    } cases[] = {
+        {"message box", [] { return Application->MessageBox("Save the changes?", "Test", MB_OKCANCEL) == IDCANCEL; }},
+        {"file dialog",
+         [this] {
+             TOpenDialog dialog(nullptr);
+             dialog.OwnerWindow = over->Handle();
+             return !dialog.Execute();
+         }},
+    };
+    stackedWindows[0] = under->Handle();
+    stackedWindows[1] = over->Handle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enabledDuring.clear();
+        SetActiveWindow(over->Handle());
+        SetTimer(nullptr, 0, 20, CancelTheModalWindow);
+        EXPECT_TRUE(c.run());
+        EXPECT_EQ(enabledDuring, (std::vector<bool>{false, false}));
+        EXPECT_TRUE(IsWindowEnabled(under->Handle()));
+        EXPECT_TRUE(IsWindowEnabled(over->Handle()));
+    }
 }
 
 }  // namespace

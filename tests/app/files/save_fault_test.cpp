@@ -16,6 +16,7 @@
 #include "app/files/file_test_support.h"
 #include "files/file_menu.h"
 #include "shell/program_folder.h"
+#include "shell/progress.h"
 #include "windows/image_form.h"
 
 namespace {
@@ -218,6 +219,9 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
         }
         boxes.clear();
         {
+            // The program's own progress report, as the user sees it.
+            ProgressCallbacksScope progressScope;
+            GFXFile::SetProgFunc(GfxProgressStart, GfxProgressStep, ProgressEnd);
             std::unique_ptr<FileHolder> holder;
             if (c.fault == Fault::HeldOpen) {
                 holder = std::make_unique<FileHolder>(name);
@@ -234,6 +238,9 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
         EXPECT_EQ(doc.fileName, name);
         EXPECT_NE(doc.changes, 0);
         EXPECT_EQ(ColoursOf(doc), painted);
+        ASSERT_NE(ActiveImageForm, nullptr);
+        EXPECT_EQ(ActiveImageForm->StatusBar->Panels[3]->Text().find(LangText("ImgSaved")), std::string::npos)
+            << "no time is reported for a save that did not happen";
         CloseAllImageWindows();
     }
 }

@@ -394,6 +394,8 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
             LangMessageBox("ErrSaveImgForm", "Err", MB_OK | MB_ICONEXCLAMATION);
             break;
         default:
+            // The time of a save that did not happen is no report.
+            if (ActiveImageForm) ActiveImageForm->StatusBar->Panels[3]->SetText("");
             // The user can act on the cause: free some room, pick another
             // folder, or close the other program first.
             LangMessageBox(fault == StreamFault::DiskFull   ? "ErrSaveImgFull"

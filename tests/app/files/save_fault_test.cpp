@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,25 +16,49 @@
 #include "app/files/file_test_support.h"
 #include "files/file_menu.h"
 #include "shell/program_folder.h"
+#include "shell/progress.h"
 #include "windows/image_form.h"
 
 namespace {
 
 // Runs a shell command line of the machine under Wine and gives its exit code
-// (-1 when it could not start or did not end within a minute).
+// (-1 when it could not start or did not end within a minute). Wine hands
+// back no handle to wait on for such a program: it writes its exit code to a
+// file of its own, which is polled for.
+// A name no other test process takes at the same time: Wine's process
+// numbers repeat across prefixes, the counter of the machine's clock does not.
+std::string UniqueTag() {
+    static int serial = 0;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(now.QuadPart) + "-" + std::to_string(++serial);
+}
+
 int RunUnix(const std::string& command) {
-    std::wstring line = L"/bin/sh -c \"" + Utf8ToWide(command) + L"\"";
+    const std::string result = "/tmp/qx-run-" + UniqueTag() + ".rc";
+    std::wstring line = L"/bin/sh -c \"(" + Utf8ToWide(command) + L") >/dev/null 2>&1; echo $? > " +
+                        Utf8ToWide(result) + L".part && mv " + Utf8ToWide(result) + L".part " + Utf8ToWide(result) +
+                        L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
         return -1;
-    DWORD code = DWORD(-1);
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return int(code);
+    if (process.hThread) CloseHandle(process.hThread);
+    if (process.hProcess) CloseHandle(process.hProcess);
+    std::string windowsName = "Z:" + result;
+    for (char& c : windowsName)
+        if (c == '/') c = '\\';
+    for (int tries = 0; tries < 3000; ++tries) {
+        const std::string code = ReadBytes(windowsName);
+        if (!code.empty()) {
+            DeleteFileW(Utf8ToWide(windowsName).c_str());
+            return std::atoi(code.c_str());
+        }
+        Sleep(20);
+    }
+    return -1;
 }
 
 // A drive of 256 KiB made for one test: a memory file system, seen twice,
@@ -42,8 +67,7 @@ int RunUnix(const std::string& command) {
 class SmallDrive {
 public:
     SmallDrive() {
-        static int serial = 0;
-        root_ = "/tmp/qx-small-drive-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+        root_ = "/tmp/qx-small-drive-" + UniqueTag();
         const std::string rw = root_ + "/rw", ro = root_ + "/ro";
         ready_ = RunUnix("mkdir -p " + rw + " " + ro + " && mount -t tmpfs -o size=256k qxtest " + rw +
                          " && mount --bind " + rw + " " + ro + " && mount -o remount,bind,ro " + ro) == 0;
@@ -195,6 +219,9 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
         }
         boxes.clear();
         {
+            // The program's own progress report, as the user sees it.
+            ProgressCallbacksScope progressScope;
+            GFXFile::SetProgFunc(GfxProgressStart, GfxProgressStep, ProgressEnd);
             std::unique_ptr<FileHolder> holder;
             if (c.fault == Fault::HeldOpen) {
                 holder = std::make_unique<FileHolder>(name);
@@ -211,6 +238,9 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
         EXPECT_EQ(doc.fileName, name);
         EXPECT_NE(doc.changes, 0);
         EXPECT_EQ(ColoursOf(doc), painted);
+        ASSERT_NE(ActiveImageForm, nullptr);
+        EXPECT_EQ(ActiveImageForm->StatusBar->Panels[3]->Text().find(LangText("ImgSaved")), std::string::npos)
+            << "no time is reported for a save that did not happen";
         CloseAllImageWindows();
     }
 }

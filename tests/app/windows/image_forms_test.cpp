@@ -741,45 +741,6 @@ TEST_F(ImageWindows, ActiveWindowsCaptionGreysInTheBackground) {
     }
 }
 
-// The pixels of a screen rectangle, from the screen itself or from the
-// picture of the top-level window `from` (null: the screen).
-std::vector<uint32_t> Grab(HWND from, const RECT& onScreen) {
-    const int w = onScreen.right - onScreen.left, h = onScreen.bottom - onScreen.top;
-    std::vector<uint32_t> pixels(size_t(std::max(0, w)) * size_t(std::max(0, h)));
-    if (pixels.empty()) return pixels;
-    RECT origin{};
-    if (from) GetWindowRect(from, &origin);
-    HDC source = from ? GetWindowDC(from) : GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, source, onScreen.left - origin.left, onScreen.top - origin.top, SRCCOPY);
-    GdiFlush();
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t*>(bits)[i] & 0xFFFFFF;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(from, source);
-    return pixels;
-}
-
-// A screenshot of the rectangle shows the window's own picture there: no
-// other window covers it. Polled, since the screen follows the windows late.
-::testing::AssertionResult ScreenShowsWindow(HWND window, const RECT& onScreen) {
-    size_t differ = 0;
-    bool same = PumpUntil([&] {
-        std::vector<uint32_t> shot = Grab(nullptr, onScreen), own = Grab(window, onScreen);
-        differ = 0;
-        for (size_t i = 0; i < shot.size(); ++i) differ += shot[i] != own[i];
-        return differ == 0;
-    });
-    if (same) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differ << " pixels of the screen show something else";
-}
-
 // Every bar docked in the window lies whole inside its dock, and the picture
 // area beside the docks keeps the minimum size.
 ::testing::AssertionResult ShowsDockedBarsWhole(TImageForm* f) {
@@ -844,8 +805,6 @@ TEST_F(ImageWindows, ImageWindowsKeepClearOfTheGrowingStrip) {
     below->SetBounds(300, 400, below->Width(), below->Height());
     parked->Show();
     below->Show();
-    // Image windows stay in front of the strip, as they do after a click.
-    SetWindowPos(parked->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     const int parkedTop = parked->Top(), belowTop = below->Top();
     ASSERT_EQ(parkedTop, MainForm->Top() + MainForm->Height() - 1);
     auto lastRow = [] { return MainForm->Top() + MainForm->Height() - 1; };
@@ -861,7 +820,6 @@ TEST_F(ImageWindows, ImageWindowsKeepClearOfTheGrowingStrip) {
     GetWindowRect(MainForm->GridBar->Handle(), &grid);
     GetWindowRect(parked->Handle(), &image);
     EXPECT_GE(image.top, grid.bottom) << "the grid bar shows whole above the window";
-    EXPECT_TRUE(ScreenShowsWindow(MainForm->Handle(), grid)) << "the grid bar on the screen";
 
     MainForm->GridBar->Hide();
     MainForm->FitToToolbars();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <jpeglib.h>  // needs size_t and FILE first
+#include <malloc.h>
 
 #include "bench_data.h"
 #include "bench_screen.h"
@@ -130,6 +131,12 @@ std::string SizeNote(const char* what, size_t ours, size_t theirs) {
 // Ours and the peer in turns on the three pictures; the peer is what this
 // process's JSIMD_FORCENONE makes of libjpeg-turbo.
 int PeerRun(bool simd) {
+    // Working memory warm on both sides too: a progressive decode's
+    // coefficients are one large block on our side (which the C library
+    // would map afresh, page faults and all, for every turn) and many small
+    // ones on the peer's (reused from its heap). Kept in the heap, both reuse.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const std::string peer = simd ? "libjpeg-turbo SIMD" : "libjpeg-turbo C";
     for (int picture : {0, 1, 2}) {
         const Inputs in = MakeInputs(picture);

@@ -14,6 +14,20 @@
 #include "gfxfile.h"
 #include "utf8.h"
 
+// The names of the files and folders in a folder given with its separator.
+inline std::set<std::string> FileNamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string n = WideToUtf8(data.cFileName);
+        if (n != "." && n != "..") names.insert(n);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    return names;
+}
+
 // A fresh folder under the temporary folder, removed with all it holds.
 class TempFolder {
 public:
@@ -37,18 +51,7 @@ public:
     std::string operator/(const std::string& name) const { return path_ + name; }
 
     // The names in the folder.
-    std::set<std::string> Files() const {
-        std::set<std::string> names;
-        WIN32_FIND_DATAW data;
-        HANDLE h = FindFirstFileW(Utf8ToWide(path_ + "*").c_str(), &data);
-        if (h == INVALID_HANDLE_VALUE) return names;
-        do {
-            const std::string n = WideToUtf8(data.cFileName);
-            if (n != "." && n != "..") names.insert(n);
-        } while (FindNextFileW(h, &data));
-        FindClose(h);
-        return names;
-    }
+    std::set<std::string> Files() const { return FileNamesIn(path_); }
 
 private:
     static void Remove(const std::string& folder) {

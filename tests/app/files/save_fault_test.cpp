@@ -112,19 +112,6 @@ void FillDrive(const std::string& folder, DWORD leave) {
     CloseHandle(h);
 }
 
-std::set<std::string> FilesIn(const std::string& folder) {
-    std::set<std::string> names;
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string n = WideToUtf8(data.cFileName);
-        if (n != "." && n != "..") names.insert(n);
-    } while (FindNextFileW(h, &data));
-    FindClose(h);
-    return names;
-}
-
 // Another program with the file open, unshared, for as long as it lives.
 class FileHolder {
 public:
@@ -231,7 +218,7 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
         }
 
         EXPECT_EQ(ReadBytes(drive.Writable() + "pic.bmp"), old);
-        EXPECT_EQ(FilesIn(drive.Writable()), files) << "no temporary file is left";
+        EXPECT_EQ(FileNamesIn(drive.Writable()), files) << "no temporary file is left";
         EXPECT_EQ(boxes, std::vector<std::string>{LangText(c.message)});
         ASSERT_EQ(ImageFormCount, windows + 1);
         ASSERT_EQ(ActiveImage, &doc);

@@ -545,6 +545,21 @@ TEST_F(InstallEngineTest, ALibraryThatFaultsWhileItRegistersIsAFailedStep) {
     }
 }
 
+// The uninstaller's closing message: the copy that does the work ends with
+// it, and it is the only "Uninstall" box of another process by then.
+HWND UninstallersLastBox() {
+    HWND done = nullptr;
+    PollUntil(
+        [&] {
+            done = FindTopWindow(0, "Uninstall", "#32770");
+            DWORD owner = 0;
+            if (done) GetWindowThreadProcessId(done, &owner);
+            return done && owner != GetCurrentProcessId();
+        },
+        std::chrono::seconds(120));
+    return done;
+}
+
 TEST_F(InstallEngineTest, ASecondUninstallWhileOneRunsSaysSoAndEnds) {
     if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
     Load(FullWriter(true, false));
@@ -571,15 +586,8 @@ TEST_F(InstallEngineTest, ASecondUninstallWhileOneRunsSaysSoAndEnds) {
     // The copy that does the work ends with its message; it is the only
     // "Uninstall" box of another process once the first has gone.
     ASSERT_TRUE(first.WaitForExit(60000).has_value());
-    HWND done = nullptr;
-    ASSERT_TRUE(PollUntil(
-        [&] {
-            done = FindTopWindow(0, "Uninstall", "#32770");
-            DWORD owner = 0;
-            if (done) GetWindowThreadProcessId(done, &owner);
-            return done && owner != GetCurrentProcessId();
-        },
-        std::chrono::seconds(120)));
+    const HWND done = UninstallersLastBox();
+    ASSERT_NE(done, nullptr);
     PostMessageW(done, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(PollUntil([&] { return !PathExists(app + "\\unins000.exe"); }, std::chrono::seconds(60)));
     ExpectNothingLeft("the one uninstall that ran");
@@ -613,15 +621,8 @@ TEST_F(InstallEngineTest, TheUninstallKeepsTheUsersFilesAndSaysWhy) {
                           std::chrono::seconds(60)));
     PostMessageW(question, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(uninstall.WaitForExit(60000).has_value());
-    HWND done = nullptr;
-    ASSERT_TRUE(PollUntil(
-        [&] {
-            done = FindTopWindow(0, "Uninstall", "#32770");
-            DWORD owner = 0;
-            if (done) GetWindowThreadProcessId(done, &owner);
-            return done && owner != GetCurrentProcessId();
-        },
-        std::chrono::seconds(120)));
+    const HWND done = UninstallersLastBox();
+    ASSERT_NE(done, nullptr);
     const std::string text = BoxText(done);
     PostMessageW(done, WM_COMMAND, IDOK, 0);
     EXPECT_NE(text.find("Quillix Test was removed from your computer."), std::string::npos) << text;

@@ -345,6 +345,14 @@ TEST_F(InstallEngineTest, TheNextDiskIsAskedForWhenItIsNotBesideTheFirst) {
     }
 }
 
+// Runs the installed uninstaller silently and gives its exit code (99 when
+// it did not start or end within a minute).
+DWORD RunUninstallerSilently(const std::string& app) {
+    ProcessHandle uninstaller(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
+    if (!uninstaller.Started()) return 99;
+    return uninstaller.WaitForExit(60000).value_or(99);
+}
+
 TEST_F(InstallEngineTest, TheUninstallerRemovesWhatTheInstallationMade) {
     if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
     Load(FullWriter(true, false));
@@ -353,17 +361,7 @@ TEST_F(InstallEngineTest, TheUninstallerRemovesWhatTheInstallationMade) {
         ASSERT_TRUE(engine.RunInstallation());
     }
     WriteBytes(app + "\\run.log", TextBytes("a log the program wrote"));  // a delete-at-uninstall match
-    std::wstring commandLine = Utf8ToWide(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 99;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const DWORD code = RunUninstallerSilently(app);
     EXPECT_EQ(code, 0u);
     // The uninstaller's second half runs on after the first ends.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -382,17 +380,7 @@ TEST_F(InstallEngineTest, TheUninstallerRefusesADamagedLogAndRemovesNothing) {
     std::string log = ReadText(app + "\\unins000.dat");
     log.resize(log.size() - 3);
     WriteBytes(app + "\\unins000.dat", Bytes(log.begin(), log.end()));
-    std::wstring commandLine = Utf8ToWide(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 99;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const DWORD code = RunUninstallerSilently(app);
     EXPECT_EQ(code, 2u);
     EXPECT_TRUE(PathExists(app + "\\big.bin"));
     EXPECT_TRUE(KeyExists(UninstallEntry()));
@@ -401,17 +389,7 @@ TEST_F(InstallEngineTest, TheUninstallerRefusesADamagedLogAndRemovesNothing) {
 
 // Runs the installed uninstaller to the end of its second half.
 void UninstallSilently(const std::string& app) {
-    std::wstring commandLine = Utf8ToWide(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 99;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const DWORD code = RunUninstallerSilently(app);
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(PollUntil([&] { return !PathExists(app + "\\unins000.exe"); }, std::chrono::seconds(60)));
 }

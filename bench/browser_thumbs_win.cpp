@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,15 +65,19 @@ std::string HostPath(const std::string& path) {
 
 // Runs mogrify once over all files from a host shell script. A host program
 // started from Wine runs detached (its handle does not wait for it), so the
-// script's last line leaves a mark that ends the wait.
+// script's last line leaves a mark, holding mogrify's exit status, that ends
+// the wait whether mogrify worked or not. The output folder goes through
+// realpath: Wine's host names run through "dosdevices/c:", and mogrify takes
+// a "c:" in an output name for a format prefix.
 bool RunPeer(const std::string& magick, const std::vector<std::string>& sources, const std::string& folder) {
     const std::string script = folder + "peer.sh", mark = folder + "peer.done", target = folder + "peer";
     DeleteFileW(Utf8ToWide(mark).c_str());
     CreateDirectoryW(Utf8ToWide(target).c_str(), nullptr);
     if (std::FILE* f = _wfopen(Utf8ToWide(script).c_str(), L"wb")) {
-        std::fprintf(f, "'%s' -path '%s' -format ppm -thumbnail 120x90", magick.c_str(), HostPath(target).c_str());
+        std::fprintf(f, "'%s' -path \"$(realpath '%s')\" -format ppm -thumbnail 120x90", magick.c_str(),
+                     HostPath(target).c_str());
         for (const std::string& s : sources) std::fprintf(f, " '%s'", HostPath(s).c_str());
-        std::fprintf(f, " || exit 1\n: > '%s'\n", HostPath(mark).c_str());
+        std::fprintf(f, "\necho $? > '%s'\n", HostPath(mark).c_str());
         std::fclose(f);
     } else {
         return false;
@@ -84,10 +89,21 @@ bool RunPeer(const std::string& magick, const std::vector<std::string>& sources,
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    const double start = double(GetTickCount64());
-    while (GetFileAttributesW(Utf8ToWide(mark).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (double(GetTickCount64()) - start > 30 * 60 * 1000.0) return false;
+    // The mark appears empty first and gets its status a moment later.
+    const ULONGLONG start = GetTickCount64();
+    std::string status;
+    while (status.empty()) {
+        if (GetTickCount64() - start > 30 * 60 * 1000) return false;
         Sleep(1);
+        if (std::FILE* f = _wfopen(Utf8ToWide(mark).c_str(), L"rb")) {
+            char text[16] = {};
+            if (std::fgets(text, sizeof text, f) && std::strchr(text, '\n')) status = text;
+            std::fclose(f);
+        }
+    }
+    if (std::atoi(status.c_str()) != 0) {
+        std::printf("mogrify ended with status %d\n", std::atoi(status.c_str()));
+        return false;
     }
     return true;
 }
@@ -179,5 +195,5 @@ int main(int argc, char** argv) {
         DeleteFileW(Utf8ToWide(folder + "peer\\" + f.substr(slash + 1, dot - slash - 1) + ".ppm").c_str());
     }
     RemoveDirectoryW(Utf8ToWide(folder + "peer").c_str());
-    return 0;
+    return peerOk ? 0 : 1;
 }

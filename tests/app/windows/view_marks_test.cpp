@@ -13,6 +13,7 @@
 
 #include "app/main_form_fixture.h"
 #include "app/tool_support/logging_tool.h"
+#include "clone.h"
 #include "selection_tools.h"
 #include "tool_manager/tool_base.h"
 #include "ui/pump.h"
@@ -48,6 +49,37 @@ std::vector<Pixel> Cross(int x, int y, int w, int h) {
         if (u != x) p.push_back({u, y});
     return p;
 }
+
+// The clone tool's source marker: two diagonals through the point, which
+// is inverted twice and so shows the picture.
+std::vector<Pixel> Marker(int x, int y) {
+    std::vector<Pixel> p;
+    for (int i = 0; i <= 8; ++i)
+        if (i != 4) {
+            p.push_back({x - 4 + i, y - 4 + i});
+            p.push_back({x + 4 - i, y - 4 + i});
+        }
+    return p;
+}
+
+// Holds a key down as this thread's key state sees it.
+class KeyHeld {
+public:
+    explicit KeyHeld(int key) : key_(key) {
+        GetKeyboardState(saved_);
+        BYTE now[256];
+        GetKeyboardState(now);
+        now[key_] |= 0x80;
+        SetKeyboardState(now);
+    }
+    ~KeyHeld() { SetKeyboardState(saved_); }
+    KeyHeld(const KeyHeld&) = delete;
+    KeyHeld& operator=(const KeyHeld&) = delete;
+
+private:
+    int key_;
+    BYTE saved_[256];
+};
 
 class ViewMarksTest : public MainFormTest {
 protected:
@@ -170,6 +202,24 @@ TEST_F(ViewMarksTest, TheFixedSizeSelectionFollowsThePointer) {
         ExpectThroughRepaints(RectOutline(p.x, p.y, p.x + 30, p.y + 16),
                               ("at " + std::to_string(p.x) + "," + std::to_string(p.y)).c_str());
     }
+}
+
+TEST_F(ViewMarksTest, TheCloneSourceMarkerShowsAtOnceAfterAnAltClick) {
+    struct CloneSource {  // the clone tool's source is kept between uses
+        int32_t x = CloneTool.sourceX, y = CloneTool.sourceY;
+        uint8_t pending = CloneTool.sourcePending;
+        ~CloneSource() { CloneTool.sourceX = x, CloneTool.sourceY = y, CloneTool.sourcePending = pending; }
+    } kept;
+    CloneTool.sourceX = CloneTool.sourceY = 0;
+    CloneTool.sourcePending = 0;
+    SelectTool(&CloneTool, true, -1);
+    {
+        KeyHeld alt(VK_MENU);
+        SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 30));
+        SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(40, 30));
+    }
+    ASSERT_EQ(CloneTool.sourcePending, 1) << "the click did not set the source";
+    ExpectThroughRepaints(Marker(40, 30), "the pointer has not moved since");
 }
 
 }  // namespace

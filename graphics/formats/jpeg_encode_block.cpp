@@ -17,10 +17,11 @@ namespace jpeg {
 namespace {
 
 // The colour tables as products: a positive entry is (K x + 2^15) >> 16, a
-// negative one -(max(K x - 2^15, 0) >> 16), so eight pixels need no lookups.
+// negative one -(max(K x - 2^15, 0) >> 16), so sixteen pixels need no lookups.
+// Each K is the even one of those that give the table (see Up16).
 constexpr int kShift = 16;
-constexpr int32_t kYR = 2508193, kYG = 4924112, kYB = 956301;
-constexpr int32_t kCbR = 1415494, kCbG = 2778810, kCrG = 3512226, kCrB = 682077;
+constexpr int32_t kYR = 2508194, kYG = 4924112, kYB = 956302;
+constexpr int32_t kCbR = 1415494, kCbG = 2778810, kCrG = 3512226, kCrB = 682078;
 constexpr int Up(int32_t k, int x) { return (k * x + (1 << (kShift - 1))) >> kShift; }
 constexpr int Down(int32_t k, int x) {
     const int32_t v = k * x - (1 << (kShift - 1));
@@ -39,55 +40,55 @@ static_assert(ProductsMatchTables());
 
 #ifdef QX_JPEG_AVX2
 // A product term in 16-bit lanes: with k = kh 2^16 + kl and x below 2^8,
-// (k x + 2^15) >> 16 is kh x plus the high half of kl x, plus one when the
-// low half reaches 2^15. The negative terms are one less, but not below 0:
+// (k x + 2^15) >> 16 is kh x plus (kl x + 2^15) >> 16, which for an even kl
+// is the rounded high half of x (kl / 2) that _mm256_mulhrs_epi16 gives. The
+// negative terms are one less, but not below 0:
 // -(max(k x - 2^15, 0) >> 16) = -max(Up - 1, 0).
 template <int32_t k>
 __attribute__((target("avx2"))) inline __m256i Up16(__m256i x) {
-    const __m256i kl = _mm256_set1_epi16(int16_t(k & 0xFFFF));
-    const __m256i high = _mm256_mullo_epi16(_mm256_set1_epi16(int16_t(k >> 16)), x);
-    return _mm256_add_epi16(_mm256_add_epi16(high, _mm256_mulhi_epu16(kl, x)),
-                            _mm256_srli_epi16(_mm256_mullo_epi16(kl, x), 15));
+    static_assert(k % 2 == 0);
+    return _mm256_add_epi16(_mm256_mullo_epi16(_mm256_set1_epi16(int16_t(k >> 16)), x),
+                            _mm256_mulhrs_epi16(x, _mm256_set1_epi16(int16_t((k & 0xFFFF) / 2))));
 }
 template <int32_t k>
 __attribute__((target("avx2"))) inline __m256i Down16(__m256i x) {
     return _mm256_max_epi16(_mm256_sub_epi16(Up16<k>(x), _mm256_set1_epi16(1)), _mm256_setzero_si256());
 }
-// (sum >> 7 & 255) - 128 of sixteen lanes, the pack's lane order undone: the
-// left block's row in the low half, the right block's in the high half.
-__attribute__((target("avx2"), always_inline)) inline __m256i Samples(__m256i sum) {
-    const __m256i v = _mm256_sub_epi16(_mm256_and_si256(_mm256_srli_epi16(sum, 7), _mm256_set1_epi16(255)),
-                                       _mm256_set1_epi16(128));
-    return _mm256_permute4x64_epi64(v, 0xD8);
+// One row of sixteen pixels in 16-bit lanes. Level shift and AND 255 are
+// folded in: the sums stay within 0..255 x 128 + 64, so the AND changes
+// nothing, and taking 128 x 128 off before the shift is taking 128 off after
+// it. The pack's lane order is undone on the way in: each 256-bit load takes
+// four pixels of the left block in its low half and the same four of the
+// right block in its high half.
+__attribute__((target("avx2"), always_inline)) inline __m256i FourAndFour(const uint32_t* left) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + 8)), 1);
 }
-
-// One row of sixteen pixels in 16-bit lanes; every sum stays below 2^15.
 __attribute__((target("avx2"), always_inline)) inline void RowToYCbCr(const uint32_t* row, bool colour, __m256i& y,
                                                                         __m256i& cb, __m256i& cr) {
     const __m256i byte = _mm256_set1_epi32(255);
-    const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-    const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
+    const __m256i p0 = FourAndFour(row), p1 = FourAndFour(row + 4);
     const __m256i B = _mm256_packus_epi32(_mm256_and_si256(p0, byte), _mm256_and_si256(p1, byte));
     const __m256i G = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 8), byte),
                                           _mm256_and_si256(_mm256_srli_epi32(p1, 8), byte));
     const __m256i R = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 16), byte),
                                           _mm256_and_si256(_mm256_srli_epi32(p1, 16), byte));
-    y = Samples(_mm256_add_epi16(_mm256_add_epi16(Up16<kYR>(R), Up16<kYG>(G)),
-                                 _mm256_add_epi16(Up16<kYB>(B), _mm256_set1_epi16(64))));
+    y = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(Up16<kYR>(R), Up16<kYG>(G)),
+                                           _mm256_add_epi16(Up16<kYB>(B), _mm256_set1_epi16(64 - 128 * 128))),
+                          7);
     if (!colour) return;
-    const __m256i bias = _mm256_set1_epi16(16384);
-    cb = Samples(_mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(B, 6), bias),
-                                  _mm256_add_epi16(Down16<kCbR>(R), Down16<kCbG>(G))));
-    cr = Samples(_mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(R, 6), bias),
-                                  _mm256_add_epi16(Down16<kCrG>(G), Down16<kCrB>(B))));
+    cb = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_slli_epi16(B, 6), _mm256_add_epi16(Down16<kCbR>(R), Down16<kCbG>(G))),
+                           7);
+    cr = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_slli_epi16(R, 6), _mm256_add_epi16(Down16<kCrG>(G), Down16<kCrB>(B))),
+                           7);
 }
 
 // Zig-zag order from transposed order, sixteen bytes at a time in each half:
 // each group of eight outputs gathers from the registers it touches with one
 // byte shuffle each.
 struct ZigZagPart {
+    alignas(32) uint8_t shuffle[32];  // the same for both halves
     int group, from;
-    uint8_t shuffle[16];
 };
 constexpr int ZigZagPartCount() {
     int n = 0;
@@ -108,20 +109,22 @@ constexpr ZigZagParts MakeZigZagParts() {
     int n = 0;
     for (int g = 0; g < 8; ++g)
         for (int r = 0; r < 8; ++r) {
-            ZigZagPart p{g, r, {}};
+            ZigZagPart p{{}, g, r};
             bool used = false;
             for (int i = 0; i < 8; ++i) {
                 const int from = kZigZagTransposed.v[g * 8 + i];
                 const bool here = from / 8 == r;
                 used = used || here;
-                p.shuffle[2 * i] = uint8_t(here ? 2 * (from % 8) : 0x80);
-                p.shuffle[2 * i + 1] = uint8_t(here ? 2 * (from % 8) + 1 : 0x80);
+                for (int half = 0; half < 32; half += 16) {
+                    p.shuffle[half + 2 * i] = uint8_t(here ? 2 * (from % 8) : 0x80);
+                    p.shuffle[half + 2 * i + 1] = uint8_t(here ? 2 * (from % 8) + 1 : 0x80);
+                }
             }
             if (used) t.part[n++] = p;
         }
     return t;
 }
-constexpr ZigZagParts kZigZagParts = MakeZigZagParts();
+alignas(32) constexpr ZigZagParts kZigZagParts = MakeZigZagParts();
 
 __attribute__((target("avx2"), always_inline)) inline __m256i Both(const void* eight) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(eight)));
@@ -133,7 +136,9 @@ __attribute__((target("avx2"), always_inline)) inline void ZigZag(const __m256i*
                                                                    std::index_sequence<I...>) {
     ((groups[kZigZagParts.part[I].group] =
           _mm256_or_si256(groups[kZigZagParts.part[I].group],
-                          _mm256_shuffle_epi8(from[kZigZagParts.part[I].from], Both(kZigZagParts.part[I].shuffle)))),
+                          _mm256_shuffle_epi8(from[kZigZagParts.part[I].from],
+                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                                  kZigZagParts.part[I].shuffle))))),
      ...);
 }
 
@@ -152,10 +157,12 @@ __attribute__((target("avx2"), always_inline)) inline void TransformAndQuantiseP
                                                                                       uint64_t& rightMask) {
     avx2::ForwardTransformPair(x);
     for (int u = 0; u < 8; ++u) {
-        const __m256i n = _mm256_add_epi16(_mm256_abs_epi16(x[u]), Both(divisors.half + 8 * u));
-        const __m256i q = _mm256_mulhi_epu16(_mm256_mulhi_epu16(n, Both(divisors.multiplier + 8 * u)),
-                                             Both(divisors.scale + 8 * u));
-        x[u] = _mm256_sign_epi16(q, x[u]);
+        const Divisors::Lanes& lanes = divisors.lanes[u];
+        const __m256i half = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.half));
+        const __m256i multiplier = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.multiplier));
+        const __m256i scale = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.scale));
+        const __m256i n = _mm256_add_epi16(_mm256_abs_epi16(x[u]), half);
+        x[u] = _mm256_sign_epi16(_mm256_mulhi_epu16(_mm256_mulhi_epu16(n, multiplier), scale), x[u]);
     }
     __m256i groups[8];
     for (int g = 0; g < 8; ++g) groups[g] = _mm256_setzero_si256();
@@ -268,6 +275,12 @@ void Divisors::Set(const uint8_t* zigzag) {
         multiplier[at] = Multiplier(d);
         scale[at] = uint16_t(1u << (16 - Shift(d)));
     }
+    for (int i = 0; i < 64; ++i)
+        for (int side = 0; side < 16; side += 8) {
+            lanes[i / 8].half[side + i % 8] = half[i];
+            lanes[i / 8].multiplier[side + i % 8] = multiplier[i];
+            lanes[i / 8].scale[side + i % 8] = scale[i];
+        }
 }
 
 void QuantisePlain(const int16_t* transposed, const Divisors& divisors, int16_t* zigzag) {

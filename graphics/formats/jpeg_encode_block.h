@@ -31,6 +31,14 @@ struct Divisors {
     uint16_t half[64];        // 8 q
     uint16_t multiplier[64];  // 2^(16 + shift) / (16 q), rounded up
     uint16_t scale[64];       // 2^(16 - shift)
+    // The same for the vector code, eight at a time (u * 8 to u * 8 + 7),
+    // once for each of two blocks side by side.
+    struct Lanes {
+        alignas(32) uint16_t half[16];
+        alignas(32) uint16_t multiplier[16];
+        alignas(32) uint16_t scale[16];
+    };
+    Lanes lanes[8];
     static int Shift(int divisor);
     static uint16_t Multiplier(int divisor);
 };

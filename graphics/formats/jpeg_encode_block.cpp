@@ -54,9 +54,9 @@ template <int32_t k>
 __attribute__((target("avx2"))) inline __m256i Down16(__m256i x) {
     return _mm256_max_epi16(_mm256_sub_epi16(Up16<k>(x), _mm256_set1_epi16(1)), _mm256_setzero_si256());
 }
-// One row of sixteen pixels in 16-bit lanes. Level shift and AND 255 are
-// folded in: the sums stay within 0..255 x 128 + 64, so the AND changes
-// nothing, and taking 128 x 128 off before the shift is taking 128 off after
+// One row of sixteen pixels in 16-bit lanes, as ToYCbCrPlain. Level shift
+// and AND 255 are folded in: the sums stay within 0..255 x 128 + 64, so the
+// AND changes nothing, and taking 128 x 128 off before the shift is taking 128 off after
 // it. The pack's lane order is undone on the way in: each 256-bit load takes
 // four pixels of the left block in its low half and the same four of the
 // right block in its high half.
@@ -77,9 +77,11 @@ __attribute__((target("avx2"), always_inline)) inline void RowToYCbCr(const uint
                                            _mm256_add_epi16(Up16<kYB>(B), _mm256_set1_epi16(64 - 128 * 128))),
                           7);
     if (!colour) return;
-    cb = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_slli_epi16(B, 6), _mm256_add_epi16(Down16<kCbR>(R), Down16<kCbG>(G))),
+    cb = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(B, 6), _mm256_set1_epi16(63)),
+                                            _mm256_add_epi16(Down16<kCbR>(R), Down16<kCbG>(G))),
                            7);
-    cr = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_slli_epi16(R, 6), _mm256_add_epi16(Down16<kCrG>(G), Down16<kCrB>(B))),
+    cr = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(R, 6), _mm256_set1_epi16(63)),
+                                            _mm256_add_epi16(Down16<kCrG>(G), Down16<kCrB>(B))),
                            7);
 }
 
@@ -253,8 +255,12 @@ void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (
         for (int c = 0; c < 8; ++c) {
             const uint32_t p = row[c];
             const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
-            Cb[c] = int16_t(((t.cbR[R] + t.cbG[G] + 64 * B + 16384) >> 7 & 255) - 128);
-            Cr[c] = int16_t(((64 * R + t.crG[G] + t.crB[B] + 16384) >> 7 & 255) - 128);
+            // Rounded (the 63): cut off, every chroma sample came out half a
+            // level low on average, a tint that cost a decibel at fine
+            // qualities. Not 64: pure blue or red would round to 128, one past
+            // the top, which the AND would turn into -128.
+            Cb[c] = int16_t(((t.cbR[R] + t.cbG[G] + 64 * B + 16384 + 63) >> 7 & 255) - 128);
+            Cr[c] = int16_t(((64 * R + t.crG[G] + t.crB[B] + 16384 + 63) >> 7 & 255) - 128);
         }
     }
 }

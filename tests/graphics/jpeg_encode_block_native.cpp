@@ -36,6 +36,35 @@ std::vector<SampleKind> SampleKinds(std::mt19937& rng) {
     };
 }
 
+// Every sample within about half a level of the exact conversion, over a grid
+// through the whole colour cube with its corners: rounded, not cut off (which
+// leaves chroma up to a whole level low), and pure blue and red at the top of
+// the range rather than past it.
+TEST(JpegEncodeBlock, ColourConversionRoundsToTheNearestLevel) {
+    std::vector<uint32_t> colours;
+    for (int r = 0; r <= 255; r += 15)
+        for (int g = 0; g <= 255; g += 5)
+            for (int b = 0; b <= 255; b += 3) colours.push_back(uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
+    while (colours.size() % 64) colours.push_back(0xFFFFFF);
+    double worst[3] = {};
+    for (size_t at = 0; at < colours.size(); at += 64) {
+        int16_t plane[3][64];
+        jpeg::ToYCbCrPlain(colours.data() + at, 8, true, plane);
+        for (int i = 0; i < 64; ++i) {
+            const uint32_t p = colours[at + size_t(i)];
+            const double R = p >> 16, G = p >> 8 & 255, B = p & 255;
+            const double exact[3] = {0.299 * R + 0.587 * G + 0.114 * B - 128, -0.16874 * R - 0.33126 * G + 0.5 * B,
+                                     0.5 * R - 0.41869 * G - 0.08131 * B};
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_GE(plane[c][i], -128) << std::hex << p;
+                ASSERT_LE(plane[c][i], 127) << std::hex << p;
+                worst[c] = std::max(worst[c], std::abs(plane[c][i] - std::min(exact[c], 127.0)));
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) EXPECT_LT(worst[c], 0.52) << "component " << c;
+}
+
 // The transform of the exact cosines, sixteen times the orthonormal coefficient,
 // stored as the transform stores it (row v, column u at u * 8 + v).
 void ExactTransform(const int16_t* samples, double* transposed) {

@@ -166,7 +166,7 @@ void Encoder::PreparePairAt(const Buffer& image, int x, int y, int16_t (*zigzag)
         source = image.At(x, y);
         step = image.stride;
         // Eight rows far apart are more streams than the processor follows
-        // ahead on its own: ask for the rows of the pair after the next.
+        // ahead on its own: ask for each row's pixels four pairs on.
         if (b.right - x >= 80)
             for (int r = 0; r < 8; ++r) __builtin_prefetch(source + r * step + 64);
     } else {

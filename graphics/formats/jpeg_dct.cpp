@@ -1,7 +1,5 @@
 #include "jpeg_dct.h"
 
-#include "jpeg_dct_avx2.h"
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -38,30 +36,10 @@ inline void Inverse8(const int16_t* in, int16_t* out) {
     out[7 * ostep] = Descale17(f + g - B);
 }
 
-// One 8-point forward transform.
-template <int step, int ostep>
-inline void Forward8(const int16_t* in, int16_t* out) {
-    const int x0 = in[0], x1 = in[step], x2 = in[2 * step], x3 = in[3 * step];
-    const int x4 = in[4 * step], x5 = in[5 * step], x6 = in[6 * step], x7 = in[7 * step];
-    const u32 t0 = W(x0 + x7), t1 = W(x1 + x6), t2 = W(x2 + x5), t3 = W(x3 + x4);
-    const u32 t4 = W(x3 - x4), t5 = W(x2 - x5), t6 = W(x1 - x6), t7 = W(x0 - x7);
-    const u32 e0 = t0 + t3, e1 = t1 + t2, e2 = t1 - t2, e3 = t0 - t3;
-    const u32 s = Descale14(46341u * (t6 + t5)), d = Descale14(46341u * (t6 - t5));
-    const u32 a = 4u * t4 + d, b = 4u * t4 - d, c = 4u * t7 - s, e = 4u * t7 + s;
-    out[0] = Descale17(46341u * (e0 + e1));
-    out[4 * ostep] = Descale17(46341u * (e0 - e1));
-    out[2 * ostep] = Descale17(25080u * e2 + 60547u * e3);
-    out[6 * ostep] = Descale17(25080u * e3 - 60547u * e2);
-    out[ostep] = Descale17(16069u * e + 3196u * a);
-    out[7 * ostep] = Descale17(3196u * e - 16069u * a);
-    out[5 * ostep] = Descale17(9102u * c + 13623u * b);
-    out[3 * ostep] = Descale17(13623u * c - 9102u * b);
-}
-
 #if defined(__x86_64__) || defined(__i386__)
 #define QX_JPEG_AVX2 1
 // Each of the eight 32-bit lanes runs one column through the same arithmetic
-// as Inverse8 / Forward8: products and sums wrap in 32 bits as theirs do, and
+// as Inverse8: products and sums wrap in 32 bits as theirs do, and
 // the 16-bit results keep their low bits as the scalar casts do.
 __attribute__((target("avx2"))) inline __m256i Row(const int16_t* row) {
     return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
@@ -148,17 +126,6 @@ __attribute__((target("avx2"))) void InverseAvx2(const int16_t* t, int16_t* bloc
 
 #endif
 
-#ifdef QX_JPEG_AVX2
-__attribute__((target("avx2"))) void ForwardAvx2(int16_t* block) {
-    __m128i r[8];
-    __m256i y[8];
-    for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
-    avx2::Forward(r, y);
-    for (int k = 0; k < 8; k += 2)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * k), avx2::Pack2(y[k], y[k + 1]));
-}
-#endif
-
 void InverseRows(const int16_t* block, int16_t* rows) {
     for (int r = 0; r < 8; ++r) {
         const int16_t* in = block + r * 8;
@@ -193,12 +160,6 @@ void InverseDCTPlain(int16_t* block) {
     for (int c = 0; c < 8; ++c) Inverse8<8, 8>(rows + c, block + c);
 }
 
-void ForwardDCTPlain(int16_t* block) {
-    alignas(16) int16_t rows[64];
-    for (int r = 0; r < 8; ++r) Forward8<1, 1>(block + r * 8, rows + r * 8);
-    for (int c = 0; c < 8; ++c) Forward8<8, 8>(rows + c, block + c);
-}
-
 void InverseDCT(int16_t* block) {
 #ifdef QX_JPEG_AVX2
     if (VectorDCT()) {
@@ -226,16 +187,6 @@ void InverseDCTOfTransposed(int16_t* block) {
     }
 #endif
     InverseDCTOfTransposedPlain(block);
-}
-
-void ForwardDCT(int16_t* block) {
-#ifdef QX_JPEG_AVX2
-    if (VectorDCT()) {
-        ForwardAvx2(block);
-        return;
-    }
-#endif
-    ForwardDCTPlain(block);
 }
 
 }  // namespace jpeg

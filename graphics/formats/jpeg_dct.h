@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
 
-// The codec's own 8 x 8 integer transforms. Both run two passes of one 8-point
+// The decoder's 8 x 8 integer inverse transform: two passes of one 8-point
 // transform (rows, then columns) with 32-bit products and 16-bit storage between
 // the passes; sums wrap in 32 bits, so every 16-bit input has a defined result.
+// (The encoder's forward transform is in jpeg_fdct.h.)
 namespace jpeg {
 
 // In place on 64 dequantised coefficients in natural order; gives level-shifted samples.
@@ -14,15 +15,11 @@ void InverseDCT(int16_t* block);
 void InverseDCTOfTransposed(int16_t* block);
 void InverseDCTOfTransposedPlain(int16_t* block);
 
-// In place on 64 level-shifted samples; gives coefficients in natural order.
-void ForwardDCT(int16_t* block);
-
-// Both transforms run each pass eight rows or columns at once with AVX2 where
+// The transform runs each pass eight rows or columns at once with AVX2 where
 // the processor has it. The plain C++ passes stay for the others, and the tests
 // hold the vector pass to them bit for bit.
 bool VectorDCT();
 void InverseDCTPlain(int16_t* block);
-void ForwardDCTPlain(int16_t* block);
 
 }  // namespace jpeg
 

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <utility>
 
-#include "jpeg_dct.h"
-#include "jpeg_dct_avx2.h"
+#include "jpeg_fdct.h"
+#include "jpeg_fdct_avx2.h"
 #include "jpeg_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -17,10 +17,11 @@ namespace jpeg {
 namespace {
 
 // The colour tables as products: a positive entry is (K x + 2^15) >> 16, a
-// negative one -(max(K x - 2^15, 0) >> 16), so eight pixels need no lookups.
+// negative one -(max(K x - 2^15, 0) >> 16), so sixteen pixels need no lookups.
+// Each K is the even one of those that give the table (see Up16).
 constexpr int kShift = 16;
-constexpr int32_t kYR = 2508193, kYG = 4924112, kYB = 956301;
-constexpr int32_t kCbR = 1415494, kCbG = 2778810, kCrG = 3512226, kCrB = 682077;
+constexpr int32_t kYR = 2508194, kYG = 4924112, kYB = 956302;
+constexpr int32_t kCbR = 1415494, kCbG = 2778810, kCrG = 3512226, kCrB = 682078;
 constexpr int Up(int32_t k, int x) { return (k * x + (1 << (kShift - 1))) >> kShift; }
 constexpr int Down(int32_t k, int x) {
     const int32_t v = k * x - (1 << (kShift - 1));
@@ -39,66 +40,64 @@ static_assert(ProductsMatchTables());
 
 #ifdef QX_JPEG_AVX2
 // A product term in 16-bit lanes: with k = kh 2^16 + kl and x below 2^8,
-// (k x + 2^15) >> 16 is kh x plus the high half of kl x, plus one when the
-// low half reaches 2^15. The negative terms are one less, but not below 0:
+// (k x + 2^15) >> 16 is kh x plus (kl x + 2^15) >> 16, which for an even kl
+// is the rounded high half of x (kl / 2) that _mm256_mulhrs_epi16 gives. The
+// negative terms are one less, but not below 0:
 // -(max(k x - 2^15, 0) >> 16) = -max(Up - 1, 0).
 template <int32_t k>
 __attribute__((target("avx2"))) inline __m256i Up16(__m256i x) {
-    const __m256i kl = _mm256_set1_epi16(int16_t(k & 0xFFFF));
-    const __m256i high = _mm256_mullo_epi16(_mm256_set1_epi16(int16_t(k >> 16)), x);
-    return _mm256_add_epi16(_mm256_add_epi16(high, _mm256_mulhi_epu16(kl, x)),
-                            _mm256_srli_epi16(_mm256_mullo_epi16(kl, x), 15));
+    static_assert(k % 2 == 0);
+    return _mm256_add_epi16(_mm256_mullo_epi16(_mm256_set1_epi16(int16_t(k >> 16)), x),
+                            _mm256_mulhrs_epi16(x, _mm256_set1_epi16(int16_t((k & 0xFFFF) / 2))));
 }
 template <int32_t k>
 __attribute__((target("avx2"))) inline __m256i Down16(__m256i x) {
     return _mm256_max_epi16(_mm256_sub_epi16(Up16<k>(x), _mm256_set1_epi16(1)), _mm256_setzero_si256());
 }
-// (sum >> 7 & 255) - 128 of sixteen lanes (two rows, the pack's lane order
-// undone), stored as sixteen 16-bit samples.
-__attribute__((target("avx2"))) inline void StoreSamples(int16_t* out, __m256i sum) {
-    const __m256i v = _mm256_sub_epi16(_mm256_and_si256(_mm256_srli_epi16(sum, 7), _mm256_set1_epi16(255)),
-                                       _mm256_set1_epi16(128));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(v, 0xD8));
+// One row of sixteen pixels in 16-bit lanes, as ToYCbCrPlain. Level shift
+// and AND 255 are folded in: the sums stay within 0..255 x 128 + 64, so the
+// AND changes nothing, and taking 128 x 128 off before the shift is taking 128 off after
+// it. The pack's lane order is undone on the way in: each 256-bit load takes
+// four pixels of the left block in its low half and the same four of the
+// right block in its high half.
+__attribute__((target("avx2"), always_inline)) inline __m256i FourAndFour(const uint32_t* left) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + 8)), 1);
 }
-
-// Two rows at a time in 16-bit lanes; every sum stays below 2^15.
-__attribute__((target("avx2"))) void ToYCbCrAvx2(const uint32_t* pixels, ptrdiff_t step, bool colour,
-                                                   int16_t (*plane)[64]) {
+__attribute__((target("avx2"), always_inline)) inline void RowToYCbCr(const uint32_t* row, bool colour, __m256i& y,
+                                                                        __m256i& cb, __m256i& cr) {
     const __m256i byte = _mm256_set1_epi32(255);
-    for (int r = 0; r < 8; r += 2) {
-        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + r * step));
-        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + (r + 1) * step));
-        const __m256i B = _mm256_packus_epi32(_mm256_and_si256(p0, byte), _mm256_and_si256(p1, byte));
-        const __m256i G = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 8), byte),
-                                              _mm256_and_si256(_mm256_srli_epi32(p1, 8), byte));
-        const __m256i R = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 16), byte),
-                                              _mm256_and_si256(_mm256_srli_epi32(p1, 16), byte));
-        const __m256i y = _mm256_add_epi16(_mm256_add_epi16(Up16<kYR>(R), Up16<kYG>(G)),
-                                           _mm256_add_epi16(Up16<kYB>(B), _mm256_set1_epi16(64)));
-        StoreSamples(plane[0] + r * 8, y);
-        if (!colour) continue;
-        const __m256i bias = _mm256_set1_epi16(16384);
-        const __m256i cb = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(B, 6), bias),
-                                            _mm256_add_epi16(Down16<kCbR>(R), Down16<kCbG>(G)));
-        const __m256i cr = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(R, 6), bias),
-                                            _mm256_add_epi16(Down16<kCrG>(G), Down16<kCrB>(B)));
-        StoreSamples(plane[1] + r * 8, cb);
-        StoreSamples(plane[2] + r * 8, cr);
-    }
+    const __m256i p0 = FourAndFour(row), p1 = FourAndFour(row + 4);
+    const __m256i B = _mm256_packus_epi32(_mm256_and_si256(p0, byte), _mm256_and_si256(p1, byte));
+    const __m256i G = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 8), byte),
+                                          _mm256_and_si256(_mm256_srli_epi32(p1, 8), byte));
+    const __m256i R = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 16), byte),
+                                          _mm256_and_si256(_mm256_srli_epi32(p1, 16), byte));
+    y = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(Up16<kYR>(R), Up16<kYG>(G)),
+                                           _mm256_add_epi16(Up16<kYB>(B), _mm256_set1_epi16(64 - 128 * 128))),
+                          7);
+    if (!colour) return;
+    cb = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(B, 6), _mm256_set1_epi16(63)),
+                                            _mm256_add_epi16(Down16<kCbR>(R), Down16<kCbG>(G))),
+                           7);
+    cr = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(R, 6), _mm256_set1_epi16(63)),
+                                            _mm256_add_epi16(Down16<kCrG>(G), Down16<kCrB>(B))),
+                           7);
 }
 
-// Zig-zag order from natural order, sixteen bytes at a time: each group of
-// eight outputs gathers from the rows it touches with one byte shuffle each.
+// Zig-zag order from transposed order, sixteen bytes at a time in each half:
+// each group of eight outputs gathers from the registers it touches with one
+// byte shuffle each.
 struct ZigZagPart {
-    int group, row;
-    uint8_t shuffle[16];
+    alignas(32) uint8_t shuffle[32];  // the same for both halves
+    int group, from;
 };
 constexpr int ZigZagPartCount() {
     int n = 0;
     for (int g = 0; g < 8; ++g)
         for (int r = 0; r < 8; ++r)
             for (int i = 0; i < 8; ++i)
-                if (kZigZag[g * 8 + i] / 8 == r) {
+                if (kZigZagTransposed.v[g * 8 + i] / 8 == r) {
                     ++n;
                     break;
                 }
@@ -112,94 +111,96 @@ constexpr ZigZagParts MakeZigZagParts() {
     int n = 0;
     for (int g = 0; g < 8; ++g)
         for (int r = 0; r < 8; ++r) {
-            ZigZagPart p{g, r, {}};
+            ZigZagPart p{{}, g, r};
             bool used = false;
             for (int i = 0; i < 8; ++i) {
-                const int from = kZigZag[g * 8 + i];
+                const int from = kZigZagTransposed.v[g * 8 + i];
                 const bool here = from / 8 == r;
                 used = used || here;
-                p.shuffle[2 * i] = uint8_t(here ? 2 * (from % 8) : 0x80);
-                p.shuffle[2 * i + 1] = uint8_t(here ? 2 * (from % 8) + 1 : 0x80);
+                for (int half = 0; half < 32; half += 16) {
+                    p.shuffle[half + 2 * i] = uint8_t(here ? 2 * (from % 8) : 0x80);
+                    p.shuffle[half + 2 * i + 1] = uint8_t(here ? 2 * (from % 8) + 1 : 0x80);
+                }
             }
             if (used) t.part[n++] = p;
         }
     return t;
 }
-constexpr ZigZagParts kZigZagParts = MakeZigZagParts();
+alignas(32) constexpr ZigZagParts kZigZagParts = MakeZigZagParts();
 
-// Unrolled at compile time, so that rows and groups stay in registers.
+__attribute__((target("avx2"), always_inline)) inline __m256i Both(const void* eight) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(eight)));
+}
+
+// Unrolled at compile time, so that registers and groups stay in registers.
 template <size_t... I>
-__attribute__((target("avx2"), always_inline)) inline void ZigZag(const __m128i* rows, __m128i* groups,
+__attribute__((target("avx2"), always_inline)) inline void ZigZag(const __m256i* from, __m256i* groups,
                                                                    std::index_sequence<I...>) {
-    ((groups[kZigZagParts.part[I].group] = _mm_or_si128(
-          groups[kZigZagParts.part[I].group],
-          _mm_shuffle_epi8(rows[kZigZagParts.part[I].row],
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(kZigZagParts.part[I].shuffle))))),
+    ((groups[kZigZagParts.part[I].group] =
+          _mm256_or_si256(groups[kZigZagParts.part[I].group],
+                          _mm256_shuffle_epi8(from[kZigZagParts.part[I].from],
+                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                                  kZigZagParts.part[I].shuffle))))),
      ...);
 }
 
-// Two rows of coefficients (16-bit lanes) divided by their entries through
-// the multipliers: the 32-bit products, shifted per lane, packed back.
-__attribute__((target("avx2"), always_inline)) inline __m256i QuantisePair(__m256i v, const Divisors& divisors,
-                                                                          int pair) {
-    const __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.half + 16 * pair));
-    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.multiplier + 16 * pair));
-    const __m256i n = _mm256_add_epi16(_mm256_abs_epi16(v), half);
-    const __m256i low = _mm256_mullo_epi16(n, m), high = _mm256_mulhi_epu16(n, m);
-    const __m256i a = _mm256_srlv_epi32(
-        _mm256_unpacklo_epi16(low, high), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.shift + 16 * pair)));
-    const __m256i b = _mm256_srlv_epi32(_mm256_unpackhi_epi16(low, high),
-                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors.shift + 16 * pair + 8)));
-    // Quotients stay below 2^16, so the pack keeps them whole.
-    return _mm256_sign_epi16(_mm256_packus_epi32(a, b), v);
-}
-
-// pairs[p] holds rows 2p and 2p + 1 as 16-bit values.
-__attribute__((target("avx2"), always_inline)) inline void QuantiseRows(const __m256i* pairs, const Divisors& divisors,
-                                                                          int16_t* zigzag) {
-    __m128i rows[8];
-    for (int p = 0; p < 4; ++p) {
-        const __m256i result = QuantisePair(pairs[p], divisors, p);
-        rows[2 * p] = _mm256_castsi256_si128(result);
-        rows[2 * p + 1] = _mm256_extracti128_si256(result, 1);
-    }
-    __m128i groups[8] = {};
-    ZigZag(rows, groups, std::make_index_sequence<std::size(kZigZagParts.part)>());
-    for (int g = 0; g < 8; ++g) _mm_storeu_si128(reinterpret_cast<__m128i*>(zigzag + 8 * g), groups[g]);
-}
-
-__attribute__((target("avx2"))) void QuantiseAvx2(const int16_t* natural, const Divisors& divisors,
-                                                   int16_t* zigzag) {
-    __m256i pairs[4];
-    for (int p = 0; p < 4; ++p) pairs[p] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(natural + 16 * p));
-    QuantiseRows(pairs, divisors, zigzag);
-}
-
-// Transform and quantisation with the coefficients kept in registers between them.
-__attribute__((target("avx2"))) void TransformAndQuantiseAvx2(const int16_t* samples, const Divisors& divisors,
-                                                               int16_t* zigzag) {
-    __m128i r[8];
-    __m256i y[8];
-    for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 8 * k));
-    avx2::Forward(r, y);
-    // The transform's results are kept to 16 bits, so the pack keeps them whole.
-    __m256i pairs[4];
-    for (int p = 0; p < 4; ++p) pairs[p] = avx2::Pack2(y[2 * p], y[2 * p + 1]);
-    QuantiseRows(pairs, divisors, zigzag);
-}
-
-// Bit i set when zigzag[at + i] is zero, for 32 values.
-__attribute__((target("avx2"))) inline uint64_t Zeros32(const int16_t* zigzag, int at) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zigzag + at + 16));
+// The sixteen bits of a pair of groups where a coefficient is zero: the low
+// eight of each half's bytes from the first group, the high eight from the second.
+__attribute__((target("avx2"), always_inline)) inline uint32_t Zeros(__m256i a, __m256i b) {
     const __m256i zero = _mm256_setzero_si256();
-    // The pack interleaves the halves of a and b; the permute puts them back in order.
-    const __m256i bytes = _mm256_permute4x64_epi64(
-        _mm256_packs_epi16(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)), 0xD8);
-    return uint64_t(uint32_t(_mm256_movemask_epi8(bytes)));
+    return uint32_t(_mm256_movemask_epi8(_mm256_packs_epi16(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero))));
 }
-__attribute__((target("avx2"))) uint64_t NonZeroMaskAvx2(const int16_t* zigzag) {
-    return ~(Zeros32(zigzag, 0) | Zeros32(zigzag, 32) << 32);
+
+// Transform, quantisation, zig-zag order and masks of the blocks in rows x.
+__attribute__((target("avx2"), always_inline)) inline void TransformAndQuantisePair(__m256i* x,
+                                                                                      const Divisors& divisors,
+                                                                                      int16_t* left, int16_t* right,
+                                                                                      uint64_t& leftMask,
+                                                                                      uint64_t& rightMask) {
+    avx2::ForwardTransformPair(x);
+    for (int u = 0; u < 8; ++u) {
+        const Divisors::Lanes& lanes = divisors.lanes[u];
+        const __m256i half = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.half));
+        const __m256i multiplier = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.multiplier));
+        const __m256i scale = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.scale));
+        const __m256i n = _mm256_add_epi16(_mm256_abs_epi16(x[u]), half);
+        x[u] = _mm256_sign_epi16(_mm256_mulhi_epu16(_mm256_mulhi_epu16(n, multiplier), scale), x[u]);
+    }
+    __m256i groups[8];
+    for (int g = 0; g < 8; ++g) groups[g] = _mm256_setzero_si256();
+    ZigZag(x, groups, std::make_index_sequence<std::size(kZigZagParts.part)>());
+    // Each pair of groups gives sixteen bits of the left block, then sixteen of the right.
+    uint64_t leftZeros = 0, rightZeros = 0;
+    for (int g = 0; g < 8; g += 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 8 * g), _mm256_castsi256_si128(groups[g]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 8 * g + 8), _mm256_castsi256_si128(groups[g + 1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + 8 * g), _mm256_extracti128_si256(groups[g], 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + 8 * g + 8), _mm256_extracti128_si256(groups[g + 1], 1));
+        const uint32_t zeros = Zeros(groups[g], groups[g + 1]);
+        leftZeros |= uint64_t(zeros & 0xFFFF) << (8 * g);
+        rightZeros |= uint64_t(zeros >> 16) << (8 * g);
+    }
+    leftMask = ~leftZeros;
+    rightMask = ~rightZeros;
+}
+
+__attribute__((target("avx2"))) void ForwardTransformAvx2(const int16_t* samples, int16_t* transposed) {
+    __m256i x[8];
+    for (int r = 0; r < 8; ++r) x[r] = Both(samples + 8 * r);
+    avx2::ForwardTransformPair(x);
+    for (int u = 0; u < 8; ++u)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(transposed + 8 * u), _mm256_castsi256_si128(x[u]));
+}
+
+__attribute__((target("avx2"))) void PreparePairAvx2(const uint32_t* pixels, ptrdiff_t step, bool colour,
+                                                      const Divisors& luma, const Divisors& chroma,
+                                                      int16_t (*zigzag)[64], uint64_t* masks) {
+    __m256i y[8], cb[8], cr[8];
+    for (int r = 0; r < 8; ++r) RowToYCbCr(pixels + r * step, colour, y[r], cb[r], cr[r]);
+    TransformAndQuantisePair(y, luma, zigzag[0], zigzag[3], masks[0], masks[3]);
+    if (!colour) return;
+    TransformAndQuantisePair(cb, chroma, zigzag[1], zigzag[4], masks[1], masks[4]);
+    TransformAndQuantisePair(cr, chroma, zigzag[2], zigzag[5], masks[2], masks[5]);
 }
 
 // Bit i set where the 16-bit lanes of a, then b, hold all ones.
@@ -224,38 +225,19 @@ __attribute__((target("avx2"))) ShiftedMasks ShiftedAvx2(const int16_t* zigzag, 
     }
     return {~zeros, ones, low};
 }
-
-// The bit length of |v| is the exponent of |v| as a float (exact below 2^24);
-// zero's exponent field is 0, which the max turns into size 0.
-__attribute__((target("avx2"))) uint64_t CodingTermsAvx2(const int16_t* zigzag, uint32_t* terms) {
-    const __m256i one = _mm256_set1_epi32(1);
-    for (int k = 0; k < 64; k += 8) {
-        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zigzag + k)));
-        const __m256i a = _mm256_abs_epi32(v);
-        const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(a)), 23);
-        const __m256i size = _mm256_max_epi32(_mm256_sub_epi32(exponent, _mm256_set1_epi32(126)),
-                                              _mm256_setzero_si256());
-        const __m256i mask = _mm256_sub_epi32(_mm256_sllv_epi32(one, size), one);
-        const __m256i extra = _mm256_and_si256(_mm256_add_epi32(v, _mm256_srai_epi32(v, 31)), mask);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms + k), _mm256_or_si256(_mm256_slli_epi32(extra, 8), size));
-    }
-    return NonZeroMaskAvx2(zigzag);
-}
-
-// The block stage of a sequential scan: transform, quantisation and the
-// entropy coder's terms, all from registers but the zig-zag reordering.
-__attribute__((target("avx2"))) uint64_t TransformQuantiseAndTermsAvx2(const int16_t* samples,
-                                                                        const Divisors& divisors,
-                                                                        int16_t* zigzag, uint32_t* terms) {
-    TransformAndQuantiseAvx2(samples, divisors, zigzag);
-    return CodingTermsAvx2(zigzag, terms);
-}
 #endif
 
 }  // namespace
 
-// The transforms' processor check decides for every vector stage.
-bool VectorEncodeBlock() { return VectorDCT(); }
+// The colour conversion's processor check decides for every vector stage.
+bool VectorEncodeBlock() {
+#ifdef QX_JPEG_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
 
 void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]) {
     const EncoderColourTables& t = kEncoderColour;
@@ -273,34 +255,45 @@ void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (
         for (int c = 0; c < 8; ++c) {
             const uint32_t p = row[c];
             const int B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
-            Cb[c] = int16_t(((t.cbR[R] + t.cbG[G] + 64 * B + 16384) >> 7 & 255) - 128);
-            Cr[c] = int16_t(((64 * R + t.crG[G] + t.crB[B] + 16384) >> 7 & 255) - 128);
+            // Rounded (the 63): cut off, every chroma sample came out half a
+            // level low on average, a tint that cost a decibel at fine
+            // qualities. Not 64: pure blue or red would round to 128, one past
+            // the top, which the AND would turn into -128.
+            Cb[c] = int16_t(((t.cbR[R] + t.cbG[G] + 64 * B + 16384 + 63) >> 7 & 255) - 128);
+            Cr[c] = int16_t(((64 * R + t.crG[G] + t.crB[B] + 16384 + 63) >> 7 & 255) - 128);
         }
     }
 }
 
-int Divisors::Shift(int q) { return 15 + std::bit_width(unsigned(q - 1)); }
-uint16_t Divisors::Multiplier(int q) { return uint16_t(((uint32_t(1) << Shift(q)) + uint32_t(q) - 1) / uint32_t(q)); }
+// 2^s <= d < 2^(s+1) for d not a power of two, which keeps the rounded-up
+// multiplier below 2^16 and its error below one quotient step for n < 2^15;
+// a power of two takes the multiplier 2^15 (exact) and s one lower.
+int Divisors::Shift(int divisor) { return std::bit_width(unsigned(divisor - 1)) - 1; }
+uint16_t Divisors::Multiplier(int divisor) {
+    return uint16_t(((uint32_t(1) << (16 + Shift(divisor))) + uint32_t(divisor) - 1) / uint32_t(divisor));
+}
 
 void Divisors::Set(const uint8_t* zigzag) {
     for (int k = 0; k < 64; ++k) {
-        q[kZigZag[k]] = zigzag[k];
-        half[kZigZag[k]] = uint16_t(zigzag[k] / 2);
-        multiplier[kZigZag[k]] = Multiplier(zigzag[k]);
+        const int at = kZigZagTransposed.v[k], d = zigzag[k] << fdct::kOutputFractionBits;
+        divisor[at] = uint16_t(d);
+        half[at] = uint16_t(d / 2);
+        multiplier[at] = Multiplier(d);
+        scale[at] = uint16_t(1u << (16 - Shift(d)));
     }
-    // Row 2p column c widens to 32-bit lane (c % 4) + 8 (c / 4) of its pair,
-    // row 2p + 1 to the lane four above it.
-    for (int p = 0; p < 4; ++p)
-        for (int row = 0; row < 2; ++row)
-            for (int c = 0; c < 8; ++c)
-                shift[16 * p + c % 4 + 8 * (c / 4) + 4 * row] = uint32_t(Shift(q[16 * p + 8 * row + c]));
+    for (int i = 0; i < 64; ++i)
+        for (int side = 0; side < 16; side += 8) {
+            lanes[i / 8].half[side + i % 8] = half[i];
+            lanes[i / 8].multiplier[side + i % 8] = multiplier[i];
+            lanes[i / 8].scale[side + i % 8] = scale[i];
+        }
 }
 
-void QuantisePlain(const int16_t* natural, const Divisors& divisors, int16_t* zigzag) {
+void QuantisePlain(const int16_t* transposed, const Divisors& divisors, int16_t* zigzag) {
     for (int k = 0; k < 64; ++k) {
-        const int v = natural[kZigZag[k]], q = divisors.q[kZigZag[k]];
-        const int n = (v >= 0 ? v : -v) + q / 2;
-        const int quotient = n / q;
+        const int at = kZigZagTransposed.v[k];
+        const int v = transposed[at];
+        const int quotient = ((v >= 0 ? v : -v) + divisors.half[at]) / divisors.divisor[at];
         zigzag[k] = int16_t(v >= 0 ? quotient : -quotient);
     }
 }
@@ -311,22 +304,33 @@ uint64_t NonZeroMaskPlain(const int16_t* zigzag) {
     return mask;
 }
 
-uint64_t NonZeroMask(const int16_t* zigzag) {
-#ifdef QX_JPEG_AVX2
-    if (VectorEncodeBlock()) return NonZeroMaskAvx2(zigzag);
-#endif
-    return NonZeroMaskPlain(zigzag);
+void PreparePairPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, const Divisors& luma,
+                      const Divisors& chroma, int16_t (*zigzag)[64], uint64_t* masks) {
+    for (int half = 0; half < 2; ++half) {
+        int16_t plane[3][64], coefficients[64];
+        ToYCbCrPlain(pixels + 8 * half, step, colour, plane);
+        for (int c = 0; c < (colour ? 3 : 1); ++c) {
+            ForwardTransformPlain(plane[c], coefficients);
+            int16_t* out = zigzag[3 * half + c];
+            QuantisePlain(coefficients, c ? chroma : luma, out);
+            masks[3 * half + c] = NonZeroMaskPlain(out);
+        }
+    }
 }
 
-uint64_t CodingTermsPlain(const int16_t* zigzag, uint32_t* terms) {
-    for (int k = 0; k < 64; ++k) {
-        const int v = zigzag[k];
-        const unsigned a = unsigned(v < 0 ? -v : v);
-        const int size = a ? 32 - std::countl_zero(a) : 0;
-        const uint32_t extra = uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1);
-        terms[k] = extra << 8 | uint32_t(size);
-    }
-    return NonZeroMaskPlain(zigzag);
+void ForwardTransform(const int16_t* samples, int16_t* transposed) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return ForwardTransformAvx2(samples, transposed);
+#endif
+    ForwardTransformPlain(samples, transposed);
+}
+
+void PreparePair(const uint32_t* pixels, ptrdiff_t step, bool colour, const Divisors& luma, const Divisors& chroma,
+                 int16_t (*zigzag)[64], uint64_t* masks) {
+#ifdef QX_JPEG_AVX2
+    if (VectorEncodeBlock()) return PreparePairAvx2(pixels, step, colour, luma, chroma, zigzag, masks);
+#endif
+    PreparePairPlain(pixels, step, colour, luma, chroma, zigzag, masks);
 }
 
 ShiftedMasks ShiftedPlain(const int16_t* zigzag, int al) {
@@ -345,52 +349,6 @@ ShiftedMasks Shifted(const int16_t* zigzag, int al) {
     if (VectorEncodeBlock()) return ShiftedAvx2(zigzag, al);
 #endif
     return ShiftedPlain(zigzag, al);
-}
-
-uint64_t CodingTerms(const int16_t* zigzag, uint32_t* terms) {
-#ifdef QX_JPEG_AVX2
-    if (VectorEncodeBlock()) return CodingTermsAvx2(zigzag, terms);
-#endif
-    return CodingTermsPlain(zigzag, terms);
-}
-
-void ToYCbCr(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]) {
-#ifdef QX_JPEG_AVX2
-    if (VectorEncodeBlock()) return ToYCbCrAvx2(pixels, step, colour, plane);
-#endif
-    ToYCbCrPlain(pixels, step, colour, plane);
-}
-
-void TransformAndQuantisePlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag) {
-    ForwardDCTPlain(samples);
-    QuantisePlain(samples, divisors, zigzag);
-}
-
-uint64_t TransformQuantiseAndTermsPlain(int16_t* samples, const Divisors& divisors, int16_t* zigzag,
-                                        uint32_t* terms) {
-    TransformAndQuantisePlain(samples, divisors, zigzag);
-    return CodingTermsPlain(zigzag, terms);
-}
-
-uint64_t TransformQuantiseAndTerms(int16_t* samples, const Divisors& divisors, int16_t* zigzag, uint32_t* terms) {
-#ifdef QX_JPEG_AVX2
-    if (VectorEncodeBlock()) return TransformQuantiseAndTermsAvx2(samples, divisors, zigzag, terms);
-#endif
-    return TransformQuantiseAndTermsPlain(samples, divisors, zigzag, terms);
-}
-
-void TransformAndQuantise(int16_t* samples, const Divisors& divisors, int16_t* zigzag) {
-#ifdef QX_JPEG_AVX2
-    if (VectorEncodeBlock()) return TransformAndQuantiseAvx2(samples, divisors, zigzag);
-#endif
-    TransformAndQuantisePlain(samples, divisors, zigzag);
-}
-
-void Quantise(const int16_t* natural, const Divisors& divisors, int16_t* zigzag) {
-#ifdef QX_JPEG_AVX2
-    if (VectorEncodeBlock()) return QuantiseAvx2(natural, divisors, zigzag);
-#endif
-    QuantisePlain(natural, divisors, zigzag);
 }
 
 }  // namespace jpeg

@@ -155,48 +155,44 @@ void Encoder::Flush() {
 
 // --- blocks ---------------------------------------------------------------------
 
-void Encoder::PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64], uint32_t (*terms)[64],
-                           uint64_t* masks) {
+void Encoder::PreparePairAt(const Buffer& image, int x, int y, int16_t (*zigzag)[64], uint64_t* masks) {
     const Rect& b = image.bounds;
-    const int w = b.right - x + 1 < 8 ? b.right - x + 1 : 8;
+    const int w = b.right - x + 1 < 16 ? b.right - x + 1 : 16;
     const int h = b.bottom - y + 1 < 8 ? b.bottom - y + 1 : 8;
-    alignas(16) int16_t plane[3][64];
-    alignas(16) uint32_t block[64];
+    alignas(32) uint32_t area[8 * 16];
     const uint32_t* source;
     ptrdiff_t step;
-    if (w == 8 && h == 8) {
+    if (w == 16 && h == 8) {
         source = image.At(x, y);
         step = image.stride;
+        // Eight rows far apart are more streams than the processor follows
+        // ahead on its own: ask for each row's pixels four pairs on.
+        if (b.right - x >= 80)
+            for (int r = 0; r < 8; ++r) __builtin_prefetch(source + r * step + 64);
     } else {
         // The part beyond the image repeats the last column and row: no reader shows
         // it, and a flat continuation keeps the edge pixels' colours (black padding
         // pulled them towards it).
         for (int r = 0; r < 8; ++r) {
-            uint32_t* to = block + r * 8;
+            uint32_t* to = area + r * 16;
             if (r < h) {
                 std::memcpy(to, image.At(x, y + r), size_t(w) * 4);
-                for (int c = w; c < 8; ++c) to[c] = to[w - 1];
+                for (int c = w; c < 16; ++c) to[c] = to[w - 1];
             } else {
-                std::memcpy(to, block + (h - 1) * 8, sizeof(uint32_t) * 8);
+                std::memcpy(to, area + (h - 1) * 16, sizeof(uint32_t) * 16);
             }
         }
-        source = block;
-        step = 8;
+        source = area;
+        step = 16;
     }
-    ToYCbCr(source, step, components_ == 3, plane);
-    for (int c = 0; c < components_; ++c) {
-        if (terms)
-            masks[c] = TransformQuantiseAndTerms(plane[c], divisors_[c ? 1 : 0], out[c], terms[c]);
-        else
-            TransformAndQuantise(plane[c], divisors_[c ? 1 : 0], out[c]);
-    }
+    PreparePair(source, step, components_ == 3, divisors_[0], divisors_[1], zigzag, masks);
 }
 
 // Code and extra bits of a symbol go out in one write (at most 16 + 15 bits).
 // The bit buffer stays in registers for the block, and the room for the whole
 // block is made once: 64 such writes, stuffed, take less than kBlockRoom bytes.
-void Encoder::SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t mask, int16_t& lastDC,
-                              const HuffEncoder& dc, const uint32_t* ac) {
+void Encoder::SequentialBlock(const int16_t* zz, uint64_t mask, int16_t& lastDC, const HuffEncoder& dc,
+                              const uint32_t* ac) {
     constexpr size_t kBlockRoom = 640;
     Room(kBlockRoom);
     uint8_t* to = bytes_.data() + used_;
@@ -235,10 +231,11 @@ void Encoder::SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t
         int run = k - last - 1;
         last = k;
         for (; run > 15; run -= 16) put(ac[0xF0] >> 8, int(ac[0xF0] & 255));
-        const uint32_t term = terms[k];
-        size = int(term & 255);
+        const int v = zz[k];
+        size = BitLength(unsigned(v < 0 ? -v : v));
+        const uint32_t extra = uint32_t(v + (v >> 31)) & ((1u << size) - 1);
         const uint32_t code = ac[run << 4 | size];
-        put(code >> 8 << size | term >> 8, int(code & 255) + size);
+        put(code >> 8 << size | extra, int(code & 255) + size);
     }
     if (last != 63) put(ac[0] >> 8, int(ac[0] & 255));
     used_ = size_t(to - bytes_.data());
@@ -273,14 +270,16 @@ bool Encoder::EncodeSequential(const Buffer& image) {
     const Rect& b = image.bounds;
     const int64_t height = b.Height();
     int16_t lastDC[3] = {};
-    alignas(16) int16_t blocks[3][64];
-    alignas(32) uint32_t terms[3][64];
-    uint64_t masks[3];
+    alignas(32) int16_t blocks[6][64];
+    uint64_t masks[6];
     for (int y = b.top; y <= b.bottom; y += 8) {
-        for (int x = b.left; x <= b.right; x += 8) {
-            PrepareBlock(image, x, y, blocks, terms, masks);
-            for (int c = 0; c < components_; ++c)
-                SequentialBlock(blocks[c], terms[c], masks[c], lastDC[c], dcTable_[c ? 1 : 0], acCodes_[c ? 1 : 0]);
+        for (int x = b.left; x <= b.right; x += 16) {
+            PreparePairAt(image, x, y, blocks, masks);
+            for (int half = 0; half < (b.right - x >= 8 ? 2 : 1); ++half)
+                for (int c = 0; c < components_; ++c)
+                    SequentialBlock(blocks[3 * half + c], masks[3 * half + c], lastDC[c], dcTable_[c ? 1 : 0],
+                                    acCodes_[c ? 1 : 0]);
+            if (b.right - x < 16) break;  // the next pair would pass the 32-bit range
         }
         WriteBytes();
         if (progress_ && !progress_(context_, int(int64_t(y - b.top) * 100 / height))) return false;
@@ -403,12 +402,15 @@ bool Encoder::EncodeProgressive(const Buffer& image) {
         return coefficients.get() + (uint64_t(c) * perComponent + index) * 64;
     };
 
-    alignas(16) int16_t blocks[3][64];
+    alignas(32) int16_t blocks[6][64];
+    uint64_t masks[6];
     uint64_t index = 0;
     for (int by = 0; by < bh; ++by)
-        for (int bx = 0; bx < bw; ++bx, ++index) {
-            PrepareBlock(image, b.left + bx * 8, b.top + by * 8, blocks);
-            for (int c = 0; c < components_; ++c) std::memcpy(blockAt(c, index), blocks[c], sizeof blocks[c]);
+        for (int bx = 0; bx < bw; bx += 2) {
+            PreparePairAt(image, b.left + bx * 8, b.top + by * 8, blocks, masks);
+            for (int half = 0; half < (bw - bx >= 2 ? 2 : 1); ++half, ++index)
+                for (int c = 0; c < components_; ++c)
+                    std::memcpy(blockAt(c, index), blocks[3 * half + c], sizeof blocks[0]);
         }
 
     for (int step = 0; step < 10; ++step) {

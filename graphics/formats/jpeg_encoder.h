@@ -93,18 +93,16 @@ private:
         if (!counts_ && n) PutBits(value, n);
     }
 
-    // Colour conversion, transform and quantisation of the 8 x 8 block at (x, y):
-    // out[c] receives 64 quantised coefficients in zig-zag order per component.
-    // With terms, also the entropy coder's terms of each component and masks[c]
-    // (see CodingTerms).
-    void PrepareBlock(const Buffer& image, int x, int y, int16_t (*out)[64], uint32_t (*terms)[64] = nullptr,
-                      uint64_t* masks = nullptr);
+    // Colour conversion, transform and quantisation of the two 8 x 8 blocks
+    // from (x, y) to the right (see PreparePair): the second may lie beyond the
+    // image's right edge, and is then made of the edge's pixels.
+    void PreparePairAt(const Buffer& image, int x, int y, int16_t (*zigzag)[64], uint64_t* masks);
 
     bool EncodeSequential(const Buffer& image);
     bool EncodeProgressive(const Buffer& image);
 
-    void SequentialBlock(const int16_t* zz, const uint32_t* terms, uint64_t mask, int16_t& lastDC,
-                         const HuffEncoder& dc, const uint32_t* ac);
+    void SequentialBlock(const int16_t* zz, uint64_t mask, int16_t& lastDC, const HuffEncoder& dc,
+                         const uint32_t* ac);
     void EmitEobrun();
     void EmitCorrection(const uint8_t* bits, int n);
     void ACFirstBlock(const int16_t* zz, int ss, int se, int al);

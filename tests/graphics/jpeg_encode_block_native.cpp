@@ -1,19 +1,125 @@
-// The encoder's vector colour conversion and quantisation against the plain
-// versions, bit for bit. Linked statically: the DLL does not export them.
+// The encoder's block stage: its transform against the exact one, its vector
+// code against the plain code, bit for bit, and the quantiser's division.
+// Linked statically: the DLL does not export them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <random>
 #include <vector>
 
 #include "jpeg_encode_block.h"
+#include "jpeg_fdct.h"
+#include "jpeg_tables.h"
 
 namespace {
 
+// Samples of the kinds the encoder meets, by index in the block.
+struct SampleKind {
+    const char* name;
+    std::function<int16_t(int i)> value;
+};
+std::vector<SampleKind> SampleKinds(std::mt19937& rng) {
+    return {
+        {"samples", [&](int) { return int16_t(int(rng() % 256) - 128); }},
+        {"extreme samples", [&](int) { return rng() % 2 ? int16_t(127) : int16_t(-128); }},
+        {"stripes", [&](int i) { return (i + i / 8) % 2 ? int16_t(127) : int16_t(-128); }},
+        {"columns", [&](int i) { return i % 8 < 4 ? int16_t(127) : int16_t(-128); }},
+        {"all black", [&](int) { return int16_t(-128); }},
+        {"all white", [&](int) { return int16_t(127); }},
+        {"flat", [&](int) { return int16_t(-128 + int(rng() % 3)); }},
+        {"ramp", [&](int i) { return int16_t(i * 4 - 128); }},
+    };
+}
+
+// Every sample within about half a level of the exact conversion, over a grid
+// through the whole colour cube with its corners: rounded, not cut off (which
+// leaves chroma up to a whole level low), and pure blue and red at the top of
+// the range rather than past it.
+TEST(JpegEncodeBlock, ColourConversionRoundsToTheNearestLevel) {
+    std::vector<uint32_t> colours;
+    for (int r = 0; r <= 255; r += 15)
+        for (int g = 0; g <= 255; g += 5)
+            for (int b = 0; b <= 255; b += 3) colours.push_back(uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
+    while (colours.size() % 64) colours.push_back(0xFFFFFF);
+    double worst[3] = {};
+    for (size_t at = 0; at < colours.size(); at += 64) {
+        int16_t plane[3][64];
+        jpeg::ToYCbCrPlain(colours.data() + at, 8, true, plane);
+        for (int i = 0; i < 64; ++i) {
+            const uint32_t p = colours[at + size_t(i)];
+            const double R = p >> 16, G = p >> 8 & 255, B = p & 255;
+            const double exact[3] = {0.299 * R + 0.587 * G + 0.114 * B - 128, -0.16874 * R - 0.33126 * G + 0.5 * B,
+                                     0.5 * R - 0.41869 * G - 0.08131 * B};
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_GE(plane[c][i], -128) << std::hex << p;
+                ASSERT_LE(plane[c][i], 127) << std::hex << p;
+                worst[c] = std::max(worst[c], std::abs(plane[c][i] - std::min(exact[c], 127.0)));
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) EXPECT_LT(worst[c], 0.52) << "component " << c;
+}
+
+// The transform of the exact cosines, sixteen times the orthonormal coefficient,
+// stored as the transform stores it (row v, column u at u * 8 + v).
+void ExactTransform(const int16_t* samples, double* transposed) {
+    const double pi = std::acos(-1.0);
+    for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u) {
+            double sum = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    sum += samples[y * 8 + x] * std::cos((2 * y + 1) * v * pi / 16) * std::cos((2 * x + 1) * u * pi / 16);
+            const double cu = u ? 1 : std::sqrt(0.5), cv = v ? 1 : std::sqrt(0.5);
+            transposed[u * 8 + v] = 16 * sum * cu * cv / 4;
+        }
+}
+
+// The transform keeps its fractions: each output within three sixteenths of a
+// level of the exact value, so that the quantiser's one rounding decides.
+// (Rounding to whole numbers after a pass is off by eight and more of these.)
+TEST(JpegEncodeBlock, TransformIsCloseToTheExactOne) {
+    std::mt19937 rng(3);
+    for (const SampleKind& kind : SampleKinds(rng))
+        for (int n = 0; n < 300; ++n) {
+            int16_t samples[64], ours[64];
+            double exact[64];
+            for (int i = 0; i < 64; ++i) samples[i] = kind.value(i);
+            jpeg::ForwardTransformPlain(samples, ours);
+            ExactTransform(samples, exact);
+            for (int i = 0; i < 64; ++i)
+                ASSERT_LE(std::abs(ours[i] - exact[i]), 3.0) << kind.name << " " << n << " at " << i;
+        }
+}
+
+// The vector transform of two blocks at once against the plain one, on the
+// samples the encoder meets and over the whole 16-bit range (where the sums
+// wrap and the passes' results saturate alike).
+TEST(JpegEncodeBlock, VectorTransformMatchesThePlainOne) {
+    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 rng(19);
+    std::vector<SampleKind> kinds = SampleKinds(rng);
+    kinds.push_back({"whole range", [&](int) { return int16_t(rng()); }});
+    kinds.push_back({"range ends", [&](int) { return rng() % 2 ? int16_t(32767) : int16_t(-32768); }});
+    for (const SampleKind& kind : kinds)
+        for (int n = 0; n < 1000; ++n) {
+            int16_t samples[64], vector[64], plain[64];
+            for (int i = 0; i < 64; ++i) samples[i] = kind.value(i);
+            jpeg::ForwardTransform(samples, vector);
+            jpeg::ForwardTransformPlain(samples, plain);
+            ASSERT_EQ(std::memcmp(vector, plain, sizeof plain), 0) << kind.name << " " << n;
+        }
+}
+
 // Pixels of every kind, read from inside a wider picture (rows apart by more
-// than 8) and from an odd width, so the row step is taken from the caller.
-TEST(JpegEncodeBlock, VectorColourConversionMatchesThePlainOne) {
+// than 16) and from an odd width, so the row step is taken from the caller;
+// tables from the finest to the coarsest, and random ones.
+TEST(JpegEncodeBlock, VectorPairMatchesThePlainOne) {
     if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
     std::mt19937 rng(5);
     struct Kind {
@@ -25,101 +131,79 @@ TEST(JpegEncodeBlock, VectorColourConversionMatchesThePlainOne) {
         {"with tag bits above", [&] { return uint32_t(rng()); }},
         {"extremes", [&] { return uint32_t(rng() % 2 ? 0xFF : 0) << 16 | uint32_t(rng() % 2 ? 0xFF : 0) << 8 | (rng() % 2 ? 0xFFu : 0u); }},
         {"greys", [&] { return (rng() & 255) * 0x010101u; }},
+        {"near grey", [&] { return (rng() & 255) * 0x010101u ^ (rng() & 0x030303u); }},
+    };
+    struct Tables {
+        const char* name;
+        std::function<uint8_t(int k)> entry;
+    };
+    const Tables tables[] = {
+        {"all 1", [](int) { return uint8_t(1); }},
+        {"all 255", [](int) { return uint8_t(255); }},
+        {"small", [&](int) { return uint8_t(1 + rng() % 4); }},
+        {"any", [&](int) { return uint8_t(1 + rng() % 255); }},
     };
     for (const Kind& kind : kinds)
-        for (const int width : {8, 13, 640}) {
-            std::vector<uint32_t> pixels(size_t(width) * 8);
-            for (int n = 0; n < 200; ++n) {
-                for (uint32_t& p : pixels) p = kind.pixel();
-                const int x = int(rng() % unsigned(width - 7));
-                for (const bool colour : {false, true}) {
-                    int16_t vector[3][64] = {}, plain[3][64] = {};
-                    jpeg::ToYCbCr(pixels.data() + x, width, colour, vector);
-                    jpeg::ToYCbCrPlain(pixels.data() + x, width, colour, plain);
-                    ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0)
-                        << kind.name << " width " << width << " colour " << colour << " " << n;
+        for (const Tables& table : tables)
+            for (const int width : {16, 21, 640}) {
+                std::vector<uint32_t> pixels(size_t(width) * 8);
+                for (int n = 0; n < 60; ++n) {
+                    for (uint32_t& p : pixels) p = kind.pixel();
+                    const int x = int(rng() % unsigned(width - 15));
+                    uint8_t luma[64], chroma[64];
+                    for (int k = 0; k < 64; ++k) luma[k] = table.entry(k), chroma[k] = table.entry(k);
+                    jpeg::Divisors divisors[2];
+                    divisors[0].Set(luma);
+                    divisors[1].Set(chroma);
+                    for (const bool colour : {false, true}) {
+                        int16_t vector[6][64] = {}, plain[6][64] = {};
+                        uint64_t vectorMasks[6] = {}, plainMasks[6] = {};
+                        jpeg::PreparePair(pixels.data() + x, width, colour, divisors[0], divisors[1], vector,
+                                          vectorMasks);
+                        jpeg::PreparePairPlain(pixels.data() + x, width, colour, divisors[0], divisors[1], plain,
+                                               plainMasks);
+                        const std::string what = std::string(kind.name) + ", " + table.name + ", width " +
+                                                 std::to_string(width) + (colour ? " colour " : " grey ") +
+                                                 std::to_string(n);
+                        ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << what;
+                        ASSERT_EQ(std::memcmp(vectorMasks, plainMasks, sizeof plainMasks), 0) << what;
+                    }
                 }
             }
-        }
 }
 
-// Every table entry, coefficients over the whole 16-bit range (where quotients
-// by small entries leave it), multiples of the entry and their neighbours
-// (where a quotient estimate lands on a whole number) and halfway values.
-TEST(JpegEncodeBlock, VectorQuantisationMatchesThePlainOne) {
-    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
-    std::mt19937 rng(9);
-    struct Kind {
-        const char* name;
-        std::function<int16_t(int q)> value;
-    };
-    const Kind kinds[] = {
-        {"whole range", [&](int) { return int16_t(rng()); }},
-        {"coefficients", [&](int) { return int16_t(int(rng() % 4096) - 2048); }},
-        {"multiples and neighbours",
-         [&](int q) { return int16_t((int(rng() % 256) - 128) * q + int(rng() % 3) - 1); }},
-        {"halfway", [&](int q) { return int16_t((int(rng() % 256) - 128) * q + q / 2 - int(rng() % 2)); }},
-        {"extremes", [&](int) { return rng() % 2 ? int16_t(32767) : int16_t(-32768); }},
-    };
-    for (const Kind& kind : kinds)
-        for (int n = 0; n < 3000; ++n) {
-            uint8_t table[64];
-            for (int k = 0; k < 64; ++k) table[k] = uint8_t(n < 255 ? n + 1 : 1 + rng() % 255);
-            jpeg::Divisors divisors;
-            divisors.Set(table);
-            int16_t natural[64];  // each against the entry it is divided by
-            for (int k = 0; k < 64; ++k) natural[k] = kind.value(divisors.q[k]);
-            int16_t vector[64], plain[64];
-            jpeg::Quantise(natural, divisors, vector);
-            jpeg::QuantisePlain(natural, divisors, plain);
-            ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << kind.name << " " << n;
+// The plain pair is the plain stages one after the other on each half: the
+// left block from the first eight columns, the right one from the next eight,
+// and each mask marks its block's non-zero coefficients.
+TEST(JpegEncodeBlock, PairIsTheTwoBlocksSideBySide) {
+    std::mt19937 rng(7);
+    uint32_t pixels[8 * 16];
+    for (uint32_t& p : pixels) p = uint32_t(rng()) & 0xFFFFFF;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 8; c < 16; ++c) pixels[r * 16 + c] = 0x2040F0;  // a flat right block
+    uint8_t table[64];
+    for (int k = 0; k < 64; ++k) table[k] = uint8_t(1 + k % 7);
+    jpeg::Divisors divisors;
+    divisors.Set(table);
+    int16_t zigzag[6][64];
+    uint64_t masks[6];
+    jpeg::PreparePair(pixels, 16, true, divisors, divisors, zigzag, masks);
+    for (int half = 0; half < 2; ++half) {
+        int16_t plane[3][64];
+        jpeg::ToYCbCrPlain(pixels + 8 * half, 16, true, plane);
+        for (int c = 0; c < 3; ++c) {
+            int16_t coefficients[64], expected[64];
+            jpeg::ForwardTransformPlain(plane[c], coefficients);
+            jpeg::QuantisePlain(coefficients, divisors, expected);
+            ASSERT_EQ(std::memcmp(zigzag[3 * half + c], expected, sizeof expected), 0) << half << " " << c;
+            ASSERT_EQ(masks[3 * half + c], jpeg::NonZeroMaskPlain(expected)) << half << " " << c;
         }
-}
-
-// Transform and quantisation at once against the plain stages one after the
-// other: samples of every kind (the encoder's domain) and the whole 16-bit
-// range, under fine and coarse tables.
-TEST(JpegEncodeBlock, VectorTransformAndQuantisationMatchThePlainOnes) {
-    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
-    std::mt19937 rng(19);
-    struct Kind {
-        const char* name;
-        std::function<int16_t(int i)> value;
-    };
-    const Kind kinds[] = {
-        {"samples", [&](int) { return int16_t(int(rng() % 256) - 128); }},
-        {"extreme samples", [&](int) { return rng() % 2 ? int16_t(127) : int16_t(-128); }},
-        {"stripes", [&](int i) { return (i + i / 8) % 2 ? int16_t(127) : int16_t(-128); }},
-        {"flat", [&](int) { return int16_t(-128 + int(rng() % 3)); }},
-        {"whole range", [&](int) { return int16_t(rng()); }},
-    };
-    for (const Kind& kind : kinds)
-        for (int n = 0; n < 1500; ++n) {
-            uint8_t table[64];
-            for (int k = 0; k < 64; ++k) table[k] = uint8_t(n % 3 == 0 ? 1 : 1 + rng() % 255);
-            jpeg::Divisors divisors;
-            divisors.Set(table);
-            int16_t samples[64], copy[64];
-            for (int i = 0; i < 64; ++i) samples[i] = kind.value(i);
-            std::memcpy(copy, samples, sizeof copy);
-            int16_t again[64], againCopy[64];
-            std::memcpy(again, samples, sizeof again);
-            std::memcpy(againCopy, samples, sizeof again);
-            int16_t vector[64], plain[64];
-            jpeg::TransformAndQuantise(samples, divisors, vector);
-            jpeg::TransformAndQuantisePlain(copy, divisors, plain);
-            ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << kind.name << " " << n;
-            // With the coder's terms: the same coefficients, and the terms and
-            // mask CodingTermsPlain gives for them.
-            int16_t withTerms[64];
-            uint32_t terms[64], plainTerms[64];
-            const uint64_t mask = jpeg::TransformQuantiseAndTerms(again, divisors, withTerms, terms);
-            ASSERT_EQ(std::memcmp(withTerms, plain, sizeof plain), 0) << kind.name << " " << n;
-            ASSERT_EQ(mask, jpeg::CodingTermsPlain(plain, plainTerms)) << kind.name << " " << n;
-            ASSERT_EQ(std::memcmp(terms, plainTerms, sizeof terms), 0) << kind.name << " " << n;
-            ASSERT_EQ(jpeg::TransformQuantiseAndTermsPlain(againCopy, divisors, withTerms, terms), mask);
-            ASSERT_EQ(std::memcmp(terms, plainTerms, sizeof terms), 0) << kind.name << " " << n;
-        }
+    }
+    // The flat block has its DC alone; the noise has much more.
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(masks[3 + c] & ~uint64_t(1), 0u) << c;
+        EXPECT_GT(std::popcount(masks[c]), 32) << c;
+    }
 }
 
 // The set bits are the non-zero coefficients, on blocks from empty to full and
@@ -143,54 +227,7 @@ TEST(JpegEncodeBlock, NonZeroMasksMarkTheNonZeroCoefficients) {
         for (int k = 0; k < 64; ++k)
             if (block[k]) expected |= uint64_t(1) << k;
         EXPECT_EQ(jpeg::NonZeroMaskPlain(block.data()), expected);
-        EXPECT_EQ(jpeg::NonZeroMask(block.data()), expected);
     }
-}
-
-// Size category and extra bits of single values at every position, from zero
-// to both ends of the 16-bit range and at the powers of two where the size
-// steps; the mask agrees with NonZeroMask.
-TEST(JpegEncodeBlock, CodingTermsGiveSizeAndExtraBits) {
-    struct Case {
-        int16_t value;
-        uint32_t size, extra;
-    };
-    const Case cases[] = {
-        {0, 0, 0},         {1, 1, 1},         {-1, 1, 0},         {2, 2, 2},          {-2, 2, 1},
-        {3, 2, 3},         {-3, 2, 0},        {255, 8, 255},      {-255, 8, 0},       {256, 9, 256},
-        {-256, 9, 255},    {1023, 10, 1023},  {-1024, 11, 1023},  {32767, 15, 32767}, {-32767, 15, 0},
-        {-32768, 16, 0x7FFF},
-    };
-    using Terms = uint64_t (*)(const int16_t*, uint32_t*);
-    for (const Terms terms : {Terms(jpeg::CodingTermsPlain), Terms(jpeg::CodingTerms)})
-        for (const Case& c : cases)
-            for (const int k : {0, 7, 8, 31, 32, 63}) {
-                int16_t block[64] = {};
-                block[k] = c.value;
-                uint32_t out[64];
-                const uint64_t mask = terms(block, out);
-                EXPECT_EQ(mask, jpeg::NonZeroMaskPlain(block)) << c.value << " at " << k;
-                EXPECT_EQ(out[k] & 255, c.size) << c.value << " at " << k;
-                EXPECT_EQ(out[k] >> 8, c.extra) << c.value << " at " << k;
-                for (int j = 0; j < 64; ++j)
-                    if (j != k) ASSERT_EQ(out[j], 0u) << c.value << " at " << k << ", " << j;
-            }
-}
-
-TEST(JpegEncodeBlock, VectorCodingTermsMatchThePlainOnes) {
-    if (!jpeg::VectorEncodeBlock()) GTEST_SKIP() << "no vector code on this processor";
-    std::mt19937 rng(17);
-    for (const int bits : {1, 4, 11, 16})
-        for (const int density : {0, 8, 40, 64})
-            for (int n = 0; n < 200; ++n) {
-                int16_t block[64];
-                for (int16_t& v : block)
-                    v = int(rng() % 64) < density ? int16_t(int32_t(rng() % (1u << bits)) - (1 << (bits - 1))) : 0;
-                uint32_t vector[64], plain[64];
-                const uint64_t vectorMask = jpeg::CodingTerms(block, vector);
-                ASSERT_EQ(vectorMask, jpeg::CodingTermsPlain(block, plain)) << bits << " " << density << " " << n;
-                ASSERT_EQ(std::memcmp(vector, plain, sizeof vector), 0) << bits << " " << density << " " << n;
-            }
 }
 
 // Single values at the ends of each 32-value load, against shifts from none to
@@ -244,57 +281,62 @@ TEST(JpegEncodeBlock, VectorShiftedMasksMatchThePlainOnes) {
             }
 }
 
-// The multiply-and-shift division against the quotient itself, for every
-// entry and every dividend the quantisation forms (|v| + q / 2 with |v| up to
-// 32768), and the multiplier fits its 16 bits.
+// The two high halves against the quotient itself, for every entry and every
+// dividend below 2^15 (the quantiser's |v| + 8 q stays there for every
+// transform of samples); multiplier and scale fit their 16 bits.
 TEST(JpegEncodeBlock, DivisorMultipliersGiveExactQuotients) {
     for (int q = 1; q <= 255; ++q) {
-        const uint32_t m = jpeg::Divisors::Multiplier(q);
-        const int shift = jpeg::Divisors::Shift(q);
+        const uint32_t d = uint32_t(q) << jpeg::fdct::kOutputFractionBits;
+        const uint32_t m = jpeg::Divisors::Multiplier(int(d));
+        const int shift = jpeg::Divisors::Shift(int(d));
         ASSERT_GT(m, 0u) << q;
-        ASSERT_LT(shift, 32) << q;
-        for (uint32_t n = 0; n <= 32768 + 127; ++n)
-            ASSERT_EQ(n * m >> shift, n / uint32_t(q)) << n << " / " << q;
+        ASSERT_GE(shift, 0) << q;
+        ASSERT_LE(shift, 15) << q;
+        const uint32_t scale = 1u << (16 - shift);
+        for (uint32_t n = 0; n < 32768; ++n)
+            ASSERT_EQ((n * m >> 16) * scale >> 16, n / d) << n << " / " << d;
     }
 }
 
-// The tables a Divisors holds, position by position: the vector code reads
-// half and multiplier in natural order and the shifts in widening order.
+// The tables a Divisors holds, position by position, in the transform's
+// transposed order: zig-zag position k of the table is natural (v, u) and
+// lands at u * 8 + v.
 TEST(JpegEncodeBlock, DivisorsHoldEachEntrysTerms) {
     uint8_t table[64];
     for (int k = 0; k < 64; ++k) table[k] = uint8_t(k * 4 + 1);  // all different
     jpeg::Divisors divisors;
     divisors.Set(table);
+    constexpr int scale = 1 << jpeg::fdct::kOutputFractionBits;
     for (int zz = 0; zz < 64; ++zz) {
-        int natural = -1;
-        for (int k = 0; k < 64; ++k)
-            if (divisors.q[k] == table[zz]) natural = k;
-        ASSERT_GE(natural, 0) << zz;
+        const int natural = jpeg::kZigZag[zz], v = natural / 8, u = natural % 8, at = u * 8 + v;
         const int q = table[zz];
-        EXPECT_EQ(divisors.half[natural], q / 2) << zz;
-        EXPECT_EQ(divisors.multiplier[natural], jpeg::Divisors::Multiplier(q)) << zz;
-        const int pair = natural / 16, row = natural / 8 % 2, column = natural % 8;
-        EXPECT_EQ(divisors.shift[16 * pair + 8 * (column / 4) + 4 * row + column % 4], uint32_t(jpeg::Divisors::Shift(q)))
-            << zz;
+        EXPECT_EQ(divisors.divisor[at], scale * q) << zz;
+        EXPECT_EQ(divisors.half[at], scale * q / 2) << zz;
+        EXPECT_EQ(divisors.multiplier[at], jpeg::Divisors::Multiplier(scale * q)) << zz;
+        EXPECT_EQ(divisors.scale[at], 1 << (16 - jpeg::Divisors::Shift(scale * q))) << zz;
     }
 }
 
-// The plain quantisation itself: zig-zag order, rounding half away from zero.
+// The plain quantisation itself: a coefficient sixteen times its size, from
+// the transposed position of zig-zag position 2 (row 1, column 0) to zig-zag
+// order, rounding half away from zero.
 TEST(JpegEncodeBlock, PlainQuantisationRoundsHalfAwayFromZero) {
     struct Case {
-        int16_t value;
+        int16_t value;  // the transform's output
         uint8_t q;
     };
-    const Case cases[] = {{0, 1}, {7, 2}, {-7, 2}, {5, 10}, {-5, 10}, {4, 10}, {-4, 10}, {32767, 1}, {-32768, 1}, {-32768, 255}, {254, 255}};
+    const Case cases[] = {{0, 1},       {7, 1},        {8, 1},       {-8, 1},      {-9, 1},    {16 * 7, 2},
+                          {-16 * 7, 2}, {16 * 5, 10},  {16 * 5 - 1, 10}, {-16 * 5, 10}, {16 * 4, 10}, {-16 * 4, 10},
+                          {16383, 1},   {-16384, 1},   {-16384, 255}, {16 * 127, 255}, {16 * 128, 255}};
     for (const Case& c : cases) {
-        int16_t natural[64] = {}, out[64];
+        int16_t transposed[64] = {}, out[64];
         uint8_t table[64];
         std::memset(table, c.q, sizeof table);
-        natural[8] = c.value;  // zig-zag position 2
+        transposed[1] = c.value;
         jpeg::Divisors divisors;
         divisors.Set(table);
-        jpeg::QuantisePlain(natural, divisors, out);
-        const double exact = double(c.value) / c.q;
+        jpeg::QuantisePlain(transposed, divisors, out);
+        const double exact = double(c.value) / 16 / c.q;
         const long rounded = exact >= 0 ? long(exact + 0.5) : -long(-exact + 0.5);
         EXPECT_EQ(out[2], int16_t(rounded)) << c.value << " / " << int(c.q);
         for (int k = 0; k < 64; ++k)

@@ -18,6 +18,7 @@
 #include "gfxfile.h"
 #include "jpeg_dct.h"
 #include "jpeg_encode_block.h"
+#include "jpeg_fdct.h"
 #include "jpeg_tables.h"
 #include "graphics/jpeg_fixtures.h"
 #include "stream.h"
@@ -443,7 +444,7 @@ TEST(JpegPeer, EncoderBlocksAsWritten) {
         EXPECT_EQ(c.Block(2, 0, 0)[k], 0);
         if (k) EXPECT_EQ(c.Block(0, 0, 0)[k], 0);
     }
-    EXPECT_EQ(c.Block(0, 0, 0)[0], 1015);  // 127 through both passes of the forward transform
+    EXPECT_EQ(c.Block(0, 0, 0)[0], 1016);  // 127 x 8, the transform's DC of the flat block, exactly
     // A white 10 x 10: four blocks, the parts beyond the image repeating the last
     // column and row, so every block is the flat white one.
     white.width = white.height = 10;
@@ -459,7 +460,7 @@ TEST(JpegPeer, EncoderBlocksAsWritten) {
         ASSERT_EQ(c.blocksHigh[0], 2);
         for (int by = 0; by < 2; ++by)
             for (int bx = 0; bx < 2; ++bx) {
-                EXPECT_EQ(c.Block(0, bx, by)[0], 1015) << bx << "," << by;
+                EXPECT_EQ(c.Block(0, bx, by)[0], 1016) << bx << "," << by;
                 for (int k = 1; k < 64; ++k) ASSERT_EQ(c.Block(0, bx, by)[k], 0) << bx << "," << by << " " << k;
                 EXPECT_EQ(c.Block(1, bx, by)[0], 0);
             }
@@ -478,7 +479,9 @@ TEST(JpegPeer, EncoderBlocksAsWritten) {
 // block (colour conversion, transform and quantisation, written out below with
 // the edge repeated): whatever vector code or bit writer the encoder runs, the
 // file holds the plain result. Noise at odd sizes gives partial blocks, the
-// largest values and many 0xFF bytes to stuff.
+// largest values and many 0xFF bytes to stuff; the widths leave the last pair
+// of blocks whole, cut or alone; the qualities run from every entry 1 to the
+// coarsest tables.
 TEST(JpegPeer, EncoderWritesWhatThePlainStagesGive) {
     std::mt19937 rng(23);
     struct Kind {
@@ -490,6 +493,10 @@ TEST(JpegPeer, EncoderWritesWhatThePlainStagesGive) {
         {"noise", 29, 19, [&](int, int) { return uint32_t(rng()) & 0xFFFFFF; }},
         {"stripes", 40, 9, [&](int x, int) { return x % 2 ? 0xFFFFFFu : 0u; }},
         {"smooth", 67, 33, [&](int x, int y) { return uint32_t(x * 3) << 16 | uint32_t(y * 7) << 8 | uint32_t(x + y); }},
+        // Less than one block; three blocks across (a pair and a lone one); a pair exactly.
+        {"tiny", 7, 5, [&](int, int) { return uint32_t(rng()) & 0xFFFFFF; }},
+        {"three across", 17, 8, [&](int x, int y) { return uint32_t(x * 15) << 8 | uint32_t(y * 30) | (x + y) % 3 * 0x400000u; }},
+        {"one pair", 16, 16, [&](int x, int y) { return (x / 4 + y / 4) % 2 ? 0xE0C040u : 0x102080u; }},
     };
     for (const Kind& kind : kinds) {
         Picture picture;
@@ -497,7 +504,7 @@ TEST(JpegPeer, EncoderWritesWhatThePlainStagesGive) {
         picture.height = kind.height;
         for (int y = 0; y < kind.height; ++y)
             for (int x = 0; x < kind.width; ++x) picture.pixels.push_back(kind.pixel(x, y));
-        for (const int quality : {100, 85, 20})
+        for (const int quality : {100, 85, 20, 1})
             for (const bool grey : {false, true})
                 for (const bool progressive : {false, true}) {
                     const std::string what = std::string(kind.name) + " q" + std::to_string(quality) +
@@ -521,9 +528,9 @@ TEST(JpegPeer, EncoderWritesWhatThePlainStagesGive) {
                             int16_t plane[3][64];
                             jpeg::ToYCbCrPlain(block, 8, !grey, plane);
                             for (int comp = 0; comp < c.count; ++comp) {
-                                int16_t zz[64];
-                                jpeg::ForwardDCTPlain(plane[comp]);
-                                jpeg::QuantisePlain(plane[comp], divisors[comp], zz);
+                                int16_t coefficients[64], zz[64];
+                                jpeg::ForwardTransformPlain(plane[comp], coefficients);
+                                jpeg::QuantisePlain(coefficients, divisors[comp], zz);
                                 const int16_t* written = c.Block(comp, bx, by);
                                 for (int k = 0; k < 64; ++k)
                                     ASSERT_EQ(written[jpeg::kZigZag[k]], zz[k])

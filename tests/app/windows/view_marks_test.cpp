@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/file_test_support.h"
 #include "app/main_form_fixture.h"
 #include "app/tool_support/logging_tool.h"
 #include "clone.h"
@@ -210,6 +211,7 @@ TEST_F(ViewMarksTest, TheCloneSourceMarkerShowsAtOnceAfterAnAltClick) {
         uint8_t pending = CloneTool.sourcePending;
         ~CloneSource() { CloneTool.sourceX = x, CloneTool.sourceY = y, CloneTool.sourcePending = pending; }
     } kept;
+    BrushScope noBrush;  // no brush outline beside the marker
     CloneTool.sourceX = CloneTool.sourceY = 0;
     CloneTool.sourcePending = 0;
     SelectTool(&CloneTool, true, -1);

@@ -429,8 +429,9 @@ bool Decoder::ReadScan(int length) {
                 mcuBlocks[b] = coef;
                 switch (kind) {
                 case Sequential:
-                    acSeen[b] = DecodeSequential(coef, c, dc_[listTd[b]], ac_[listTa[b]],
-                                                 buffered_ ? nullptr : quant_[frame_.comp[c].quant]);
+                    acSeen[b] = buffered_ ? DecodeSequential<false>(coef, c, dc_[listTd[b]], ac_[listTa[b]], nullptr)
+                                          : DecodeSequential<true>(coef, c, dc_[listTd[b]], ac_[listTa[b]],
+                                                                   quant_[frame_.comp[c].quant]);
                     break;
                 case DCFirst: DecodeDCFirst(coef, c, dc_[listTd[b]], al); break;
                 case DCRefine: DecodeDCRefine(coef, al); break;
@@ -652,18 +653,34 @@ void Decoder::Restart() {
 
 // --- block decoders -------------------------------------------------------------
 
+// The fast way of Fill on a buffer in registers; the bytes and the rules are Fill's.
+[[gnu::always_inline]] inline void Decoder::FillFrom(uint64_t& acc, int& bits) {
+    if (bits <= 56 && stop_ == Stop::None && in_.end - in_.pos >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in_.pos, 8);
+        word = __builtin_bswap64(word);
+        const int take = (64 - bits) >> 3;
+        const uint64_t bytes = take == 8 ? word : word >> (64 - 8 * take);
+        const uint64_t flipped = ~bytes;  // a zero byte where bytes has 0xFF
+        if (((flipped - 0x0101010101010101u) & ~flipped & 0x8080808080808080u) == 0) {
+            acc |= bytes << (64 - bits - 8 * take);
+            bits += 8 * take;
+            in_.pos += take;
+            return;
+        }
+    }
+    acc_ = acc;
+    bits_ = bits;
+    Fill();
+    acc = acc_;
+    bits = bits_;
+}
+
+template <bool dequantise>
 bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, const HuffDecoder& ac,
                                const uint16_t* quant) {
-    const int s = Decode(dc);
-    if (s > kMaxDCSize) ThrowInvalid();
-    const int diff = Receive(s);
-    pred_[comp] = int16_t(pred_[comp] + (quant ? diff * quant[0] : diff));
-    block[0] = pred_[comp];
-    // Dequantised blocks go straight to the inverse transform, which takes them
-    // transposed; kept blocks stay in zig-zag order.
-    const uint8_t* order = quant ? kZigZagTransposed.v : kInOrder.v;
-    // The coefficients keep the bit buffer in registers; the rare ways (refill,
-    // long codes, errors) go through the members, so they fail as Decode does.
+    // The bit buffer stays in registers; the rare ways (long codes, the end of
+    // the data, errors) go through the members, so they fail as Decode does.
     uint64_t acc = acc_;
     int bits = bits_;
     const auto store = [&] {
@@ -674,14 +691,39 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
         acc = acc_;
         bits = bits_;
     };
-    const auto fill = [&] {
+    if (bits < 32) FillFrom(acc, bits);
+    int s;
+    const uint16_t e = dc.lookup[acc >> (64 - HuffDecoder::kLookBits)];
+    if (e != 0 && (e >> 8) <= bits) {
+        acc <<= e >> 8;
+        bits -= e >> 8;
+        s = e & 255;
+    } else {
         store();
-        Fill();
+        s = Decode(dc);
         load();
-    };
+    }
+    if (s > kMaxDCSize) ThrowInvalid();
+    int diff = 0;
+    if (s) {
+        if (bits < s) FillFrom(acc, bits);
+        if (s > bits) {
+            store();
+            PastEnd();
+        }
+        const int extra = int(acc >> (64 - s));
+        acc <<= s;
+        bits -= s;
+        diff = extra < (1 << (s - 1)) ? extra - (1 << s) + 1 : extra;
+    }
+    pred_[comp] = int16_t(pred_[comp] + (dequantise ? diff * quant[0] : diff));
+    block[0] = pred_[comp];
+    // Dequantised blocks go straight to the inverse transform, which takes them
+    // transposed; kept blocks stay in zig-zag order.
+    const uint8_t* const order = dequantise ? kZigZagTransposed.v : kInOrder.v;
     bool any = false;
     for (int k = 1; k < 64;) {
-        if (bits < 32) fill();
+        if (bits < 32) FillFrom(acc, bits);
         // Code and extra bits in one look-up where both fit.
         const int32_t fast = ac.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
         if (fast != 0 && (fast & 15) <= bits) {
@@ -690,17 +732,17 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
             acc <<= fast & 15;
             bits -= fast & 15;
             const int v = fast >> 8;
-            block[order[k]] = int16_t(quant ? v * quant[k] : v);
+            block[order[k]] = int16_t(dequantise ? v * quant[k] : v);
             ++k;
             any = true;
             continue;
         }
         int rs;
-        const uint16_t e = ac.lookup[acc >> (64 - HuffDecoder::kLookBits)];
-        if (e != 0 && (e >> 8) <= bits) {
-            acc <<= e >> 8;
-            bits -= e >> 8;
-            rs = e & 255;
+        const uint16_t a = ac.lookup[acc >> (64 - HuffDecoder::kLookBits)];
+        if (a != 0 && (a >> 8) <= bits) {
+            acc <<= a >> 8;
+            bits -= a >> 8;
+            rs = a & 255;
         } else {
             store();
             rs = Decode(ac);
@@ -710,7 +752,7 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
         if (size) {
             k += r;
             if (k > 63) ThrowInvalid();
-            if (bits < size) fill();
+            if (bits < size) FillFrom(acc, bits);
             if (size > bits) {
                 store();
                 PastEnd();
@@ -719,7 +761,7 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
             acc <<= size;
             bits -= size;
             const int v = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
-            block[order[k]] = int16_t(quant ? v * quant[k] : v);
+            block[order[k]] = int16_t(dequantise ? v * quant[k] : v);
             ++k;
             any = true;
         } else if (r == 15) {

@@ -392,69 +392,87 @@ bool Decoder::ReadScan(int length) {
     restartsLeft_ = restartInterval_;
     nextRestart_ = 0;
 
-    alignas(16) int16_t direct[6][64];
-    int16_t* mcuBlocks[6];
-    bool acSeen[6] = {};  // a block with only its DC set is one value throughout
+    if (!buffered_) return DirectScan(td, ta);
 
+    // Buffered mode: the scan's coefficients are kept, the pixels come at the end.
     for (int my = 0; my < rows; ++my) {
-        const int y = my * mcuH;
-        if (!buffered_ && y > clipBottom_) break;
-        if (!buffered_) {
-            rowTop_ = y;
-            storedX_ = clipLeft_;
-        }
         for (int mx = 0; mx < cols; ++mx) {
-            const int x = mx * mcuW;
             if (restartInterval_) {
                 if (restartsLeft_ == 0) Restart();
                 --restartsLeft_;
             }
             for (int b = 0; b < listCount; ++b) {
                 const int c = listComp[b];
-                int16_t* coef;
-                if (!buffered_) {
-                    coef = direct[b];
-                    std::memset(coef, 0, 64 * sizeof(int16_t));
-                } else if (c == 0) {
-                    size_t index;
-                    if (lumaAlone)  // sampling factors are 1 or 2: shifts and masks
-                        index = (size_t(my >> vShift) * mcusX_ + size_t(mx >> hShift)) * lumaBlocks_ +
-                                size_t(((my & (vmax_ - 1)) << hShift) + (mx & (hmax_ - 1)));
-                    else
-                        index = (size_t(my) * mcusX_ + mx) * lumaBlocks_ + listSub[b];
-                    coef = coefficients_.get() + index * 64;
-                } else {
-                    coef = coefficients_.get() + (compBase_[c] + size_t(my) * mcusX_ + mx) * 64;
-                }
-                mcuBlocks[b] = coef;
+                size_t index;
+                if (c != 0)
+                    index = compBase_[c] + size_t(my) * mcusX_ + mx;
+                else if (lumaAlone)  // sampling factors are 1 or 2: shifts and masks
+                    index = (size_t(my >> vShift) * mcusX_ + size_t(mx >> hShift)) * lumaBlocks_ +
+                            size_t(((my & (vmax_ - 1)) << hShift) + (mx & (hmax_ - 1)));
+                else
+                    index = (size_t(my) * mcusX_ + mx) * lumaBlocks_ + listSub[b];
+                int16_t* coef = coefficients_.get() + index * 64;
                 switch (kind) {
-                case Sequential:
-                    acSeen[b] = buffered_ ? DecodeSequential<false>(coef, c, dc_[listTd[b]], ac_[listTa[b]], nullptr)
-                                          : DecodeSequential<true>(coef, c, dc_[listTd[b]], ac_[listTa[b]],
-                                                                   quant_[frame_.comp[c].quant]);
-                    break;
+                case Sequential: DecodeSequential<false>(coef, c, dc_[listTd[b]], ac_[listTa[b]], nullptr); break;
                 case DCFirst: DecodeDCFirst(coef, c, dc_[listTd[b]], al); break;
                 case DCRefine: DecodeDCRefine(coef, al); break;
                 case ACFirst: DecodeACFirst(coef, ac_[listTa[b]], ss, se, al); break;
                 case ACRefine: DecodeACRefine(coef, ac_[listTa[b]], ss, se, al); break;
                 }
             }
-            if (!buffered_ && McuInTarget(x, y)) {
-                for (int b = 0; b < listCount; ++b) {
-                    if (acSeen[b]) {
-                        InverseDCTOfTransposed(mcuBlocks[b]);
-                    } else {
-                        const int16_t v = InverseDCTOfDC(mcuBlocks[b][0]);
-                        for (int i = 0; i < 64; ++i) mcuBlocks[b][i] = v;
-                    }
-                }
-                StoreMCU(mcuBlocks, x, y);
+        }
+        if (progress_ && !progress_(context_)) return false;
+    }
+    return true;
+}
+
+bool Decoder::DirectScan(const int* td, const int* ta) {
+    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
+    const int blockCount = frame_.count == 1 ? 1 : lumaBlocks_ + 2;
+    // What each block of an MCU is decoded with: luma blocks, then Cb and Cr.
+    int comp[6];
+    const HuffDecoder* dc[6];
+    const HuffDecoder* ac[6];
+    const uint16_t* quant[6];
+    alignas(32) int16_t work[6][64];
+    int16_t* blocks[6];
+    for (int b = 0; b < blockCount; ++b) {
+        const int c = b < lumaBlocks_ ? 0 : b - lumaBlocks_ + 1;
+        comp[b] = c;
+        dc[b] = &dc_[td[c]];
+        ac[b] = &ac_[ta[c]];
+        quant[b] = quant_[frame_.comp[c].quant];
+        blocks[b] = work[b];
+    }
+    for (int my = 0; my < mcusY_; ++my) {
+        const int y = my * mcuH;
+        if (y > clipBottom_) break;
+        rowTop_ = y;
+        storedX_ = clipLeft_;
+        for (int mx = 0; mx < mcusX_; ++mx) {
+            if (restartInterval_) {
+                if (restartsLeft_ == 0) Restart();
+                --restartsLeft_;
             }
+            bool acSeen[6];  // a block with only its DC set is one value throughout
+            for (int b = 0; b < blockCount; ++b) {
+                std::memset(work[b], 0, sizeof work[b]);
+                acSeen[b] = DecodeSequential<true>(work[b], comp[b], *dc[b], *ac[b], quant[b]);
+            }
+            const int x = mx * mcuW;
+            if (!McuInTarget(x, y)) continue;
+            for (int b = 0; b < blockCount; ++b) {
+                if (acSeen[b]) {
+                    InverseDCTOfTransposed(work[b]);
+                } else {
+                    const int16_t v = InverseDCTOfDC(work[b][0]);
+                    for (int i = 0; i < 64; ++i) work[b][i] = v;
+                }
+            }
+            StoreMCU(blocks, x, y);
         }
-        if (!buffered_) {
-            rowTop_ = y + mcuH;
-            storedX_ = clipLeft_;
-        }
+        rowTop_ = y + mcuH;
+        storedX_ = clipLeft_;
         if (progress_ && !progress_(context_)) return false;
     }
     return true;

@@ -710,29 +710,38 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
         bits = bits_;
     };
     if (bits < 32) FillFrom(acc, bits);
-    int s;
-    const uint16_t e = dc.lookup[acc >> (64 - HuffDecoder::kLookBits)];
-    if (e != 0 && (e >> 8) <= bits) {
-        acc <<= e >> 8;
-        bits -= e >> 8;
-        s = e & 255;
-    } else {
-        store();
-        s = Decode(dc);
-        load();
-    }
-    if (s > kMaxDCSize) ThrowInvalid();
     int diff = 0;
-    if (s) {
-        if (bits < s) FillFrom(acc, bits);
-        if (s > bits) {
+    // Code and extra bits of the difference in one look-up where both fit
+    // (a DC symbol has no run; one with a run is not a difference).
+    const int32_t fastDC = dc.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
+    if (fastDC != 0 && (fastDC & 0xF0) == 0 && (fastDC & 15) <= bits) {
+        acc <<= fastDC & 15;
+        bits -= fastDC & 15;
+        diff = fastDC >> 8;
+    } else {
+        int s;
+        const uint16_t e = dc.lookup[acc >> (64 - HuffDecoder::kLookBits)];
+        if (e != 0 && (e >> 8) <= bits) {
+            acc <<= e >> 8;
+            bits -= e >> 8;
+            s = e & 255;
+        } else {
             store();
-            PastEnd();
+            s = Decode(dc);
+            load();
         }
-        const int extra = int(acc >> (64 - s));
-        acc <<= s;
-        bits -= s;
-        diff = extra < (1 << (s - 1)) ? extra - (1 << s) + 1 : extra;
+        if (s > kMaxDCSize) ThrowInvalid();
+        if (s) {
+            if (bits < s) FillFrom(acc, bits);
+            if (s > bits) {
+                store();
+                PastEnd();
+            }
+            const int extra = int(acc >> (64 - s));
+            acc <<= s;
+            bits -= s;
+            diff = extra < (1 << (s - 1)) ? extra - (1 << s) + 1 : extra;
+        }
     }
     pred_[comp] = int16_t(pred_[comp] + (dequantise ? diff * quant[0] : diff));
     block[0] = pred_[comp];
@@ -745,11 +754,12 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
         // Code and extra bits in one look-up where both fit.
         const int32_t fast = ac.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
         if (fast != 0 && (fast & 15) <= bits) {
-            k += (fast >> 4) & 15;
-            if (k > 63) ThrowInvalid();
             acc <<= fast & 15;
             bits -= fast & 15;
             const int v = fast >> 8;
+            if (v == 0) break;  // the end of the block
+            k += (fast >> 4) & 15;
+            if (k > 63) ThrowInvalid();
             block[order[k]] = int16_t(dequantise ? v * quant[k] : v);
             ++k;
             any = true;
@@ -830,10 +840,14 @@ void Decoder::DecodeACFirst(int16_t* block, const HuffDecoder& ac, int ss, int s
         }
         const int32_t fast = ac.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
         if (fast != 0 && (fast & 15) <= bits) {
-            k += (fast >> 4) & 15;
-            if (k > 63) ThrowInvalid();
             acc <<= fast & 15;
             bits -= fast & 15;
+            if ((fast >> 8) == 0) {  // an end of block: a run of one
+                store();
+                return;
+            }
+            k += (fast >> 4) & 15;
+            if (k > 63) ThrowInvalid();
             block[k] = int16_t((fast >> 8) * (1 << al));
             ++k;
             continue;

@@ -82,6 +82,22 @@ __attribute__((target("avx2"))) inline void Pixels16(__m256i luma, __m256i cB, _
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(second), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
+// The same with saturating packs, which limit the sums to 0..255 as the
+// clamping table does: fewer steps, and faster where a row of chroma terms
+// serves two luma blocks (not so for the rows of one block, measured).
+__attribute__((target("avx2"))) inline void PackedPixels16(__m256i luma, __m256i cB, __m256i cG, __m256i cR,
+                                                            uint32_t* first, uint32_t* second) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i y = _mm256_min_epi16(_mm256_max_epi16(_mm256_adds_epi16(luma, _mm256_set1_epi16(128)), zero),
+                                       _mm256_set1_epi16(255));
+    // Per 128-bit lane: blue and red bytes, green bytes and zeros.
+    const __m256i br = _mm256_packus_epi16(_mm256_add_epi16(y, cB), _mm256_add_epi16(y, cR));
+    const __m256i g0 = _mm256_packus_epi16(_mm256_sub_epi16(y, cG), zero);
+    const __m256i bg = _mm256_unpacklo_epi8(br, g0), r0 = _mm256_unpackhi_epi8(br, g0);
+    const __m256i lo = _mm256_unpacklo_epi16(bg, r0), hi = _mm256_unpackhi_epi16(bg, r0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(second), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
 // Eight chroma terms, each twice: the terms of sixteen pixels of a row.
 __attribute__((target("avx2"))) inline __m256i Doubled(const int16_t* terms) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms));
@@ -97,14 +113,18 @@ __attribute__((target("avx2"))) void ColourAvx2(const int16_t* const* blocks, ui
     alignas(32) int16_t addB[64], subG[64], addR[64];
     ChromaTermsAvx2(blocks[h * v], blocks[h * v + 1], addB, subG, addR);
     if (h == 2) {
-        for (int py = 0; py < 8 * v; ++py) {
-            const int16_t* left = blocks[(py >> 3) * 2] + (py & 7) * 8;
-            const int16_t* right = blocks[(py >> 3) * 2 + 1] + (py & 7) * 8;
-            const __m256i luma = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)),
-                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(left)));
-            const int c = (py / v) * 8;
-            uint32_t* row = out + ptrdiff_t(py) * stride;
-            Pixels16(luma, Doubled(addB + c), Doubled(subG + c), Doubled(addR + c), row, row + 8);
+        // Each row of chroma terms serves v rows of pixels.
+        for (int cy = 0; cy < 8; ++cy) {
+            const __m256i cB = Doubled(addB + cy * 8), cG = Doubled(subG + cy * 8), cR = Doubled(addR + cy * 8);
+            for (int j = 0; j < v; ++j) {
+                const int py = cy * v + j;
+                const int16_t* left = blocks[(py >> 3) * 2] + (py & 7) * 8;
+                const int16_t* right = blocks[(py >> 3) * 2 + 1] + (py & 7) * 8;
+                const __m256i luma = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)),
+                                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(left)));
+                uint32_t* row = out + ptrdiff_t(py) * stride;
+                PackedPixels16(luma, cB, cG, cR, row, row + 8);
+            }
         }
     } else {
         for (int py = 0; py < 8; py += 2)

@@ -132,18 +132,30 @@ __attribute__((target("avx2"))) void Transpose(const int16_t* in, int16_t* out) 
     store(6, _mm_unpacklo_epi64(b3, b7));
     store(7, _mm_unpackhi_epi64(b3, b7));
 }
-// Both passes from the transposed coefficients t (which may be block: it is
-// read whole before block is written).
-__attribute__((target("avx2"))) void InverseAvx2(const int16_t* t, int16_t* block) {
+template <bool firstLow, bool secondLow>
+__attribute__((target("avx2"))) inline void InverseLowAvx2(const int16_t* t, int16_t* block) {
     alignas(32) int16_t rows[64], u[64];
-    const __m256i high = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32)),
-                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 48)));
-    if (_mm256_testz_si256(high, high))
-        InverseColumnsAvx2<true>(t, rows);
-    else
-        InverseColumnsAvx2(t, rows);
+    InverseColumnsAvx2<firstLow>(t, rows);
     Transpose(rows, u);
-    InverseColumnsAvx2(u, block);
+    InverseColumnsAvx2<secondLow>(u, block);
+}
+// Both passes from the transposed coefficients t (which may be block: it is
+// read whole before block is written). Coefficient columns 4 to 7 all zero
+// (rows 4 to 7 of t) shorten the first pass; coefficient rows 4 to 7 all zero
+// (lanes 4 to 7 of t) give first-pass results that are zero there, which the
+// second pass takes as its rows 4 to 7.
+__attribute__((target("avx2"))) void InverseAvx2(const int16_t* t, int16_t* block) {
+    const auto load = [t](int i) __attribute__((target("avx2"))) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+    };
+    const __m256i top = _mm256_or_si256(load(0), load(16)), high = _mm256_or_si256(load(32), load(48));
+    const __m256i lanes4to7 = _mm256_set_epi64x(-1, 0, -1, 0);
+    const bool firstLow = _mm256_testz_si256(high, high);
+    const bool secondLow = _mm256_testz_si256(_mm256_or_si256(top, high), lanes4to7);
+    if (firstLow)
+        secondLow ? InverseLowAvx2<true, true>(t, block) : InverseLowAvx2<true, false>(t, block);
+    else
+        secondLow ? InverseLowAvx2<false, true>(t, block) : InverseLowAvx2<false, false>(t, block);
 }
 
 #endif

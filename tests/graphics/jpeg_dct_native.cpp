@@ -29,6 +29,14 @@ TEST(JpegTransform, VectorPassesMatchThePlainOnes) {
         // The right half zero: the inverse transform's shorter first pass.
         {"left half", [&](int i) { return i % 8 < 4 ? int16_t(rng()) : int16_t(0); }},
         {"left half small", [&](int i) { return i % 8 < 4 ? int16_t(int(rng() % 512) - 256) : int16_t(0); }},
+        // The lower half zero: a shorter second pass; both halves: both passes.
+        {"top half", [&](int i) { return i < 32 ? int16_t(rng()) : int16_t(0); }},
+        {"top left quarter", [&](int i) { return i < 32 && i % 8 < 4 ? int16_t(rng()) : int16_t(0); }},
+        {"top left quarter small",
+         [&](int i) { return i < 32 && i % 8 < 4 ? int16_t(int(rng() % 512) - 256) : int16_t(0); }},
+        // Only one coefficient of the lower half: no shorter second pass.
+        {"top left quarter and one more",
+         [&](int i) { return i < 32 && i % 8 < 4 ? int16_t(rng()) : i == 33 ? int16_t(1) : int16_t(0); }},
     };
     for (const Kind& kind : kinds)
         for (int n = 0; n < 2000; ++n) {
@@ -61,6 +69,7 @@ TEST(JpegTransform, TransposedInputGivesTheSameSamples) {
         {"coefficients", [&](int) { return int16_t(int(rng() % 2048) - 1024); }},
         {"left half", [&](int i) { return i % 8 < 4 ? int16_t(int(rng() % 2048) - 1024) : int16_t(0); }},
         {"top half", [&](int i) { return i < 32 ? int16_t(int(rng() % 2048) - 1024) : int16_t(0); }},
+        {"top left quarter", [&](int i) { return i < 32 && i % 8 < 4 ? int16_t(rng()) : int16_t(0); }},
     };
     for (const Kind& kind : kinds)
         for (int n = 0; n < 1000; ++n) {

@@ -512,8 +512,8 @@ bool Decoder::OutputPass() {
                                      (c == 0 ? mcu * lumaBlocks_ + b : compBase_[c] + mcu) * 64;
                 const uint16_t* q = quant_[frame_.comp[c].quant];
                 // Kept blocks are in zig-zag order and mostly zero: only the
-                // non-zero coefficients are placed, and a block of only DC
-                // needs no transform.
+                // non-zero coefficients are placed (transposed, as the inverse
+                // transform takes them), and a block of only DC needs no transform.
                 uint64_t set = NonZero(src) & ~uint64_t(1);
                 int16_t* out = work[b];
                 if (set == 0) {
@@ -525,9 +525,9 @@ bool Decoder::OutputPass() {
                 out[0] = int16_t(src[0] * q[0]);
                 for (; set; set &= set - 1) {
                     const int k = __builtin_ctzll(set);
-                    out[kZigZag[k]] = int16_t(src[k] * q[k]);
+                    out[kZigZagTransposed.v[k]] = int16_t(src[k] * q[k]);
                 }
-                InverseDCT(out);
+                InverseDCTOfTransposed(out);
             }
             StoreMCU(blocks, x, y);
         }

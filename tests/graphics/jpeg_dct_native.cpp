@@ -36,7 +36,18 @@ TEST(JpegTransform, VectorPassesMatchThePlainOnes) {
          [&](int i) { return i < 32 && i % 8 < 4 ? int16_t(int(rng() % 512) - 256) : int16_t(0); }},
         // Only one coefficient of the lower half: no shorter second pass.
         {"top left quarter and one more",
-         [&](int i) { return i < 32 && i % 8 < 4 ? int16_t(rng()) : i == 33 ? int16_t(1) : int16_t(0); }},
+         [&](int i) { return i < 32 && i % 8 < 4 ? int16_t(rng()) : i == 33 ? int16_t(rng() | 1) : int16_t(0); }},
+        // Two rows or columns: shorter still.
+        {"left two columns", [&](int i) { return i % 8 < 2 ? int16_t(rng()) : int16_t(0); }},
+        {"top two rows", [&](int i) { return i < 16 ? int16_t(rng()) : int16_t(0); }},
+        {"top left two by two", [&](int i) { return i < 16 && i % 8 < 2 ? int16_t(rng()) : int16_t(0); }},
+        {"top left two by two small",
+         [&](int i) { return i < 16 && i % 8 < 2 ? int16_t(int(rng() % 512) - 256) : int16_t(0); }},
+        // One coefficient beyond: the longer pass (a small one could vanish in the first pass).
+        {"top left two by two and one to the right",
+         [&](int i) { return i < 16 && i % 8 < 2 ? int16_t(rng()) : i == 2 ? int16_t(rng() | 1) : int16_t(0); }},
+        {"top left two by two and one below",
+         [&](int i) { return i < 16 && i % 8 < 2 ? int16_t(rng()) : i == 17 ? int16_t(rng() | 1) : int16_t(0); }},
     };
     for (const Kind& kind : kinds)
         for (int n = 0; n < 2000; ++n) {
@@ -70,6 +81,7 @@ TEST(JpegTransform, TransposedInputGivesTheSameSamples) {
         {"left half", [&](int i) { return i % 8 < 4 ? int16_t(int(rng() % 2048) - 1024) : int16_t(0); }},
         {"top half", [&](int i) { return i < 32 ? int16_t(int(rng() % 2048) - 1024) : int16_t(0); }},
         {"top left quarter", [&](int i) { return i < 32 && i % 8 < 4 ? int16_t(rng()) : int16_t(0); }},
+        {"top left two by two", [&](int i) { return i < 16 && i % 8 < 2 ? int16_t(rng()) : int16_t(0); }},
     };
     for (const Kind& kind : kinds)
         for (int n = 0; n < 1000; ++n) {

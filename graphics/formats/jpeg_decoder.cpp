@@ -454,22 +454,24 @@ bool Decoder::DirectScan(const int* td, const int* ta) {
                 if (restartsLeft_ == 0) Restart();
                 --restartsLeft_;
             }
-            bool acSeen[6];  // a block with only its DC set is one value throughout
+            // Each block transformed as soon as it is decoded: the transform's
+            // arithmetic overlaps the decoding of the next block, which waits
+            // on one bit-reading step after another.
+            const int x = mx * mcuW;
+            const bool inTarget = McuInTarget(x, y);
             for (int b = 0; b < blockCount; ++b) {
                 std::memset(work[b], 0, sizeof work[b]);
-                acSeen[b] = DecodeSequential<true>(work[b], comp[b], *dc[b], *ac[b], quant[b]);
-            }
-            const int x = mx * mcuW;
-            if (!McuInTarget(x, y)) continue;
-            for (int b = 0; b < blockCount; ++b) {
-                if (acSeen[b]) {
+                const bool acSeen = DecodeSequential<true>(work[b], comp[b], *dc[b], *ac[b], quant[b]);
+                if (!inTarget) continue;
+                if (acSeen) {
                     InverseDCTOfTransposed(work[b]);
                 } else {
+                    // A block with only its DC set is one value throughout.
                     const int16_t v = InverseDCTOfDC(work[b][0]);
                     for (int i = 0; i < 64; ++i) work[b][i] = v;
                 }
             }
-            StoreMCU(blocks, x, y);
+            if (inTarget) StoreMCU(blocks, x, y);
         }
         rowTop_ = y + mcuH;
         storedX_ = clipLeft_;

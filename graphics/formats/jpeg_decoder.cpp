@@ -711,7 +711,10 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
         acc = acc_;
         bits = bits_;
     };
-    if (bits < 32) FillFrom(acc, bits);
+    // Refilled below 16 bits: every look-up still finds its bits, and refills,
+    // whose moments the processor cannot foresee, come less often than below 32.
+    constexpr int kRefillBelow = 16;
+    if (bits < kRefillBelow) FillFrom(acc, bits);
     int diff = 0;
     // Code and extra bits of the difference in one look-up where both fit
     // (a DC symbol has no run; one with a run is not a difference).
@@ -752,7 +755,7 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
     const uint8_t* const order = dequantise ? kZigZagTransposed.v : kInOrder.v;
     bool any = false;
     for (int k = 1; k < 64;) {
-        if (bits < 32) FillFrom(acc, bits);
+        if (bits < kRefillBelow) FillFrom(acc, bits);
         // Code and extra bits in one look-up where both fit.
         const int32_t fast = ac.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
         if (fast != 0 && (fast & 15) <= bits) {

@@ -227,6 +227,23 @@ void InverseDCT(int16_t* block) {
     InverseDCTPlain(block);
 }
 
+#ifdef QX_JPEG_AVX2
+// Whole 32-byte stores: the colour stage loads the block 32 bytes at a time
+// soon after, which narrower stores would hold up until they reach the cache.
+__attribute__((target("avx2"))) void FillAvx2(int16_t* block, int16_t v) {
+    const __m256i all = _mm256_set1_epi16(v);
+    for (int i = 0; i < 64; i += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + i), all);
+}
+#endif
+
+void InverseDCTOfDCInPlace(int16_t* block) {
+    const int16_t v = InverseDCTOfDC(block[0]);
+#ifdef QX_JPEG_AVX2
+    if (VectorDCT()) return FillAvx2(block, v);
+#endif
+    for (int i = 0; i < 64; ++i) block[i] = v;
+}
+
 void InverseDCTOfTransposedPlain(int16_t* block) {
     int16_t natural[64];
     for (int i = 0; i < 64; ++i) natural[i % 8 * 8 + i / 8] = block[i];

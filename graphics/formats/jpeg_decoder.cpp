@@ -454,24 +454,26 @@ bool Decoder::DirectScan(const int* td, const int* ta) {
                 if (restartsLeft_ == 0) Restart();
                 --restartsLeft_;
             }
-            // Each block transformed as soon as it is decoded: the transform's
-            // arithmetic overlaps the decoding of the next block, which waits
-            // on one bit-reading step after another.
+            // Each block transformed while the next is decoded: the transform's
+            // arithmetic overlaps the decoding, which waits on one bit-reading
+            // step after another, and finds the decoder's small stores done.
             const int x = mx * mcuW;
             const bool inTarget = McuInTarget(x, y);
+            bool acSeen[6];  // a block with only its DC set is one value throughout
+            const auto transform = [&](int b) {
+                if (acSeen[b])
+                    InverseDCTOfTransposed(work[b]);
+                else
+                    InverseDCTOfDCInPlace(work[b]);
+            };
             for (int b = 0; b < blockCount; ++b) {
                 std::memset(work[b], 0, sizeof work[b]);
-                const bool acSeen = DecodeSequential<true>(work[b], comp[b], *dc[b], *ac[b], quant[b]);
-                if (!inTarget) continue;
-                if (acSeen) {
-                    InverseDCTOfTransposed(work[b]);
-                } else {
-                    // A block with only its DC set is one value throughout.
-                    const int16_t v = InverseDCTOfDC(work[b][0]);
-                    for (int i = 0; i < 64; ++i) work[b][i] = v;
-                }
+                acSeen[b] = DecodeSequential<true>(work[b], comp[b], *dc[b], *ac[b], quant[b]);
+                if (inTarget && b > 0) transform(b - 1);
             }
-            if (inTarget) StoreMCU(blocks, x, y);
+            if (!inTarget) continue;
+            transform(blockCount - 1);
+            StoreMCU(blocks, x, y);
         }
         rowTop_ = y + mcuH;
         storedX_ = clipLeft_;
@@ -519,8 +521,8 @@ bool Decoder::OutputPass() {
                 uint64_t set = NonZero(src) & ~uint64_t(1);
                 int16_t* out = work[b];
                 if (set == 0) {
-                    const int16_t v = InverseDCTOfDC(int16_t(src[0] * q[0]));
-                    for (int i = 0; i < 64; ++i) out[i] = v;
+                    out[0] = int16_t(src[0] * q[0]);
+                    InverseDCTOfDCInPlace(out);
                     continue;
                 }
                 std::memset(out, 0, 64 * sizeof(int16_t));

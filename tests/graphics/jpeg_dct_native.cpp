@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "jpeg_dct.h"
 
@@ -65,6 +66,20 @@ TEST(JpegTransform, VectorPassesMatchThePlainOnes) {
             ASSERT_EQ(std::memcmp(inverse, inversePlain, sizeof block), 0) << kind.name << " " << n;
             ASSERT_EQ(std::memcmp(forward, forwardPlain, sizeof block), 0) << kind.name << " " << n;
         }
+}
+
+// A block whose only coefficient is its DC, filled in place, is what the whole
+// transform gives for it, over the 16-bit range.
+TEST(JpegTransform, BlockOfDCAloneFilledInPlace) {
+    std::vector<int16_t> values = {0, 1, -1, 7, -8, 1023, -1024, 2047, -2048, 32767, -32768};
+    std::mt19937 rng(79);
+    for (int n = 0; n < 500; ++n) values.push_back(int16_t(rng()));
+    for (const int16_t dc : values) {
+        int16_t block[64] = {dc}, transformed[64] = {dc};
+        jpeg::InverseDCTOfDCInPlace(block);
+        jpeg::InverseDCTPlain(transformed);
+        ASSERT_EQ(std::memcmp(block, transformed, sizeof block), 0) << dc;
+    }
 }
 
 // Coefficients stored transposed give the same samples as the block in

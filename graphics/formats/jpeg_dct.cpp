@@ -58,14 +58,16 @@ __attribute__((target("avx2"))) inline void Store17x2(int16_t* out, __m256i a, _
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
 }
 
-// With low set, rows 4 to 7 are known to be zero (the common block of few
-// coefficients): their products drop out, which changes no sum.
-template <bool low = false>
-__attribute__((target("avx2"))) void InverseColumnsAvx2(const int16_t* rows, int16_t* block) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i x0 = Row(rows), x1 = Row(rows + 8), x2 = Row(rows + 16), x3 = Row(rows + 24);
-    const __m256i x4 = low ? zero : Row(rows + 32), x5 = low ? zero : Row(rows + 40);
-    const __m256i x6 = low ? zero : Row(rows + 48), x7 = low ? zero : Row(rows + 56);
+// Rows from live on are known to be zero (the common block of few
+// coefficients has 2 or 4 live rows): their products drop out, which changes
+// no sum.
+template <int live = 8>
+__attribute__((target("avx2"))) inline void InverseColumnsAvx2(const int16_t* rows, int16_t* block) {
+    const auto row = [rows](int k) __attribute__((target("avx2"))) {
+        return k < live ? Row(rows + 8 * k) : _mm256_setzero_si256();
+    };
+    const __m256i x0 = row(0), x1 = row(1), x2 = row(2), x3 = row(3);
+    const __m256i x4 = row(4), x5 = row(5), x6 = row(6), x7 = row(7);
     const __m256i f = _mm256_add_epi32(Mul(60547, x2), Mul(25080, x6));
     const __m256i h = _mm256_sub_epi32(Mul(25080, x2), Mul(60547, x6));
     const __m256i g = Mul(46341, _mm256_add_epi32(x0, x4)), l = Mul(46341, _mm256_sub_epi32(x0, x4));
@@ -110,18 +112,32 @@ __attribute__((target("avx2"))) void Transpose(const int16_t* in, int16_t* out) 
     store(6, _mm_unpacklo_epi64(b3, b7));
     store(7, _mm_unpackhi_epi64(b3, b7));
 }
-// Both passes from the transposed coefficients t (which may be block: it is
-// read whole before block is written).
-__attribute__((target("avx2"))) void InverseAvx2(const int16_t* t, int16_t* block) {
+template <int firstLive, int secondLive>
+__attribute__((target("avx2"))) inline void InverseLiveAvx2(const int16_t* t, int16_t* block) {
     alignas(32) int16_t rows[64], u[64];
-    const __m256i high = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32)),
-                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 48)));
-    if (_mm256_testz_si256(high, high))
-        InverseColumnsAvx2<true>(t, rows);
-    else
-        InverseColumnsAvx2(t, rows);
+    InverseColumnsAvx2<firstLive>(t, rows);
     Transpose(rows, u);
-    InverseColumnsAvx2(u, block);
+    InverseColumnsAvx2<secondLive>(u, block);
+}
+// Both passes from the transposed coefficients t (which may be block: it is
+// read whole before block is written). Coefficient columns that are all zero
+// from column 2 or 4 on (rows of t) shorten the first pass; coefficient rows
+// all zero from row 2 or 4 on (lanes of t) give first-pass results that are
+// zero there, which the second pass takes as its rows.
+__attribute__((target("avx2"))) void InverseAvx2(const int16_t* t, int16_t* block) {
+    const auto load = [t](int i) __attribute__((target("avx2"))) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+    };
+    const __m256i rows01 = load(0), rows23 = load(16), rows4to7 = _mm256_or_si256(load(32), load(48));
+    const __m256i all = _mm256_or_si256(_mm256_or_si256(rows01, rows23), rows4to7);
+    const __m256i lanes4to7 = _mm256_set_epi64x(-1, 0, -1, 0);
+    const __m256i lanes2to7 = _mm256_set_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+    const int first = !_mm256_testz_si256(rows4to7, rows4to7) ? 8 : !_mm256_testz_si256(rows23, rows23) ? 4 : 2;
+    const int second = !_mm256_testz_si256(all, lanes4to7) ? 8 : !_mm256_testz_si256(all, lanes2to7) ? 4 : 2;
+    // Two live rows only where both passes have them (fewer branches: measured faster).
+    if (first == 2 && second == 2) return InverseLiveAvx2<2, 2>(t, block);
+    if (first <= 4) return second <= 4 ? InverseLiveAvx2<4, 4>(t, block) : InverseLiveAvx2<4, 8>(t, block);
+    return second <= 4 ? InverseLiveAvx2<8, 4>(t, block) : InverseLiveAvx2<8, 8>(t, block);
 }
 
 #endif
@@ -170,6 +186,23 @@ void InverseDCT(int16_t* block) {
     }
 #endif
     InverseDCTPlain(block);
+}
+
+#ifdef QX_JPEG_AVX2
+// Whole 32-byte stores: the colour stage loads the block 32 bytes at a time
+// soon after, which narrower stores would hold up until they reach the cache.
+__attribute__((target("avx2"))) void FillAvx2(int16_t* block, int16_t v) {
+    const __m256i all = _mm256_set1_epi16(v);
+    for (int i = 0; i < 64; i += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + i), all);
+}
+#endif
+
+void InverseDCTOfDCInPlace(int16_t* block) {
+    const int16_t v = InverseDCTOfDC(block[0]);
+#ifdef QX_JPEG_AVX2
+    if (VectorDCT()) return FillAvx2(block, v);
+#endif
+    for (int i = 0; i < 64; ++i) block[i] = v;
 }
 
 void InverseDCTOfTransposedPlain(int16_t* block) {

@@ -10,6 +10,10 @@ namespace jpeg {
 // In place on 64 dequantised coefficients in natural order; gives level-shifted samples.
 void InverseDCT(int16_t* block);
 
+// In place on a block whose only coefficient is its DC (block[0]): its one
+// sample value throughout, as InverseDCTOfDC gives it.
+void InverseDCTOfDCInPlace(int16_t* block);
+
 // The same with the coefficients stored transposed (row r, column c at
 // c * 8 + r), as the decoder stores them to spare the vector code a transpose.
 void InverseDCTOfTransposed(int16_t* block);

@@ -53,17 +53,36 @@ inline __attribute__((target("avx2"))) void Put(int16_t* to, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
 }
 
+// The three terms of sixteen chroma sample pairs, limited to a sample's range.
+struct Terms {
+    __m256i addB, subG, addR;
+};
+__attribute__((target("avx2"))) inline Terms TermsOf(__m256i b, __m256i r) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ab = _mm256_abs_epi16(b), ar = _mm256_abs_epi16(r);
+    const __m256i pb = _mm256_cmpgt_epi16(b, zero), pr = _mm256_cmpgt_epi16(r, zero);
+    return {Term16<kCbB>(b, ab, pb), _mm256_add_epi16(Term16<kCbG>(b, ab, pb), Term16<kCrG>(r, ar, pr)),
+            Term16<kCrR>(r, ar, pr)};
+}
+
 __attribute__((target("avx2"))) void ChromaTermsAvx2(const int16_t* cb, const int16_t* cr, int16_t* addB,
                                                       int16_t* subG, int16_t* addR) {
-    const __m256i zero = _mm256_setzero_si256();
     for (int i = 0; i < 64; i += 16) {
-        const __m256i b = Limited(cb + i), r = Limited(cr + i);
-        const __m256i ab = _mm256_abs_epi16(b), ar = _mm256_abs_epi16(r);
-        const __m256i pb = _mm256_cmpgt_epi16(b, zero), pr = _mm256_cmpgt_epi16(r, zero);
-        Put(addB + i, Term16<kCbB>(b, ab, pb));
-        Put(subG + i, _mm256_add_epi16(Term16<kCbG>(b, ab, pb), Term16<kCrG>(r, ar, pr)));
-        Put(addR + i, Term16<kCrR>(r, ar, pr));
+        const Terms t = TermsOf(Limited(cb + i), Limited(cr + i));
+        Put(addB + i, t.addB);
+        Put(subG + i, t.subG);
+        Put(addR + i, t.addR);
     }
+}
+
+// Whether all 64 values of a block are its first (a block of DC alone).
+__attribute__((target("avx2"))) inline bool Flat(const int16_t* block) {
+    const __m256i first = _mm256_set1_epi16(block[0]);
+    __m256i same = _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)), first);
+    for (int i = 16; i < 64; i += 16)
+        same = _mm256_and_si256(
+            same, _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i)), first));
+    return _mm256_movemask_epi8(same) == -1;
 }
 
 // Sixteen pixels from luma samples and their chroma terms: lanes 0..7 to
@@ -82,6 +101,22 @@ __attribute__((target("avx2"))) inline void Pixels16(__m256i luma, __m256i cB, _
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(second), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
+// The same with saturating packs, which limit the sums to 0..255 as the
+// clamping table does: fewer steps, and faster where a row of chroma terms
+// serves two luma blocks (not so for the rows of one block, measured).
+__attribute__((target("avx2"))) inline void PackedPixels16(__m256i luma, __m256i cB, __m256i cG, __m256i cR,
+                                                            uint32_t* first, uint32_t* second) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i y = _mm256_min_epi16(_mm256_max_epi16(_mm256_adds_epi16(luma, _mm256_set1_epi16(128)), zero),
+                                       _mm256_set1_epi16(255));
+    // Per 128-bit lane: blue and red bytes, green bytes and zeros.
+    const __m256i br = _mm256_packus_epi16(_mm256_add_epi16(y, cB), _mm256_add_epi16(y, cR));
+    const __m256i g0 = _mm256_packus_epi16(_mm256_sub_epi16(y, cG), zero);
+    const __m256i bg = _mm256_unpacklo_epi8(br, g0), r0 = _mm256_unpackhi_epi8(br, g0);
+    const __m256i lo = _mm256_unpacklo_epi16(bg, r0), hi = _mm256_unpackhi_epi16(bg, r0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(second), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
 // Eight chroma terms, each twice: the terms of sixteen pixels of a row.
 __attribute__((target("avx2"))) inline __m256i Doubled(const int16_t* terms) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms));
@@ -94,17 +129,38 @@ __attribute__((target("avx2"))) inline __m256i Load16(const int16_t* from) {
 // Rows of sixteen pixels: two luma blocks side by side, or two rows of one.
 template <int h, int v>
 __attribute__((target("avx2"))) void ColourAvx2(const int16_t* const* blocks, uint32_t* out, ptrdiff_t stride) {
-    alignas(32) int16_t addB[64], subG[64], addR[64];
-    ChromaTermsAvx2(blocks[h * v], blocks[h * v + 1], addB, subG, addR);
-    if (h == 2) {
+    const int16_t* cb = blocks[h * v];
+    const int16_t* cr = blocks[h * v + 1];
+    if (h == 2 && Flat(cb) && Flat(cr)) {
+        // One chroma colour over the MCU (common in smooth areas): its terms once.
+        const __m256i low = _mm256_set1_epi16(-128), high = _mm256_set1_epi16(127);
+        const Terms t = TermsOf(_mm256_min_epi16(_mm256_max_epi16(_mm256_set1_epi16(cb[0]), low), high),
+                                _mm256_min_epi16(_mm256_max_epi16(_mm256_set1_epi16(cr[0]), low), high));
         for (int py = 0; py < 8 * v; ++py) {
             const int16_t* left = blocks[(py >> 3) * 2] + (py & 7) * 8;
             const int16_t* right = blocks[(py >> 3) * 2 + 1] + (py & 7) * 8;
             const __m256i luma = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)),
                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(left)));
-            const int c = (py / v) * 8;
             uint32_t* row = out + ptrdiff_t(py) * stride;
-            Pixels16(luma, Doubled(addB + c), Doubled(subG + c), Doubled(addR + c), row, row + 8);
+            PackedPixels16(luma, t.addB, t.subG, t.addR, row, row + 8);
+        }
+        return;
+    }
+    alignas(32) int16_t addB[64], subG[64], addR[64];
+    ChromaTermsAvx2(cb, cr, addB, subG, addR);
+    if (h == 2) {
+        // Each row of chroma terms serves v rows of pixels.
+        for (int cy = 0; cy < 8; ++cy) {
+            const __m256i cB = Doubled(addB + cy * 8), cG = Doubled(subG + cy * 8), cR = Doubled(addR + cy * 8);
+            for (int j = 0; j < v; ++j) {
+                const int py = cy * v + j;
+                const int16_t* left = blocks[(py >> 3) * 2] + (py & 7) * 8;
+                const int16_t* right = blocks[(py >> 3) * 2 + 1] + (py & 7) * 8;
+                const __m256i luma = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)),
+                                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(left)));
+                uint32_t* row = out + ptrdiff_t(py) * stride;
+                PackedPixels16(luma, cB, cG, cR, row, row + 8);
+            }
         }
     } else {
         for (int py = 0; py < 8; py += 2)

@@ -392,68 +392,91 @@ bool Decoder::ReadScan(int length) {
     restartsLeft_ = restartInterval_;
     nextRestart_ = 0;
 
-    alignas(16) int16_t direct[6][64];
-    int16_t* mcuBlocks[6];
-    bool acSeen[6] = {};  // a block with only its DC set is one value throughout
+    if (!buffered_) return DirectScan(td, ta);
 
+    // Buffered mode: the scan's coefficients are kept, the pixels come at the end.
     for (int my = 0; my < rows; ++my) {
-        const int y = my * mcuH;
-        if (!buffered_ && y > clipBottom_) break;
-        if (!buffered_) {
-            rowTop_ = y;
-            storedX_ = clipLeft_;
-        }
         for (int mx = 0; mx < cols; ++mx) {
-            const int x = mx * mcuW;
             if (restartInterval_) {
                 if (restartsLeft_ == 0) Restart();
                 --restartsLeft_;
             }
             for (int b = 0; b < listCount; ++b) {
                 const int c = listComp[b];
-                int16_t* coef;
-                if (!buffered_) {
-                    coef = direct[b];
-                    std::memset(coef, 0, 64 * sizeof(int16_t));
-                } else if (c == 0) {
-                    size_t index;
-                    if (lumaAlone)  // sampling factors are 1 or 2: shifts and masks
-                        index = (size_t(my >> vShift) * mcusX_ + size_t(mx >> hShift)) * lumaBlocks_ +
-                                size_t(((my & (vmax_ - 1)) << hShift) + (mx & (hmax_ - 1)));
-                    else
-                        index = (size_t(my) * mcusX_ + mx) * lumaBlocks_ + listSub[b];
-                    coef = coefficients_.get() + index * 64;
-                } else {
-                    coef = coefficients_.get() + (compBase_[c] + size_t(my) * mcusX_ + mx) * 64;
-                }
-                mcuBlocks[b] = coef;
+                size_t index;
+                if (c != 0)
+                    index = compBase_[c] + size_t(my) * mcusX_ + mx;
+                else if (lumaAlone)  // sampling factors are 1 or 2: shifts and masks
+                    index = (size_t(my >> vShift) * mcusX_ + size_t(mx >> hShift)) * lumaBlocks_ +
+                            size_t(((my & (vmax_ - 1)) << hShift) + (mx & (hmax_ - 1)));
+                else
+                    index = (size_t(my) * mcusX_ + mx) * lumaBlocks_ + listSub[b];
+                int16_t* coef = coefficients_.get() + index * 64;
                 switch (kind) {
-                case Sequential:
-                    acSeen[b] = DecodeSequential(coef, c, dc_[listTd[b]], ac_[listTa[b]],
-                                                 buffered_ ? nullptr : quant_[frame_.comp[c].quant]);
-                    break;
+                case Sequential: DecodeSequential<false>(coef, c, dc_[listTd[b]], ac_[listTa[b]], nullptr); break;
                 case DCFirst: DecodeDCFirst(coef, c, dc_[listTd[b]], al); break;
                 case DCRefine: DecodeDCRefine(coef, al); break;
                 case ACFirst: DecodeACFirst(coef, ac_[listTa[b]], ss, se, al); break;
                 case ACRefine: DecodeACRefine(coef, ac_[listTa[b]], ss, se, al); break;
                 }
             }
-            if (!buffered_ && McuInTarget(x, y)) {
-                for (int b = 0; b < listCount; ++b) {
-                    if (acSeen[b]) {
-                        InverseDCTOfTransposed(mcuBlocks[b]);
-                    } else {
-                        const int16_t v = InverseDCTOfDC(mcuBlocks[b][0]);
-                        for (int i = 0; i < 64; ++i) mcuBlocks[b][i] = v;
-                    }
-                }
-                StoreMCU(mcuBlocks, x, y);
+        }
+        if (progress_ && !progress_(context_)) return false;
+    }
+    return true;
+}
+
+bool Decoder::DirectScan(const int* td, const int* ta) {
+    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
+    const int blockCount = frame_.count == 1 ? 1 : lumaBlocks_ + 2;
+    // What each block of an MCU is decoded with: luma blocks, then Cb and Cr.
+    int comp[6];
+    const HuffDecoder* dc[6];
+    const HuffDecoder* ac[6];
+    const uint16_t* quant[6];
+    alignas(32) int16_t work[6][64];
+    int16_t* blocks[6];
+    for (int b = 0; b < blockCount; ++b) {
+        const int c = b < lumaBlocks_ ? 0 : b - lumaBlocks_ + 1;
+        comp[b] = c;
+        dc[b] = &dc_[td[c]];
+        ac[b] = &ac_[ta[c]];
+        quant[b] = quant_[frame_.comp[c].quant];
+        blocks[b] = work[b];
+    }
+    for (int my = 0; my < mcusY_; ++my) {
+        const int y = my * mcuH;
+        if (y > clipBottom_) break;
+        rowTop_ = y;
+        storedX_ = clipLeft_;
+        for (int mx = 0; mx < mcusX_; ++mx) {
+            if (restartInterval_) {
+                if (restartsLeft_ == 0) Restart();
+                --restartsLeft_;
             }
+            // Each block transformed while the next is decoded: the transform's
+            // arithmetic overlaps the decoding, which waits on one bit-reading
+            // step after another, and finds the decoder's small stores done.
+            const int x = mx * mcuW;
+            const bool inTarget = McuInTarget(x, y);
+            bool acSeen[6];  // a block with only its DC set is one value throughout
+            const auto transform = [&](int b) {
+                if (acSeen[b])
+                    InverseDCTOfTransposed(work[b]);
+                else
+                    InverseDCTOfDCInPlace(work[b]);
+            };
+            for (int b = 0; b < blockCount; ++b) {
+                std::memset(work[b], 0, sizeof work[b]);
+                acSeen[b] = DecodeSequential<true>(work[b], comp[b], *dc[b], *ac[b], quant[b]);
+                if (inTarget && b > 0) transform(b - 1);
+            }
+            if (!inTarget) continue;
+            transform(blockCount - 1);
+            StoreMCU(blocks, x, y);
         }
-        if (!buffered_) {
-            rowTop_ = y + mcuH;
-            storedX_ = clipLeft_;
-        }
+        rowTop_ = y + mcuH;
+        storedX_ = clipLeft_;
         if (progress_ && !progress_(context_)) return false;
     }
     return true;
@@ -493,22 +516,22 @@ bool Decoder::OutputPass() {
                                      (c == 0 ? mcu * lumaBlocks_ + b : compBase_[c] + mcu) * 64;
                 const uint16_t* q = quant_[frame_.comp[c].quant];
                 // Kept blocks are in zig-zag order and mostly zero: only the
-                // non-zero coefficients are placed, and a block of only DC
-                // needs no transform.
+                // non-zero coefficients are placed (transposed, as the inverse
+                // transform takes them), and a block of only DC needs no transform.
                 uint64_t set = NonZero(src) & ~uint64_t(1);
                 int16_t* out = work[b];
                 if (set == 0) {
-                    const int16_t v = InverseDCTOfDC(int16_t(src[0] * q[0]));
-                    for (int i = 0; i < 64; ++i) out[i] = v;
+                    out[0] = int16_t(src[0] * q[0]);
+                    InverseDCTOfDCInPlace(out);
                     continue;
                 }
                 std::memset(out, 0, 64 * sizeof(int16_t));
                 out[0] = int16_t(src[0] * q[0]);
                 for (; set; set &= set - 1) {
                     const int k = __builtin_ctzll(set);
-                    out[kZigZag[k]] = int16_t(src[k] * q[k]);
+                    out[kZigZagTransposed.v[k]] = int16_t(src[k] * q[k]);
                 }
-                InverseDCT(out);
+                InverseDCTOfTransposed(out);
             }
             StoreMCU(blocks, x, y);
         }
@@ -652,18 +675,34 @@ void Decoder::Restart() {
 
 // --- block decoders -------------------------------------------------------------
 
+// The fast way of Fill on a buffer in registers; the bytes and the rules are Fill's.
+[[gnu::always_inline]] inline void Decoder::FillFrom(uint64_t& acc, int& bits) {
+    if (bits <= 56 && stop_ == Stop::None && in_.end - in_.pos >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in_.pos, 8);
+        word = __builtin_bswap64(word);
+        const int take = (64 - bits) >> 3;
+        const uint64_t bytes = take == 8 ? word : word >> (64 - 8 * take);
+        const uint64_t flipped = ~bytes;  // a zero byte where bytes has 0xFF
+        if (((flipped - 0x0101010101010101u) & ~flipped & 0x8080808080808080u) == 0) {
+            acc |= bytes << (64 - bits - 8 * take);
+            bits += 8 * take;
+            in_.pos += take;
+            return;
+        }
+    }
+    acc_ = acc;
+    bits_ = bits;
+    Fill();
+    acc = acc_;
+    bits = bits_;
+}
+
+template <bool dequantise>
 bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, const HuffDecoder& ac,
                                const uint16_t* quant) {
-    const int s = Decode(dc);
-    if (s > kMaxDCSize) ThrowInvalid();
-    const int diff = Receive(s);
-    pred_[comp] = int16_t(pred_[comp] + (quant ? diff * quant[0] : diff));
-    block[0] = pred_[comp];
-    // Dequantised blocks go straight to the inverse transform, which takes them
-    // transposed; kept blocks stay in zig-zag order.
-    const uint8_t* order = quant ? kZigZagTransposed.v : kInOrder.v;
-    // The coefficients keep the bit buffer in registers; the rare ways (refill,
-    // long codes, errors) go through the members, so they fail as Decode does.
+    // The bit buffer stays in registers; the rare ways (long codes, the end of
+    // the data, errors) go through the members, so they fail as Decode does.
     uint64_t acc = acc_;
     int bits = bits_;
     const auto store = [&] {
@@ -674,33 +713,71 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
         acc = acc_;
         bits = bits_;
     };
-    const auto fill = [&] {
-        store();
-        Fill();
-        load();
-    };
+    // Refilled below 16 bits: every look-up still finds its bits, and refills,
+    // whose moments the processor cannot foresee, come less often than below 32.
+    constexpr int kRefillBelow = 16;
+    if (bits < kRefillBelow) FillFrom(acc, bits);
+    int diff = 0;
+    // Code and extra bits of the difference in one look-up where both fit
+    // (a DC symbol has no run; one with a run is not a difference).
+    const int32_t fastDC = dc.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
+    if (fastDC != 0 && (fastDC & 0xF0) == 0 && (fastDC & 15) <= bits) {
+        acc <<= fastDC & 15;
+        bits -= fastDC & 15;
+        diff = fastDC >> 8;
+    } else {
+        int s;
+        const uint16_t e = dc.lookup[acc >> (64 - HuffDecoder::kLookBits)];
+        if (e != 0 && (e >> 8) <= bits) {
+            acc <<= e >> 8;
+            bits -= e >> 8;
+            s = e & 255;
+        } else {
+            store();
+            s = Decode(dc);
+            load();
+        }
+        if (s > kMaxDCSize) ThrowInvalid();
+        if (s) {
+            if (bits < s) FillFrom(acc, bits);
+            if (s > bits) {
+                store();
+                PastEnd();
+            }
+            const int extra = int(acc >> (64 - s));
+            acc <<= s;
+            bits -= s;
+            diff = extra < (1 << (s - 1)) ? extra - (1 << s) + 1 : extra;
+        }
+    }
+    pred_[comp] = int16_t(pred_[comp] + (dequantise ? diff * quant[0] : diff));
+    block[0] = pred_[comp];
+    // Dequantised blocks go straight to the inverse transform, which takes them
+    // transposed; kept blocks stay in zig-zag order.
+    const uint8_t* const order = dequantise ? kZigZagTransposed.v : kInOrder.v;
     bool any = false;
     for (int k = 1; k < 64;) {
-        if (bits < 32) fill();
+        if (bits < kRefillBelow) FillFrom(acc, bits);
         // Code and extra bits in one look-up where both fit.
         const int32_t fast = ac.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
         if (fast != 0 && (fast & 15) <= bits) {
-            k += (fast >> 4) & 15;
-            if (k > 63) ThrowInvalid();
             acc <<= fast & 15;
             bits -= fast & 15;
             const int v = fast >> 8;
-            block[order[k]] = int16_t(quant ? v * quant[k] : v);
+            if (v == 0) break;  // the end of the block
+            k += (fast >> 4) & 15;
+            if (k > 63) ThrowInvalid();
+            block[order[k]] = int16_t(dequantise ? v * quant[k] : v);
             ++k;
             any = true;
             continue;
         }
         int rs;
-        const uint16_t e = ac.lookup[acc >> (64 - HuffDecoder::kLookBits)];
-        if (e != 0 && (e >> 8) <= bits) {
-            acc <<= e >> 8;
-            bits -= e >> 8;
-            rs = e & 255;
+        const uint16_t a = ac.lookup[acc >> (64 - HuffDecoder::kLookBits)];
+        if (a != 0 && (a >> 8) <= bits) {
+            acc <<= a >> 8;
+            bits -= a >> 8;
+            rs = a & 255;
         } else {
             store();
             rs = Decode(ac);
@@ -710,7 +787,7 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
         if (size) {
             k += r;
             if (k > 63) ThrowInvalid();
-            if (bits < size) fill();
+            if (bits < size) FillFrom(acc, bits);
             if (size > bits) {
                 store();
                 PastEnd();
@@ -719,7 +796,7 @@ bool Decoder::DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, 
             acc <<= size;
             bits -= size;
             const int v = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
-            block[order[k]] = int16_t(quant ? v * quant[k] : v);
+            block[order[k]] = int16_t(dequantise ? v * quant[k] : v);
             ++k;
             any = true;
         } else if (r == 15) {
@@ -770,10 +847,14 @@ void Decoder::DecodeACFirst(int16_t* block, const HuffDecoder& ac, int ss, int s
         }
         const int32_t fast = ac.fastAC[acc >> (64 - HuffDecoder::kFastBits)];
         if (fast != 0 && (fast & 15) <= bits) {
-            k += (fast >> 4) & 15;
-            if (k > 63) ThrowInvalid();
             acc <<= fast & 15;
             bits -= fast & 15;
+            if ((fast >> 8) == 0) {  // an end of block: a run of one
+                store();
+                return;
+            }
+            k += (fast >> 4) & 15;
+            if (k > 63) ThrowInvalid();
             block[k] = int16_t((fast >> 8) * (1 << al));
             ++k;
             continue;

@@ -139,9 +139,16 @@ private:
     void Restart();
 
     // Block decoders.
-    // True when an AC coefficient was set.
+    // True when an AC coefficient was set. Dequantised blocks (direct mode) are
+    // stored transposed for the inverse transform, kept ones in zig-zag order.
+    template <bool dequantise>
     bool DecodeSequential(int16_t* block, int comp, const HuffDecoder& dc, const HuffDecoder& ac,
                           const uint16_t* quant);
+    // Tops up the bit buffer held in registers by a decode loop: whole bytes
+    // at once where none of them is 0xFF, through Fill otherwise.
+    void FillFrom(uint64_t& acc, int& bits);
+    // A scan of all components in direct mode (sequential, decoded MCU by MCU).
+    bool DirectScan(const int* td, const int* ta);
     void DecodeDCFirst(int16_t* block, int comp, const HuffDecoder& dc, int al);
     void DecodeDCRefine(int16_t* block, int al);
     void DecodeACFirst(int16_t* block, const HuffDecoder& ac, int ss, int se, int al);

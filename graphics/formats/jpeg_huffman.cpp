@@ -36,7 +36,11 @@ bool HuffDecoder::Build(const uint8_t bits[16], const uint8_t* values) {
         const uint16_t e = lookup[p >> kMore];
         const int len = e >> 8, run = (e >> 4) & 15, size = e & 15;
         fastAC[p] = 0;
-        if (e == 0 || size == 0 || len + size > kFastBits) continue;
+        if (e == 0 || len + size > kFastBits) continue;
+        if (size == 0) {
+            if ((e & 255) == 0) fastAC[p] = len;
+            continue;
+        }
         const int extra = (p >> (kFastBits - len - size)) & ((1 << size) - 1);
         const int value = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
         fastAC[p] = int32_t(uint32_t(value) << 8) | run << 4 | (len + size);

@@ -17,10 +17,11 @@ struct HuffDecoder {
     uint8_t symbols[256] = {};
     // (length << 8) | symbol for every kLookBits-bit prefix that holds a whole code; 0 otherwise.
     uint16_t lookup[1 << kLookBits] = {};
-    // An AC code and its extra bits at once: for every kFastBits-bit prefix that
+    // A code and its extra bits at once: for every kFastBits-bit prefix that
     // holds a whole code of a coefficient and all its extra bits, the
     // coefficient's value << 8 | run << 4 | the length of code and bits
-    // together; 0 otherwise (end of block, runs of 16, longer codes).
+    // together. Symbol 0 (an end of block, or a DC difference of 0) has its
+    // code length alone, value 0. Otherwise 0 (runs of 16, longer codes).
     static constexpr int kFastBits = 10;
     int32_t fastAC[1 << kFastBits] = {};
 

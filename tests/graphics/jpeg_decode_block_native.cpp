@@ -49,11 +49,15 @@ TEST(JpegDecodeBlock, VectorColourMatchesThePlainOne) {
     struct Kind {
         const char* name;
         std::function<int16_t()> value;
+        bool flatChroma;  // each chroma block one value throughout (blocks of DC alone)
     };
     const Kind kinds[] = {
-        {"samples", [&] { return int16_t(int(rng() % 256) - 128); }},
-        {"whole range", [&] { return int16_t(rng()); }},
-        {"near the limits", [&] { return int16_t(int(rng() % 40) + (rng() % 2 ? 108 : -148)); }},
+        {"samples", [&] { return int16_t(int(rng() % 256) - 128); }, false},
+        {"whole range", [&] { return int16_t(rng()); }, false},
+        {"near the limits", [&] { return int16_t(int(rng() % 40) + (rng() % 2 ? 108 : -148)); }, false},
+        {"flat chroma samples", [&] { return int16_t(int(rng() % 256) - 128); }, true},
+        {"flat chroma whole range", [&] { return int16_t(rng()); }, true},
+        {"flat chroma near the limits", [&] { return int16_t(int(rng() % 40) + (rng() % 2 ? 108 : -148)); }, true},
     };
     struct Sampling {
         int h, v;
@@ -67,6 +71,8 @@ TEST(JpegDecodeBlock, VectorColourMatchesThePlainOne) {
                 const int16_t* blocks[6];
                 for (int b = 0; b < count; ++b) {
                     for (int16_t& v : data[b]) v = kind.value();
+                    if (kind.flatChroma && b >= count - 2)
+                        for (int16_t& v : data[b]) v = data[b][0];
                     blocks[b] = data[b];
                 }
                 std::vector<uint32_t> vector(size_t(kStride) * kRows, 0xDEADBEEF), plain = vector;

@@ -265,7 +265,7 @@ Picture Crop(const Picture& p, int w, int h) {
     return c;
 }
 
-// How the peer writes a file for the progressive cases.
+// How the peer writes a file for the progressive and baseline cases.
 struct PeerSettings {
     const char* name;
     int quality;
@@ -273,6 +273,7 @@ struct PeerSettings {
     int h, v;             // luma sampling; chroma 1 x 1
     int restart;          // in MCUs (blocks in single-component scans); 0 none
     bool deepScript;      // our own script with more bit planes and split bands; else the peer's
+    bool baseline = false;  // one sequential scan of all components instead
 };
 
 // Successive approximation down from bit 3, bands split in the middle of a
@@ -290,7 +291,7 @@ const jpeg_scan_info kDeepGrey[] = {
     {1, {0}, 1, 63, 1, 0},
 };
 
-Bytes PeerEncodeProgressive(const Picture& p, const PeerSettings& set) {
+Bytes PeerEncode(const Picture& p, const PeerSettings& set) {
     jpeg_compress_struct info;
     PeerError error;
     info.err = jpeg_std_error(&error.mgr);
@@ -316,7 +317,9 @@ Bytes PeerEncodeProgressive(const Picture& p, const PeerSettings& set) {
         for (int c = 1; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     }
     info.restart_interval = JDIMENSION(set.restart);
-    if (set.deepScript) {
+    if (set.baseline) {
+        // jpeg_set_defaults writes one interleaved sequential scan.
+    } else if (set.deepScript) {
         info.scan_info = set.grey ? kDeepGrey : kDeepColour;
         info.num_scans = set.grey ? int(std::size(kDeepGrey)) : int(std::size(kDeepColour));
     } else {
@@ -358,16 +361,15 @@ const PeerSettings kProgressiveCases[] = {
     {"deep grey q98 restart 5", 98, true, 1, 1, 5, true},
 };
 
-TEST(JpegPeer, PeerProgressiveFilesMatchTheCodecsOwnArithmeticExactly) {
-    // Decoded against the peer's coefficients put through the codec's arithmetic:
-    // every scan kind, bands split across refinements, restarts and partial MCUs.
-    const Picture rose = ReadPPM("rose.ppm");
-    const Picture sizes[] = {rose, Crop(rose, 1, 1), Crop(rose, 9, 17), Crop(rose, 33, 15), Crop(rose, 130, 71)};
-    for (const PeerSettings& set : kProgressiveCases)
-        for (const Picture& picture : sizes) {
+// Files the peer writes with each setting, of each picture, decoded against
+// the peer's coefficients put through the codec's arithmetic.
+void ExpectPeerFilesMatchTheCodecsOwnArithmetic(const PeerSettings* settings, size_t count,
+                                                const std::vector<Picture>& pictures) {
+    for (const PeerSettings& set : std::vector<PeerSettings>(settings, settings + count))
+        for (const Picture& picture : pictures) {
             const std::string what =
                 std::string(set.name) + " " + std::to_string(picture.width) + "x" + std::to_string(picture.height);
-            const Bytes bytes = PeerEncodeProgressive(picture, set);
+            const Bytes bytes = PeerEncode(picture, set);
             ASSERT_FALSE(bytes.empty()) << what;
             Coefficients c;
             ASSERT_TRUE(PeerCoefficients(bytes, c)) << what;
@@ -381,10 +383,49 @@ TEST(JpegPeer, PeerProgressiveFilesMatchTheCodecsOwnArithmeticExactly) {
         }
 }
 
+TEST(JpegPeer, PeerProgressiveFilesMatchTheCodecsOwnArithmeticExactly) {
+    // Every scan kind, bands split across refinements, restarts and partial MCUs.
+    const Picture rose = ReadPPM("rose.ppm");
+    ExpectPeerFilesMatchTheCodecsOwnArithmetic(
+        kProgressiveCases, std::size(kProgressiveCases),
+        {rose, Crop(rose, 1, 1), Crop(rose, 9, 17), Crop(rose, 33, 15), Crop(rose, 130, 71)});
+}
+
+// Noise of every level: large coefficients, long codes, few blocks of DC alone.
+Picture Noise(int width, int height, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Picture p;
+    p.width = width;
+    p.height = height;
+    for (int i = 0; i < width * height; ++i) p.pixels.push_back(rng() & 0xFFFFFF);
+    return p;
+}
+
+const PeerSettings kBaselineCases[] = {
+    {"baseline 4:2:0 q85", 85, false, 2, 2, 0, false, true},
+    {"baseline 4:2:0 q100", 100, false, 2, 2, 0, false, true},
+    {"baseline 4:2:0 q5", 5, false, 2, 2, 0, false, true},
+    {"baseline 4:2:0 q60 restart 1", 60, false, 2, 2, 1, false, true},
+    {"baseline 4:2:2 q90 restart 3", 90, false, 2, 1, 3, false, true},
+    {"baseline 4:4:4 q75 restart 2", 75, false, 1, 1, 2, false, true},
+    {"baseline 4:4:4 q100", 100, false, 1, 1, 0, false, true},
+    {"baseline grey q95 restart 5", 95, true, 1, 1, 5, false, true},
+};
+
+TEST(JpegPeer, PeerBaselineFilesMatchTheCodecsOwnArithmeticExactly) {
+    // MCUs decoded and stored one by one: each sampling, restarts, widths and
+    // heights that cut MCUs, smooth blocks of few coefficients and noise.
+    const Picture rose = ReadPPM("rose.ppm");
+    ExpectPeerFilesMatchTheCodecsOwnArithmetic(
+        kBaselineCases, std::size(kBaselineCases),
+        {rose, Crop(rose, 1, 1), Crop(rose, 9, 17), Crop(rose, 33, 15), Crop(rose, 47, 40), Crop(rose, 130, 71),
+         Noise(61, 37, 5), Noise(16, 16, 6)});
+}
+
 TEST(JpegPeer, PeerProgressiveFilesCutShortAreRefused) {
     const Picture picture = Crop(ReadPPM("rose.ppm"), 61, 45);
     for (const PeerSettings& set : kProgressiveCases) {
-        const Bytes whole = PeerEncodeProgressive(picture, set);
+        const Bytes whole = PeerEncode(picture, set);
         ASSERT_GT(whole.size(), 400u) << set.name;
         // Cuts through the first scans, the refinements and just before the end.
         for (size_t keep = 300; keep < whole.size() - 2; keep += (whole.size() - 300) / 13 + 1) {

@@ -369,6 +369,50 @@ TEST(JpegLoad, DamagedFilesAreInvalidImages) {
     }
 }
 
+// One grey 8 x 8 block: its DC code is symbol dcSymbol of a two-code table
+// ("00"; "01" is symbol 0), then data gives the extra bits, the end of block
+// ("0" in a one-code AC table) and the padding.
+Bytes OneBlockFile(uint8_t dcSymbol, uint8_t data) {
+    Bytes d = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00, 16};  // DC step 16, AC steps 1
+    d.insert(d.end(), 63, 1);
+    const uint8_t frame[] = {0xFF, 0xC0, 0x00, 0x0B, 8, 0x00, 0x08, 0x00, 0x08, 1, 1, 0x11, 0};
+    d.insert(d.end(), frame, frame + sizeof frame);
+    const uint8_t dc[] = {0xFF, 0xC4, 0x00, 0x15, 0x00, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, dcSymbol, 0x00};
+    d.insert(d.end(), dc, dc + sizeof dc);
+    const uint8_t ac[] = {0xFF, 0xC4, 0x00, 0x14, 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
+    d.insert(d.end(), ac, ac + sizeof ac);
+    const uint8_t scan[] = {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0, data, 0xFF, 0xD9};
+    d.insert(d.end(), scan, scan + sizeof scan);
+    return d;
+}
+
+// A DC symbol is a size alone: one with a run (as AC symbols have) is refused
+// even where its code and extra bits are short, while a size with the same
+// bits decodes.
+TEST(JpegLoad, DcSymbolsWithARunAreRefused) {
+    struct Case {
+        uint8_t symbol, data;  // data: "00", extra bits, "0" (end of block), ones
+        bool valid;
+        uint32_t pixel;  // of a valid file
+    } const cases[] = {
+        {0x01, 0x2F, true, 0x828282},   // "00" "1" "0": difference +1, DC 16
+        {0x00, 0x1F, true, 0x808080},   // "00" "0": difference 0
+        {0x21, 0x2F, false, 0},         // size 1 with a run of 2
+        {0x10, 0x1F, false, 0},         // size 0 with a run of 1
+        {0x0C, 0x1F, false, 0},         // size 12, beyond 8-bit samples
+    };
+    for (const Case& c : cases) {
+        const Bytes file = OneBlockFile(c.symbol, c.data);
+        if (!c.valid) {
+            EXPECT_THROW(LoadDirect(file), EInvalidImage) << int(c.symbol);
+            continue;
+        }
+        const Picture p = Load(file);
+        ASSERT_EQ(p.width, 8) << int(c.symbol);
+        for (uint32_t v : p.pixels) EXPECT_EQ(v, c.pixel) << int(c.symbol);
+    }
+}
+
 // A frame header that claims more picture than the rest of the file can
 // code is refused before the picture is allocated.
 TEST(JpegLoad, HugeClaimsAreRefusedBeforeAllocating) {

@@ -51,8 +51,14 @@ constexpr int kGoodEnough = 128;
 // once shared with the others: half the time on the screenshot for 3-4% of
 // zlib's size.
 constexpr int kRunWalkSteps = 64;
+// Matches from this length on follow the rarest group (RarestShift).
 constexpr int kGoodLength = 8;
-constexpr int kLazyEnough = 16;
+// A match this long is taken at once; a shorter one only if the next
+// position has none longer. Lower than zlib's 16: on the bench's photos a
+// match of 5 bytes or more is seldom beaten by the next position's, and
+// trying costs a third of the time (size 0.6 % smaller on the raw photo, as
+// good or better on the others; at 4 the noisy filtered photo grows 0.7 %).
+constexpr int kLazyEnough = 5;
 // The walk for the nearest earlier position sharing 3 bytes, past others of
 // the same hash.
 constexpr int kLinkSteps = kMaxChainSteps;
@@ -304,7 +310,7 @@ void Deflater::Process(int lookahead) {
             from = candidate;
             if (k == run && run < enough) {
                 // Longer matches share the run and must go on past it.
-                int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kRunWalkSteps;
+                int steps = kRunWalkSteps;
                 uint32_t end = s.Group(p + length - 3);
                 for (int32_t c = candidate; c >= oldest && length < enough && steps-- > 0;
                      c = State::Next(s.chain, c)) {
@@ -326,10 +332,9 @@ void Deflater::Process(int lookahead) {
         int32_t candidate = in.candidate;
         const uint32_t group = s.Group(p);
         if (L > 3) {
-            int best = 3;
-            // Behind a pending match of some length, a shorter walk finds
-            // what is worth replacing it with as often.
-            int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
+            // Behind a pending match only a longer one counts.
+            int best = std::max(3, s.pendingLength);
+            int steps = kWalkSteps;
             uint32_t end = s.Group(p + best - 3);
             // Candidates are followed along the chain of the 4 bytes at
             // `shift` into the match: any longer match shares them too.
@@ -350,7 +355,7 @@ void Deflater::Process(int lookahead) {
                 c -= d;
             }
         }
-        if (length == 0) {
+        if (length == 0 && s.pendingLength == 0) {
             // Only a near 3-byte match is worth taking (see kFarThree).
             const int32_t nearest = std::max(oldest, p - kFarThree);
             int steps = kLinkSteps;
@@ -385,7 +390,7 @@ void Deflater::Process(int lookahead) {
     ++s.processed;
 }
 
-void Deflater::Literal(uint8_t value) {
+[[gnu::always_inline]] inline void Deflater::Literal(uint8_t value) {
     State& s = *s_;
     if (s.symbolCount == kSymbolCapacity) WriteBlock(false);
     const int chunk = s.symbolCount >> kChunkShift;
@@ -394,7 +399,7 @@ void Deflater::Literal(uint8_t value) {
     s.symbols[s.symbolCount++] = deflate_symbol::Literal(value);
 }
 
-void Deflater::Match(int length, int distance) {
+[[gnu::always_inline]] inline void Deflater::Match(int length, int distance) {
     State& s = *s_;
     if (s.symbolCount == kSymbolCapacity) WriteBlock(false);
     const int chunk = s.symbolCount >> kChunkShift;

@@ -175,22 +175,29 @@ void WriteStored(BitPacker& out, const RawBytes& raw, bool final) {
 
 void WriteSymbols(BitPacker& out, const uint32_t* symbols, size_t count, const uint32_t* literalCodes,
                   const uint32_t* distanceCodes) {
-    auto put = [&out](uint32_t code) { out.Put(code >> 16, int(code & 0xFFFF)); };
+    // Each length's and distance's code with its extra bits, as one value
+    // to put: (bits << 8) | count.
+    uint32_t lengthCodes[259];
+    for (int length = 3; length <= 258; ++length) {
+        const int li = LengthIndex(length);
+        const uint32_t code = literalCodes[257 + li], size = code & 0xFFFF;
+        lengthCodes[length] = ((code >> 16) | uint32_t(length - kLengthBase[li]) << size) << 8 |
+                              (size + kLengthExtra[li]);
+    }
     for (size_t i = 0; i < count; ++i) {
         const uint32_t symbol = symbols[i];
         if (!deflate_symbol::IsMatch(symbol)) {
-            put(literalCodes[symbol]);
+            const uint32_t code = literalCodes[symbol];
+            out.Put(code >> 16, int(code & 0xFFFF));
             continue;
         }
-        const int length = int(symbol >> 16), distance = int(symbol & 0xFFFF);
-        const int li = LengthIndex(length);
-        put(literalCodes[257 + li]);
-        if (kLengthExtra[li]) out.Put(uint32_t(length - kLengthBase[li]), kLengthExtra[li]);
-        const int di = DistanceIndex(distance);
-        put(distanceCodes[di]);
-        if (kDistanceExtra[di]) out.Put(uint32_t(distance - kDistanceBase[di]), kDistanceExtra[di]);
+        const uint32_t length = lengthCodes[symbol >> 16];
+        out.Put(length >> 8, int(length & 0xFF));
+        const int distance = int(symbol & 0xFFFF), di = DistanceIndex(distance);
+        const uint32_t code = distanceCodes[di], size = code & 0xFFFF;
+        out.Put((code >> 16) | uint32_t(distance - kDistanceBase[di]) << size, int(size + kDistanceExtra[di]));
     }
-    put(literalCodes[256]);
+    out.Put(literalCodes[256] >> 16, int(literalCodes[256] & 0xFFFF));
 }
 
 // n·log2(n), from a table for the counts most chunks have.

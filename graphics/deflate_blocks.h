@@ -24,7 +24,19 @@ public:
     void Put(uint32_t value, int count) {
         accumulator_ |= uint64_t(value) << bits_;
         bits_ += count;
-        if (bits_ >= 32) Spill();
+        if (bits_ < 32) return;
+        if (count_ > kPiece - 4) {
+            Spill();
+            return;
+        }
+        const uint32_t word = uint32_t(accumulator_);
+        output_[count_] = uint8_t(word);
+        output_[count_ + 1] = uint8_t(word >> 8);
+        output_[count_ + 2] = uint8_t(word >> 16);
+        output_[count_ + 3] = uint8_t(word >> 24);
+        count_ += 4;
+        accumulator_ >>= 32;
+        bits_ -= 32;
     }
     // Bits written since the last whole byte.
     int Pending() const { return bits_ & 7; }

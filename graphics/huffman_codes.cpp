@@ -5,6 +5,16 @@
 namespace {
 constexpr int kMost = 288;
 constexpr int kLongest = 15;
+
+struct ReversedBytes {
+    uint8_t value[256];
+    constexpr ReversedBytes() : value() {
+        for (int i = 0; i < 256; ++i)
+            for (int b = 0; b < 8; ++b) value[i] |= uint8_t(((i >> b) & 1) << (7 - b));
+    }
+    constexpr uint8_t operator[](uint32_t i) const { return value[i]; }
+};
+constexpr ReversedBytes kReversed;
 // Optimal code lengths of at most `limit` bits for `n` weights sorted
 // upwards, as a count of codes per length (package-merge): list j holds the
 // leaves and the pairs of list j - 1, by weight; the 2n - 2 lightest items of
@@ -54,19 +64,20 @@ void LimitedLengths(const uint64_t* leaves, int n, int limit, int* perLength) {
 // and inner nodes, which come out in order of weight): a sort of at most 288
 // symbols rather than a scan of them for every merge.
 void HuffmanLengths(const uint32_t* counts, int n, int limit, uint8_t* lengths) {
+    // Sorted by count, then symbol, as one key: count << 9 | symbol.
+    uint64_t key[kMost];
     int symbol[kMost];
     int used = 0;
     for (int i = 0; i < n; ++i) {
         lengths[i] = 0;
-        if (counts[i] != 0) symbol[used++] = i;
+        if (counts[i] != 0) key[used++] = uint64_t(counts[i]) << 9 | uint64_t(i);
     }
+    std::sort(key, key + used);
+    for (int i = 0; i < used; ++i) symbol[i] = int(key[i] & 511);
     int perLength[kMost] = {};
     if (used == 1) {
         perLength[1] = 1;
     } else if (used > 1) {
-        std::sort(symbol, symbol + used, [counts](int a, int b) {
-            return counts[a] != counts[b] ? counts[a] < counts[b] : a < b;
-        });
         // Nodes 0..used-1 are the leaves in that order, then the inner nodes.
         uint64_t weight[2 * kMost];
         int parent[2 * kMost];
@@ -116,9 +127,8 @@ void CanonicalCodes(const uint8_t* lengths, int n, uint32_t* codes) {
             codes[i] = 0;
             continue;
         }
-        const int c = start[len]++;
-        uint32_t reversed = 0;
-        for (int b = 0; b < len; ++b) reversed |= uint32_t((c >> b) & 1) << (len - 1 - b);
+        const uint32_t c = uint32_t(start[len]++) << (16 - len);  // the code in the top of 16 bits
+        const uint32_t reversed = uint32_t(kReversed[c & 0xFF]) << 8 | kReversed[c >> 8];
         codes[i] = reversed << 16 | uint32_t(len);
     }
 }

@@ -284,7 +284,8 @@ TEST(Deflate, IncompressibleDataIsStoredWhateverItsSize) {
 
 TEST(Deflate, BlocksEndWhereTheDataChanges) {
     // Text, random bytes, text: a block ends within a chunk of symbols (1024,
-    // of text at most 6 bytes each here) of each change, and the whole costs
+    // of text at most 6 bytes each here) of each change (the chunk across it
+    // goes to either side), and the whole costs
     // little more than the text twice and the random bytes stored.
     const Bytes text = TextLike(60000, 8), noise = RandomBytes(50000, 9);
     Bytes data = text;
@@ -296,7 +297,7 @@ TEST(Deflate, BlocksEndWhereTheDataChanges) {
     for (const size_t change : {text.size(), text.size() + noise.size()}) {
         bool near = false;
         for (const BlockInfo& block : parsed.blocks)
-            near |= block.firstByte + 6 * 1024 >= change && block.firstByte <= change + 1024;
+            near |= block.firstByte + 6 * 1024 >= change && block.firstByte <= change + 6 * 1024;
         EXPECT_TRUE(near) << change;
     }
     EXPECT_LE(stream.size(), 2 * DeflateBytes(text).size() + noise.size() * 1005 / 1000);

@@ -55,10 +55,10 @@ constexpr int kRunWalkSteps = 64;
 constexpr int kGoodLength = 8;
 // A match this long is taken at once; a shorter one only if the next
 // position has none longer. Lower than zlib's 16: on the bench's photos a
-// match of 5 bytes or more is seldom beaten by the next position's, and
-// trying costs a third of the time (size 0.6 % smaller on the raw photo, as
-// good or better on the others; at 4 the noisy filtered photo grows 0.7 %).
-constexpr int kLazyEnough = 5;
+// match of 6 bytes or more is seldom beaten by the next position's, and
+// trying costs a fifth of the time (size 0.5 % smaller on the raw photo, as
+// good or better on the others; at 5 the filtered photo grows 0.3 %).
+constexpr int kLazyEnough = 6;
 // The walk for the nearest earlier position sharing 3 bytes, past others of
 // the same hash.
 constexpr int kLinkSteps = kMaxChainSteps;

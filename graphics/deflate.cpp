@@ -1,5 +1,6 @@
 #include "deflate.h"
 #include "deflate_tables.h"
+#include "deflate_blocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +12,12 @@ using namespace deflate_tables;
 
 constexpr int kWindow = 32768;
 constexpr int32_t kWindowMask = kWindow - 1;
-constexpr int kRing = 2 * kWindow;
+// Input is copied at most kAhead bytes ahead of the position being encoded;
+// behind it the ring keeps the match window, and the bytes of symbols not
+// yet written, so that a block of them can be stored (blocks that merit it
+// stand for about as many bytes as symbols: below kRing - kAhead).
+constexpr int kAhead = kWindow;
+constexpr int kRing = 4 * kWindow;
 constexpr int32_t kRingMask = kRing - 1;
 // Stored positions are moved down long before they could overflow 32 bits;
 // often enough that the move (a pass over the heads) is exercised by a test.
@@ -22,8 +28,11 @@ constexpr int kMaxMatch = 258;
 // Bytes past the ring's end that mirror its start, so that reads of a whole
 // match (compared 8 bytes at a time) never wrap.
 constexpr int kMirror = kMaxMatch + 8;
-constexpr int kSymbolCapacity = 16384;
-constexpr int kOutputSize = 2048;
+// Symbols held before blocks are written, in chunks: blocks end only where a
+// chunk ends.
+constexpr int kChunkShift = 10;
+constexpr int kChunks = kMaxChunks;
+constexpr int kSymbolCapacity = kChunks << kChunkShift;
 // Chain walks are bounded: on data where thousands of earlier positions share
 // a prefix (noise of a few values, dithering) an unbounded walk costs seconds
 // per megapixel while finding hardly better matches.
@@ -42,8 +51,14 @@ constexpr int kGoodEnough = 128;
 // once shared with the others: half the time on the screenshot for 3-4% of
 // zlib's size.
 constexpr int kRunWalkSteps = 64;
+// Matches from this length on follow the rarest group (RarestShift).
 constexpr int kGoodLength = 8;
-constexpr int kLazyEnough = 16;
+// A match this long is taken at once; a shorter one only if the next
+// position has none longer. Lower than zlib's 16: on the bench's photos a
+// match of 6 bytes or more is seldom beaten by the next position's, and
+// trying costs a fifth of the time (size 0.5 % smaller on the raw photo, as
+// good or better on the others; at 5 the filtered photo grows 0.3 %).
+constexpr int kLazyEnough = 6;
 // The walk for the nearest earlier position sharing 3 bytes, past others of
 // the same hash.
 constexpr int kLinkSteps = kMaxChainSteps;
@@ -55,129 +70,15 @@ constexpr uint16_t kOffChain = 0xFFFF;
 // How many of the last 4-byte groups of a match are weighed for the chain to
 // follow on.
 constexpr int kShiftsTried = 16;
-constexpr int kLiteralSymbols = 286;
-constexpr int kDistanceSymbols = 30;
 
-
-// Symbol indexes by length, and by distance (distances up to 256 directly,
-// longer ones by their value >> 7, which never splits a symbol's range).
-struct IndexTables {
-    uint8_t length[kMaxMatch + 1] = {};
-    uint8_t nearDistance[257] = {};
-    uint8_t farDistance[256] = {};
-    constexpr IndexTables() {
-        for (int i = 0; i < 29; ++i)
-            for (int n = kLengthBase[i]; n <= kMaxMatch && (i == 28 || n < kLengthBase[i + 1]); ++n) length[n] = uint8_t(i);
-        length[kMaxMatch] = 28;  // 258 has a symbol of its own
-        for (int i = 0; i < 30; ++i) {
-            const int end = i == 29 ? kWindow + 1 : kDistanceBase[i + 1];
-            for (int d = kDistanceBase[i]; d < end; ++d) {
-                if (d <= 256) nearDistance[d] = uint8_t(i);
-                else farDistance[(d - 1) >> 7] = uint8_t(i);
-            }
-        }
-    }
-};
-constexpr IndexTables kIndex;
-
-int LengthIndex(int length) { return kIndex.length[length]; }
-
-int DistanceIndex(int distance) {
-    return distance <= 256 ? kIndex.nearDistance[distance] : kIndex.farDistance[(distance - 1) >> 7];
-}
-
-// Huffman code lengths limited to `limit` bits, then canonical codes stored as
-// (bit-reversed code << 16) | length; 0 for symbols that do not occur.
-void MakeCodes(const uint32_t* counts, int n, int limit, uint32_t* codes) {
-    uint64_t weight[kLiteralSymbols + 2];
-    int length[kLiteralSymbols + 2];
-    int next[kLiteralSymbols + 2];
-    int tail[kLiteralSymbols + 2];
-    int used = 0;
-    for (int i = 0; i < n; ++i) {
-        weight[i] = counts[i];
-        length[i] = 0;
-        next[i] = -1;
-        tail[i] = i;
-        used += counts[i] != 0;
-    }
-    // Smallest non-zero weight, the highest index among equals.
-    auto smallest = [&](int except) {
-        int best = -1;
-        for (int i = 0; i < n; ++i)
-            if (weight[i] != 0 && i != except && (best < 0 || weight[i] <= weight[best])) best = i;
-        return best;
-    };
-    for (;;) {
-        int a = smallest(-1);
-        if (a < 0) break;
-        int c = smallest(a);
-        if (c < 0) {
-            if (used == 1) length[a] = 1;
-            break;
-        }
-        weight[a] += weight[c];
-        weight[c] = 0;
-        for (int s = a; s >= 0; s = next[s]) ++length[s];
-        for (int s = c; s >= 0; s = next[s]) ++length[s];
-        next[tail[a]] = c;
-        tail[a] = tail[c];
-    }
-
-    // Push codes longer than the limit up the tree.
-    int perLength[kLiteralSymbols + 2] = {};
-    int longest = 0;
-    for (int i = 0; i < n; ++i) {
-        ++perLength[length[i]];
-        longest = std::max(longest, length[i]);
-    }
-    auto firstWith = [&](int len) {
-        for (int i = 0; i < n; ++i)
-            if (length[i] == len) return i;
-        return -1;
-    };
-    for (int j = longest; j > limit; --j) {
-        while (perLength[j] > 0) {
-            int k = j - 2;
-            while (k > 0 && perLength[k] == 0) --k;
-            if (k == 0) break;  // cannot happen for a complete tree of n symbols
-            perLength[j] -= 2;
-            perLength[j - 1] += 1;
-            perLength[k + 1] += 2;
-            perLength[k] -= 1;
-            length[firstWith(j)] = k + 1;
-            length[firstWith(j)] = j - 1;
-            length[firstWith(k)] = k + 1;
-        }
-    }
-
-    int start[17] = {};
-    int code = 0;
-    for (int len = 1; len <= limit; ++len) {
-        code = (code + (len > 1 ? perLength[len - 1] : 0)) << 1;
-        start[len] = code;
-    }
-    for (int i = 0; i < n; ++i) {
-        int len = length[i];
-        if (len == 0) {
-            codes[i] = 0;
-            continue;
-        }
-        int c = start[len]++;
-        uint32_t reversed = 0;
-        for (int b = 0; b < len; ++b) reversed |= uint32_t((c >> b) & 1) << (len - 1 - b);
-        codes[i] = reversed << 16 | uint32_t(len);
-    }
-}
 
 }  // namespace
 
 // Positions are kept as 32-bit offsets from `base`; -1 is "none". Before the
 // offsets could pass 2^31 they are moved down together (see Rebase).
 struct Deflater::State {
-    uint64_t accumulator = 0;
-    int bitCount = 0;
-    int outputCount = 0;
+    explicit State(DeflateSink& sink) : out(sink) {}
+    BitPacker out;
     uint32_t adler = 1;
     int64_t base = 0;
     int64_t inputCount = 0;
@@ -186,11 +87,9 @@ struct Deflater::State {
     int pendingDistance = 0;
     int carriedRun = 0;  // the last position's run less one: the next one's, short of its last byte
     int skip = 0;
-    uint32_t literalCounts[288] = {};
-    uint32_t distanceCounts[32] = {};
-    uint8_t output[kOutputSize] = {};
-    // Twice the match window: input is copied in blocks ahead of the position
-    // being encoded, and the whole window behind it must stay readable.
+    SymbolCounts chunkCounts[kChunks];
+    uint32_t chunkBytes[kChunks];
+    // See kRing.
     uint8_t window[kRing + kMirror] = {};
     int32_t runHead[65536];
     int32_t head3[kHashSize];
@@ -199,8 +98,10 @@ struct Deflater::State {
     // (0: none), which keeps them small enough to stay in the cache.
     uint16_t chain[kWindow];
     uint16_t chain4[kWindow];
+    // Symbols not yet written, and where the bytes they stand for begin.
     int symbolCount = 0;
-    uint16_t symbols[kSymbolCapacity];
+    int64_t symbolsFrom = 0;
+    uint32_t symbols[kSymbolCapacity];
 
     static uint16_t Link(int32_t position, int32_t previous) {
         return previous >= 0 && position - previous < kWindow ? uint16_t(position - previous) : 0;
@@ -292,15 +193,13 @@ struct Deflater::State {
     }
 };
 
-Deflater::Deflater(DeflateSink& sink) : sink_(sink), s_(new State) { Start(); }
+Deflater::Deflater(DeflateSink& sink) : s_(new State(sink)) { Start(); }
 
 Deflater::~Deflater() = default;
 
 void Deflater::Start() {
     State& s = *s_;
-    s.accumulator = 0;
-    s.bitCount = 0;
-    s.outputCount = 0;
+    s.out.Reset();
     s.adler = 1;
     s.base = 0;
     s.inputCount = 0;
@@ -309,12 +208,13 @@ void Deflater::Start() {
     s.pendingDistance = 0;
     s.carriedRun = 0;
     s.skip = 0;
-    std::fill(std::begin(s.literalCounts), std::end(s.literalCounts), 0u);
-    std::fill(std::begin(s.distanceCounts), std::end(s.distanceCounts), 0u);
+    for (SymbolCounts& c : s.chunkCounts) c.Clear();
+    std::fill(std::begin(s.chunkBytes), std::end(s.chunkBytes), 0u);
     std::fill(std::begin(s.runHead), std::end(s.runHead), -1);
     std::fill(std::begin(s.head3), std::end(s.head3), -1);
     std::fill(std::begin(s.head4), std::end(s.head4), -1);
     s.symbolCount = 0;
+    s.symbolsFrom = 0;
 }
 
 uint32_t Deflater::Adler() const { return s_->adler; }
@@ -324,7 +224,7 @@ void Deflater::Put(const uint8_t* data, size_t count) {
     s.adler = Adler32(s.adler, data, count);
     while (count > 0) {
         // Room ahead of the encoder: the ring keeps the window behind it.
-        const int64_t room = kRing - kWindow - (s.inputCount - s.processed);
+        const int64_t room = kAhead - (s.inputCount - s.processed);
         const size_t n = size_t(std::min<int64_t>(room, int64_t(count)));
         const int at = int(s.inputCount & kRingMask);
         const size_t first = std::min<size_t>(n, size_t(kRing - at));
@@ -347,14 +247,7 @@ void Deflater::Finish() {
         s.pendingLength = 0;
     }
     WriteBlock(true);
-    int bytes = (s.bitCount + 7) / 8;
-    for (int i = 0; i < bytes; ++i) {
-        if (s.outputCount == kOutputSize) FlushOutput();
-        s.output[s.outputCount++] = uint8_t(s.accumulator >> (8 * i));
-    }
-    s.accumulator = 0;
-    s.bitCount = 0;
-    FlushOutput();
+    s.out.Flush();
 }
 
 // Moves every stored position down by `delta` (a whole number of rings, so
@@ -417,7 +310,7 @@ void Deflater::Process(int lookahead) {
             from = candidate;
             if (k == run && run < enough) {
                 // Longer matches share the run and must go on past it.
-                int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kRunWalkSteps;
+                int steps = kRunWalkSteps;
                 uint32_t end = s.Group(p + length - 3);
                 for (int32_t c = candidate; c >= oldest && length < enough && steps-- > 0;
                      c = State::Next(s.chain, c)) {
@@ -439,10 +332,9 @@ void Deflater::Process(int lookahead) {
         int32_t candidate = in.candidate;
         const uint32_t group = s.Group(p);
         if (L > 3) {
-            int best = 3;
-            // Behind a pending match of some length, a shorter walk finds
-            // what is worth replacing it with as often.
-            int steps = s.pendingLength >= kGoodLength ? kWalkSteps / 4 : kWalkSteps;
+            // Behind a pending match only a longer one counts.
+            int best = std::max(3, s.pendingLength);
+            int steps = kWalkSteps;
             uint32_t end = s.Group(p + best - 3);
             // Candidates are followed along the chain of the 4 bytes at
             // `shift` into the match: any longer match shares them too.
@@ -463,7 +355,7 @@ void Deflater::Process(int lookahead) {
                 c -= d;
             }
         }
-        if (length == 0) {
+        if (length == 0 && s.pendingLength == 0) {
             // Only a near 3-byte match is worth taking (see kFarThree).
             const int32_t nearest = std::max(oldest, p - kFarThree);
             int steps = kLinkSteps;
@@ -498,137 +390,57 @@ void Deflater::Process(int lookahead) {
     ++s.processed;
 }
 
-void Deflater::Literal(uint8_t value) {
+[[gnu::always_inline]] inline void Deflater::Literal(uint8_t value) {
     State& s = *s_;
     if (s.symbolCount == kSymbolCapacity) WriteBlock(false);
-    ++s.literalCounts[value];
-    s.symbols[s.symbolCount++] = value;
+    const int chunk = s.symbolCount >> kChunkShift;
+    ++s.chunkCounts[chunk].literal[value];
+    ++s.chunkBytes[chunk];
+    s.symbols[s.symbolCount++] = deflate_symbol::Literal(value);
 }
 
-void Deflater::Match(int length, int distance) {
+[[gnu::always_inline]] inline void Deflater::Match(int length, int distance) {
     State& s = *s_;
-    if (s.symbolCount > kSymbolCapacity - 2) WriteBlock(false);
-    ++s.literalCounts[257 + LengthIndex(length)];
-    ++s.distanceCounts[DistanceIndex(distance)];
-    s.symbols[s.symbolCount++] = uint16_t(256 + length);
-    s.symbols[s.symbolCount++] = uint16_t(distance);
+    if (s.symbolCount == kSymbolCapacity) WriteBlock(false);
+    const int chunk = s.symbolCount >> kChunkShift;
+    ++s.chunkCounts[chunk].literal[257 + LengthIndex(length)];
+    ++s.chunkCounts[chunk].distance[DistanceIndex(distance)];
+    s.chunkBytes[chunk] += uint32_t(length);
+    s.symbols[s.symbolCount++] = deflate_symbol::Match(length, distance);
 }
 
-void Deflater::PutBits(uint32_t value, int count) {
-    State& s = *s_;
-    s.accumulator |= uint64_t(value) << s.bitCount;
-    s.bitCount += count;
-    if (s.bitCount >= 32) {
-        if (s.outputCount == kOutputSize) FlushOutput();
-        uint32_t word = uint32_t(s.accumulator);
-        s.output[s.outputCount++] = uint8_t(word);
-        s.output[s.outputCount++] = uint8_t(word >> 8);
-        s.output[s.outputCount++] = uint8_t(word >> 16);
-        s.output[s.outputCount++] = uint8_t(word >> 24);
-        s.accumulator >>= 32;
-        s.bitCount -= 32;
-    }
-}
-
-void Deflater::FlushOutput() {
-    State& s = *s_;
-    if (s.outputCount == 0) return;
-    sink_.Write(s.output, size_t(s.outputCount));
-    s.outputCount = 0;
-}
-
+// Writes the symbols held as blocks that end where the statistics change.
 void Deflater::WriteBlock(bool final) {
     State& s = *s_;
-    ++s.literalCounts[256];
-    uint32_t literalCodes[kLiteralSymbols];
-    uint32_t distanceCodes[kDistanceSymbols];
-    MakeCodes(s.literalCounts, kLiteralSymbols, 15, literalCodes);
-    MakeCodes(s.distanceCounts, kDistanceSymbols, 15, distanceCodes);
-    int hlit = kLiteralSymbols;
-    while (hlit > 257 && (literalCodes[hlit - 1] & 0xFFFF) == 0) --hlit;
-    int hdist = kDistanceSymbols;
-    while (hdist > 1 && (distanceCodes[hdist - 1] & 0xFFFF) == 0) --hdist;
-
-    // The code lengths of both alphabets as one run-length coded sequence.
-    uint8_t lengths[kLiteralSymbols + kDistanceSymbols];
-    int total = hlit + hdist;
-    for (int i = 0; i < hlit; ++i) lengths[i] = uint8_t(literalCodes[i] & 0xFFFF);
-    for (int i = 0; i < hdist; ++i) lengths[hlit + i] = uint8_t(distanceCodes[i] & 0xFFFF);
-    struct Coded {
-        uint8_t symbol;
-        uint8_t extra;
-    };
-    Coded sequence[kLiteralSymbols + kDistanceSymbols];
-    int coded = 0;
-    for (int i = 0; i < total;) {
-        uint8_t v = lengths[i];
-        int n = 1;
-        while (i + n < total && lengths[i + n] == v) ++n;
-        i += n;
-        if (v != 0) {
-            sequence[coded++] = {v, 0};
-            int rest = n - 1;
-            while (rest >= 6) {
-                sequence[coded++] = {16, 3};
-                rest -= 6;
-            }
-            if (rest >= 3) {
-                sequence[coded++] = {16, uint8_t(rest - 3)};
-            } else {
-                while (rest-- > 0) sequence[coded++] = {v, 0};
-            }
-        } else {
-            while (n >= 138) {
-                sequence[coded++] = {18, 127};
-                n -= 138;
-            }
-            if (n >= 11) {
-                sequence[coded++] = {18, uint8_t(n - 11)};
-            } else if (n >= 3) {
-                sequence[coded++] = {17, uint8_t(n - 3)};
-            } else {
-                while (n-- > 0) sequence[coded++] = {0, 0};
-            }
+    const int chunks = (s.symbolCount + (1 << kChunkShift) - 1) >> kChunkShift;
+    int ends[kMaxChunks];
+    const int blocks = std::max(1, ChooseBlockEnds(s.chunkCounts, chunks, ends));
+    if (chunks == 0) ends[0] = 0;
+    for (int b = 0, chunk = 0; b < blocks; ++b) {
+        const int first = chunk;
+        SymbolCounts counts = s.chunkCounts[chunk];
+        int64_t size = s.chunkBytes[chunk];
+        for (++chunk; chunk < ends[b]; ++chunk) {
+            counts.Add(s.chunkCounts[chunk]);
+            size += s.chunkBytes[chunk];
         }
-    }
-    uint32_t codeLengthCounts[19] = {};
-    for (int i = 0; i < coded; ++i) ++codeLengthCounts[sequence[i].symbol];
-    uint32_t codeLengthCodes[19];
-    MakeCodes(codeLengthCounts, 19, 7, codeLengthCodes);
-    int hclen = 19;
-    while (hclen > 4 && (codeLengthCodes[kCodeLengthOrder[hclen - 1]] & 0xFFFF) == 0) --hclen;
-
-    PutBits(final ? 1 : 0, 1);
-    PutBits(2, 2);
-    PutBits(uint32_t(hlit - 257), 5);
-    PutBits(uint32_t(hdist - 1), 5);
-    PutBits(uint32_t(hclen - 4), 4);
-    for (int i = 0; i < hclen; ++i) PutBits(codeLengthCodes[kCodeLengthOrder[i]] & 0xFFFF, 3);
-    auto putCode = [&](uint32_t code) { PutBits(code >> 16, int(code & 0xFFFF)); };
-    for (int i = 0; i < coded; ++i) {
-        putCode(codeLengthCodes[sequence[i].symbol]);
-        if (sequence[i].symbol == 16) PutBits(sequence[i].extra, 2);
-        if (sequence[i].symbol == 17) PutBits(sequence[i].extra, 3);
-        if (sequence[i].symbol == 18) PutBits(sequence[i].extra, 7);
-    }
-    for (int i = 0; i < s.symbolCount; ++i) {
-        uint16_t entry = s.symbols[i];
-        if (entry < 256) {
-            putCode(literalCodes[entry]);
-            continue;
+        // The bytes the symbols stand for, if the ring still holds them all.
+        RawBytes raw;
+        if (s.symbolsFrom >= s.inputCount - kRing) {
+            const int at = int(s.symbolsFrom & kRingMask);
+            raw.first = s.window + at;
+            raw.firstSize = size_t(std::min<int64_t>(size, kRing - at));
+            raw.second = s.window;
+            raw.secondSize = size_t(size) - raw.firstSize;
         }
-        int length = entry - 256;
-        int distance = s.symbols[++i];
-        int li = LengthIndex(length);
-        putCode(literalCodes[257 + li]);
-        if (kLengthExtra[li]) PutBits(uint32_t(length - kLengthBase[li]), kLengthExtra[li]);
-        int di = DistanceIndex(distance);
-        putCode(distanceCodes[di]);
-        if (kDistanceExtra[di]) PutBits(uint32_t(distance - kDistanceBase[di]), kDistanceExtra[di]);
+        const int from = first << kChunkShift, to = std::min(s.symbolCount, ends[b] << kChunkShift);
+        WriteDeflateBlock(s.out, s.symbols + from, size_t(std::max(0, to - from)), counts, raw,
+                          final && b == blocks - 1);
+        s.symbolsFrom += size;
     }
-    putCode(literalCodes[256]);
-
-    std::fill(std::begin(s.literalCounts), std::end(s.literalCounts), 0u);
-    std::fill(std::begin(s.distanceCounts), std::end(s.distanceCounts), 0u);
+    for (int c = 0; c < chunks; ++c) {
+        s.chunkCounts[c].Clear();
+        s.chunkBytes[c] = 0;
+    }
     s.symbolCount = 0;
 }

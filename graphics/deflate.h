@@ -13,7 +13,8 @@ public:
 };
 
 // Encoder of raw deflate data (the zlib wrapper belongs to the caller).
-// Every block is written with dynamic Huffman codes; matches are found through
+// Each block is stored or coded with the fixed or its own codes, whichever is
+// smallest; matches are found through
 // run heads (positions that start a run of one byte) and hash chains of 3 and
 // 4 bytes, with one position of lazy matching that a long enough match skips.
 // All state lives in one block allocated by the constructor.
@@ -41,9 +42,6 @@ private:
     void Literal(uint8_t value);
     void Match(int length, int distance);
     void WriteBlock(bool final);
-    void PutBits(uint32_t value, int count);
-    void FlushOutput();
 
-    DeflateSink& sink_;
     std::unique_ptr<State> s_;
 };

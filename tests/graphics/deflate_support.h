@@ -93,6 +93,8 @@ struct BlockInfo {
     int hdist;
     std::vector<int> literalLengths;
     std::vector<int> distanceLengths;
+    size_t firstToken;  // index in Parsed::tokens
+    size_t firstByte;   // index in Parsed::data
 };
 struct Parsed {
     std::vector<BlockInfo> blocks;
@@ -110,6 +112,8 @@ public:
             final = Bits(1);
             BlockInfo info{};
             info.type = int(Bits(2));
+            info.firstToken = out.tokens.size();
+            info.firstByte = out.data.size();
             if (info.type == 0) {
                 bit_ = (bit_ + 7) & ~size_t(7);
                 uint32_t len = Bits(16);

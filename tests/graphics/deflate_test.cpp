@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "checksum.h"
@@ -116,7 +117,7 @@ TEST(Deflate, LongRunIsOneLiteralAndFullMatches) {
 TEST(Deflate, MatchEndsWhereTheBytesStopAgreeing) {
     // A copy of earlier random bytes that agrees for `agree` bytes, placed so
     // that it starts just before, at or after the input ring's wrap (every
-    // 65536 bytes): the match must cover exactly the agreeing bytes (at most
+    // 131072 bytes): the match must cover exactly the agreeing bytes (at most
     // 258), whatever the compare width and however the input is handed in.
     struct Case {
         size_t at;
@@ -124,17 +125,19 @@ TEST(Deflate, MatchEndsWhereTheBytesStopAgreeing) {
     };
     const Case cases[] = {
         {40000, 4},    {40000, 7},    {40000, 8},    {40000, 9},     {40000, 15},    {40000, 16},
-        {40000, 17},   {40000, 23},   {40000, 257},  {40000, 258},   {40000, 400},   {65536 - 5, 20},
-        {65536 - 5, 258}, {65536 - 250, 255}, {65536, 31}, {65536 + 3, 258}, {131072 - 100, 130}, {131072 - 1, 9},
+        {40000, 17},   {40000, 23},   {40000, 257},  {40000, 258},   {40000, 400},   {131072 - 5, 20},
+        {131072 - 5, 258}, {131072 - 250, 255}, {131072, 31}, {131072 + 3, 258}, {262144 - 100, 130}, {262144 - 1, 9},
     };
     for (const auto& c : cases) {
-        // A run up to the random source bytes keeps the reference decoder quick.
+        // A run up to the random source bytes keeps the reference decoder
+        // quick; 64 values of random bytes are worth coding (not storing).
         Bytes data(c.at - 3000, 0x11);
-        const Bytes random = RandomBytes(4000, uint32_t(c.at) + uint32_t(c.agree));
+        const Bytes random = RandomBytes(4000, uint32_t(c.at) + uint32_t(c.agree), 64);
         data.insert(data.end(), random.begin(), random.end());
         const size_t source = c.at - 3000;
         for (int i = 0; i < c.agree; ++i) data[c.at + size_t(i)] = data[source + size_t(i)];
         data[c.at + size_t(c.agree)] = uint8_t(data[source + size_t(c.agree)] ^ 0x55);
+        data[c.at - 1] = uint8_t(data[source - 1] ^ 1);  // so the match cannot start earlier
         const Bytes stream = DeflateBytes(data);
         VectorSink sink;
         Deflater deflater(sink);
@@ -199,30 +202,107 @@ TEST(Deflate, LongMatchBehindManyDecoysSharingItsStartIsFound) {
     }
 }
 
+// A de Bruijn sequence over "abcd": every 3 letters occur once, so there is
+// nothing to match, and 4 letters are worth codes of their own.
+Bytes NoThreeBytesTwice() {
+    Bytes out;
+    std::vector<int> a(8, 0);
+    std::function<void(int, int)> walk = [&](int t, int p) {
+        if (t > 3) {
+            if (3 % p == 0)
+                for (int j = 1; j <= p; ++j) out.push_back(uint8_t('a' + a[size_t(j)]));
+            return;
+        }
+        a[size_t(t)] = a[size_t(t - p)];
+        walk(t + 1, p);
+        for (int j = a[size_t(t - p)] + 1; j < 4; ++j) {
+            a[size_t(t)] = j;
+            walk(t + 1, t);
+        }
+    };
+    walk(1, 1);
+    out.push_back(out[0]);
+    out.push_back(out[1]);
+    return out;
+}
+
 TEST(Deflate, BlockWithoutMatchesHasOneEmptyDistanceCode) {
-    Bytes data = {1, 2, 3, 4, 5, 6, 7, 8};
+    const Bytes data = NoThreeBytesTwice();
+    ASSERT_EQ(data.size(), 66u);
     Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
+    ASSERT_EQ(parsed.data, data);
+    for (const Token& t : parsed.tokens) EXPECT_EQ(t.length, 0);
     ASSERT_EQ(parsed.blocks.size(), 1u);
     EXPECT_EQ(parsed.blocks[0].type, 2);
     EXPECT_EQ(parsed.blocks[0].hdist, 1);
     EXPECT_EQ(parsed.blocks[0].distanceLengths[0], 0);
-    EXPECT_EQ(parsed.data, data);
-}
-
-TEST(Deflate, OneLiteralAndEndOfBlockGetOneBitEach) {
-    Bytes data = {9};
-    Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
-    ASSERT_EQ(parsed.blocks.size(), 1u);
-    EXPECT_EQ(parsed.blocks[0].literalLengths[9], 1);
-    EXPECT_EQ(parsed.blocks[0].literalLengths[256], 1);
     EXPECT_EQ(parsed.blocks[0].hlit, 257);
+    for (int c = 'a'; c <= 'd'; ++c) EXPECT_EQ(parsed.blocks[0].literalLengths[size_t(c)] > 0, true) << char(c);
 }
 
-TEST(Deflate, FullSymbolBufferClosesABlockWithoutLoss) {
-    Bytes data = RandomBytes(40000, 11);  // no matches: one symbol per byte
-    Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
-    EXPECT_EQ(parsed.blocks.size(), 3u);
-    EXPECT_EQ(parsed.data, data);
+TEST(Deflate, EachBlockTakesTheSmallestOfStoredFixedAndDynamic) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        int type;
+    };
+    const Case cases[] = {
+        {"empty", {}, 1},
+        {"one byte", {9}, 1},
+        {"a few bytes", {1, 2, 3, 200, 201}, 1},
+        {"four letters", NoThreeBytesTwice(), 2},
+        {"text", TextLike(20000, 5), 2},
+        {"random", RandomBytes(20000, 6), 0},
+    };
+    for (const Case& c : cases) {
+        const Bytes stream = DeflateBytes(c.data);
+        Parsed parsed = ReferenceDecoder(stream).Run();
+        ASSERT_EQ(parsed.data, c.data) << c.name;
+        for (const BlockInfo& block : parsed.blocks) EXPECT_EQ(block.type, c.type) << c.name;
+    }
+    // Nothing shorter says "no data": the end code of the fixed code alone.
+    EXPECT_EQ(DeflateBytes({}), (Bytes{0x03, 0x00}));
+    // Stored costs 5 bytes a block beside the data.
+    const Bytes random = RandomBytes(20000, 6);
+    EXPECT_LE(DeflateBytes(random).size(), random.size() + 5 * 2);
+}
+
+TEST(Deflate, IncompressibleDataIsStoredWhateverItsSize) {
+    // Sizes at the edges of the symbol buffer and of a stored block.
+    for (size_t n : {size_t(1000), size_t(32767), size_t(32768), size_t(32769), size_t(65535), size_t(65536),
+                     size_t(65537), size_t(200000)}) {
+        const Bytes data = RandomBytes(n, uint32_t(n));
+        const Bytes stream = DeflateBytes(data);
+        Parsed parsed = ReferenceDecoder(stream).Run();
+        ASSERT_EQ(parsed.data, data) << n;
+        for (const BlockInfo& block : parsed.blocks) EXPECT_EQ(block.type, 0) << n;
+        EXPECT_LE(stream.size(), n + 5 * parsed.blocks.size()) << n;
+        EXPECT_LE(parsed.blocks.size(), n / 32768 + 2) << n;
+        EXPECT_EQ(InflateBytes(stream, n, 7), data) << n;
+    }
+}
+
+TEST(Deflate, BlocksEndWhereTheDataChanges) {
+    // Text, random bytes, text: a block ends within a chunk of symbols (1024,
+    // of text at most 6 bytes each here) of each change (the chunk across it
+    // goes to either side), and the whole costs
+    // little more than the text twice and the random bytes stored.
+    const Bytes text = TextLike(60000, 8), noise = RandomBytes(50000, 9);
+    Bytes data = text;
+    data.insert(data.end(), noise.begin(), noise.end());
+    data.insert(data.end(), text.begin(), text.end());
+    const Bytes stream = DeflateBytes(data);
+    Parsed parsed = ReferenceDecoder(stream).Run();
+    ASSERT_EQ(parsed.data, data);
+    for (const size_t change : {text.size(), text.size() + noise.size()}) {
+        bool near = false;
+        for (const BlockInfo& block : parsed.blocks)
+            near |= block.firstByte + 6 * 1024 >= change && block.firstByte <= change + 6 * 1024;
+        EXPECT_TRUE(near) << change;
+    }
+    EXPECT_LE(stream.size(), 2 * DeflateBytes(text).size() + noise.size() * 1005 / 1000);
+    // A block for each change and a few more for the text, not one a chunk.
+    EXPECT_LE(parsed.blocks.size(), 12u);
 }
 
 TEST(Deflate, ShortMatchesFarAwayAreDropped) {

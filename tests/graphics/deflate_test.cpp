@@ -106,7 +106,9 @@ TEST(Deflate, LongRunIsOneLiteralAndFullMatches) {
     for (size_t i = 1; i < parsed.tokens.size(); ++i) {
         const Token& t = parsed.tokens[i];
         EXPECT_EQ(t.distance, 1) << i;
-        if (i + 1 < parsed.tokens.size()) EXPECT_EQ(t.length, 258) << i;
+        if (i + 1 < parsed.tokens.size()) {
+            EXPECT_EQ(t.length, 258) << i;
+        }
         covered += size_t(t.length);
     }
     EXPECT_LT(parsed.tokens.back().length, 258);

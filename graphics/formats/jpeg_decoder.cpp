@@ -604,23 +604,26 @@ void Decoder::ResetBits() {
     markerFF_ = false;
 }
 
+// Whole bytes up to 64 bits in one load when none of them is 0xFF (the bytes
+// a marker or a stuffed 0 may follow); false leaves the buffer as it was.
+[[gnu::always_inline]] inline bool Decoder::FillWhole(uint64_t& acc, int& bits) {
+    if (bits > 56 || stop_ != Stop::None || in_.end - in_.pos < 8) return false;
+    uint64_t word;
+    std::memcpy(&word, in_.pos, 8);
+    word = __builtin_bswap64(word);
+    const int take = (64 - bits) >> 3;
+    const uint64_t bytes = take == 8 ? word : word >> (64 - 8 * take);
+    const uint64_t flipped = ~bytes;  // a zero byte where bytes has 0xFF
+    if (((flipped - 0x0101010101010101u) & ~flipped & 0x8080808080808080u) != 0) return false;
+    acc |= bytes << (64 - bits - 8 * take);
+    bits += 8 * take;
+    in_.pos += take;
+    return true;
+}
+
 void Decoder::Fill() {
-    // Whole bytes up to 64 bits in one load when none of them is 0xFF (the
-    // bytes a marker or a stuffed 0 may follow), taken one at a time otherwise.
-    if (bits_ <= 56 && stop_ == Stop::None && in_.end - in_.pos >= 8) {
-        uint64_t word;
-        std::memcpy(&word, in_.pos, 8);
-        word = __builtin_bswap64(word);
-        const int take = (64 - bits_) >> 3;
-        const uint64_t bytes = take == 8 ? word : word >> (64 - 8 * take);
-        const uint64_t flipped = ~bytes;  // a zero byte where bytes has 0xFF
-        if (((flipped - 0x0101010101010101u) & ~flipped & 0x8080808080808080u) == 0) {
-            acc_ |= bytes << (64 - bits_ - 8 * take);
-            bits_ += 8 * take;
-            in_.pos += take;
-            return;
-        }
-    }
+    // One byte at a time where a whole load cannot be taken.
+    if (FillWhole(acc_, bits_)) return;
     while (bits_ <= 56 && stop_ == Stop::None) {
         if (in_.pos == in_.end && !in_.Refill()) {
             stop_ = Stop::End;
@@ -677,20 +680,7 @@ void Decoder::Restart() {
 
 // The fast way of Fill on a buffer in registers; the bytes and the rules are Fill's.
 [[gnu::always_inline]] inline void Decoder::FillFrom(uint64_t& acc, int& bits) {
-    if (bits <= 56 && stop_ == Stop::None && in_.end - in_.pos >= 8) {
-        uint64_t word;
-        std::memcpy(&word, in_.pos, 8);
-        word = __builtin_bswap64(word);
-        const int take = (64 - bits) >> 3;
-        const uint64_t bytes = take == 8 ? word : word >> (64 - 8 * take);
-        const uint64_t flipped = ~bytes;  // a zero byte where bytes has 0xFF
-        if (((flipped - 0x0101010101010101u) & ~flipped & 0x8080808080808080u) == 0) {
-            acc |= bytes << (64 - bits - 8 * take);
-            bits += 8 * take;
-            in_.pos += take;
-            return;
-        }
-    }
+    if (FillWhole(acc, bits)) return;
     acc_ = acc;
     bits_ = bits;
     Fill();

@@ -147,6 +147,7 @@ private:
     // Tops up the bit buffer held in registers by a decode loop: whole bytes
     // at once where none of them is 0xFF, through Fill otherwise.
     void FillFrom(uint64_t& acc, int& bits);
+    bool FillWhole(uint64_t& acc, int& bits);
     // A scan of all components in direct mode (sequential, decoded MCU by MCU).
     bool DirectScan(const int* td, const int* ta);
     void DecodeDCFirst(int16_t* block, int comp, const HuffDecoder& dc, int al);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "jpeg_dct.h"
 #include "jpeg_fdct.h"
 #include "jpeg_fdct_avx2.h"
 #include "jpeg_tables.h"
@@ -229,15 +230,8 @@ __attribute__((target("avx2"))) ShiftedMasks ShiftedAvx2(const int16_t* zigzag, 
 
 }  // namespace
 
-// The colour conversion's processor check decides for every vector stage.
-bool VectorEncodeBlock() {
-#ifdef QX_JPEG_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-#else
-    return false;
-#endif
-}
+// One processor check, the transform's, decides for every vector stage.
+bool VectorEncodeBlock() { return VectorDCT(); }
 
 void ToYCbCrPlain(const uint32_t* pixels, ptrdiff_t step, bool colour, int16_t (*plane)[64]) {
     const EncoderColourTables& t = kEncoderColour;

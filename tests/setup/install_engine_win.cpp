@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "disk_data.h"
 #include "file_stream_win.h"
@@ -353,6 +352,14 @@ DWORD RunUninstallerSilently(const std::string& app) {
     return uninstaller.WaitForExit(60000).value_or(99);
 }
 
+// The uninstaller's second half runs on after the first ends, and the
+// folder goes last.
+void UninstallSilently(const std::string& app) {
+    const DWORD code = RunUninstallerSilently(app);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(PollUntil([&] { return !FolderExists(app); }, std::chrono::seconds(60)));
+}
+
 TEST_F(InstallEngineTest, TheUninstallerRemovesWhatTheInstallationMade) {
     if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
     Load(FullWriter(true, false));
@@ -361,12 +368,7 @@ TEST_F(InstallEngineTest, TheUninstallerRemovesWhatTheInstallationMade) {
         ASSERT_TRUE(engine.RunInstallation());
     }
     WriteBytes(app + "\\run.log", TextBytes("a log the program wrote"));  // a delete-at-uninstall match
-    const DWORD code = RunUninstallerSilently(app);
-    EXPECT_EQ(code, 0u);
-    // The uninstaller's second half runs on after the first ends.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (FolderExists(app) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NO_FATAL_FAILURE(UninstallSilently(app));
     ExpectNothingLeft("uninstall");
 }
 
@@ -388,12 +390,6 @@ TEST_F(InstallEngineTest, TheUninstallerRefusesADamagedLogAndRemovesNothing) {
 }
 
 // Runs the installed uninstaller to the end of its second half.
-void UninstallSilently(const std::string& app) {
-    const DWORD code = RunUninstallerSilently(app);
-    EXPECT_EQ(code, 0u);
-    EXPECT_TRUE(PollUntil([&] { return !PathExists(app + "\\unins000.exe"); }, std::chrono::seconds(60)));
-}
-
 TEST_F(InstallEngineTest, InstallingAgainCarriesOnTheLogAndEntrySoOneUninstallTakesAll) {
     if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
     Load(FullWriter(true, false));

@@ -37,6 +37,18 @@ struct KeyCopy {
     std::vector<std::pair<std::wstring, KeyCopy>> Subkeys;
 };
 
+// The names of a key's subkeys, read before any of them is opened.
+std::vector<std::wstring> SubkeyNames(HKEY key) {
+    std::vector<std::wstring> names;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(name, length);
+    }
+    return names;
+}
+
 std::optional<KeyCopy> CopyKey(HKEY root, const std::wstring& path) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
@@ -50,13 +62,7 @@ std::optional<KeyCopy> CopyKey(HKEY root, const std::wstring& path) {
         RegQueryValueExW(key, v.Name.c_str(), nullptr, nullptr, v.Data.data(), &got);
         copy.Values.push_back(std::move(v));
     }
-    std::vector<std::wstring> names;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD length = 256;
-        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(name, length);
-    }
+    const std::vector<std::wstring> names = SubkeyNames(key);
     RegCloseKey(key);
     for (const std::wstring& name : names)
         if (auto sub = CopyKey(root, path + L"\\" + name)) copy.Subkeys.emplace_back(name, std::move(*sub));
@@ -116,13 +122,7 @@ void FindMentions(HKEY root, const std::wstring& path, const std::string& needle
         }
         if (LowerCase(text).find(needle) != std::string::npos) found.push_back(where + "\\" + text);
     }
-    std::vector<std::wstring> names;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD length = 256;
-        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(name, length);
-    }
+    const std::vector<std::wstring> names = SubkeyNames(key);
     RegCloseKey(key);
     for (const std::wstring& name : names) {
         const std::wstring sub = path.empty() ? name : path + L"\\" + name;

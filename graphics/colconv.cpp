@@ -3,10 +3,6 @@
 namespace Colconv {
 
 namespace {
-inline uint32_t Rotl(uint32_t v, int s) {
-    s &= 31;
-    return s == 0 ? v : (v << s) | (v >> (32 - s));
-}
 inline int TopBit(uint32_t v) {
     int b = -1;
     while (v) {
@@ -109,33 +105,47 @@ void FRM16RGB32s(const uint16_t* from, uint32_t* to, int count) {
     }
 }
 
-void BitFieldShifts(uint32_t red, uint32_t green, uint32_t blue, BitField fields[3]) {
+void BitFieldShifts(uint32_t red, uint32_t green, uint32_t blue, BitField fields[3], int pixelBits) {
     const uint32_t masks[3] = {red, green, blue};
-    const int tops[3] = {23, 15, 7};
+    const uint32_t inPixel = pixelBits >= 32 ? 0xFFFFFFFFu : (1u << pixelBits) - 1;
     for (int c = 0; c < 3; ++c) {
-        const uint32_t m = masks[c] & 0xFFFFu;
-        fields[c].mask = m;
-        if (m == 0) {
-            fields[c].shift = 0;
-            fields[c].width = 0;
-            continue;
+        BitField& f = fields[c];
+        f.mask = masks[c] & inPixel;
+        f.low = f.mask ? LowBit(f.mask) : 0;
+        f.width = f.mask ? TopBit(f.mask) - f.low + 1 : 0;
+        f.drop = f.width > 8 ? f.width - 8 : 0;
+        const int n = f.width - f.drop;  // bits the table sees
+        for (uint32_t v = 0; v < 256; ++v) {
+            if (n == 0) {
+                f.spread[v] = 0;
+                continue;
+            }
+            // Copies of the field one after another fill the byte from the top.
+            const uint32_t field = v & ((1u << n) - 1);
+            uint32_t out = 0;
+            for (int at = 8 - n; at > -n; at -= n) out |= at >= 0 ? field << at : field >> -at;
+            f.spread[v] = uint8_t(out);
         }
-        fields[c].shift = tops[c] - TopBit(m);
-        fields[c].width = TopBit(m) - LowBit(m) + 1;
     }
 }
 
-void BitFields16RGB32s(const uint16_t* from, uint32_t* to, int count, const BitField f[3]) {
-    const uint32_t bytes[3] = {0xFF0000u, 0xFF00u, 0xFFu};
-    for (int i = 0; i < count; ++i) {
-        uint32_t out = 0;
-        for (int c = 0; c < 3; ++c) {
-            if (f[c].width == 0) continue;
-            const uint32_t v = Rotl(from[i] & f[c].mask, f[c].shift);
-            out |= (v | (v >> f[c].width)) & bytes[c];
-        }
-        to[i] = out;
+namespace {
+inline uint32_t BitFieldPixel(uint32_t p, const BitField f[3]) {
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t v = ((p & f[c].mask) >> f[c].low) >> f[c].drop;
+        out = out << 8 | f[c].spread[v & 0xFF];
     }
+    return out;
+}
+}  // namespace
+
+void BitFields16RGB32s(const uint16_t* from, uint32_t* to, int count, const BitField f[3]) {
+    for (int i = 0; i < count; ++i) to[i] = BitFieldPixel(from[i], f);
+}
+
+void BitFields32RGB32s(const uint32_t* from, uint32_t* to, int count, const BitField f[3]) {
+    for (int i = 0; i < count; ++i) to[i] = BitFieldPixel(from[i], f);
 }
 
 void Index8RGB32s(const uint8_t* from, uint32_t* to, int count, const uint32_t table[256]) {

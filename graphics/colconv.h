@@ -30,13 +30,19 @@ void RGB15RGB32s(const uint16_t* from, uint32_t* to, int count);
 uint32_t XBGR32RGB32(uint32_t value);
 void FRM16RGB32s(const uint16_t* from, uint32_t* to, int count);
 
+// One colour channel of a bit-field pixel: the bits of its mask, lowest to
+// highest, give the channel's value; a wider field keeps its top 8 bits and a
+// narrower one is spread over 0-255 so that its maximum is 255.
 struct BitField {
-    uint32_t mask;  // low 16 bits of the file's mask
-    int shift;      // left rotation that puts the mask's top bit on its channel's top bit
-    int width;      // bits in the mask, lowest set to highest set
+    uint32_t mask;         // the file's mask, limited to the pixel's bits
+    int low;               // lowest set bit of the mask
+    int width;             // bits in the mask, lowest set to highest set; 0 for an empty mask
+    int drop;              // low bits a field wider than 8 bits loses
+    uint8_t spread[256];   // field value (at most 8 bits) to channel byte
 };
-void BitFieldShifts(uint32_t red, uint32_t green, uint32_t blue, BitField fields[3]);
+void BitFieldShifts(uint32_t red, uint32_t green, uint32_t blue, BitField fields[3], int pixelBits = 16);
 void BitFields16RGB32s(const uint16_t* from, uint32_t* to, int count, const BitField fields[3]);
+void BitFields32RGB32s(const uint32_t* from, uint32_t* to, int count, const BitField fields[3]);
 
 void Index8RGB32s(const uint8_t* from, uint32_t* to, int count, const uint32_t table[256]);
 void Planes24RGB32s(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int count, uint32_t* to);

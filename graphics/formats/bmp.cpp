@@ -292,19 +292,25 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
     }
 
     // Bit-field masks sit right after a 40-byte header.
+    // Each channel comes from its own mask, wherever its bits lie; the usual
+    // layouts keep their fast paths. An empty mask gives 0 in its channel.
     Colconv::BitField fields[3];
-    bool plain16 = true, bgr32 = true;
+    enum class Layout { Plain, Swapped, Fields };
+    Layout layout = Layout::Plain;
     if (compression == BI_BITFIELDS) {
         if (infoBytes < 52 || headerSize < (small ? 0u : 40u)) throw EInvalidImage();
         const uint32_t r = U32(hdr + 40), g = U32(hdr + 44), b = U32(hdr + 48);
-        if (r == 0 || g == 0 || b == 0) throw EInvalidImage();
         if (bpp == 16) {
             if ((r | g | b) > 0xFFFF) throw EInvalidImage();
-            plain16 = r == 0x7C00 && g == 0x03E0 && b == 0x001F;
-            Colconv::BitFieldShifts(r, g, b, fields);
+            if (!(r == 0x7C00 && g == 0x03E0 && b == 0x001F)) layout = Layout::Fields;
+        } else if (r == 0x00FF0000 && g == 0x0000FF00 && b == 0x000000FF) {
+            layout = Layout::Plain;
+        } else if (r == 0x000000FF && g == 0x0000FF00 && b == 0x00FF0000) {
+            layout = Layout::Swapped;
         } else {
-            bgr32 = r == 0x00FF0000;
+            layout = Layout::Fields;
         }
+        if (layout == Layout::Fields) Colconv::BitFieldShifts(r, g, b, fields, int(bpp));
     }
 
     // Before a large picture is allocated, the data must be able to fill the
@@ -365,7 +371,7 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
             case 8: Colconv::Index8RGB32s(raw.data(), out, vw, table); break;
             case 16: {
                 std::memcpy(words.data(), raw.data(), size_t(vw) * 2);
-                if (plain16)
+                if (layout == Layout::Plain)
                     Colconv::RGB15RGB32s(words.data(), out, vw);
                 else
                     Colconv::BitFields16RGB32s(words.data(), out, vw, fields);
@@ -374,10 +380,12 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
             case 24: Colconv::RGB24RGB32s(raw.data(), out, vw); break;
             default: {
                 std::memcpy(out, raw.data(), size_t(vw) * 4);
-                if (bgr32)
+                if (layout == Layout::Plain)
                     Colconv::RGB32RGB32s(out, out, vw);
-                else
+                else if (layout == Layout::Swapped)
                     Colconv::BGR32RGB32s(out, out, vw);
+                else
+                    Colconv::BitFields32RGB32s(out, out, vw, fields);
                 break;
             }
         }

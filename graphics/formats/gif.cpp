@@ -176,10 +176,12 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
         // need not be the screen's background colour.
         if (requested && desc && extra && control.transparent()) extra->background = table[control.transparentIndex];
 
-        if (bits == 1) bits = 2;
+        // The code size need not match the colour table: a picture that uses
+        // only its first entries may code them with fewer bits, and the table
+        // always has an entry for every root code.
         uint8_t codeSize = 0;
         stream->ReadBuffer(&codeSize, 1);
-        if (codeSize < bits || codeSize > 11) throw EInvalidImage();
+        if (codeSize < 2 || codeSize > 11) throw EInvalidImage();
         GifLzwReader reader(stream, codeSize);
 
         if (requested && desc) {

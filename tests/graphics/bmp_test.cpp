@@ -221,6 +221,24 @@ TEST(BMP, BitFieldsAndDepths) {
         {"32 bits red mask 0xFF: red, green, blue bytes", 32, 3, masks(0xFF, 0xFF00, 0xFF0000), {1, 2, 3, 4}, 0x010203},
         {"32 bits plain: tag cleared", 32, 0, {}, {1, 2, 3, 0xFF}, 0x030201},
         {"32 bits red mask 0xFF0000", 32, 3, masks(0xFF0000, 0xFF00, 0xFF), {1, 2, 3, 4}, 0x030201},
+        // Every channel from its own mask, wherever its bits lie.
+        {"32 bits masks in the top three bytes", 32, 3, masks(0xFF000000, 0xFF0000, 0xFF00), {4, 3, 2, 1}, 0x010203},
+        {"32 bits 10-bit fields keep their top 8 bits", 32, 3, masks(0x3FF00000, 0x000FFC00, 0x000003FF),
+         {0x01, 0x00, 0xF8, 0x3F}, 0xFF8000},
+        {"32 bits 10-bit white", 32, 3, masks(0x3FF00000, 0x000FFC00, 0x000003FF), {0xFF, 0xFF, 0xFF, 0x3F}, 0xFFFFFF},
+        {"32 bits red usual, green and blue swapped", 32, 3, masks(0xFF0000, 0xFF, 0xFF00), {1, 2, 3, 4}, 0x030102},
+        {"32 bits 5:6:5 fields in the low word", 32, 3, masks(0xF800, 0x07E0, 0x001F), {0xFF, 0xFF, 0, 0}, 0xFFFFFF},
+        {"32 bits empty blue mask", 32, 3, masks(0xFF0000, 0xFF00, 0), {1, 2, 3, 4}, 0x030200},
+        {"32 bits overlapping masks", 32, 3, masks(0xFF0000, 0xFF0000, 0xFF), {1, 2, 3, 4}, 0x030301},
+        {"32 bits mask of two runs", 32, 3, masks(0x0F0000F0, 0xFF00, 0), {0xA0, 0x22, 0, 0x05}, 0x502200},
+        // Narrow 16-bit fields fill the byte, so their maximum is 255.
+        {"16 bits 1-bit fields white", 16, 3, masks(0x4, 0x2, 0x1), {0x07, 0, 0, 0}, 0xFFFFFF},
+        {"16 bits 2-bit fields white", 16, 3, masks(0x30, 0x0C, 0x03), {0x3F, 0, 0, 0}, 0xFFFFFF},
+        {"16 bits 2-bit fields at 1", 16, 3, masks(0x30, 0x0C, 0x03), {0x15, 0, 0, 0}, 0x555555},
+        {"16 bits 3-bit fields white", 16, 3, masks(0x1C0, 0x38, 0x7), {0xFF, 0x01, 0, 0}, 0xFFFFFF},
+        {"16 bits 3-bit fields at 3", 16, 3, masks(0x1C0, 0x38, 0x7), {0xDB, 0x00, 0, 0}, 0x6D6D6D},
+        {"16 bits 4:4:4 white", 16, 3, masks(0xF00, 0xF0, 0xF), {0xFF, 0x0F, 0, 0}, 0xFFFFFF},
+        {"16 bits empty blue mask", 16, 3, masks(0x7C00, 0x03E0, 0), {0xFF, 0x7F, 0, 0}, 0xFFFF00},
     };
     for (const auto& c : cases) {
         const auto file = MakeBmp(1, 1, c.bpp, c.compression, 0, c.pixel, c.masks);
@@ -241,8 +259,6 @@ TEST(BMP, DamagedFiles) {
     };
     auto truncated = [&](const std::vector<uint8_t>& f, size_t n) { return std::vector<uint8_t>(f.begin(), f.begin() + ptrdiff_t(n)); };
     const auto rle = MakeBmp(4, 4, 8, 1, 4, {4, 1, 0, 0, 4, 2});  // no end codes: the data runs out
-    const auto bitfields = MakeBmp(1, 1, 16, 3, 0, {0, 0, 0, 0},
-                                   {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0, 0, 0, 0});  // blue mask 0
     std::vector<uint8_t> masksMissing = MakeBmp(1, 1, 16, 3, 0, {0, 0, 0, 0});
     std::vector<uint8_t> wideMask = MakeBmp(1, 1, 16, 3, 0, {0, 0, 0, 0},
                                             {0, 0, 0xFF, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0});
@@ -280,7 +296,6 @@ TEST(BMP, DamagedFiles) {
         {"bit fields with 24 bits", with(30, 3)},
         {"run-length data runs out", rle},
         {"run-length top-down", [&] { auto f = rle; Put32(f, 22, uint32_t(-4)); return f; }()},
-        {"zero bit-field mask", bitfields},
         {"bit-field masks missing", masksMissing},
         {"16-bit mask beyond 16 bits", wideMask},
     };

@@ -1,4 +1,5 @@
 // The converters the codecs use inside the library (not exported).
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -62,11 +63,32 @@ TEST(ColconvInternal, BitFields) {
     }
     Colconv::BitField f[3];
     Colconv::BitFieldShifts(0xF800, 0x07E0, 0x001F, f);
-    EXPECT_EQ(f[0].shift, 8);
+    EXPECT_EQ(f[0].low, 11);
     EXPECT_EQ(f[0].width, 5);
-    EXPECT_EQ(f[1].shift, 5);
+    EXPECT_EQ(f[1].low, 5);
     EXPECT_EQ(f[1].width, 6);
-    EXPECT_EQ(f[2].shift, 3);
+    EXPECT_EQ(f[2].low, 0);
+    EXPECT_EQ(f[2].width, 5);
+
+    // A field's maximum is 255 at every width; 5, 6 and 4 bits spread as c * 8 + c / 4,
+    // c * 4 + c / 16 and c * 17.
+    for (int n = 1; n <= 16; ++n) {
+        const uint32_t top = (1u << n) - 1;
+        Colconv::BitFieldShifts(top, 0, 0, f);
+        const uint16_t white = uint16_t(top);
+        uint32_t out = 0;
+        Colconv::BitFields16RGB32s(&white, &out, 1, f);
+        EXPECT_EQ(out, 0xFF0000u) << n << " bits";
+        for (uint32_t v = 0; v <= top; v += n > 8 ? 37 : 1) {
+            const uint16_t px = uint16_t(v);
+            Colconv::BitFields16RGB32s(&px, &out, 1, f);
+            const int got = int(out >> 16), want = int(v * 255 / top);
+            EXPECT_LE(std::abs(got - want), 1) << n << " bits, value " << v;
+            if (n == 5) EXPECT_EQ(uint32_t(got), v * 8 + v / 4);
+            if (n == 6) EXPECT_EQ(uint32_t(got), v * 4 + v / 16);
+            if (n == 4) EXPECT_EQ(uint32_t(got), v * 17);
+        }
+    }
 }
 
 TEST(ColconvInternal, PackAndUnpack) {

@@ -379,6 +379,33 @@ TEST(Gif, CodeStreamsByHand) {
     }
 }
 
+// The code size need not follow the colour table's size: a picture using
+// only the first entries of a large table may code them with fewer bits.
+TEST(Gif, AnyCodeSizeFromTwoToElevenReadsWhateverTheTable) {
+    struct Case {
+        int tableBits, codeSize;
+    } cases[] = {{8, 4}, {8, 2}, {8, 7}, {8, 8}, {4, 3}, {2, 2}, {2, 11}, {1, 2}, {5, 9}};
+    const std::vector<uint8_t> indices = {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 1, 1};
+    for (const auto& c : cases) {
+        std::vector<uint32_t> table;
+        for (int i = 0; i < (1 << c.tableBits); ++i) table.push_back(0x010203u * uint32_t(i + 1));
+        std::vector<uint8_t> pixels = indices;
+        for (auto& p : pixels) p = uint8_t(p % (1 << c.tableBits));
+        GifBuilder g;
+        g.Header(4, 3, c.tableBits, table);
+        g.Image(0, 0, 4, 3, pixels, c.codeSize);
+        g.Trailer();
+        const std::string what = std::to_string(1 << c.tableBits) + " colours, code size " + std::to_string(c.codeSize);
+
+        TMemoryStream s(g.bytes.data(), g.bytes.size());
+        GFXFileDesc desc;
+        EXPECT_EQ(Gif().Test(&s, &desc), 1) << what;
+        Buffer image;
+        ASSERT_TRUE(LoadBytes(image, g.bytes)) << what;
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(*image.At(i % 4, i / 4), table[pixels[size_t(i)]]) << what << " pixel " << i;
+    }
+}
+
 TEST(Gif, FullTableKeepsTwelveBitCodes) {
     const int n = 5000;  // more codes than the table has entries
     std::vector<int> codes;
@@ -414,7 +441,7 @@ TEST(Gif, DamagedFilesAreInvalid) {
         std::vector<uint8_t>(g.begin(), g.begin() + long(codeSize) + 3),  // data cut
         with(0, 'X'),                                           // signature
         with(image, 0x99),                                      // unknown block
-        with(codeSize, 1),                                      // code size below the table's
+        with(codeSize, 1),                                      // code size below 2
         with(codeSize, 12),                                     // code size above 11
         with(codeSize + 1, 0),                                  // data ends at once
         with(6, 0),                                             // zero width

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -480,6 +481,71 @@ TEST_F(InstallEngineTest, TheUninstallerCannotBeSkipped) {
             EXPECT_EQ(m.find("Ignore"), std::string::npos) << m;
         }
         ExpectNothingLeft("the uninstaller could not be installed");
+    }
+}
+
+// Makes a key that this user may read (and delete) but not change, as the
+// machine's classes are for a user without the right.
+void MakeReadOnlyKey(const std::string& path) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KRWDSD;;;WD)", SDDL_REVISION_1, &sd,
+                                                                     nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+    LocalFree(sd);
+    RegCloseKey(key);
+}
+
+// Entries for HKEY_CLASSES_ROOT go to the machine's classes, or to the user's
+// own where the machine's refuse the write; a roll-back (and so the
+// uninstaller) takes them from where they went.
+TEST_F(InstallEngineTest, FileClassEntriesGoToTheUsersClassesWhereTheMachinesAreRefused) {
+    const std::string machine = key / "Machine", user = key / "User";
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "machine's classes refused" : "machine's classes writable");
+        DeleteRegistryTree(HKEY_CURRENT_USER, machine);
+        DeleteRegistryTree(HKEY_CURRENT_USER, user);
+        if (refused) ASSERT_NO_FATAL_FAILURE(MakeReadOnlyKey(machine + "\\Quillix"));
+        const std::string written = (refused ? user : machine) + "\\Quillix", other = (refused ? machine : user);
+        for (bool cancel : {true, false}) {
+            Installer.Data = SetupData{};
+            SetupWriter w = FullWriter(false, false);
+            RegItem cls;
+            cls.FromVersion = kAnyWindows;
+            cls.RootKey = 0x80000000u;
+            cls.Subkey = "Quillix";
+            cls.Flags = RegFlag::DeleteKeyAtUninstall;
+            w.RegEntries.push_back(cls);
+            cls.Subkey = "Quillix\\shell\\open\\command";
+            cls.ValueType = RegType::String;
+            cls.ValueData = "\"{app}\\big.bin\" \"%1\"";
+            cls.Flags = 0;
+            w.RegEntries.push_back(cls);
+            Load(w);
+            ScriptedHost h;
+            h.OnStatus = [&](const std::string& s) {
+                if (cancel && s == "Creating registry entries...") h.Cancel = true;
+            };
+            InstallPlaces places = Places();
+            places.MachineClasses = {HKEY_CURRENT_USER, machine};
+            places.UserClasses = {HKEY_CURRENT_USER, user};
+            InstallEngine engine(h, places);
+            EXPECT_EQ(engine.RunInstallation(), !cancel);
+            EXPECT_TRUE(h.Messages.empty()) << h.Messages[0];
+            auto command = ReadValue(written + "\\shell\\open\\command", "");
+            if (cancel) {
+                EXPECT_FALSE(KeyExists(written + "\\shell")) << "rolled back from where it went";
+            } else {
+                ASSERT_TRUE(command.has_value());
+                EXPECT_EQ(WideValueText(*command), "\"" + app + "\\big.bin\" \"%1\"");
+            }
+            EXPECT_FALSE(KeyExists(other + "\\Quillix\\shell"));
+            RemoveTree(app, true, true, nullptr, true);
+            RemoveTree(programs, true, true, nullptr, true);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include "disk_data.h"
 #include "file_stream_win.h"
@@ -160,6 +161,11 @@ protected:
         std::vector<Bytes> files = w.Build();
         CreateDirectoryW(Utf8ToWide(src).c_str(), nullptr);
         for (size_t i = 0; i < files.size(); ++i) WriteBytes(src + "\\SETUP." + std::to_string(i), files[i]);
+        LoadFromSource();
+    }
+
+    // The setup data lying in the source folder.
+    void LoadFromSource() {
         {
             Win32FileStream setup0(src + "\\SETUP.0");
             LoadSetupData(setup0, CurrentPlatform(), Installer.Data);
@@ -547,6 +553,114 @@ TEST_F(InstallEngineTest, FileClassEntriesGoToTheUsersClassesWhereTheMachinesAre
             RemoveTree(programs, true, true, nullptr, true);
         }
     }
+}
+
+TEST_F(InstallEngineTest, AFileTheProgramNeedsToStartCannotBeSkipped) {
+    Load(FullWriter(true, false));
+    FileItem& needed = Installer.Data.Files[1];  // small.txt, here as a file the program needs
+    needed.Flags2 |= FileFlag2::Required;
+    needed.Checksum ^= 1;
+    struct Case {
+        std::deque<int> answers;
+        size_t boxes;
+    };
+    for (const Case& c : {Case{{IDCANCEL}, 1}, Case{{IDRETRY, IDRETRY, IDCANCEL}, 3}}) {
+        ScriptedHost h;
+        h.Answers = c.answers;
+        InstallEngine engine(h, Places());
+        EXPECT_FALSE(engine.RunInstallation());
+        ASSERT_EQ(h.Messages.size(), c.boxes);
+        for (const std::string& m : h.Messages) {
+            EXPECT_NE(m.find(app + "\\Docs\\small.txt"), std::string::npos) << m;
+            EXPECT_NE(m.find("cannot go on without this file"), std::string::npos) << m;
+            EXPECT_EQ(m.find("Ignore"), std::string::npos) << m;
+        }
+        EXPECT_TRUE(h.Exceptions.empty());
+        ExpectNothingLeft("a file the program needs could not be installed");
+        EXPECT_FALSE(PathExists(app + "\\big.bin")) << "the files before it go again";
+    }
+}
+
+// A setup file cut short is reported as what it is, not as damage to the
+// installed file whose data happened to be read first.
+TEST_F(InstallEngineTest, ACutOffSetupFileIsReportedAsIncompleteSetupData) {
+    Load(FullWriter(true, false));
+    std::string disk = ReadText(src + "\\SETUP.1");
+    const size_t full = disk.size();
+    disk.resize(full - full / 10);
+    WriteBytes(src + "\\SETUP.1", Bytes(disk.begin(), disk.end()));
+    host.Answers = {IDABORT};
+    InstallEngine engine(host, Places());
+    EXPECT_FALSE(engine.RunInstallation());
+    ASSERT_EQ(host.Messages.size(), 1u);
+    const std::string& m = host.Messages[0];
+    EXPECT_NE(m.find("The setup data are incomplete"), std::string::npos) << m;
+    EXPECT_NE(m.find(src + "\\SETUP.1"), std::string::npos) << m;
+    EXPECT_NE(m.find(std::to_string(disk.size()) + " bytes of its " + std::to_string(full) + " bytes"),
+              std::string::npos)
+        << m;
+    EXPECT_EQ(m.find("corrupted"), std::string::npos) << m;
+    EXPECT_EQ(m.find(app), std::string::npos) << "no installed file is blamed: " << m;
+    ExpectNothingLeft("Abort after a cut-off setup file");
+}
+
+// The setup data the build ships, as the user gets them: cut short at the
+// end, or damaged inside a library the program needs to start.
+TEST_F(InstallEngineTest, TheShippedSetupNeverEndsWithoutWhatTheProgramNeeds) {
+    const char* dist = std::getenv("QX_DIST_DIR");
+    if (!dist) GTEST_SKIP() << "QX_DIST_DIR is set by ctest";
+    const std::string shipped = ReplaceAll(std::string("Z:") + dist, "/", "\\");
+    CreateDirectoryW(Utf8ToWide(src).c_str(), nullptr);
+    for (const char* name : {"SETUP.0", "SETUP.1"}) {
+        const std::string bytes = ReadText(shipped + "\\" + name);
+        WriteBytes(src + "\\" + name, Bytes(bytes.begin(), bytes.end()));
+    }
+    LoadFromSource();
+    const SetupData& d = Installer.Data;
+    size_t runtime = d.Files.size();
+    for (size_t i = 0; i < d.Files.size(); ++i)
+        if (d.Files[i].DestName == "{app}\\libstdc++-6.dll") runtime = i;
+    ASSERT_LT(runtime, d.Files.size());
+    ASSERT_TRUE(d.Files[runtime].Flags2 & FileFlag2::Required);
+    ASSERT_EQ(d.Locations[runtime].FirstDisk, d.Locations[runtime].LastDisk);
+    const std::string diskFile = src + "\\SETUP." + std::to_string(d.Locations[runtime].FirstDisk);
+    const std::string original = ReadText(diskFile);
+
+    struct Case {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"one byte inside the run-time library",
+         [&](std::string bytes) {
+             bytes[size_t(d.Locations[runtime].Offset) + 4 + size_t(d.Files[runtime].CompressedSize) / 2] ^= 0x55;
+             return bytes;
+         },
+         "libstdc++-6.dll"},
+        {"the end cut off",
+         [&](std::string bytes) {
+             bytes.resize(bytes.size() - std::min<size_t>(bytes.size() / 10, 1800000));
+             return bytes;
+         },
+         "The setup data are incomplete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = c.damage(original);
+        WriteBytes(diskFile, Bytes(damaged.begin(), damaged.end()));
+        ScriptedHost h;
+        h.Answers = {IDCANCEL};
+        InstallEngine engine(h, Places());
+        EXPECT_FALSE(engine.RunInstallation());
+        ASSERT_EQ(h.Messages.size(), 1u);
+        EXPECT_NE(h.Messages[0].find(c.says), std::string::npos) << h.Messages[0];
+        EXPECT_EQ(h.Messages[0].find("unins"), std::string::npos) << h.Messages[0];
+        EXPECT_EQ(h.Messages[0].find("Ignore"), std::string::npos) << h.Messages[0];
+        EXPECT_FALSE(FolderExists(app)) << "rolled back completely";
+        EXPECT_FALSE(KeyExists(key / "Uninstall\\" + d.Header.AppVerName + "_rv1"));
+    }
+    WriteBytes(diskFile, Bytes(original.begin(), original.end()));
 }
 
 std::optional<Bytes> FaultingRegistration() {

@@ -606,9 +606,19 @@ void InstallEngine::InstallFont(const std::string& file, const std::string& font
 
 // One registration attempt; `failure` gets the reason when it did not succeed.
 void InstallEngine::RegisterServerOnce(const std::string& file, std::string& failure) {
-    HMODULE library = LoadLibraryW(Utf8ToWide(file).c_str());
+    // The library's start-up code runs while it loads: guarded as its
+    // registration is, so that a fault in it is a failed step too.
+    ForeignFault loadFault;
+    HMODULE library = static_cast<HMODULE>(LoadForeignModule(Utf8ToWide(file).c_str(), &loadFault));
     if (!library) {
-        failure = FailedCode("LoadLibrary", long(GetLastError()));
+        const DWORD error = GetLastError();
+        if (loadFault.code != 0) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%08X", unsigned(loadFault.code));
+            failure = std::string("LoadLibrary failed; exception ") + code;
+        } else {
+            failure = FailedCode("LoadLibrary", long(error));
+        }
         return;
     }
     if (FARPROC entry = GetProcAddress(library, "DllRegisterServer")) {

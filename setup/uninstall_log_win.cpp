@@ -94,7 +94,9 @@ namespace {
 // Frees a library when it leaves scope.
 class Library {
 public:
-    explicit Library(const std::string& file) : module_(LoadLibraryW(Utf8ToWide(file).c_str())) {}
+    // Its start-up code runs guarded: a fault there is a failure to load.
+    explicit Library(const std::string& file)
+        : module_(static_cast<HMODULE>(LoadForeignModule(Utf8ToWide(file).c_str()))) {}
     ~Library() {
         if (module_) FreeLibrary(module_);
     }

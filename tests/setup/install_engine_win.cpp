@@ -663,14 +663,15 @@ TEST_F(InstallEngineTest, TheShippedSetupNeverEndsWithoutWhatTheProgramNeeds) {
     WriteBytes(diskFile, Bytes(original.begin(), original.end()));
 }
 
-std::optional<Bytes> FaultingRegistration() {
+std::optional<Bytes> SetupFixture(const char* name) {
     const char* bin = std::getenv("QX_BIN_DIR");
     if (!bin) return std::nullopt;
-    std::string text =
-        ReadText(ReplaceAll(std::string("Z:") + bin, "/", "\\") + "\\setup_fixtures\\faulting_register.dll");
+    std::string text = ReadText(ReplaceAll(std::string("Z:") + bin, "/", "\\") + "\\setup_fixtures\\" + name);
     if (text == "(missing)") return std::nullopt;
     return Bytes(text.begin(), text.end());
 }
+
+std::optional<Bytes> FaultingRegistration() { return SetupFixture("faulting_register.dll"); }
 
 TEST_F(InstallEngineTest, ALibraryThatFaultsWhileItRegistersIsAFailedStep) {
     std::optional<Bytes> library = FaultingRegistration();
@@ -693,6 +694,38 @@ TEST_F(InstallEngineTest, ALibraryThatFaultsWhileItRegistersIsAFailedStep) {
         EXPECT_NE(h.Messages[0].find("exception C0000005"), std::string::npos) << h.Messages[0];
         EXPECT_EQ(PathExists(app + "\\register.dll"), c.installs);
         if (!c.installs) ExpectNothingLeft("Abort after a faulting registration");
+        RemoveTree(app, true, true, nullptr, true);
+        RemoveTree(programs, true, true, nullptr, true);
+        DeleteRegistryTree(HKEY_CURRENT_USER, key.Path());
+    }
+}
+
+// Loading the library runs its start-up code: a fault there is guarded as one
+// in its registration is, and gives the same choices.
+TEST_F(InstallEngineTest, ALibraryThatFaultsWhileItLoadsIsAFailedStep) {
+    std::optional<Bytes> library = SetupFixture("faulting_start.dll");
+    if (!library) GTEST_SKIP() << "QX_BIN_DIR with the test library is set by ctest";
+    struct Case {
+        std::deque<int> answers;
+        bool installs;
+    };
+    for (const Case& c : {Case{{IDRETRY, IDABORT}, false}, Case{{IDIGNORE}, true}}) {
+        SetupWriter w = FullWriter();
+        w.AddFile(File("{app}\\start.dll", FileFlag::RegisterServer), *library);
+        Installer.Data = SetupData{};
+        Load(w);
+        ScriptedHost h;
+        h.Answers = c.answers;
+        InstallEngine engine(h, Places());
+        EXPECT_EQ(engine.RunInstallation(), c.installs);
+        ASSERT_EQ(h.Messages.size(), c.answers.size());
+        for (const std::string& m : h.Messages) {
+            EXPECT_NE(m.find("Unable to register the DLL/OCX"), std::string::npos) << m;
+            EXPECT_NE(m.find("LoadLibrary failed; exception C0000005"), std::string::npos) << m;
+        }
+        EXPECT_TRUE(h.Exceptions.empty());
+        EXPECT_EQ(PathExists(app + "\\start.dll"), c.installs);
+        if (!c.installs) ExpectNothingLeft("Abort after a library that faults while it loads");
         RemoveTree(app, true, true, nullptr, true);
         RemoveTree(programs, true, true, nullptr, true);
         DeleteRegistryTree(HKEY_CURRENT_USER, key.Path());

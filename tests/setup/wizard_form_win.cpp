@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -285,7 +286,7 @@ TEST_F(WizardTest, EveryLabelIsAsLargeAsItsText) {
 TEST_F(WizardTest, InstallWindowShowsThePathAndThePercentageAndAsksExitSetup) {
     TWizardForm* w = MakeWizard();
     (void)w;
-    TInstallForm form(mainForm->Handle());
+    TInstallForm form;
     const std::string path = "C:\\Program Files\\A rather long folder name\\And another one below it\\"
                              "Deeper still\\The file with a long name.dll";
     form.ShowFilename(path);
@@ -306,6 +307,47 @@ TEST_F(WizardTest, InstallWindowShowsThePathAndThePercentageAndAsksExitSetup) {
     EXPECT_TRUE(form.CancelRequested());
     ASSERT_EQ(boxes.size(), 2u);
     for (const Box& b : boxes) EXPECT_EQ(b.Caption, "Exit Setup");
+}
+
+// The installation window is one of the setup's own forms: the main window
+// owns it, its controls are found by name, Cancel asks through the real
+// message loop, and the gauge's percentage is in bold "MS Sans Serif".
+TEST_F(WizardTest, InstallWindowIsASetupChildFormOfTheMainWindow) {
+    MakeWizard();
+    TInstallForm form;
+    EXPECT_EQ(form.Name, "InstallForm");
+    EXPECT_EQ(GetWindow(form.Handle(), GW_OWNER), mainForm->Handle());
+    EXPECT_TRUE(IsWindowVisible(form.Handle()));
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    EXPECT_EQ(client.right, 313);
+    EXPECT_EQ(client.bottom, 113);
+    for (const char* name : {"StatusLabel", "FilenameLabel", "ProgressGauge", "CancelButton"})
+        EXPECT_NE(form.FindComponent(name), nullptr) << name;
+    const LOGFONTW font = form.Gauge().TextFont();
+    EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
+    EXPECT_GE(font.lfWeight, FW_BOLD);
+
+    answer = IDNO;
+    PostMessageW(form.CancelButton->Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            form.PumpMessages();
+            return !boxes.empty();
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(boxes[0].Caption, "Exit Setup");
+    EXPECT_FALSE(form.CancelRequested());
+    EXPECT_TRUE(IsWindowVisible(form.Handle())) << "the window stays until the run has stopped";
+
+    // The wizard and the installation window are drawn in the main window's palette.
+    ASSERT_NE(mainForm->GradientPalette(), nullptr);
+    EXPECT_EQ(form.GetPalette(), mainForm->GradientPalette());
+    EXPECT_EQ(wizard->GetPalette(), mainForm->GradientPalette());
+    for (HWND window : {wizard->Handle(), form.Handle(), mainForm->Handle()}) {
+        EXPECT_EQ(SendMessageW(window, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+        EXPECT_EQ(SendMessageW(window, WM_PALETTECHANGED, WPARAM(GetDesktopWindow()), 0), 0);
+    }
 }
 
 TEST_F(WizardTest, MainWindowRefusesToCloseWhileBusyAndAsksBeforeInstalling) {

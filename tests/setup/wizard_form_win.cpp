@@ -3,6 +3,7 @@
 // path label and the folder list on a real folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "new_path_label_win.h"
 #include "notebook.h"
 #include "radio_button.h"
+#include "setup_pictures_win.h"
 #include "setup_state.h"
 #include "setup_text.h"
 #include "win_fixture.h"
@@ -546,3 +548,47 @@ TEST(FolderControls, ListShowsTheWayDownAndSortedSubfoldersAndRefusesAMissingFol
 }
 
 } // namespace
+
+namespace {
+
+// A picture's pixels, top row first, as 0x00RRGGBB.
+std::vector<uint32_t> PixelsOf(HBITMAP bitmap) {
+    const SIZE size = BitmapSize(bitmap);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(size_t(size.cx) * size_t(size.cy));
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, bitmap, 0, UINT(size.cy), pixels.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
+} // namespace
+
+// The newer shell's drive and folder pictures are drawings of their own, each
+// with the transparent colour in its bottom-left corner as the controls expect.
+TEST(SetupPictures, TheNewerShellsDriveAndFolderPicturesAreTheirOwn) {
+    for (const char* name : {"NFC_FLOPPY", "NFC_HARD", "NFC_NETWORK", "NFC_CDROM", "NFC_RAM", "NFC_CLOSEDFOLDER",
+                             "NFC_OPENFOLDER", "NFC_CURRENTFOLDER"}) {
+        SCOPED_TRACE(name);
+        GdiObject<HBITMAP> plain = LoadSetupPicture(name), newer = LoadSetupPicture(std::string(name) + "95");
+        ASSERT_TRUE(plain && newer);
+        const SIZE a = BitmapSize(plain.Get()), b = BitmapSize(newer.Get());
+        EXPECT_EQ(a.cx, b.cx);
+        EXPECT_EQ(a.cy, b.cy);
+        const std::vector<uint32_t> p = PixelsOf(plain.Get()), n = PixelsOf(newer.Get());
+        EXPECT_NE(p, n) << "the same drawing as the plain set";
+        const uint32_t corner = n[size_t(b.cx) * size_t(b.cy - 1)];
+        EXPECT_EQ(corner, 0xFF00FFu);
+        EXPECT_GT(std::count_if(n.begin(), n.end(), [&](uint32_t v) { return v != corner; }), 20)
+            << "the picture draws something";
+    }
+    EXPECT_FALSE(LoadSetupPicture("NFC_TAPE95"));
+    EXPECT_FALSE(LoadSetupPicture("WIZARDIMAGE95"));
+}

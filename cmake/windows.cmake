@@ -137,7 +137,7 @@ endif()
 # tests/app/resources reads the version, icons and manifests of the built binaries.
 if(TARGET app_tests)
     target_include_directories(app_tests PRIVATE ${QX_GENERATED})
-    target_link_libraries(app_tests PRIVATE version)
+    target_link_libraries(app_tests PRIVATE version shlwapi)
     add_dependencies(app_tests QUILLX Setup)
 endif()
 # The end-to-end tests look for the program's windows by class; the program's

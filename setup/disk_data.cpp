@@ -1,17 +1,50 @@
 #include "disk_data.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "setup_stream.h"
 
 namespace setup {
 
-void ReadDiskHead(SetupStream& disk) {
+namespace {
+
+std::string SizeText(uint64_t bytes) {
+    char text[32];
+    if (bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+std::string IncompleteText(const std::string& file, uint64_t held, uint64_t expected) {
+    std::string text = "The setup data are incomplete: the setup file \"" + file + "\" ";
+    text += expected ? "holds only " + SizeText(held) + " of its " + SizeText(expected) + "."
+                     : "ends after " + SizeText(held) + ", before the data it should hold.";
+    return text + " It was cut short, probably while it was copied or downloaded. Please obtain a complete copy "
+                  "of the setup files.";
+}
+
+std::string NameOf(const SetupStream& stream, const std::string& otherwise) {
+    std::string name = stream.Name();
+    return name.empty() ? otherwise : name;
+}
+
+} // namespace
+
+ESetupDataIncomplete::ESetupDataIncomplete(const std::string& file, uint64_t held, uint64_t expected)
+    : Exception(IncompleteText(file, held, expected)) {}
+
+void ReadDiskHead(SetupStream& disk, const std::string& name) {
     uint8_t head[kDiskHeadSize];
     disk.Seek(0);
     if (disk.Read(head, sizeof head) != sizeof head || std::memcmp(head, kDiskIdentifier, 8) != 0 ||
-        GetI32(head + 8) < 0 || uint64_t(GetI32(head + 8)) != disk.Size())
+        GetI32(head + 8) < 0)
         throw ESourceCorrupted();
+    const uint64_t expected = uint64_t(GetI32(head + 8));
+    if (expected > disk.Size()) throw ESetupDataIncomplete(NameOf(disk, name), disk.Size(), expected);
+    if (expected != disk.Size()) throw ESourceCorrupted();
 }
 
 namespace {
@@ -32,9 +65,10 @@ public:
         } else {
             owned_ = source_.OpenDisk(disk_);
             stream_ = owned_.get();
-            ReadDiskHead(*stream_);
+            ReadDiskHead(*stream_, DiskName());
         }
-        if (offset < 0 || uint64_t(offset) > stream_->Size()) throw ESourceCorrupted();
+        if (offset < 0) throw ESourceCorrupted();
+        if (uint64_t(offset) + sizeof kFileDataMarker > stream_->Size()) EndedEarly();
         stream_->Seek(uint64_t(offset));
         char marker[sizeof kFileDataMarker];
         if (stream_->Read(marker, sizeof marker) != sizeof marker ||
@@ -59,14 +93,24 @@ public:
     }
 
 private:
+    std::string DiskName() const { return "SETUP." + std::to_string(disk_); }
+
+    // The data go on past the end of the stream: a "/SL" file (which says
+    // nothing of its length) was cut short; a disk file that is as long as
+    // its head says is damaged instead.
+    [[noreturn]] void EndedEarly() {
+        if (source_.SlFile) throw ESetupDataIncomplete(NameOf(*stream_, "SETUP.0"), stream_->Size(), 0);
+        throw ESourceCorrupted();
+    }
+
     void NextDisk() {
         // With "/SL" everything lies in one file; otherwise the data run on
         // only as far as the location's last disk.
-        if (source_.SlFile || disk_ >= lastDisk_) throw ESourceCorrupted();
+        if (source_.SlFile || disk_ >= lastDisk_) EndedEarly();
         ++disk_;
         owned_ = source_.OpenDisk(disk_);
         stream_ = owned_.get();
-        ReadDiskHead(*stream_);
+        ReadDiskHead(*stream_, DiskName());
     }
 
     const DataSource& source_;

@@ -21,12 +21,22 @@ public:
     ESourceCorrupted() : Exception("The source file is corrupted") {}
 };
 
+// A setup file that ends before its data do: it was cut short (copied or
+// downloaded in part), which is no damage to any one installed file.
+// `expected` is 0 when the file does not say how long it should be.
+class ESetupDataIncomplete : public Exception {
+public:
+    ESetupDataIncomplete(const std::string& file, uint64_t held, uint64_t expected);
+};
+
 // Opens disk file n; raises (or EAbort) when it cannot.
 using DiskOpener = std::function<std::unique_ptr<SetupStream>(int32_t disk)>;
 
 // Checks the 12-byte head of a disk file at its start: identifier and a total
-// size equal to the file's real size. Raises ESourceCorrupted.
-void ReadDiskHead(SetupStream& disk);
+// size equal to the file's real size. Raises ESetupDataIncomplete for a file
+// shorter than its head says (`name` names it when the stream has no name),
+// ESourceCorrupted for any other fault.
+void ReadDiskHead(SetupStream& disk, const std::string& name = "SETUP.1");
 
 // Where the data of the installed files lie.
 struct DataSource {
@@ -39,7 +49,9 @@ struct DataSource {
 
 // Inflates one file's data to the writer, checking the marker, the size and
 // the checksum of the content. Raises ESourceCorrupted for damaged or
-// truncated data; the writer's own exceptions pass through.
+// truncated data (ESetupDataIncomplete where a setup file is shorter than it
+// says, or a "/SL" file ends within the data); the writer's own exceptions
+// pass through.
 void ExtractFileData(const DataSource& source, const FileItem& item, const DataLocation& location,
                      const InflateWriter& write);
 

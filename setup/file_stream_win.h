@@ -20,6 +20,7 @@ public:
     uint64_t Position() const override { return pos_; }
     void Seek(uint64_t position) override;
     uint64_t Size() const override { return size_; }
+    std::string Name() const override { return path_; }
 
 private:
     void* handle_;

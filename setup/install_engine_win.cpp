@@ -384,7 +384,7 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
     bool isUninstaller = item.Flags & FileFlag::Uninstaller;
     for (;;) {
         std::string errorText, context, tempName;
-        bool replacedAtRestart = false, tempExists = false;
+        bool replacedAtRestart = false, tempExists = false, incomplete = false;
         int32_t extra = 0;
         std::string destination = isUninstaller ? uninstallerPath_ : ResolveBraces(item.DestName);
         if (isUninstaller && destination.empty()) return;  // no uninstaller wanted
@@ -522,15 +522,23 @@ void InstallEngine::ExtractFile(size_t index, bool& gaugeAdvanced) {
         } catch (const EAbort&) {
             if (tempExists) DeleteFileW(Utf8ToWide(tempName).c_str());
             throw;
+        } catch (const ESetupDataIncomplete& e) {
+            // The setup files were cut short: that is no fault of this file.
+            errorText = e.what();
+            context.clear();
+            incomplete = true;
         } catch (const std::exception& e) {
             errorText = e.what();
         }
         if (tempExists) DeleteFileW(Utf8ToWide(tempName).c_str());
         if (errorText.empty()) return;
-        std::string message = destination + "\r\n\r\n" + (context.empty() ? "" : context + "\r\n\r\n") + errorText;
-        if (isUninstaller) {
-            // Without its uninstaller nothing installed could be taken away
-            // again: this file cannot be skipped.
+        std::string message = incomplete ? errorText
+                                         : destination + "\r\n\r\n" +
+                                               (context.empty() ? "" : context + "\r\n\r\n") + errorText;
+        // Without its uninstaller nothing installed could be taken away again,
+        // and without these files the program cannot start: they cannot be
+        // skipped, and Cancel takes the whole installation back.
+        if (isUninstaller || (item.Flags2 & FileFlag2::Required)) {
             if (host_.Message(message + "\r\n\r\nSetup cannot go on without this file. Click Retry to try again, "
                                         "or Cancel to cancel installation.",
                               mbError, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
@@ -598,9 +606,19 @@ void InstallEngine::InstallFont(const std::string& file, const std::string& font
 
 // One registration attempt; `failure` gets the reason when it did not succeed.
 void InstallEngine::RegisterServerOnce(const std::string& file, std::string& failure) {
-    HMODULE library = LoadLibraryW(Utf8ToWide(file).c_str());
+    // The library's start-up code runs while it loads: guarded as its
+    // registration is, so that a fault in it is a failed step too.
+    ForeignFault loadFault;
+    HMODULE library = static_cast<HMODULE>(LoadForeignModule(Utf8ToWide(file).c_str(), &loadFault));
     if (!library) {
-        failure = FailedCode("LoadLibrary", long(GetLastError()));
+        const DWORD error = GetLastError();
+        if (loadFault.code != 0) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%08X", unsigned(loadFault.code));
+            failure = std::string("LoadLibrary failed; exception ") + code;
+        } else {
+            failure = FailedCode("LoadLibrary", long(error));
+        }
         return;
     }
     if (FARPROC entry = GetProcAddress(library, "DllRegisterServer")) {
@@ -741,42 +759,74 @@ void InstallEngine::WriteIniEntries() {
     AdvanceGauge(1000);
 }
 
-void InstallEngine::WriteRegEntry(const RegItem& entry, const std::string& keyPath, const std::string& valueName) {
-    HKEY root = RootKeyHandle(entry.RootKey);
+// ERROR_SUCCESS, or the error of the step that failed; `created` tells
+// whether the key could be made.
+LONG InstallEngine::WriteRegValue(const RegItem& entry, HKEY root, const std::string& keyPath,
+                                  const std::string& valueName, bool& created) {
+    created = false;
     RegKey key;
-    if (RegCreateKeyExW(root, Utf8ToWide(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS, nullptr, key.Receive(),
-                        nullptr) != ERROR_SUCCESS)
-        throw Exception("Error creating registry key:\r\n" + RootKeyName(root) + "\\" + keyPath);
-    if (entry.ValueType == RegType::None) return;
-    if ((entry.Flags & RegFlag::CreateValueIfMissing) && HasRegistryValue(key.Get(), valueName)) return;
+    LONG result = RegCreateKeyExW(root, Utf8ToWide(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS, nullptr, key.Receive(),
+                                  nullptr);
+    if (result != ERROR_SUCCESS) return result;
+    created = true;
+    if (entry.ValueType == RegType::None) return ERROR_SUCCESS;
+    if ((entry.Flags & RegFlag::CreateValueIfMissing) && HasRegistryValue(key.Get(), valueName)) return ERROR_SUCCESS;
     bool isText = entry.ValueType == RegType::String || entry.ValueType == RegType::ExpandString;
     const std::string data = isText ? ResolveBraces(entry.ValueData) : entry.ValueData;
-    if (isText && NamesSkippedFile(data)) return;  // it would point at nothing
+    if (isText && NamesSkippedFile(data)) return ERROR_SUCCESS;  // it would point at nothing
     RegValueBytes value = RegValueOf(entry, data);
-    if (RegSetValueExW(key.Get(), Utf8ToWide(valueName).c_str(), 0, value.Type, value.Data.data(),
-                       DWORD(value.Data.size())) != ERROR_SUCCESS)
-        throw Exception("Error writing to registry key:\r\n" + RootKeyName(root) + "\\" + keyPath);
+    return RegSetValueExW(key.Get(), Utf8ToWide(valueName).c_str(), 0, value.Type, value.Data.data(),
+                          DWORD(value.Data.size()));
+}
+
+RegistryPlace InstallEngine::PlaceFor(const RegItem& entry, const std::string& keyPath) const {
+    const HKEY root = RootKeyHandle(entry.RootKey);
+    if (root != HKEY_CLASSES_ROOT) return {root, keyPath};
+    const RegistryPlace& classes = userClasses_ ? places_.UserClasses : places_.MachineClasses;
+    return {classes.Root, classes.Path.empty() ? keyPath : classes.Path + "\\" + keyPath};
+}
+
+RegistryPlace InstallEngine::WriteRegEntry(const RegItem& entry, const std::string& keyPath,
+                                           const std::string& valueName) {
+    RegistryPlace target = PlaceFor(entry, keyPath);
+    bool created = false;
+    LONG result = WriteRegValue(entry, target.Root, target.Path, valueName, created);
+    if (result == ERROR_ACCESS_DENIED && RootKeyHandle(entry.RootKey) == HKEY_CLASSES_ROOT && !userClasses_) {
+        // A user who may not change the machine's classes: from here on the
+        // user's own, which the system shows in HKEY_CLASSES_ROOT.
+        userClasses_ = true;
+        target = PlaceFor(entry, keyPath);
+        result = WriteRegValue(entry, target.Root, target.Path, valueName, created);
+    }
+    if (result == ERROR_SUCCESS) return target;
+    throw Exception(std::string(created ? "Error writing to registry key:\r\n" : "Error creating registry key:\r\n") +
+                    RootKeyName(target.Root) + "\\" + target.Path);
 }
 
 void InstallEngine::WriteRegEntries() {
     for (const RegItem& entry : Installer.Data.RegEntries) {
         std::string key = ResolveBraces(entry.Subkey), valueName = ResolveBraces(entry.ValueName);
+        RegistryPlace written;
         for (;;) {
             try {
-                WriteRegEntry(entry, key, valueName);
+                written = WriteRegEntry(entry, key, valueName);
                 break;
             } catch (const EAbort&) {
                 throw;
             } catch (const Exception& e) {
-                if (AskRetry(std::string(e.what()) + ".", kRetryAdvice)) break;
+                if (AskRetry(std::string(e.what()) + ".", kRetryAdvice)) {
+                    written = PlaceFor(entry, key);  // what may be there is undone from there
+                    break;
+                }
             }
         }
-        int32_t root = int32_t(entry.RootKey);
-        if (entry.Flags & RegFlag::DeleteKeyAtUninstall) log_.Add(LogKeyTree, {key}, root);
-        if (entry.Flags & RegFlag::DeleteKeyIfEmpty) log_.Add(LogKeyIfEmpty, {key}, root);
-        if (entry.Flags & RegFlag::DeleteValueAtUninstall) log_.Add(LogDeleteValue, {key, valueName}, root);
-        if (entry.Flags & RegFlag::ClearValueAtUninstall) log_.Add(LogClearValue, {key, valueName}, root);
+        const int32_t root = int32_t(uintptr_t(written.Root));
+        const std::string& at = written.Path;
+        if (entry.Flags & RegFlag::DeleteKeyAtUninstall) log_.Add(LogKeyTree, {at}, root);
+        if (entry.Flags & RegFlag::DeleteKeyIfEmpty) log_.Add(LogKeyIfEmpty, {at}, root);
+        if (entry.Flags & RegFlag::DeleteValueAtUninstall) log_.Add(LogDeleteValue, {at, valueName}, root);
+        if (entry.Flags & RegFlag::ClearValueAtUninstall) log_.Add(LogClearValue, {at, valueName}, root);
     }
     AdvanceGauge(1000);
 }

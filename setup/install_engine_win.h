@@ -37,10 +37,20 @@ public:
                                                   const std::string& proposedFolder) = 0;
 };
 
+// A place for registry keys: a root and a path below it (empty for the root).
+struct RegistryPlace {
+    HKEY Root = nullptr;
+    std::string Path;
+};
+
 // Where the engine writes outside the installed folders; tests move these
 // under their own key.
 struct InstallPlaces {
     std::optional<HKEY> UninstallRoot;  // default: by AdminRights
+    // Entries for HKEY_CLASSES_ROOT go to the machine's classes, or to the
+    // user's own when the system refuses a write there.
+    RegistryPlace MachineClasses{HKEY_CLASSES_ROOT, ""};
+    RegistryPlace UserClasses{HKEY_CURRENT_USER, "Software\\Classes"};
     std::string UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
     SharedCountKey SharedCounts;
     std::function<void(const std::string& tempFile, const std::string& destination)> ScheduleReplace;
@@ -89,7 +99,11 @@ private:
     void RegisterServerFile(const std::string& file);
     void CreateIcon(std::string name, const std::string& target, const std::string& parameters, bool neverUninstall,
                     bool minimised, int32_t iconIndex, const std::string& iconFile, const std::string& workingFolder);
-    void WriteRegEntry(const RegItem& entry, const std::string& key, const std::string& valueName);
+    // Writes the entry; the key it went to, for the log.
+    RegistryPlace WriteRegEntry(const RegItem& entry, const std::string& key, const std::string& valueName);
+    RegistryPlace PlaceFor(const RegItem& entry, const std::string& key) const;
+    LONG WriteRegValue(const RegItem& entry, HKEY root, const std::string& key, const std::string& valueName,
+                       bool& created);
     bool FindEarlierLog();
     bool WasSkipped(const std::string& path) const;
     bool NamesSkippedFile(const std::string& text) const;
@@ -108,6 +122,7 @@ private:
     std::vector<UndoRecord> earlierRecords_;
     std::vector<std::string> staleUninstallKeys_;
     HKEY uninstallRoot_ = nullptr;
+    bool userClasses_ = false;  // the machine's classes refused a write
     bool logFileCreated_ = false, uninstallerWritten_ = false, uninstallRegistered_ = false, succeeded_ = false;
     int64_t gauge_ = 0;
     class TDDE* dde_ = nullptr;

@@ -10,20 +10,23 @@
 #include <windows.h>
 
 #include "install_engine_win.h"
-#include "new_gauge_win.h"
-#include "new_path_label_win.h"
+#include "setup_child_form_win.h"
+
+class TButton;
+class TLabel;
 
 namespace setup {
 
-class TInstallForm : public InstallHost {
-public:
-    // Centred over the owner's client area (the desktop without one).
-    explicit TInstallForm(HWND owner);
-    ~TInstallForm() override;
-    TInstallForm(const TInstallForm&) = delete;
-    TInstallForm& operator=(const TInstallForm&) = delete;
+class TNewGauge;
+class TNewPathLabel;
 
-    HWND Handle() const { return handle_; }
+class TInstallForm : public TSetupChildForm, public InstallHost {
+public:
+    // Shown at once, centred over the main window's client area (the work
+    // area without one).
+    explicit TInstallForm(TComponent* owner = nullptr);
+    ~TInstallForm() override;
+
     // Runs the installation; true when it succeeded. The form then closes.
     bool RunInstallation(InstallPlaces places = {});
 
@@ -48,17 +51,16 @@ public:
 
     // What the controls show, as drawn.
     std::string FilenameShown();
-    const TNewGauge& Gauge() const { return *gauge_; }
+    const TNewGauge& Gauge() const { return *ProgressGauge; }
+
+    TLabel* StatusLabel;
+    TNewPathLabel* FilenameLabel;
+    TNewGauge* ProgressGauge;
+    TButton* CancelButton;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
-    void SetText(HWND control, const std::string& text);
+    void CentreOverMainWindow();
 
-    HWND handle_ = nullptr;
-    HWND status_ = nullptr, cancel_ = nullptr;
-    std::unique_ptr<TNewPathLabel> filename_;
-    std::unique_ptr<TNewGauge> gauge_;
-    HFONT font_ = nullptr;
     int64_t gaugeMax_ = 1;
     bool cancelRequested_ = false;
 };

@@ -11,6 +11,7 @@
 #include "file_ops_win.h"
 #include "install_form_win.h"
 #include "radio_button.h"
+#include "setup_child_form_win.h"
 #include "setup_state.h"
 #include "setup_text.h"
 #include "wizard_form_win.h"
@@ -149,6 +150,10 @@ void TMainForm::WndProc(TMessage& msg) {
             return;
         }
         break;
+    case WM_QUERYNEWPALETTE:
+    case WM_PALETTECHANGED:
+        if (AnswerPaletteMessage(Handle(), palette_.Get(), msg)) return;
+        break;
     case WM_NEXTSTEP:
         NextStep();
         msg.Result = 0;
@@ -199,8 +204,11 @@ void TMainForm::UpdateChildForms(bool restoring) {
         const bool show = restoring ? !child->Dismissed : !iconic && Visible() && !child->Dismissed;
         if (child->Visible() != show) child->SetVisible(show);
     }
-    if (InstallForm && InstallForm->Handle())
-        ShowWindow(InstallForm->Handle(), iconic && !restoring ? SW_HIDE : SW_SHOWNA);
+    // The installation window is the main window's own, not the application's.
+    if (InstallForm && InstallForm->HandleAllocated()) {
+        const bool show = restoring ? !InstallForm->Dismissed : !iconic && Visible() && !InstallForm->Dismissed;
+        if (InstallForm->Visible() != show) InstallForm->SetVisible(show);
+    }
 }
 
 void TMainForm::FormCloseQuery(bool& canClose) {
@@ -245,7 +253,7 @@ void TMainForm::RunProgramsAfterInstalling() {
 }
 
 void TMainForm::StartInstallation() {
-    InstallForm = std::make_unique<TInstallForm>(Handle());
+    InstallForm = std::make_unique<TInstallForm>();
     Installed = InstallForm->RunInstallation();
     SkippedFiles = InstallForm->SkippedFiles;
     if (Installed) {

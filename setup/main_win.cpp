@@ -22,7 +22,7 @@ bool InstallSilently() {
         ResolveBraces(command.DirParam.empty() ? header.DefaultDirName : command.DirParam);
     Installer.Folders.GroupName = command.GroupParam.empty() ? header.DefaultGroupName : command.GroupParam;
     TApplication application;  // for the next-disk dialog
-    TInstallForm form(nullptr);
+    TInstallForm form;
     return form.RunInstallation();
 }
 

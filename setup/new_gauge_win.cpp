@@ -25,6 +25,22 @@ void TNewGauge::SetMinValue(int32_t v) { Changed([&] { range_.SetMinValue(v); })
 void TNewGauge::SetMaxValue(int32_t v) { Changed([&] { range_.SetMaxValue(v); }); }
 void TNewGauge::SetProgress(int32_t v) { Changed([&] { range_.SetProgress(v); }); }
 
+void TNewGauge::SetFont(const std::string& name, int points, bool bold) {
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    font_.Reset(CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                            Utf8ToWide(name).c_str()));
+    Invalidate();
+}
+
+LOGFONTW TNewGauge::TextFont() const {
+    LOGFONTW font{};
+    GetObjectW(font_ ? static_cast<HGDIOBJ>(font_.Get()) : GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    return font;
+}
+
 void TNewGauge::Paint(HDC dc) {
     RECT r;
     GetClientRect(Handle(), &r);
@@ -55,7 +71,7 @@ void TNewGauge::PaintTo(HDC dc, int w, int h) {
     GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, barWidth, barHeight));
     if (!memory.Get() || !bitmap) return;
     Selection selectBitmap(memory.Get(), bitmap.Get());
-    Selection selectFont(memory.Get(), GetStockObject(DEFAULT_GUI_FONT));
+    Selection selectFont(memory.Get(), font_ ? static_cast<HGDIOBJ>(font_.Get()) : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(memory.Get(), TRANSPARENT);
     const RECT bar{0, 0, barWidth, barHeight};
     auto part = [&](RECT area, TColor fill, TColor ink) {

@@ -2,7 +2,10 @@
 // the bar is filled.
 #pragma once
 
+#include <string>
+
 #include "control.h"
+#include "gdi_objects_win.h"
 #include "wizard_logic.h"
 
 namespace setup {
@@ -24,6 +27,9 @@ public:
     int32_t Progress() const { return range_.Progress(); }
     void SetProgress(int32_t v);
     std::string Text() const { return range_.Text(); }
+    // The percentage's font; the dialog font until one is set.
+    void SetFont(const std::string& name, int points, bool bold);
+    LOGFONTW TextFont() const;
 
     // Draws the whole gauge on dc as it appears in a client area of w x h.
     void PaintTo(HDC dc, int w, int h);
@@ -41,6 +47,7 @@ private:
     bool showText_ = true;
     TColor foreColor_ = 0x800000;  // navy
     TColor backColor_ = clWhite;
+    GdiObject<HFONT> font_;
 };
 
 } // namespace setup

@@ -89,6 +89,8 @@ constexpr uint8_t AskOverwrite = 0x01, NeverUninstall = 0x02, RestartReplace = 0
 }
 namespace FileFlag2 {
 constexpr uint8_t CompareTimeStamps = 0x01, ReadExistingVersion = 0x04;
+// The installed program cannot start without the file: it cannot be skipped.
+constexpr uint8_t Required = 0x08;
 }
 struct FileItem : VersionedRecord {
     static constexpr int kTexts = 2;

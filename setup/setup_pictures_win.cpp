@@ -19,6 +19,10 @@ struct PixelTable {
 const char* const kSmallPalette =
     ".=FF00FF;#=000000;w=FFFFFF;g=808080;l=C0C0C0;y=F0D060;Y=C09020;b=2050C0;B=80A0F0;r=C02020;G=20A020;";
 
+// The newer shell's set: drives in perspective, manila folders.
+const char* const k95Palette =
+    ".=FF00FF;#=000000;w=FFFFFF;l=C0C0C0;g=808080;d=404040;Y=FFFF80;o=808000;G=00FF00;c=00FFFF;";
+
 const std::map<std::string, PixelTable>& Tables() {
     static const std::map<std::string, PixelTable> tables = {
         {"NFC_FLOPPY", {kSmallPalette, {
@@ -60,6 +64,46 @@ const std::map<std::string, PixelTable>& Tables() {
             "................", "................", "..#####.........", ".#yyyyy#........", ".#yyyyyy#####...",
             ".#yyyyyyyyyyY#..", ".#yy############", ".#y#yyyyyyyyyyY#", ".#y#yyyrryyyyyY#", ".##yyyyrryyyyY#.",
             ".##yyyyyyyyyY#..", ".#yyyyyyyyyyY#..", ".############...", "................", "................",
+            "................"}}},
+        {"NFC_FLOPPY95", {k95Palette, {
+            "................", "................", "................", "................", "...###########..",
+            "..#wwwwwwwwww##.", ".#wwwwwwwwww#l#.", ".############l#.", ".#llllllllll#l#.", ".#ld######dl#l#.",
+            ".#lllllllllG##..", ".############...", "................", "................", "................",
+            "................"}}},
+        {"NFC_HARD95", {k95Palette, {
+            "................", "................", "................", "................", "...###########..",
+            "..#wwwwwwwwww##.", ".#wwwwwwwwww#l#.", ".############l#.", ".#llllllllll#l#.", ".#llllllllll#l#.",
+            ".#gggggggGGl##..", ".############...", "................", "................", "................",
+            "................"}}},
+        {"NFC_NETWORK95", {k95Palette, {
+            "................", "...###########..", "..#wwwwwwwwww##.", ".#wwwwwwwwww#l#.", ".############l#.",
+            ".#llllllllll#l#.", ".#gggggggGGl##..", ".############...", "......#dd#......", "......#dd#......",
+            "......#dd#......", "################", "#cccccccccccccc#", "################", "................",
+            "................"}}},
+        {"NFC_CDROM95", {k95Palette, {
+            ".....######.....", "...##cwwwwc##...", "..#wwcwwwwwww#..", "..#wwww##wwww#..", "..#wwwc##wwww#..",
+            "...##wwwwwc##...", "...###########..", "..#wwwwwwwwww##.", ".#wwwwwwwwww#l#.", ".############l#.",
+            ".#llllllllll#l#.", ".#ld######dG#l#.", ".#llllllllll##..", ".############...", "................",
+            "................"}}},
+        {"NFC_RAM95", {k95Palette, {
+            "................", "................", "................", "...#.#.#.#.#.#..", "..############..",
+            "..#GGGGGGGGGG#..", "..#G##G##G##G#..", "..#G##G##G##G#..", "..#G##G##G##G#..", "..#GGGGGGGGGG#..",
+            "..#oooooooooo#..", "..############..", "...#.#.#.#.#.#..", "................", "................",
+            "................"}}},
+        {"NFC_CLOSEDFOLDER95", {k95Palette, {
+            "................", "................", "..#####.........", ".#YYYYY#........", "#YYYYYYY######..",
+            "#wwwwwwwwwwwww#.", "#wYYYYYYYYYYYo#.", "#wYYYYYYYYYYYo#.", "#wYYYYYYYYYYYo#.", "#wYYYYYYYYYYYo#.",
+            "#wYYYYYYYYYYYo#.", "#ooooooooooooo#.", "###############.", "................", "................",
+            "................"}}},
+        {"NFC_OPENFOLDER95", {k95Palette, {
+            "................", "................", "..#####.........", ".#YYYYY#........", "#YYYYYYY#####...",
+            "#YYYYYYYYYYYY#..", "#YYY###########.", "#YY#wwwwwwwwwwo#", "#Y#wYYYYYYYYYo#.", "#Y#wYYYYYYYYYo#.",
+            "##wYYYYYYYYYo#..", "##ooooooooooo#..", "#############...", "................", "................",
+            "................"}}},
+        {"NFC_CURRENTFOLDER95", {k95Palette, {
+            "................", "....#######.....", "..###wwwww#.....", ".#YY#w###w####..", "#YYY#wwwwww#....",
+            "#YYY#w####w##...", "#YYY###########.", "#YY#wwwwwwwwwwo#", "#Y#wYYYYYYYYYo#.", "#Y#wYYYYYYYYYo#.",
+            "##wYYYYYYYYYo#..", "##ooooooooooo#..", "#############...", "................", "................",
             "................"}}},
         // The next disk: a floppy disk going into a slot. Drawn 16 x 16, shown 48 x 48;
         // blue is the transparent colour.
@@ -151,14 +195,10 @@ GdiObject<HBITMAP> WizardPicture() {
 
 GdiObject<HBITMAP> LoadSetupPicture(const std::string& name) {
     if (name == "WIZARDIMAGE") return WizardPicture();
-    std::string key = name;
-    // The newer shell's set shares the drawings.
-    if (key.size() > 2 && key.rfind("NFC_", 0) == 0 && key.compare(key.size() - 2, 2, "95") == 0)
-        key.resize(key.size() - 2);
     const auto& tables = Tables();
-    const auto found = tables.find(key);
+    const auto found = tables.find(name);
     if (found == tables.end()) return GdiObject<HBITMAP>();
-    return FromTable(found->second, key == "DISKIMAGE" ? 3 : 1);
+    return FromTable(found->second, name == "DISKIMAGE" ? 3 : 1);
 }
 
 SIZE BitmapSize(HBITMAP bitmap) {

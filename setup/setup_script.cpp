@@ -162,7 +162,8 @@ const std::map<std::string, uint32_t> kFileFlags = {
     {"registerserver", FileFlag::RegisterServer},   {"sharedfile", FileFlag::SharedFile},
     {"readme", FileFlag::Readme},                   {"uninstaller", FileFlag::Uninstaller},
     {"comparetimestamps", uint32_t(FileFlag2::CompareTimeStamps) << 8},
-    {"readexistingversion", uint32_t(FileFlag2::ReadExistingVersion) << 8}};
+    {"readexistingversion", uint32_t(FileFlag2::ReadExistingVersion) << 8},
+    {"required", uint32_t(FileFlag2::Required) << 8}};
 const std::map<std::string, uint32_t> kAttributes = {
     {"readonly", 0x01}, {"hidden", 0x02}, {"system", 0x04}, {"archive", 0x20}};
 const std::map<std::string, uint32_t> kIconFlags = {

@@ -19,6 +19,8 @@ public:
     // Positions past the end are refused with EInOutError.
     virtual void Seek(uint64_t position) = 0;
     virtual uint64_t Size() const = 0;
+    // The file's path, for messages; empty for data in memory.
+    virtual std::string Name() const { return {}; }
 
     uint64_t Remaining() const { return Size() > Position() ? Size() - Position() : 0; }
 };

@@ -94,7 +94,9 @@ namespace {
 // Frees a library when it leaves scope.
 class Library {
 public:
-    explicit Library(const std::string& file) : module_(LoadLibraryW(Utf8ToWide(file).c_str())) {}
+    // Its start-up code runs guarded: a fault there is a failure to load.
+    explicit Library(const std::string& file)
+        : module_(static_cast<HMODULE>(LoadForeignModule(Utf8ToWide(file).c_str()))) {}
     ~Library() {
         if (module_) FreeLibrary(module_);
     }
@@ -413,8 +415,26 @@ private:
         }
         // A file class goes together with the links of file types to it.
         std::string classes, name;
-        if (IsFileClassKey(Root(r), r.Text(0), classes, name)) GiveBackFileTypes(Root(r), classes, name);
+        if (IsFileClassKey(Root(r), r.Text(0), classes, name)) {
+            GiveBackFileTypes(Root(r), classes, name);
+            // The classes the system shows there include the user's own, where
+            // the program links file types for a user who may not change the
+            // machine's.
+            if (Root(r) == HKEY_CLASSES_ROOT && classes.empty()) RemoveUsersClass(name);
+        }
         if (!DeleteRegistryTree(Root(r), r.Text(0))) Result = false;
+    }
+
+    void RemoveUsersClass(const std::string& name) {
+        const std::string classes = "Software\\Classes", key = classes + "\\" + name;
+        {
+            RegKey open;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, Utf8ToWide(key).c_str(), 0, KEY_QUERY_VALUE, open.Receive()) !=
+                ERROR_SUCCESS)
+                return;
+        }
+        GiveBackFileTypes(HKEY_CURRENT_USER, classes, name);
+        if (!DeleteRegistryTree(HKEY_CURRENT_USER, key)) Result = false;
     }
 
     void ClearValue(const UndoRecord& r) {

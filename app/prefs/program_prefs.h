@@ -6,7 +6,7 @@
 // the image windows, the tools, the registry's classes and the language.
 class ProgramPrefsTargets : public PrefsTargets {
 public:
-    explicit ProgramPrefsTargets(ClassesRoot classes = ClassesRoot::User()) : classes_(std::move(classes)) {}
+    explicit ProgramPrefsTargets(ClassesPlaces classes = ClassesPlaces::System()) : classes_(std::move(classes)) {}
 
     void BeginWait() override;
     void EndWait() override;
@@ -49,10 +49,10 @@ public:
     void RemoveInaccessibleRecentFiles() override;
     void Message(const std::string& key, const std::string& captionKey, unsigned flags) override;
 
-    const ClassesRoot& Classes() const { return classes_; }
+    const ClassesPlaces& Classes() const { return classes_; }
 
 private:
-    ClassesRoot classes_;
+    ClassesPlaces classes_;
     HCURSOR savedCursor_ = nullptr;
 };
 

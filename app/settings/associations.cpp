@@ -1,8 +1,10 @@
 #include "settings/associations.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
-#include "registry.h"
+#include "utf8.h"
 
 namespace {
 
@@ -12,25 +14,115 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string KeyPath(const ClassesRoot& where, const std::string& name) {
-    return "\\" + where.path + "\\" + name;
+std::string Below(const ClassesRoot& where, const std::string& name) {
+    return where.path.empty() ? name : where.path + "\\" + name;
 }
 
-// The registry rooted where the classes live, with no key open.
-struct ClassesRegistry : TRegistry {
-    explicit ClassesRegistry(const ClassesRoot& where) { RootKey = where.root; }
+// The system would not let this user change a key there.
+struct WriteRefused {};
+
+// An open registry key, closed when it leaves scope.
+class ClassKey {
+public:
+    ClassKey() = default;
+    ~ClassKey() {
+        if (key_) RegCloseKey(key_);
+    }
+    ClassKey(const ClassKey&) = delete;
+    ClassKey& operator=(const ClassKey&) = delete;
+
+    LONG Open(const ClassesRoot& where, const std::string& name, REGSAM access) {
+        return RegOpenKeyExW(where.root, Utf8ToWide(Below(where, name)).c_str(), 0, access, &key_);
+    }
+    // Opens the key for writing, making it when it is missing.
+    void Create(const ClassesRoot& where, const std::string& name) {
+        Check(RegCreateKeyExW(where.root, Utf8ToWide(Below(where, name)).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS, nullptr, &key_, nullptr),
+              name);
+    }
+    HKEY Get() const { return key_; }
+
+    std::optional<std::string> Text(const std::string& name) const {
+        const std::wstring wide = Utf8ToWide(name);
+        DWORD type = 0, size = 0;
+        if (RegQueryValueExW(key_, wide.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ))
+            return std::nullopt;
+        std::vector<wchar_t> text(size / sizeof(wchar_t) + 1, L'\0');
+        if (RegQueryValueExW(key_, wide.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size) !=
+            ERROR_SUCCESS)
+            return std::nullopt;
+        return WideToUtf8(text.data());
+    }
+    void SetText(const std::string& name, const std::string& value, const std::string& what) {
+        const std::wstring wide = Utf8ToWide(value);
+        Check(RegSetValueExW(key_, name.empty() ? nullptr : Utf8ToWide(name).c_str(), 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(wide.c_str()), DWORD((wide.size() + 1) * sizeof(wchar_t))),
+              what);
+    }
+    void DeleteValue(const std::string& name, const std::string& what) {
+        const LONG r = RegDeleteValueW(key_, name.empty() ? nullptr : Utf8ToWide(name).c_str());
+        if (r != ERROR_FILE_NOT_FOUND) Check(r, what);
+    }
+    bool Empty() const {
+        DWORD subkeys = 1, values = 1;
+        return RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                                nullptr, nullptr) == ERROR_SUCCESS &&
+               subkeys == 0 && values == 0;
+    }
+
+private:
+    static void Check(LONG result, const std::string& what) {
+        if (result == ERROR_SUCCESS) return;
+        if (result == ERROR_ACCESS_DENIED) throw WriteRefused{};
+        throw EAssociationError("Cannot write the registry key " + what);
+    }
+
+    HKEY key_ = nullptr;
 };
 
-// The key's class; `exists` tells whether it has one at all (a key without
-// a default value has none, which differs from an empty class).
-std::string DefaultValueOf(const ClassesRoot& where, const std::string& key, bool* exists) {
-    ClassesRegistry reg(where);
-    *exists = reg.OpenKeyReadOnly(KeyPath(where, key).substr(1)) && reg.ValueExists("");
-    return *exists ? reg.ReadString("") : std::string();
+// The key's class; none when it has no key or no default value (which differs
+// from an empty class).
+std::optional<std::string> ClassIn(const ClassesRoot& where, const std::string& name) {
+    ClassKey key;
+    if (key.Open(where, name, KEY_QUERY_VALUE) != ERROR_SUCCESS) return std::nullopt;
+    return key.Text("");
 }
 
-void Fail(const std::string& what, const std::string& ext) {
-    throw EAssociationError(what + " " + ext);
+// The places in the order the system reads them: the user's classes first.
+std::vector<const ClassesRoot*> ReadOrder(const ClassesPlaces& where) { return {&where.user, &where.machine}; }
+
+void AssociateIn(const ClassesRoot& where, const std::string& ext, const std::string& programPath) {
+    const std::optional<std::string> old = ClassIn(where, ext);
+    ClassKey cls;
+    cls.Create(where, ProgramClassName);
+    if (old && *old != ProgramClassName) cls.SetText(ext, *old, ProgramClassName);
+    ClassKey command;
+    const std::string commandKey = std::string(ProgramClassName) + "\\shell\\open\\command";
+    command.Create(where, commandKey);
+    command.SetText("", "\"" + programPath + "\" \"%1\"", commandKey);
+    ClassKey link;
+    link.Create(where, ext);
+    link.SetText("", ProgramClassName, ext);
+}
+
+void GiveBackIn(const ClassesRoot& where, const std::string& ext) {
+    ClassKey cls;
+    std::optional<std::string> kept;
+    if (cls.Open(where, ProgramClassName, KEY_QUERY_VALUE | KEY_SET_VALUE) == ERROR_SUCCESS) kept = cls.Text(ext);
+    ClassKey link;
+    if (link.Open(where, ext, KEY_QUERY_VALUE | KEY_SET_VALUE) != ERROR_SUCCESS)
+        throw EAssociationError("Cannot open the registry key " + ext);
+    if (kept) {
+        link.SetText("", *kept, ext);
+        cls.DeleteValue(ext, ProgramClassName);
+        return;
+    }
+    // Nothing was here before: an empty class would hide the one the system
+    // gives the extension elsewhere, so the value goes, and the key with it
+    // when nothing else is in it.
+    link.DeleteValue("", ext);
+    if (link.Empty()) RegDeleteKeyW(where.root, Utf8ToWide(Below(where, ext)).c_str());
 }
 
 }  // namespace
@@ -50,59 +142,43 @@ std::string NextExtension(std::string& list) {
     return part;
 }
 
-bool IsAssociated(const std::string& ext, const ClassesRoot& where) {
-    bool exists = false;
-    std::string cls = DefaultValueOf(where, Lower(ext), &exists);
-    return exists && cls == ProgramClassName;
+bool IsAssociated(const std::string& ext, const ClassesPlaces& where) {
+    const std::string name = Lower(ext);
+    for (const ClassesRoot* place : ReadOrder(where))
+        if (std::optional<std::string> cls = ClassIn(*place, name)) return *cls == ProgramClassName;
+    return false;
 }
 
-void Associate(const std::string& extension, const std::string& programPath, const ClassesRoot& where) {
-    std::string ext = Lower(extension);
+void Associate(const std::string& extension, const std::string& programPath, const ClassesPlaces& where) {
+    const std::string ext = Lower(extension);
     if (ext.empty()) return;
-    bool exists = false;
-    std::string old = DefaultValueOf(where, ext, &exists);
     try {
-        ClassesRegistry reg(where);
-        if (!reg.OpenKey(KeyPath(where, ProgramClassName), true)) Fail("Cannot create the class key for", ext);
-        if (exists && old != ProgramClassName) reg.WriteString(ext, old);
-        if (!reg.OpenKey(KeyPath(where, std::string(ProgramClassName) + "\\shell\\open\\command"), true))
-            Fail("Cannot create the open command for", ext);
-        reg.WriteString("", "\"" + programPath + "\" \"%1\"");
-        if (!reg.OpenKey(KeyPath(where, ext), true)) Fail("Cannot create the key of", ext);
-        reg.WriteString("", ProgramClassName);
-    } catch (const ERegistryException& e) {
-        throw EAssociationError(e.Message());
+        AssociateIn(where.machine, ext, programPath);
+        return;
+    } catch (const WriteRefused&) {
+        // A user without the right to change the machine's classes.
+    }
+    try {
+        AssociateIn(where.user, ext, programPath);
+    } catch (const WriteRefused&) {
+        throw EAssociationError("The system refused to link " + ext);
     }
 }
 
-void RemoveAssociation(const std::string& extension, const ClassesRoot& where) {
-    std::string ext = Lower(extension);
-    if (ext.empty() || !IsAssociated(ext, where)) return;
-    try {
-        ClassesRegistry reg(where);
-        std::string old;
-        bool kept = reg.OpenKey(KeyPath(where, ProgramClassName), false) && reg.ValueExists(ext);
-        if (kept) old = reg.ReadString(ext);
-        ClassesRegistry extKey(where);
-        if (!extKey.OpenKey(KeyPath(where, ext), false)) Fail("Cannot open the key of", ext);
-        if (kept) {
-            extKey.WriteString("", old);
-            reg.DeleteValue(ext);
-        } else {
-            // Nothing was here before: an empty class would hide the one
-            // the machine gives the extension, so the value goes, and the
-            // key with it when nothing else is in it.
-            extKey.DeleteValue("");
-            const bool empty = extKey.GetValueNames().empty() && extKey.GetKeyNames().empty();
-            extKey.CloseKey();
-            if (empty) extKey.DeleteKey(KeyPath(where, ext));
+void RemoveAssociation(const std::string& extension, const ClassesPlaces& where) {
+    const std::string ext = Lower(extension);
+    if (ext.empty()) return;
+    for (const ClassesRoot* place : ReadOrder(where)) {
+        if (ClassIn(*place, ext) != std::optional<std::string>(ProgramClassName)) continue;
+        try {
+            GiveBackIn(*place, ext);
+        } catch (const WriteRefused&) {
+            throw EAssociationError("The system refused to give back " + ext);
         }
-    } catch (const ERegistryException& e) {
-        throw EAssociationError(e.Message());
     }
 }
 
-int ExtensionListState(const std::string& masks, const ClassesRoot& where) {
+int ExtensionListState(const std::string& masks, const ClassesPlaces& where) {
     std::string list = masks;
     int count = 0, owned = 0;
     for (std::string ext = NextExtension(list); !ext.empty(); ext = NextExtension(list)) {

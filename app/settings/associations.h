@@ -5,14 +5,22 @@
 
 #include "exception.h"
 
-// Where file classes live: a root key and a path below it ("Software\Classes"
-// under HKEY_CURRENT_USER for the user's own classes; tests use a key of their
-// own so the user's associations are never touched).
+// One place where file classes live: a root key and a path below it (empty
+// for the root itself).
 struct ClassesRoot {
-    HKEY root = HKEY_CURRENT_USER;
-    std::string path = "Software\\Classes";
+    HKEY root = HKEY_CLASSES_ROOT;
+    std::string path;
+};
 
-    static ClassesRoot User() { return {}; }
+// Where the program links file types: the machine's classes, and the user's
+// own classes for a user who may not change the machine's (the system shows
+// those in HKEY_CLASSES_ROOT, above the machine's). Tests use keys of their own
+// so that the user's associations are never touched.
+struct ClassesPlaces {
+    ClassesRoot machine{HKEY_CLASSES_ROOT, ""};
+    ClassesRoot user{HKEY_CURRENT_USER, "Software\\Classes"};
+
+    static ClassesPlaces System() { return {}; }
 };
 
 // The class the program registers for the extensions it owns.
@@ -29,20 +37,22 @@ public:
 // and empties the list; an empty list gives an empty extension.
 std::string NextExtension(std::string& list);
 
-// True when the extension's class is the program's.
-bool IsAssociated(const std::string& ext, const ClassesRoot& where = ClassesRoot::User());
+// True when the extension's class, as the system sees it, is the program's.
+bool IsAssociated(const std::string& ext, const ClassesPlaces& where = ClassesPlaces::System());
 
-// Makes the program the extension's owner. The class it had is kept under the
-// program's class first, so that RemoveAssociation can give it back; the class
-// key gets its open command (programPath "%1"). Raises EAssociationError.
+// Makes the program the extension's owner in the machine's classes, or in the
+// user's when the system refuses the write there. The class the extension had
+// in that place is kept under the program's class first, so that
+// RemoveAssociation can give it back; the class key gets its open command
+// (programPath "%1"). Raises EAssociationError.
 void Associate(const std::string& ext, const std::string& programPath,
-               const ClassesRoot& where = ClassesRoot::User());
+               const ClassesPlaces& where = ClassesPlaces::System());
 
-// Gives back an extension the program owns: restores the kept class (empty
-// when none was kept) and forgets it. An extension owned by another program is
-// left alone. Raises EAssociationError.
-void RemoveAssociation(const std::string& ext, const ClassesRoot& where = ClassesRoot::User());
+// Gives back an extension the program owns, in each place that links it:
+// restores the kept class (none when none was kept) and forgets it. An
+// extension owned by another program is left alone. Raises EAssociationError.
+void RemoveAssociation(const std::string& ext, const ClassesPlaces& where = ClassesPlaces::System());
 
 // A format's row on the Extensions page: 0 none of its extensions is the
 // program's, 1 all are, 2 some are.
-int ExtensionListState(const std::string& masks, const ClassesRoot& where = ClassesRoot::User());
+int ExtensionListState(const std::string& masks, const ClassesPlaces& where = ClassesPlaces::System());

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include "disk_data.h"
 #include "file_stream_win.h"
@@ -159,6 +161,11 @@ protected:
         std::vector<Bytes> files = w.Build();
         CreateDirectoryW(Utf8ToWide(src).c_str(), nullptr);
         for (size_t i = 0; i < files.size(); ++i) WriteBytes(src + "\\SETUP." + std::to_string(i), files[i]);
+        LoadFromSource();
+    }
+
+    // The setup data lying in the source folder.
+    void LoadFromSource() {
         {
             Win32FileStream setup0(src + "\\SETUP.0");
             LoadSetupData(setup0, CurrentPlatform(), Installer.Data);
@@ -483,14 +490,188 @@ TEST_F(InstallEngineTest, TheUninstallerCannotBeSkipped) {
     }
 }
 
-std::optional<Bytes> FaultingRegistration() {
+// Makes a key that this user may read (and delete) but not change, as the
+// machine's classes are for a user without the right.
+void MakeReadOnlyKey(const std::string& path) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KRWDSD;;;WD)", SDDL_REVISION_1, &sd,
+                                                                     nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+    LocalFree(sd);
+    RegCloseKey(key);
+}
+
+// Entries for HKEY_CLASSES_ROOT go to the machine's classes, or to the user's
+// own where the machine's refuse the write; a roll-back (and so the
+// uninstaller) takes them from where they went.
+TEST_F(InstallEngineTest, FileClassEntriesGoToTheUsersClassesWhereTheMachinesAreRefused) {
+    const std::string machine = key / "Machine", user = key / "User";
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "machine's classes refused" : "machine's classes writable");
+        DeleteRegistryTree(HKEY_CURRENT_USER, machine);
+        DeleteRegistryTree(HKEY_CURRENT_USER, user);
+        if (refused) ASSERT_NO_FATAL_FAILURE(MakeReadOnlyKey(machine + "\\Quillix"));
+        const std::string written = (refused ? user : machine) + "\\Quillix", other = (refused ? machine : user);
+        for (bool cancel : {true, false}) {
+            Installer.Data = SetupData{};
+            SetupWriter w = FullWriter(false, false);
+            RegItem cls;
+            cls.FromVersion = kAnyWindows;
+            cls.RootKey = 0x80000000u;
+            cls.Subkey = "Quillix";
+            cls.Flags = RegFlag::DeleteKeyAtUninstall;
+            w.RegEntries.push_back(cls);
+            cls.Subkey = "Quillix\\shell\\open\\command";
+            cls.ValueType = RegType::String;
+            cls.ValueData = "\"{app}\\big.bin\" \"%1\"";
+            cls.Flags = 0;
+            w.RegEntries.push_back(cls);
+            Load(w);
+            ScriptedHost h;
+            h.OnStatus = [&](const std::string& s) {
+                if (cancel && s == "Creating registry entries...") h.Cancel = true;
+            };
+            InstallPlaces places = Places();
+            places.MachineClasses = {HKEY_CURRENT_USER, machine};
+            places.UserClasses = {HKEY_CURRENT_USER, user};
+            InstallEngine engine(h, places);
+            EXPECT_EQ(engine.RunInstallation(), !cancel);
+            EXPECT_TRUE(h.Messages.empty()) << h.Messages[0];
+            auto command = ReadValue(written + "\\shell\\open\\command", "");
+            if (cancel) {
+                EXPECT_FALSE(KeyExists(written + "\\shell")) << "rolled back from where it went";
+            } else {
+                ASSERT_TRUE(command.has_value());
+                EXPECT_EQ(WideValueText(*command), "\"" + app + "\\big.bin\" \"%1\"");
+            }
+            EXPECT_FALSE(KeyExists(other + "\\Quillix\\shell"));
+            RemoveTree(app, true, true, nullptr, true);
+            RemoveTree(programs, true, true, nullptr, true);
+        }
+    }
+}
+
+TEST_F(InstallEngineTest, AFileTheProgramNeedsToStartCannotBeSkipped) {
+    Load(FullWriter(true, false));
+    FileItem& needed = Installer.Data.Files[1];  // small.txt, here as a file the program needs
+    needed.Flags2 |= FileFlag2::Required;
+    needed.Checksum ^= 1;
+    struct Case {
+        std::deque<int> answers;
+        size_t boxes;
+    };
+    for (const Case& c : {Case{{IDCANCEL}, 1}, Case{{IDRETRY, IDRETRY, IDCANCEL}, 3}}) {
+        ScriptedHost h;
+        h.Answers = c.answers;
+        InstallEngine engine(h, Places());
+        EXPECT_FALSE(engine.RunInstallation());
+        ASSERT_EQ(h.Messages.size(), c.boxes);
+        for (const std::string& m : h.Messages) {
+            EXPECT_NE(m.find(app + "\\Docs\\small.txt"), std::string::npos) << m;
+            EXPECT_NE(m.find("cannot go on without this file"), std::string::npos) << m;
+            EXPECT_EQ(m.find("Ignore"), std::string::npos) << m;
+        }
+        EXPECT_TRUE(h.Exceptions.empty());
+        ExpectNothingLeft("a file the program needs could not be installed");
+        EXPECT_FALSE(PathExists(app + "\\big.bin")) << "the files before it go again";
+    }
+}
+
+// A setup file cut short is reported as what it is, not as damage to the
+// installed file whose data happened to be read first.
+TEST_F(InstallEngineTest, ACutOffSetupFileIsReportedAsIncompleteSetupData) {
+    Load(FullWriter(true, false));
+    std::string disk = ReadText(src + "\\SETUP.1");
+    const size_t full = disk.size();
+    disk.resize(full - full / 10);
+    WriteBytes(src + "\\SETUP.1", Bytes(disk.begin(), disk.end()));
+    host.Answers = {IDABORT};
+    InstallEngine engine(host, Places());
+    EXPECT_FALSE(engine.RunInstallation());
+    ASSERT_EQ(host.Messages.size(), 1u);
+    const std::string& m = host.Messages[0];
+    EXPECT_NE(m.find("The setup data are incomplete"), std::string::npos) << m;
+    EXPECT_NE(m.find(src + "\\SETUP.1"), std::string::npos) << m;
+    EXPECT_NE(m.find(std::to_string(disk.size()) + " bytes of its " + std::to_string(full) + " bytes"),
+              std::string::npos)
+        << m;
+    EXPECT_EQ(m.find("corrupted"), std::string::npos) << m;
+    EXPECT_EQ(m.find(app), std::string::npos) << "no installed file is blamed: " << m;
+    ExpectNothingLeft("Abort after a cut-off setup file");
+}
+
+// The setup data the build ships, as the user gets them: cut short at the
+// end, or damaged inside a library the program needs to start.
+TEST_F(InstallEngineTest, TheShippedSetupNeverEndsWithoutWhatTheProgramNeeds) {
+    const char* dist = std::getenv("QX_DIST_DIR");
+    if (!dist) GTEST_SKIP() << "QX_DIST_DIR is set by ctest";
+    const std::string shipped = ReplaceAll(std::string("Z:") + dist, "/", "\\");
+    CreateDirectoryW(Utf8ToWide(src).c_str(), nullptr);
+    for (const char* name : {"SETUP.0", "SETUP.1"}) {
+        const std::string bytes = ReadText(shipped + "\\" + name);
+        WriteBytes(src + "\\" + name, Bytes(bytes.begin(), bytes.end()));
+    }
+    LoadFromSource();
+    const SetupData& d = Installer.Data;
+    size_t runtime = d.Files.size();
+    for (size_t i = 0; i < d.Files.size(); ++i)
+        if (d.Files[i].DestName == "{app}\\libstdc++-6.dll") runtime = i;
+    ASSERT_LT(runtime, d.Files.size());
+    ASSERT_TRUE(d.Files[runtime].Flags2 & FileFlag2::Required);
+    ASSERT_EQ(d.Locations[runtime].FirstDisk, d.Locations[runtime].LastDisk);
+    const std::string diskFile = src + "\\SETUP." + std::to_string(d.Locations[runtime].FirstDisk);
+    const std::string original = ReadText(diskFile);
+
+    struct Case {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"one byte inside the run-time library",
+         [&](std::string bytes) {
+             bytes[size_t(d.Locations[runtime].Offset) + 4 + size_t(d.Files[runtime].CompressedSize) / 2] ^= 0x55;
+             return bytes;
+         },
+         "libstdc++-6.dll"},
+        {"the end cut off",
+         [&](std::string bytes) {
+             bytes.resize(bytes.size() - std::min<size_t>(bytes.size() / 10, 1800000));
+             return bytes;
+         },
+         "The setup data are incomplete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = c.damage(original);
+        WriteBytes(diskFile, Bytes(damaged.begin(), damaged.end()));
+        ScriptedHost h;
+        h.Answers = {IDCANCEL};
+        InstallEngine engine(h, Places());
+        EXPECT_FALSE(engine.RunInstallation());
+        ASSERT_EQ(h.Messages.size(), 1u);
+        EXPECT_NE(h.Messages[0].find(c.says), std::string::npos) << h.Messages[0];
+        EXPECT_EQ(h.Messages[0].find("unins"), std::string::npos) << h.Messages[0];
+        EXPECT_EQ(h.Messages[0].find("Ignore"), std::string::npos) << h.Messages[0];
+        EXPECT_FALSE(FolderExists(app)) << "rolled back completely";
+        EXPECT_FALSE(KeyExists(key / "Uninstall\\" + d.Header.AppVerName + "_rv1"));
+    }
+    WriteBytes(diskFile, Bytes(original.begin(), original.end()));
+}
+
+std::optional<Bytes> SetupFixture(const char* name) {
     const char* bin = std::getenv("QX_BIN_DIR");
     if (!bin) return std::nullopt;
-    std::string text =
-        ReadText(ReplaceAll(std::string("Z:") + bin, "/", "\\") + "\\setup_fixtures\\faulting_register.dll");
+    std::string text = ReadText(ReplaceAll(std::string("Z:") + bin, "/", "\\") + "\\setup_fixtures\\" + name);
     if (text == "(missing)") return std::nullopt;
     return Bytes(text.begin(), text.end());
 }
+
+std::optional<Bytes> FaultingRegistration() { return SetupFixture("faulting_register.dll"); }
 
 TEST_F(InstallEngineTest, ALibraryThatFaultsWhileItRegistersIsAFailedStep) {
     std::optional<Bytes> library = FaultingRegistration();
@@ -513,6 +694,38 @@ TEST_F(InstallEngineTest, ALibraryThatFaultsWhileItRegistersIsAFailedStep) {
         EXPECT_NE(h.Messages[0].find("exception C0000005"), std::string::npos) << h.Messages[0];
         EXPECT_EQ(PathExists(app + "\\register.dll"), c.installs);
         if (!c.installs) ExpectNothingLeft("Abort after a faulting registration");
+        RemoveTree(app, true, true, nullptr, true);
+        RemoveTree(programs, true, true, nullptr, true);
+        DeleteRegistryTree(HKEY_CURRENT_USER, key.Path());
+    }
+}
+
+// Loading the library runs its start-up code: a fault there is guarded as one
+// in its registration is, and gives the same choices.
+TEST_F(InstallEngineTest, ALibraryThatFaultsWhileItLoadsIsAFailedStep) {
+    std::optional<Bytes> library = SetupFixture("faulting_start.dll");
+    if (!library) GTEST_SKIP() << "QX_BIN_DIR with the test library is set by ctest";
+    struct Case {
+        std::deque<int> answers;
+        bool installs;
+    };
+    for (const Case& c : {Case{{IDRETRY, IDABORT}, false}, Case{{IDIGNORE}, true}}) {
+        SetupWriter w = FullWriter();
+        w.AddFile(File("{app}\\start.dll", FileFlag::RegisterServer), *library);
+        Installer.Data = SetupData{};
+        Load(w);
+        ScriptedHost h;
+        h.Answers = c.answers;
+        InstallEngine engine(h, Places());
+        EXPECT_EQ(engine.RunInstallation(), c.installs);
+        ASSERT_EQ(h.Messages.size(), c.answers.size());
+        for (const std::string& m : h.Messages) {
+            EXPECT_NE(m.find("Unable to register the DLL/OCX"), std::string::npos) << m;
+            EXPECT_NE(m.find("LoadLibrary failed; exception C0000005"), std::string::npos) << m;
+        }
+        EXPECT_TRUE(h.Exceptions.empty());
+        EXPECT_EQ(PathExists(app + "\\start.dll"), c.installs);
+        if (!c.installs) ExpectNothingLeft("Abort after a library that faults while it loads");
         RemoveTree(app, true, true, nullptr, true);
         RemoveTree(programs, true, true, nullptr, true);
         DeleteRegistryTree(HKEY_CURRENT_USER, key.Path());

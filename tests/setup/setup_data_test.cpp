@@ -360,7 +360,7 @@ TEST(SetupData, DamagedFileDataIsReportedAsCorrupted) {
     const Case cases[] = {
         {"marker", [](auto& f, auto&, auto& l) { f[size_t(l.FirstDisk)][size_t(l.Offset)] = 'Z'; }},
         {"disk identifier", [](auto& f, auto&, auto&) { f[2][0] = 'X'; }},
-        {"disk size", [](auto& f, auto&, auto&) { f[2].pop_back(); }},
+        {"disk longer than it says", [](auto& f, auto&, auto&) { f[2].push_back(0); }},
         {"stream byte", [](auto& f, auto&, auto& l) { f[size_t(l.FirstDisk)][size_t(l.Offset) + 40] ^= 0x55; }},
         {"checksum", [](auto&, auto& i, auto&) { i.Checksum ^= 1; }},
         {"size too large", [](auto&, auto& i, auto&) { i.UncompressedSize += 1; }},
@@ -377,6 +377,21 @@ TEST(SetupData, DamagedFileDataIsReportedAsCorrupted) {
         c.damage(files, i, l);
         EXPECT_THROW(Extract(MemoryDisks(files), i, l), ESourceCorrupted);
     }
+    // A disk file shorter than it says was cut short: the setup data are
+    // incomplete, whichever file's data run into it.
+    for (size_t disk : {size_t(location.FirstDisk), size_t(location.LastDisk)}) {
+        SCOPED_TRACE(disk);
+        std::vector<Bytes> files = good;
+        files[disk].resize(files[disk].size() - 1);
+        try {
+            Extract(MemoryDisks(files), item, location);
+            ADD_FAILURE() << "a cut-off disk file was read";
+        } catch (const ESetupDataIncomplete& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("incomplete"), std::string::npos) << text;
+            EXPECT_NE(text.find("SETUP." + std::to_string(disk)), std::string::npos) << text;
+        }
+    }
     // With "/SL" everything lies in one file after the given offset.
     SetupWriter one = SampleWriter();
     std::vector<Bytes> oneDisk = one.Build();
@@ -390,6 +405,12 @@ TEST(SetupData, DamagedFileDataIsReportedAsCorrupted) {
     EXPECT_EQ(Extract(source, od.Files[1], od.Locations[1]), Content(3000, 2));
     source.DiskDataOffset = 776;
     EXPECT_THROW(Extract(source, od.Files[1], od.Locations[1]), ESourceCorrupted);
+    // A "/SL" file that ends within the data was cut short.
+    source.DiskDataOffset = 777;
+    embedded.resize(embedded.size() - 10);
+    MemoryStream cut(embedded);
+    source.SlFile = &cut;
+    EXPECT_THROW(Extract(source, od.Files[1], od.Locations[1]), ESetupDataIncomplete);
 }
 
 namespace {

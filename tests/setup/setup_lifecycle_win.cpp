@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -148,8 +149,21 @@ void FilesBelow(const std::string& folder, const std::string& below, std::vector
 }
 
 std::string ClassOfExtension(const std::string& ext) {
-    auto v = ReadValue("Software\\Classes\\" + ext, "");
-    return v ? WideValueText(*v) : std::string("(none)");
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Utf8ToWide(ext).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return "(none)";
+    std::string cls;
+    const bool read = ReadRegistryString(key, "", cls);
+    RegCloseKey(key);
+    return read ? cls : std::string("(none)");
+}
+
+// The command the system opens a file of the type with; empty when none.
+std::string ShellOpenCommand(const std::string& ext) {
+    wchar_t command[1024] = {};
+    DWORD size = 1024;
+    if (AssocQueryStringW(0, ASSOCSTR_COMMAND, Utf8ToWide(ext).c_str(), L"open", command, &size) != S_OK) return {};
+    return WideToUtf8(command);
 }
 
 // The program as the user drives it: the first start's level question, the
@@ -230,9 +244,9 @@ TEST(Lifecycle, InstallLinkReinstallUninstallLeavesNothingButTheUsersFile) {
     if (setupExe.empty()) GTEST_SKIP() << "QX_DIST_DIR is set by ctest";
     // What the program and its installation write in the user's registry.
     KeyPutAside company(HKEY_CURRENT_USER, "Software\\Brenmor");
-    KeyPutAside fileClass(HKEY_CURRENT_USER, "Software\\Classes\\Quillix");
-    KeyPutAside png(HKEY_CURRENT_USER, "Software\\Classes\\.png");
-    KeyPutAside pcx(HKEY_CURRENT_USER, "Software\\Classes\\.pcx");
+    KeyPutAside fileClass(HKEY_CLASSES_ROOT, "Quillix");
+    KeyPutAside png(HKEY_CLASSES_ROOT, ".png");
+    KeyPutAside pcx(HKEY_CLASSES_ROOT, ".pcx");
     TestFolder folder;
     const std::string app = folder / "Quillix Life";
     const std::string group = "QuillixLifecycleTest";
@@ -246,6 +260,9 @@ TEST(Lifecycle, InstallLinkReinstallUninstallLeavesNothingButTheUsersFile) {
     ASSERT_NO_FATAL_FAILURE(LinkFileTypesInPreferences(app + "\\QUILLX.exe", app, {"pcx", "portable network"}));
     ASSERT_EQ(ClassOfExtension(".png"), "Quillix");
     ASSERT_EQ(ClassOfExtension(".pcx"), "Quillix");
+    // What a double-click on a picture of either type starts.
+    for (const char* ext : {".png", ".pcx"})
+        EXPECT_EQ(ShellOpenCommand(ext), "\"" + app + "\\QUILLX.exe\" \"%1\"") << ext;
 
     auto second = RunToEnd(install);
     ASSERT_TRUE(second.has_value());
@@ -277,11 +294,12 @@ TEST(Lifecycle, InstallLinkReinstallUninstallLeavesNothingButTheUsersFile) {
     std::vector<std::string> mentions;
     FindMentions(HKEY_CURRENT_USER, L"", LowerCase(app), mentions);
     FindMentions(HKEY_LOCAL_MACHINE, L"Software", LowerCase(app), mentions);
-    FindMentions(HKEY_CURRENT_USER, L"Software\\Classes", "quillix", mentions);
+    FindMentions(HKEY_CLASSES_ROOT, L"", "quillix", mentions);
     for (const std::string& m : mentions) ADD_FAILURE() << "left in the registry: " << m;
     EXPECT_FALSE(KeyExists("Software\\Brenmor"));
     EXPECT_NE(ClassOfExtension(".png"), "Quillix");
     EXPECT_NE(ClassOfExtension(".pcx"), "Quillix");
+    EXPECT_EQ(ShellOpenCommand(".png").find("QUILLX"), std::string::npos);
 }
 
 } // namespace

@@ -82,8 +82,9 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& p
     return out;
 }
 
-// What the program needs beside it, found from the program itself.
-std::set<std::string> NeededFiles(const std::string& bin) {
+// The program and the modules of bin it imports, directly or through
+// another: what the system loads before the program's first line runs.
+std::set<std::string> ModulesToStart(const std::string& bin) {
     std::set<std::string> inBin;
     for (const std::string& name : FilesIn(bin, "*")) inBin.insert(Lower(name));
     std::set<std::string> needed;
@@ -95,6 +96,14 @@ std::set<std::string> NeededFiles(const std::string& bin) {
         for (const std::string& import : ImportedNames(setup_test::ReadText(bin + "\\" + module)))
             if (inBin.count(Lower(import))) pending.push_back(Lower(import));  // system DLLs are not in bin
     }
+    return needed;
+}
+
+// What the program needs beside it, found from the program itself.
+std::set<std::string> NeededFiles(const std::string& bin) {
+    std::set<std::string> inBin;
+    for (const std::string& name : FilesIn(bin, "*")) inBin.insert(Lower(name));
+    std::set<std::string> needed = ModulesToStart(bin);
     // Other programs in bin are the build's own (tests, benchmarks, Setup);
     // the filter plug-in cache is what the program writes beside itself when
     // it runs; anything else there is data or a library the program may load.
@@ -128,9 +137,6 @@ TEST(ShippedFiles, SetupDataInstallsEverythingTheProgramLoads) {
         installed.insert(Lower(FileNameOf(item.DestName)));
     }
     EXPECT_EQ(uninstallers, 1);
-    // The uninstaller's data come first, where a cut-off copy still holds them.
-    ASSERT_FALSE(data.Files.empty());
-    EXPECT_TRUE(data.Files.front().Flags & FileFlag::Uninstaller);
     // Copies in the program's own folder are its own: no shared count, so no
     // question about them when it is uninstalled.
     for (const FileItem& item : data.Files)
@@ -142,6 +148,25 @@ TEST(ShippedFiles, SetupDataInstallsEverythingTheProgramLoads) {
     EXPECT_TRUE(needed.count("english.lng"));
     for (const std::string& name : needed) EXPECT_TRUE(installed.count(name)) << name << " is not installed";
     for (const std::string& name : installed) EXPECT_TRUE(needed.count(name)) << name << " is installed but unused";
+}
+
+// Setup offers no way on without a module the program cannot start without,
+// and only those are marked so.
+TEST(ShippedFiles, TheModulesTheProgramStartsWithCannotBeSkipped) {
+    const char* dist = std::getenv("QX_DIST_DIR");
+    const char* bin = std::getenv("QX_BIN_DIR");
+    ASSERT_TRUE(dist && bin) << "QX_DIST_DIR and QX_BIN_DIR are set by ctest";
+    SetupData data;
+    {
+        Win32FileStream setup0(ReplaceAll(std::string("Z:") + dist, "/", "\\") + "\\SETUP.0");
+        LoadSetupData(setup0, CurrentPlatform(), data);
+    }
+    std::set<std::string> required;
+    for (const FileItem& item : data.Files)
+        if (item.Flags2 & FileFlag2::Required) required.insert(Lower(FileNameOf(item.DestName)));
+    const std::set<std::string> modules = ModulesToStart(ReplaceAll(std::string("Z:") + bin, "/", "\\"));
+    EXPECT_TRUE(modules.count("qgfx.dll") && modules.count("libwinpthread-1.dll"));
+    EXPECT_EQ(required, modules);
 }
 
 TEST(ShippedFiles, ImportWalkReadsOnlyWhatIsThere) {

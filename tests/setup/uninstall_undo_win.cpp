@@ -333,6 +333,54 @@ TEST(UndoRun, RemovingAFileClassGivesItsFileTypesBack) {
     }
 }
 
+// A class the log names under HKEY_CLASSES_ROOT goes from the user's own
+// classes too, where the program links file types for a user who may not
+// change the machine's; the types linked there are given back as well. The
+// class and extension names are the test's own.
+TEST(UndoRun, RemovingAClassOfTheMachineAlsoTakesItFromTheUsersClasses) {
+    const std::string id = std::to_string(GetCurrentProcessId());
+    const std::string name = "QuillixTestClass" + id, machineExt = ".qxm" + id, userExt = ".qxu" + id;
+    const std::string user = "Software\\Classes\\";
+    auto setIn = [](HKEY root, const std::string& key, const std::string& valueName, const std::string& value) {
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(root, Utf8ToWide(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        std::wstring w = Utf8ToWide(value);
+        RegSetValueExW(k, valueName.empty() ? nullptr : Utf8ToWide(valueName).c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(w.c_str()), DWORD((w.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(k);
+    };
+    auto exists = [](HKEY root, const std::string& key) {
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(root, Utf8ToWide(key).c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+        RegCloseKey(k);
+        return true;
+    };
+    auto classOf = [](HKEY root, const std::string& key) {
+        HKEY k = nullptr;
+        std::string value = "(none)";
+        if (RegOpenKeyExW(root, Utf8ToWide(key).c_str(), 0, KEY_QUERY_VALUE, &k) == ERROR_SUCCESS) {
+            if (!ReadRegistryString(k, "", value)) value = "(none)";
+            RegCloseKey(k);
+        }
+        return value;
+    };
+    ASSERT_NO_FATAL_FAILURE(setIn(HKEY_CLASSES_ROOT, name + "\\shell\\open\\command", "", "machine"));
+    ASSERT_NO_FATAL_FAILURE(setIn(HKEY_CLASSES_ROOT, name, machineExt, "Old.machine"));
+    ASSERT_NO_FATAL_FAILURE(setIn(HKEY_CLASSES_ROOT, machineExt, "", name));
+    ASSERT_NO_FATAL_FAILURE(setIn(HKEY_CURRENT_USER, user + name + "\\shell\\open\\command", "", "user"));
+    ASSERT_NO_FATAL_FAILURE(setIn(HKEY_CURRENT_USER, user + userExt, "", name));
+    TUndoChanges log("Quillix", 0);
+    log.Add(LogKeyTree, {name}, int32_t(0x80000000u));
+    EXPECT_TRUE(Undo(log, true, Quiet({HKEY_CURRENT_USER, "Software\\QuillixTests\\NoShared" + id})));
+    EXPECT_FALSE(exists(HKEY_CLASSES_ROOT, name));
+    EXPECT_FALSE(exists(HKEY_CURRENT_USER, user + name));
+    EXPECT_EQ(classOf(HKEY_CLASSES_ROOT, machineExt), "Old.machine");
+    EXPECT_FALSE(exists(HKEY_CURRENT_USER, user + userExt)) << "the user's link goes with its key";
+    for (const std::string& key : {name, machineExt}) DeleteRegistryTree(HKEY_CLASSES_ROOT, key);
+    for (const std::string& key : {name, userExt}) DeleteRegistryTree(HKEY_CURRENT_USER, user + key);
+}
+
 TEST(FileClassKeys, AreTheClassesOwnKeysOnly) {
     struct Case {
         HKEY root;

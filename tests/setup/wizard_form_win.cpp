@@ -3,7 +3,9 @@
 // path label and the folder list on a real folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "new_path_label_win.h"
 #include "notebook.h"
 #include "radio_button.h"
+#include "setup_pictures_win.h"
 #include "setup_state.h"
 #include "setup_text.h"
 #include "win_fixture.h"
@@ -285,7 +288,7 @@ TEST_F(WizardTest, EveryLabelIsAsLargeAsItsText) {
 TEST_F(WizardTest, InstallWindowShowsThePathAndThePercentageAndAsksExitSetup) {
     TWizardForm* w = MakeWizard();
     (void)w;
-    TInstallForm form(mainForm->Handle());
+    TInstallForm form;
     const std::string path = "C:\\Program Files\\A rather long folder name\\And another one below it\\"
                              "Deeper still\\The file with a long name.dll";
     form.ShowFilename(path);
@@ -306,6 +309,47 @@ TEST_F(WizardTest, InstallWindowShowsThePathAndThePercentageAndAsksExitSetup) {
     EXPECT_TRUE(form.CancelRequested());
     ASSERT_EQ(boxes.size(), 2u);
     for (const Box& b : boxes) EXPECT_EQ(b.Caption, "Exit Setup");
+}
+
+// The installation window is one of the setup's own forms: the main window
+// owns it, its controls are found by name, Cancel asks through the real
+// message loop, and the gauge's percentage is in bold "MS Sans Serif".
+TEST_F(WizardTest, InstallWindowIsASetupChildFormOfTheMainWindow) {
+    MakeWizard();
+    TInstallForm form;
+    EXPECT_EQ(form.Name, "InstallForm");
+    EXPECT_EQ(GetWindow(form.Handle(), GW_OWNER), mainForm->Handle());
+    EXPECT_TRUE(IsWindowVisible(form.Handle()));
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    EXPECT_EQ(client.right, 313);
+    EXPECT_EQ(client.bottom, 113);
+    for (const char* name : {"StatusLabel", "FilenameLabel", "ProgressGauge", "CancelButton"})
+        EXPECT_NE(form.FindComponent(name), nullptr) << name;
+    const LOGFONTW font = form.Gauge().TextFont();
+    EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
+    EXPECT_GE(font.lfWeight, FW_BOLD);
+
+    answer = IDNO;
+    PostMessageW(form.CancelButton->Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            form.PumpMessages();
+            return !boxes.empty();
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(boxes[0].Caption, "Exit Setup");
+    EXPECT_FALSE(form.CancelRequested());
+    EXPECT_TRUE(IsWindowVisible(form.Handle())) << "the window stays until the run has stopped";
+
+    // The wizard and the installation window are drawn in the main window's palette.
+    ASSERT_NE(mainForm->GradientPalette(), nullptr);
+    EXPECT_EQ(form.GetPalette(), mainForm->GradientPalette());
+    EXPECT_EQ(wizard->GetPalette(), mainForm->GradientPalette());
+    for (HWND window : {wizard->Handle(), form.Handle(), mainForm->Handle()}) {
+        EXPECT_EQ(SendMessageW(window, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+        EXPECT_EQ(SendMessageW(window, WM_PALETTECHANGED, WPARAM(GetDesktopWindow()), 0), 0);
+    }
 }
 
 TEST_F(WizardTest, MainWindowRefusesToCloseWhileBusyAndAsksBeforeInstalling) {
@@ -504,3 +548,47 @@ TEST(FolderControls, ListShowsTheWayDownAndSortedSubfoldersAndRefusesAMissingFol
 }
 
 } // namespace
+
+namespace {
+
+// A picture's pixels, top row first, as 0x00RRGGBB.
+std::vector<uint32_t> PixelsOf(HBITMAP bitmap) {
+    const SIZE size = BitmapSize(bitmap);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(size_t(size.cx) * size_t(size.cy));
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, bitmap, 0, UINT(size.cy), pixels.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
+} // namespace
+
+// The newer shell's drive and folder pictures are drawings of their own, each
+// with the transparent colour in its bottom-left corner as the controls expect.
+TEST(SetupPictures, TheNewerShellsDriveAndFolderPicturesAreTheirOwn) {
+    for (const char* name : {"NFC_FLOPPY", "NFC_HARD", "NFC_NETWORK", "NFC_CDROM", "NFC_RAM", "NFC_CLOSEDFOLDER",
+                             "NFC_OPENFOLDER", "NFC_CURRENTFOLDER"}) {
+        SCOPED_TRACE(name);
+        GdiObject<HBITMAP> plain = LoadSetupPicture(name), newer = LoadSetupPicture(std::string(name) + "95");
+        ASSERT_TRUE(plain && newer);
+        const SIZE a = BitmapSize(plain.Get()), b = BitmapSize(newer.Get());
+        EXPECT_EQ(a.cx, b.cx);
+        EXPECT_EQ(a.cy, b.cy);
+        const std::vector<uint32_t> p = PixelsOf(plain.Get()), n = PixelsOf(newer.Get());
+        EXPECT_NE(p, n) << "the same drawing as the plain set";
+        const uint32_t corner = n[size_t(b.cx) * size_t(b.cy - 1)];
+        EXPECT_EQ(corner, 0xFF00FFu);
+        EXPECT_GT(std::count_if(n.begin(), n.end(), [&](uint32_t v) { return v != corner; }), 20)
+            << "the picture draws something";
+    }
+    EXPECT_FALSE(LoadSetupPicture("NFC_TAPE95"));
+    EXPECT_FALSE(LoadSetupPicture("WIZARDIMAGE95"));
+}

@@ -1,55 +1,95 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <sddl.h>
+#include <shlwapi.h>
+
 #include <random>
 #include <string>
+#include <vector>
 
 #include "registry.h"
 #include "settings/associations.h"
+#include "utf8.h"
 
 namespace {
 
-// A classes root of the test's own under HKCU, removed afterwards.
+// Classes of the test's own under HKCU, a "machine" and a "user" place,
+// removed afterwards.
 class AssociationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
-        where.root = HKEY_CURRENT_USER;
-        where.path = "Software\\QuillixTest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(rd());
+        base = "Software\\QuillixTest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(rd());
+        where.machine = {HKEY_CURRENT_USER, base + "\\Machine"};
+        where.user = {HKEY_CURRENT_USER, base + "\\User"};
     }
     void TearDown() override {
+        for (const std::string& key : locked) Unlock(key);
         TRegistry reg;
-        reg.DeleteKey("\\" + where.path);
+        reg.DeleteKey("\\" + base);
     }
 
+    std::string PathOf(const ClassesRoot& place, const std::string& name) { return place.path + "\\" + name; }
+
     // Sets an extension's class (creating its key).
-    void SetClass(const std::string& ext, const std::string& cls) {
+    void SetClass(const std::string& ext, const std::string& cls) { SetClassIn(where.machine, ext, cls); }
+    void SetClassIn(const ClassesRoot& place, const std::string& ext, const std::string& cls) {
         TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey("\\" + where.path + "\\" + ext, true));
+        ASSERT_TRUE(reg.OpenKey("\\" + PathOf(place, ext), true));
         reg.WriteString("", cls);
     }
     // The extension's class; "<none>" when it has no key, "<no class>" when
     // its key has no default value.
-    std::string ClassOf(const std::string& ext) {
+    std::string ClassOf(const std::string& ext) { return ClassIn(where.machine, ext); }
+    std::string ClassIn(const ClassesRoot& place, const std::string& ext) {
         TRegistry reg;
-        if (!reg.OpenKeyReadOnly(where.path + "\\" + ext)) return "<none>";
+        if (!reg.OpenKeyReadOnly(PathOf(place, ext))) return "<none>";
         if (!reg.ValueExists("")) return "<no class>";
         return reg.ReadString("");
     }
     void SetValue(const std::string& ext, const std::string& name, const std::string& value) {
         TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey("\\" + where.path + "\\" + ext, true));
+        ASSERT_TRUE(reg.OpenKey("\\" + PathOf(where.machine, ext), true));
         reg.WriteString(name, value);
     }
     bool Kept(const std::string& ext, std::string* old = nullptr) {
         TRegistry reg;
-        if (!reg.OpenKeyReadOnly(where.path + "\\Quillix")) return false;
+        if (!reg.OpenKeyReadOnly(PathOf(where.machine, "Quillix"))) return false;
         if (!reg.ValueExists(ext)) return false;
         if (old) *old = reg.ReadString(ext);
         return true;
     }
+    std::string CommandIn(const ClassesRoot& place) {
+        TRegistry reg;
+        if (!reg.OpenKeyReadOnly(PathOf(place, "Quillix\\shell\\open\\command"))) return "<none>";
+        return reg.ReadString("");
+    }
 
-    ClassesRoot where;
+    // Makes a key (below the test's own) that this user may read but not
+    // change, as the machine's classes are for a user without the right.
+    void Lock(const std::string& path) {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\" + path, true));
+        reg.CloseKey();
+        ASSERT_NO_FATAL_FAILURE(SetSecurity(path, L"D:P(A;;KRWDSD;;;WD)"));
+        locked.push_back(path);
+    }
+    void Unlock(const std::string& path) { SetSecurity(path, L"D:P(A;;KA;;;WD)"); }
+    void SetSecurity(const std::string& path, const wchar_t* sddl) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Utf8ToWide(path).c_str(), 0, READ_CONTROL | WRITE_DAC, &key),
+                  ERROR_SUCCESS);
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr));
+        EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+        LocalFree(sd);
+        RegCloseKey(key);
+    }
+
+    std::string base;
+    ClassesPlaces where;
+    std::vector<std::string> locked;
     const std::string program = "C:\\Quillix\\QUILLX.exe";
 };
 
@@ -93,9 +133,8 @@ TEST_F(AssociationsTest, AssociateKeepsTheOldClassAndWritesTheOpenCommand) {
     std::string old;
     ASSERT_TRUE(Kept(".bmp", &old));
     EXPECT_EQ(old, "Paint.Picture");
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKeyReadOnly(where.path + "\\Quillix\\shell\\open\\command"));
-    EXPECT_EQ(reg.ReadString(""), "\"" + program + "\" \"%1\"");
+    EXPECT_EQ(CommandIn(where.machine), "\"" + program + "\" \"%1\"");
+    EXPECT_EQ(ClassIn(where.user, ".bmp"), "<none>") << "the machine's classes took it";
 }
 
 TEST_F(AssociationsTest, AssociatingTwiceKeepsTheFirstOldClass) {
@@ -163,6 +202,114 @@ TEST_F(AssociationsTest, RowStateFollowsHowManyExtensionsAreOwned) {
     RemoveAssociation(".jpg", where);
     EXPECT_EQ(ExtensionListState(masks, where), 2);
     EXPECT_EQ(ExtensionListState("", where), 0);
+}
+
+// A user who may not change the machine's classes links the type in their own
+// classes, which the system shows above the machine's; giving it back leaves
+// the machine's as they were.
+TEST_F(AssociationsTest, ARefusedMachineWriteGoesToTheUsersClasses) {
+    struct Case {
+        const char* what;
+        const char* ext;
+        const char* machineClass;  // nullptr: no key there
+        const char* lock;          // the machine's key this user may not change
+    } cases[] = {
+        {"read-only extension key", ".pcx", "Other.pcx", ".pcx"},
+        {"read-only class key", ".tga", nullptr, "Quillix"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.machineClass) SetClass(c.ext, c.machineClass);
+        ASSERT_NO_FATAL_FAILURE(Lock(PathOf(where.machine, c.lock)));
+        const std::string before = ClassOf(c.ext);
+        ASSERT_NO_THROW(Associate(c.ext, program, where));
+        EXPECT_EQ(ClassIn(where.user, c.ext), "Quillix");
+        EXPECT_EQ(CommandIn(where.user), "\"" + program + "\" \"%1\"");
+        EXPECT_EQ(ClassOf(c.ext), before) << "the machine's classes are unchanged";
+        EXPECT_TRUE(IsAssociated(c.ext, where));
+        EXPECT_EQ(ExtensionListState(std::string("*") + c.ext, where), 1);
+        RemoveAssociation(c.ext, where);
+        EXPECT_FALSE(IsAssociated(c.ext, where));
+        EXPECT_EQ(ClassIn(where.user, c.ext), "<none>") << "the user's link goes with its key";
+        EXPECT_EQ(ClassOf(c.ext), before);
+    }
+}
+
+TEST_F(AssociationsTest, AWriteRefusedEverywhereIsReported) {
+    SetClass(".gif", "Other.gif");
+    SetClassIn(where.user, ".gif", "Mine.gif");
+    for (const ClassesRoot* place : {&where.machine, &where.user}) {
+        ASSERT_NO_FATAL_FAILURE(Lock(PathOf(*place, ".gif")));
+        ASSERT_NO_FATAL_FAILURE(Lock(PathOf(*place, "Quillix")));
+    }
+    EXPECT_THROW(Associate(".gif", program, where), EAssociationError);
+    EXPECT_EQ(ClassOf(".gif"), "Other.gif");
+    EXPECT_EQ(ClassIn(where.user, ".gif"), "Mine.gif");
+    EXPECT_FALSE(IsAssociated(".gif", where));
+}
+
+// The machine's own classes as the system's file-type lookup reads them. The
+// program's class there is put aside first (an installed program's command
+// stays as it was) and the test's extension is one nothing else uses.
+class SystemClassesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        ext = ".qxtest" + std::to_string(rd() % 100000);
+        saved = "Software\\QuillixTest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(rd());
+        HKEY cls = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Quillix", 0, KEY_READ, &cls) == ERROR_SUCCESS) {
+            HKEY copy = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(saved).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                      nullptr, &copy, nullptr),
+                      ERROR_SUCCESS);
+            hadClass = RegCopyTreeW(cls, nullptr, copy) == ERROR_SUCCESS;
+            RegCloseKey(copy);
+            RegCloseKey(cls);
+            ASSERT_TRUE(hadClass);
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Quillix");
+        }
+    }
+    void TearDown() override {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(ext).c_str());
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Quillix");
+        if (hadClass) {
+            HKEY copy = nullptr, cls = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, Utf8ToWide(saved).c_str(), 0, KEY_READ, &copy) == ERROR_SUCCESS &&
+                RegCreateKeyExW(HKEY_CLASSES_ROOT, L"Quillix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &cls,
+                                nullptr) == ERROR_SUCCESS)
+                RegCopyTreeW(copy, nullptr, cls);
+            if (cls) RegCloseKey(cls);
+            if (copy) RegCloseKey(copy);
+        }
+        RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(saved).c_str());
+    }
+
+    // The command the system opens a file of the extension with; empty when none.
+    std::wstring ShellCommand() {
+        wchar_t command[1024] = {};
+        DWORD size = 1024;
+        if (AssocQueryStringW(0, ASSOCSTR_COMMAND, Utf8ToWide(ext).c_str(), L"open", command, &size) != S_OK)
+            return {};
+        return command;
+    }
+
+    std::string ext, saved;
+    bool hadClass = false;
+};
+
+TEST_F(SystemClassesTest, TheShellOpensALinkedTypeWithTheProgramAndForgetsItWhenGivenBack) {
+    const std::string program = "C:\\Bildér Tëst\\QUILLX.exe";
+    ASSERT_EQ(ShellCommand(), L"") << "the test's extension is in use";
+    Associate(ext, program, ClassesPlaces::System());
+    EXPECT_TRUE(IsAssociated(ext));
+    EXPECT_EQ(ShellCommand(), L"\"C:\\Bildér Tëst\\QUILLX.exe\" \"%1\"");
+    RemoveAssociation(ext);
+    EXPECT_FALSE(IsAssociated(ext));
+    EXPECT_EQ(ShellCommand(), L"");
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, Utf8ToWide(ext).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS)
+        << "an extension that had no key before has none after";
 }
 
 }  // namespace

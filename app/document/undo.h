@@ -40,6 +40,10 @@ bool RedoStep(UDBuffer& document);
 void ReadUndoImage(UDBuffer& document, Buffer& target, int x1, int y1, int x2, int y2);
 void DropUndo(UDBuffer& document);
 void DropRedo(UDBuffer& document);
+// The document now shows what its file holds (saved or loaded): it counts
+// as unchanged, and so does a step back or forward to exactly these pixels,
+// but to no other state of its history.
+void MarkSaved(UDBuffer& document);
 int MakeMemoryRoom(UDBuffer& document, int kb, bool keepNewest);
 int MakeDiskRoom(UDBuffer& document, int kb);
 void MoveSwapFiles(UDBuffer& document);

@@ -296,7 +296,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
             MainForm->MRUFileList1->AddItem(imageIndex != 0 ? full + ": " + std::to_string(imageIndex) : full);
         AddOpenRecentFolder(full);
     }
-    target->changes = 0;
+    MarkSaved(*target);
     target->noFile = 0;
     target->startupBlank = 0;
     if (!quiet) EmptyHistory(*target);
@@ -385,7 +385,7 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
             }
             document->fileName = fileName;
             document->noFile = 0;
-            document->changes = 0;
+            MarkSaved(*document);
             break;
         case kSaveCancelled:
             if (ActiveImageForm) ActiveImageForm->StatusBar->Panels[3]->SetText(LangText("OpCanceled"));

@@ -210,7 +210,7 @@ void TMainForm::SavePictureAs(TObject* sender) {
         // The working copy is what was written; the brush keeps the name.
         if (SaveImageFile(request.fileName, &ColoredBrush, &params, false) == kSaved) {
             BrushImage.fileName = request.fileName;
-            BrushImage.changes = 0;
+            MarkSaved(BrushImage);
         }
         BrushImage.saveParams = params;
         ColorizeBrush(false);

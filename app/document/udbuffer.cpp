@@ -43,6 +43,7 @@ void Clear(UDBuffer& document) {
     document.untitledNumber = 0;
     document.saveParams = GFXSaveParams{};
     document.saveParams.bpp = 24;
+    document.saveChoices.Clear();
     document.outline.reset();
     document.viewOutline.reset();
     document.ResetBox();

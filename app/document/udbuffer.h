@@ -8,6 +8,7 @@
 #include "buffer.h"
 #include "gfxfile.h"
 #include "document/guide_drawing.h"
+#include "document/save_choices.h"
 #include "document/selection_outline.h"
 
 struct UndoEntry;  // an undo or redo state (the undo unit)
@@ -26,6 +27,7 @@ public:
     int32_t imageIndex = 0;      // set by the loader
     int32_t untitledNumber = 0;  // set by the new-window operation
     GFXSaveParams saveParams;    // bits per pixel 24, the rest 0
+    SaveChoices saveChoices;     // per format: set by the loader and Save As
     std::unique_ptr<uint8_t[]> palette;  // 768 bytes of red, green, blue, or null
     std::unique_ptr<SelectionOutline> outline;      // image coordinates; null = no selection
     std::unique_ptr<SelectionOutline> viewOutline;  // at the current zoom, in view pixels

@@ -299,7 +299,13 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
     MarkSaved(*target);
     target->noFile = 0;
     target->startupBlank = 0;
-    if (!quiet) EmptyHistory(*target);
+    if (!quiet) {
+        EmptyHistory(*target);
+        // What the file was saved with is that format's choice, and no other's.
+        int index = 0;
+        target->saveChoices.Clear();
+        target->saveChoices.Remember(FindSaveFormat(full, index), target->saveParams);
+    }
     if (MainForm) MainForm->SetBarsBehindDialogs(false);
     return result;
 }

@@ -202,8 +202,10 @@ void TMainForm::SavePictureAs(TObject* sender) {
     }
     ImageDir = ExtractFilePath(request.fileName);
     GFXFile* format = SaveFormatAt(request.filterIndex);
-    GFXSaveParams params = request.saveParams ? ChosenSaveParams(*request.saveParams, target.saveParams, format)
-                                              : ChooseSaveParams(target.saveParams, format);
+    const GFXSaveParams offered = target.saveChoices.OfferFor(format, target.saveParams);
+    GFXSaveParams params = request.saveParams ? ChosenSaveParams(*request.saveParams, offered, format)
+                                              : ChooseSaveParams(offered, format);
+    target.saveChoices.Remember(format, params);
     if (ActiveImageForm) ActiveImageForm->Repaint();
 
     if (brush) {

@@ -35,6 +35,7 @@ void Clear(UDBuffer& document) {
     ReleaseUndoList(document.redoList);
     ReleaseUndoList(document.undoList);
     document.fileName.clear();
+    document.saveChoices.Clear();
     document.Free();
     document.noFile = 0;
     document.changes = 0;
@@ -43,7 +44,6 @@ void Clear(UDBuffer& document) {
     document.untitledNumber = 0;
     document.saveParams = GFXSaveParams{};
     document.saveParams.bpp = 24;
-    document.saveChoices.Clear();
     document.outline.reset();
     document.viewOutline.reset();
     document.ResetBox();

@@ -24,10 +24,10 @@ public:
     int32_t changes = 0;      // set by whoever makes the document; 0 = unchanged
     uint8_t startupBlank = 0;
     std::string fileName;
+    SaveChoices saveChoices;     // per format: set by the loader and Save As
     int32_t imageIndex = 0;      // set by the loader
     int32_t untitledNumber = 0;  // set by the new-window operation
     GFXSaveParams saveParams;    // bits per pixel 24, the rest 0
-    SaveChoices saveChoices;     // per format: set by the loader and Save As
     std::unique_ptr<uint8_t[]> palette;  // 768 bytes of red, green, blue, or null
     std::unique_ptr<SelectionOutline> outline;      // image coordinates; null = no selection
     std::unique_ptr<SelectionOutline> viewOutline;  // at the current zoom, in view pixels

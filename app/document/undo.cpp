@@ -412,8 +412,7 @@ void DropRedo(UDBuffer& document) {
     Destroy(e);
 }
 
-void MarkSaved(UDBuffer& document) {
-    document.changes = 0;
+void MarkStatesChanged(UDBuffer& document) {
     // A state that counted as unchanged showed what the file held before.
     for (UndoEntry* head : {document.undoList, document.redoList})
         for (UndoEntry* e = head; e != nullptr; e = e->older)

@@ -290,22 +290,24 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
 
     const std::string full = FullPathOf(fileName);
     target->fileName = full;
+    // The states kept by a quiet reload show what the file held before.
+    MarkStatesChanged(*target);
+    if (!quiet) {
+        // What the file was saved with is that format's choice, and no other's.
+        int index = 0;
+        target->saveChoices.Clear();
+        target->saveChoices.Remember(FindSaveFormat(full, index), target->saveParams);
+    }
     if (isWindow && ActiveImageForm) UpdateCaption(ActiveImageForm, 0);
     if (!isBrush && !quiet) {
         if (MainForm && MainForm->MRUFileList1)
             MainForm->MRUFileList1->AddItem(imageIndex != 0 ? full + ": " + std::to_string(imageIndex) : full);
         AddOpenRecentFolder(full);
     }
-    MarkSaved(*target);
+    target->changes = 0;
     target->noFile = 0;
     target->startupBlank = 0;
-    if (!quiet) {
-        EmptyHistory(*target);
-        // What the file was saved with is that format's choice, and no other's.
-        int index = 0;
-        target->saveChoices.Clear();
-        target->saveChoices.Remember(FindSaveFormat(full, index), target->saveParams);
-    }
+    if (!quiet) EmptyHistory(*target);
     if (MainForm) MainForm->SetBarsBehindDialogs(false);
     return result;
 }
@@ -389,9 +391,10 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
                 if (MainForm && MainForm->MRUFileList1) MainForm->MRUFileList1->AddItem(fileName);
                 AddSaveRecentFolder(fileName);
             }
+            MarkStatesChanged(*document);
             document->fileName = fileName;
             document->noFile = 0;
-            MarkSaved(*document);
+            document->changes = 0;
             break;
         case kSaveCancelled:
             if (ActiveImageForm) ActiveImageForm->StatusBar->Panels[3]->SetText(LangText("OpCanceled"));

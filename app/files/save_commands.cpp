@@ -212,7 +212,8 @@ void TMainForm::SavePictureAs(TObject* sender) {
         // The working copy is what was written; the brush keeps the name.
         if (SaveImageFile(request.fileName, &ColoredBrush, &params, false) == kSaved) {
             BrushImage.fileName = request.fileName;
-            MarkSaved(BrushImage);
+            MarkStatesChanged(BrushImage);
+            BrushImage.changes = 0;
         }
         BrushImage.saveParams = params;
         ColorizeBrush(false);

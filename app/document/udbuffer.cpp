@@ -35,6 +35,7 @@ void Clear(UDBuffer& document) {
     ReleaseUndoList(document.redoList);
     ReleaseUndoList(document.undoList);
     document.fileName.clear();
+    document.saveChoices.Clear();
     document.Free();
     document.noFile = 0;
     document.changes = 0;

@@ -8,6 +8,7 @@
 #include "buffer.h"
 #include "gfxfile.h"
 #include "document/guide_drawing.h"
+#include "document/save_choices.h"
 #include "document/selection_outline.h"
 
 struct UndoEntry;  // an undo or redo state (the undo unit)
@@ -23,6 +24,7 @@ public:
     int32_t changes = 0;      // set by whoever makes the document; 0 = unchanged
     uint8_t startupBlank = 0;
     std::string fileName;
+    SaveChoices saveChoices;     // per format: set by the loader and Save As
     int32_t imageIndex = 0;      // set by the loader
     int32_t untitledNumber = 0;  // set by the new-window operation
     GFXSaveParams saveParams;    // bits per pixel 24, the rest 0

@@ -213,6 +213,17 @@ Load LoadState(const UndoEntry& e, Buffer& loaded) {
     return Load::Unreadable;
 }
 
+// What belongs to the pixels comes back with them: the selection box and
+// whether they are what was saved. The file the picture is bound to does not:
+// a step back must not choose where the next Save writes.
+void RestorePixelAttributes(UDBuffer& d, const UDBuffer& state) {
+    d.changes = state.changes;
+    d.selLeft = state.selLeft;
+    d.selRight = state.selRight;
+    d.selTop = state.selTop;
+    d.selBottom = state.selBottom;
+}
+
 void Restore(UDBuffer& d, UndoEntry& e, Buffer& loaded) {
     Buffer& source = e.onDisk ? loaded : static_cast<Buffer&>(e.snapshot);
     if (e.whole) {
@@ -222,7 +233,7 @@ void Restore(UDBuffer& d, UndoEntry& e, Buffer& loaded) {
     } else {
         d.Copy(source, Pair<int>{e.left, e.top}, kAll);
     }
-    CopyAttributes(d, e.snapshot);
+    RestorePixelAttributes(d, e.snapshot);
 }
 
 void AfterRestore(UDBuffer& d) {
@@ -399,6 +410,13 @@ void DropRedo(UDBuffer& document) {
     if (e == nullptr) return;
     Unlink(RedoList(document), e);
     Destroy(e);
+}
+
+void MarkStatesChanged(UDBuffer& document) {
+    // A state that counted as unchanged showed what the file held before.
+    for (UndoEntry* head : {document.undoList, document.redoList})
+        for (UndoEntry* e = head; e != nullptr; e = e->older)
+            if (e->snapshot.changes == 0) e->snapshot.changes = 1;
 }
 
 int MakeMemoryRoom(UDBuffer& document, int kb, bool keepNewest) {

@@ -40,6 +40,11 @@ bool RedoStep(UDBuffer& document);
 void ReadUndoImage(UDBuffer& document, Buffer& target, int x1, int y1, int x2, int y2);
 void DropUndo(UDBuffer& document);
 void DropRedo(UDBuffer& document);
+// The document's file now holds its current pixels (saved or loaded): no
+// state of its history counts as unchanged any more. With the document's
+// own count at 0, a step back or forward to exactly these pixels counts as
+// unchanged again, and to no other state.
+void MarkStatesChanged(UDBuffer& document);
 int MakeMemoryRoom(UDBuffer& document, int kb, bool keepNewest);
 int MakeDiskRoom(UDBuffer& document, int kb);
 void MoveSwapFiles(UDBuffer& document);

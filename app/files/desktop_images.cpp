@@ -104,7 +104,7 @@ void ExportWallpaper() {
     if (name.empty()) return;
     ToolSuspension suspended;
     // Quiet: the document keeps its own name and change state.
-    GFXSaveParams params = ActiveImage->saveParams;
+    GFXSaveParams params = ActiveImage->saveChoices.OfferFor(BmpFormat(), ActiveImage->saveParams);
     params.format = BmpFormat();
     const int result = SaveImageFile(name, ActiveImage, &params, true);
     if (result != kSaved) {
@@ -149,7 +149,7 @@ void ExportScreen(DesktopScreen screen) {
         return;
     }
     screenImage.Scale(*ActiveImage, {kScreenFileWidth, kScreenFileHeight}, {0, 0}, 0xFFFFFFFFu, 1);
-    GFXSaveParams params = ActiveImage->saveParams;
+    GFXSaveParams params = ActiveImage->saveChoices.OfferFor(BmpFormat(), ActiveImage->saveParams);
     params.bpp = 8;
     params.format = BmpFormat();
     SaveImageFile(name, &screenImage, &params, false);  // it reports its own failures

@@ -290,6 +290,14 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
 
     const std::string full = FullPathOf(fileName);
     target->fileName = full;
+    // The states kept by a quiet reload show what the file held before.
+    MarkStatesChanged(*target);
+    if (!quiet) {
+        // What the file was saved with is that format's choice, and no other's.
+        int index = 0;
+        target->saveChoices.Clear();
+        target->saveChoices.Remember(FindSaveFormat(full, index), target->saveParams);
+    }
     if (isWindow && ActiveImageForm) UpdateCaption(ActiveImageForm, 0);
     if (!isBrush && !quiet) {
         if (MainForm && MainForm->MRUFileList1)
@@ -383,6 +391,7 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
                 if (MainForm && MainForm->MRUFileList1) MainForm->MRUFileList1->AddItem(fileName);
                 AddSaveRecentFolder(fileName);
             }
+            MarkStatesChanged(*document);
             document->fileName = fileName;
             document->noFile = 0;
             document->changes = 0;

@@ -202,14 +202,17 @@ void TMainForm::SavePictureAs(TObject* sender) {
     }
     ImageDir = ExtractFilePath(request.fileName);
     GFXFile* format = SaveFormatAt(request.filterIndex);
-    GFXSaveParams params = request.saveParams ? ChosenSaveParams(*request.saveParams, target.saveParams, format)
-                                              : ChooseSaveParams(target.saveParams, format);
+    const GFXSaveParams offered = target.saveChoices.OfferFor(format, target.saveParams);
+    GFXSaveParams params = request.saveParams ? ChosenSaveParams(*request.saveParams, offered, format)
+                                              : ChooseSaveParams(offered, format);
+    target.saveChoices.Remember(format, params);
     if (ActiveImageForm) ActiveImageForm->Repaint();
 
     if (brush) {
         // The working copy is what was written; the brush keeps the name.
         if (SaveImageFile(request.fileName, &ColoredBrush, &params, false) == kSaved) {
             BrushImage.fileName = request.fileName;
+            MarkStatesChanged(BrushImage);
             BrushImage.changes = 0;
         }
         BrushImage.saveParams = params;

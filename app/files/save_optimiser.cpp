@@ -381,7 +381,8 @@ void TSaveOptimForm::TypeComboChange(TObject* sender) {
     SetPaneControl(sender, kDither, kSetValue, format->defaults.dither ? 1 : 0);
     SetPaneControl(sender, kInterl, kSetEnabled, format->multipass ? 1 : 0);
     for (int k : {int(kQLab), int(kQSC), int(kQVal)}) SetPaneControl(sender, k, kSetEnabled, format->lossy != 0);
-    const GFXSaveParams saved = ActiveImage ? ActiveImage->saveParams : GFXSaveParams{};
+    const GFXSaveParams saved =
+        ActiveImage ? ActiveImage->saveChoices.OfferFor(format, ActiveImage->saveParams) : GFXSaveParams{};
     if (saved.colours != 0) {
         SetPaneControl(sender, kLimitCB, kSetValue, 1);
         SetPaneControl(sender, kLimitED, kSetValue, saved.colours);

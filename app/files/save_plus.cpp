@@ -238,8 +238,8 @@ void TSavePlus::CheckDepth(int button) {
 void TSavePlus::SelectNearestDepth() {
     DepthButtonSet enabled{};
     for (int i = 0; i < kDepthButtonCount; ++i) enabled[size_t(i)] = DepthButtons[size_t(i)]->Enabled();
-    const int bpp = Document ? Document->saveParams.bpp : 24;
-    const bool grey = Document && Document->saveParams.grey;
+    const int bpp = Document ? offered_.bpp : 24;
+    const bool grey = Document && offered_.grey;
     CheckDepth(NearestDepthButton(enabled, bpp, grey));
 }
 
@@ -257,10 +257,11 @@ void TSavePlus::SavePicDlgTypeChange(TObject* sender, int filterIndex) {
     QualityChange(Quality);
     Dither->SetChecked(format->defaults.dither);
 
+    if (Document) offered_ = Document->saveChoices.OfferFor(format, Document->saveParams);
     SelectNearestDepth();
 
     if (Document) {
-        const GFXSaveParams& own = Document->saveParams;
+        const GFXSaveParams& own = offered_;
         if (own.colours > 0) {
             LimitColsCB->SetChecked(true);
             LimitCols->SetValue(own.colours);

@@ -97,6 +97,8 @@ public:
 
 private:
     void CheckDepth(int button);
+
+    GFXSaveParams offered_;  // what the document's options are for the type shown
 };
 
 extern TSavePlus* SavePlus;

@@ -134,6 +134,36 @@ TEST_F(DesktopMenu, WallpaperExportWritesABmpAndThenSetsIt) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// The wallpaper is a BMP: a palette the picture was last saved with as GIF
+// is not the wallpaper's; BMP's own last choice is.
+TEST_F(DesktopMenu, TheWallpaperTakesBmpsOwnChoiceOnly) {
+    int index = 0;
+    GFXFile* gif = FindSaveFormat("x.gif", index);
+    GFXFile* bmp = FindSaveFormat("x.bmp", index);
+    ASSERT_TRUE(gif && bmp);
+    GFXSaveParams reduced;
+    reduced.bpp = 8;
+    reduced.colours = 16;
+    struct Case {
+        const char* name;
+        GFXFile* chosenFor;
+        bool keepsEveryColour;
+    } cases[] = {{"chosen for GIF", gif, true}, {"chosen for BMP", bmp, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wallpapers.clear();
+        UDBuffer& doc = NewGradientDocument(24, 16);
+        ASSERT_GT(DistinctColours(doc), 16u);
+        doc.saveParams = reduced;
+        doc.saveChoices.Remember(c.chosenFor, reduced);
+        Click("Export1");
+        ASSERT_EQ(wallpapers.size(), 1u);
+        const Buffer back = ReadPicture(wallpapers[0]);
+        EXPECT_EQ(ColoursOf(back) == ColoursOf(doc), c.keepsEveryColour);
+        if (!c.keepsEveryColour) EXPECT_LE(DistinctColours(back), 16u);
+    }
+}
+
 TEST_F(DesktopMenu, AFailedWallpaperSaveLeavesTheWallpaperAlone) {
     NewGradientDocument(8, 8);
     DesktopPlaces places = SetDesktopPlaces({});

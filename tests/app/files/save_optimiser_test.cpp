@@ -670,4 +670,35 @@ TEST_F(SaveOptimiser, AcceptFromTheModalRunSetsTheChoice) {
     EXPECT_EQ(OptimChoice.limit, 234);
 }
 
+
+// A pane takes the colour limit, transparency and interlacing the picture
+// was last saved with in the pane's own format, never another format's.
+TEST_F(SaveOptimiser, APaneStartsFromItsOwnFormatsLastChoice) {
+    Open();
+    int index = 0;
+    GFXSaveParams gif;
+    gif.bpp = 8;
+    gif.colours = 16;
+    gif.transparent = true;
+    gif.interlaced = true;
+    ActiveImage->saveParams = gif;
+    ActiveImage->saveChoices.Remember(FindSaveFormat("x.gif", index), gif);
+    struct Case {
+        const char* type;
+        bool limit, transparent, interlaced;
+    } cases[] = {
+        {"CompuServe GIF", true, true, true},
+        {"Windows Bitmap", false, false, false},
+        {"CompuServe GIF", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Choose(2, c.type);
+        EXPECT_EQ(Pane<TCheckBox>(2, "LimitCB")->Checked(), c.limit);
+        if (c.limit) EXPECT_EQ(Pane<TRxSpinEdit>(2, "LimitED")->Value(), 16);
+        EXPECT_EQ(Pane<TCheckBox>(2, "TranspCB")->Checked(), c.transparent);
+        EXPECT_EQ(Pane<TCheckBox>(2, "InterlCB")->Checked(), c.interlaced);
+    }
+}
+
 }  // namespace

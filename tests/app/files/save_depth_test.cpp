@@ -1,0 +1,188 @@
+// The colour depth each save starts from: a format's own last choice, or
+// the depth that keeps every colour, never the reduction chosen for another
+// format. Through File > Save As and the program's own save dialog, with the
+// written files read back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/files/dialog_driver.h"
+#include "app/files/file_test_support.h"
+#include "check_box.h"
+#include "document/save_choices.h"
+#include "files/save_plus.h"
+#include "spin_edit.h"
+#include "windows/image_forms.h"
+
+namespace {
+
+GFXFile* FormatOfName(const char* name) {
+    int index = 0;
+    return FindSaveFormat(name, index);
+}
+
+GFXSaveParams Depth(int8_t bpp, int16_t colours = 0) {
+    GFXSaveParams p;
+    p.bpp = bpp;
+    p.colours = colours;
+    return p;
+}
+
+// What a picture's save in a format starts from, as its history of loads
+// and saves leaves it.
+TEST(SaveChoicesOffer, EachFormatStartsFromItsOwnChoiceOrTheFullDepth) {
+    GFXFile* gif = FormatOfName("x.gif");
+    GFXFile* png = FormatOfName("x.png");
+    GFXFile* bmp = FormatOfName("x.bmp");
+    ASSERT_TRUE(gif && png && bmp);
+    const GFXSaveParams own = Depth(4);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<GFXFile*, GFXSaveParams>> remembered;
+        GFXFile* asked;
+        int8_t bpp;
+        int16_t colours;
+    };
+    const Case cases[] = {
+        {"nothing remembered: the picture's own", {}, png, 4, 0},
+        {"the format's own choice", {{gif, Depth(8, 16)}}, gif, 8, 16},
+        {"another format's choice is not carried", {{gif, Depth(8, 16)}}, png, 24, 0},
+        {"the last of two choices of a format", {{bmp, Depth(8, 100)}, {gif, Depth(1)}, {bmp, Depth(4)}}, bmp, 4, 0},
+        {"a format of no choice among others", {{bmp, Depth(1)}, {gif, Depth(8)}}, png, 24, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveChoices choices;
+        for (const auto& [format, params] : c.remembered) choices.Remember(format, params);
+        const GFXSaveParams offered = choices.OfferFor(c.asked, own);
+        EXPECT_EQ(offered.bpp, c.bpp);
+        EXPECT_EQ(offered.colours, c.colours);
+        EXPECT_EQ(offered.palette, nullptr);
+    }
+}
+
+// File > Save As in the program's own dialog, driven from a timer.
+class SaveDepth : public FileCommandTest {
+protected:
+    void SetUp() override {
+        FileCommandTest::SetUp();
+        scripted_ = SetFileDialogRunner(nullptr);
+        AutoReload = false;
+        TheSavePlusForTest();
+    }
+    void TearDown() override {
+        SetFileDialogRunner(scripted_);
+        FileCommandTest::TearDown();
+    }
+    static void TheSavePlusForTest() {
+        if (!SavePlus) {
+            SavePlus = new TSavePlus(Application);
+            SavePlus->DoCreate();
+        }
+    }
+
+    struct Offer {
+        int depth = kNoDepthButton;
+        bool limit = false;
+        int limitValue = 0;
+    };
+    // Save As: the type of `name` chosen in the dialog, what its options
+    // offer then, `change` applied to them, and the name typed. Without a
+    // name the dialog is cancelled.
+    Offer SaveAs(const char* type, const std::string& name, std::function<void(TSavePlus&)> change = {}) {
+        Offer offer;
+        int index = 0;
+        FindSaveFormat(type, index);
+        EXPECT_NE(index, 0) << type;
+        DialogDriver driver(SavePlus->SavePicDlg->Ext(),
+                            {{false,
+                              [&](TCustomDialog& e) {
+                                  e.SetSelFilterIndex(index);
+                                  return true;
+                              }},
+                             {false, [&](TCustomDialog& e) {
+                                  TSavePlus& f = *SavePlus;
+                                  offer.depth = f.CheckedDepth();
+                                  offer.limit = f.LimitColsCB->Checked();
+                                  offer.limitValue = int(f.LimitCols->Value());
+                                  if (change) change(f);
+                                  if (name.empty()) {
+                                      e.Cancel();
+                                      return true;
+                                  }
+                                  e.SetSelFileName(name);
+                                  return PressOk(e);
+                              }}});
+        Click("Saveas1");
+        EXPECT_TRUE(driver.AllStepsRan()) << type;
+        EXPECT_FALSE(driver.GaveUp()) << type;
+        return offer;
+    }
+
+private:
+    FileDialogRunner* scripted_ = nullptr;
+};
+
+// A true-colour picture saved as GIF with 16 colours, then as PNG: the PNG
+// dialog offers true colour and the file keeps every colour; GIF's own
+// dialog still offers its 16 colours, and BMP, never chosen, true colour.
+TEST_F(SaveDepth, AReductionChosenForGifIsNotCarriedIntoPng) {
+    UDBuffer& doc = NewGradientDocument(64, 48);
+    const size_t colours = DistinctColours(doc);
+    ASSERT_GT(colours, 256u);
+    ImageDir = folder;
+
+    const Offer gif = SaveAs("x.gif", "many.gif", [](TSavePlus& f) {
+        f.LimitColsCB->SetChecked(true);
+        f.LimitCols->SetValue(16);
+        f.LimitColsCBClick(f.LimitColsCB);
+    });
+    EXPECT_EQ(gif.depth, B8RB);
+    ASSERT_EQ(doc.fileName, folder + "many.gif");
+    EXPECT_LE(DistinctColours(ReadPicture(doc.fileName)), 16u);
+    EXPECT_EQ(DistinctColours(doc), colours) << "without the reload the picture keeps its colours";
+
+    const Offer png = SaveAs("x.png", "many.png");
+    EXPECT_EQ(png.depth, TC24RB);
+    EXPECT_FALSE(png.limit);
+    ASSERT_EQ(doc.fileName, folder + "many.png");
+    GFXFileDesc desc;
+    EXPECT_EQ(ColoursOf(ReadPicture(doc.fileName, &desc)), ColoursOf(doc));
+    EXPECT_EQ(desc.bpp, 24);
+
+    const Offer gifAgain = SaveAs("x.gif", "");
+    EXPECT_EQ(gifAgain.depth, B8RB);
+    EXPECT_TRUE(gifAgain.limit);
+    EXPECT_EQ(gifAgain.limitValue, 16);
+
+    const Offer bmp = SaveAs("x.bmp", "");
+    EXPECT_EQ(bmp.depth, TC24RB);
+    EXPECT_FALSE(bmp.limit);
+    CloseCancelled = false;
+}
+
+// A picture opened from a 16-colour BMP: BMP's dialog offers its 16 colours,
+// PNG's true colour.
+TEST_F(SaveDepth, AnOpenedFileOffersItsDepthForItsOwnFormatOnly) {
+    Buffer picture;
+    ASSERT_TRUE(picture.Alloc({32, 16}));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) *picture.At(x, y) = (x / 2) * 0x00111111u;
+    const std::string name = folder + "sixteen.bmp";
+    WritePicture(name, picture, Depth(4));
+    SetFileDialogRunner(&dialogs);
+    dialogs.Accept(name);
+    Click("OpenImage");
+    SetFileDialogRunner(nullptr);
+    ASSERT_EQ(ActiveImage->fileName, name);
+    ASSERT_EQ(ActiveImage->saveParams.bpp, 4);
+
+    EXPECT_EQ(SaveAs("x.bmp", "").depth, B4RB);
+    EXPECT_EQ(SaveAs("x.png", "").depth, TC24RB);
+    CloseCancelled = false;
+}
+
+}  // namespace

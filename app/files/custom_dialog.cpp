@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "application.h"
 #include "form.h"
 
 namespace {
@@ -190,7 +191,9 @@ UINT_PTR TCustomDialog::Hook(HWND child, UINT msg, WPARAM w, LPARAM l) {
             return UINT_PTR(-1);
         }
         case CDN_HELP:
-            if (Dialog && Dialog->HelpContext != 0) WinHelpW(DialogWindow, L"QUILLX.HLP", HELP_CONTEXT, Dialog->HelpContext);
+            // The program's one help path, which also says when there is no help file.
+            if (Dialog && Dialog->HelpContext != 0 && Application)
+                Application->HelpCommand(HELP_CONTEXT, ULONG_PTR(Dialog->HelpContext));
             return 1;
         case CDN_FOLDERCHANGE:
             if (ClearFileNameOnFolderChange) SetWindowTextW(FileNameWindow(DialogWindow), L"");

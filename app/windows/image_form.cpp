@@ -48,6 +48,8 @@ TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
         panel->SetWidth(p.width);
         panel->SetAlignment(p.alignment);
     }
+    // The tools' prompts show whole in a narrow window too.
+    StatusBar->Panels[3]->SetWrap(true);
 
     ImagePanel = new TPanel(this);
     ImagePanel->Name = "ImagePanel";

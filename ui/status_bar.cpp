@@ -106,8 +106,13 @@ void TStatusBar::FitHeight() {
         if (NeedsLines(i)) height = std::max(height, TextHeightFor(i) + 6);
     if (height == Height()) return;
     fitting_ = true;
+    const int delta = height - Height();
     SetHeight(height);
-    if (TControl* parent = Parent()) parent->Realign();
+    if (TControl* parent = Parent()) {
+        // The parent grows with the bar, so that what it shows above keeps its room.
+        if (GrowsParent) parent->SetHeight(parent->Height() + delta);
+        parent->Realign();
+    }
     SendParts();  // the panels take the new width
     fitting_ = false;
 }

@@ -61,6 +61,10 @@ public:
     // The text the window shows in a panel (what a user sees).
     std::string ShownText(int index);
 
+    // A bar that grows for a wrapping panel makes its parent as much higher
+    // (and lower again), instead of taking the room from what is above it.
+    bool GrowsParent = false;
+
     // The panel's rectangle in the bar's client area (empty without a window).
     RECT PanelRect(int index);
 

@@ -19,6 +19,7 @@
 #include "comp_support.h"
 #include "document/undo.h"
 #include "input/key_dispatch.h"
+#include "label.h"
 #include "lang/lang.h"
 #include "scroll_bar.h"
 #include "shell/private_messages.h"
@@ -360,6 +361,30 @@ TEST_F(CompToolsTest, AComponentThatFaultedIsNotRunAgainByTheSameCommand) {
     EXPECT_FALSE(CompFaultedInCommand());
     EXPECT_EQ(Component.previewRuns, 2);
     EXPECT_TRUE(messages.empty());
+}
+
+// The dialog writes in "MS Sans Serif", its rows included, and its copyright
+// line in a small Arial.
+TEST_F(CompToolsTest, TheDialogsFonts) {
+    Image(40, 30);
+    Entry({"S,Amount,0,255,10", "C,Sharp,1"}, "PW");
+    Choose();
+    ASSERT_NE(CompForm, nullptr);
+    ASSERT_NE(CompForm->CopyrightMessage->OwnFont(), nullptr);
+    EXPECT_EQ(CompForm->CopyrightMessage->OwnFont()->Name(), "Arial");
+    EXPECT_EQ(CompForm->CopyrightMessage->OwnFont()->Size(), 7);
+    int checked = 0;
+    for (TControl* c : CompForm->Controls()) {
+        const TFont* font = nullptr;
+        if (auto* s = dynamic_cast<TSystemControl*>(c)) font = s->OwnFont();
+        else if (auto* l = dynamic_cast<TLabel*>(c); l && l != CompForm->CopyrightMessage) font = l->OwnFont();
+        else continue;
+        SCOPED_TRACE(c->Name);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->Name(), "MS Sans Serif");
+        ++checked;
+    }
+    EXPECT_GE(checked, 8) << "the buttons, the check box and the rows";
 }
 
 TEST_F(CompToolsTest, MessagesOnlyReachARunningComponentTool) {

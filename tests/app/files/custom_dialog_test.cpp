@@ -184,10 +184,12 @@ TEST_F(CustomDialogRun, HelpButtonTakesTheProgramsHelpPath) {
     Application->OnHelpMissing = [&](const std::string& file) { missing.push_back(file); };
     form->dialog->Options = form->dialog->Options | ofShowHelp;
     form->dialog->HelpContext = 1234;
+    bool pressed = false;
     DialogDriver driver(Ext(), {{false,
-                                 [](TCustomDialog& e) {
+                                 [&](TCustomDialog& e) {
                                      HWND help = GetDlgItem(e.DialogWindow, pshHelp);
                                      if (!help) return false;
+                                     pressed = true;
                                      PostMessageW(e.DialogWindow, WM_COMMAND, MAKEWPARAM(pshHelp, BN_CLICKED),
                                                   reinterpret_cast<LPARAM>(help));
                                      return true;
@@ -200,6 +202,7 @@ TEST_F(CustomDialogRun, HelpButtonTakesTheProgramsHelpPath) {
     form->dialog->Execute();
     Application->HelpFile = savedFile;
     Application->OnHelpMissing = savedMissing;
+    EXPECT_TRUE(pressed) << "the dialog has its Help button";
     EXPECT_TRUE(driver.AllStepsRan());
     EXPECT_EQ(missing, std::vector<std::string>{folder / "absent.hlp"});
 }

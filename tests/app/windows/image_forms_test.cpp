@@ -643,6 +643,7 @@ TEST_F(ImageWindows, EveryPromptShowsWholeInTheHintPanel) {
         TStatusBar* bar = f->StatusBar;
         ASSERT_GT(bar->PanelRect(3).right - bar->PanelRect(3).left, 40) << "the hint panel has room";
         const int oneLine = bar->Height();
+        const int viewHeight = f->MaxSize->ClientHeight();
         HDC dc = GetDC(bar->Handle());
         HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(bar->Handle(), WM_GETFONT, 0, 0)));
         bool wrapped = false;
@@ -657,6 +658,7 @@ TEST_F(ImageWindows, EveryPromptShowsWholeInTheHintPanel) {
             EXPECT_LE(need.right - need.left, panel.right - panel.left - 6) << "no line is cut at the side";
             EXPECT_EQ(bar->ShownText(3), text);
             EXPECT_LE(bar->Top() + bar->Height(), f->ClientHeight()) << "the bar stays inside the window";
+            EXPECT_EQ(f->MaxSize->ClientHeight(), viewHeight) << "the picture keeps its room";
             wrapped = wrapped || bar->Height() > oneLine;
         }
         SelectObject(dc, old);

@@ -314,9 +314,13 @@ int RunAdobeFilterCommand(const std::string& reference, const std::string& name)
         result = RunFilterPlugIn(*document, backup, reference, HostTestAbort, HostUpdateProgress,
                                  MainForm ? MainForm->Handle() : nullptr, back, draw, HostPickColor, area, tagMask);
     } catch (...) {
+        ProgressFailed();
         finish(false);
         throw;
     }
+    // Cancelled in the filter's own dialog counts as stopped; other failures report no time.
+    if (result == 1) OpStopped = true;
+    else if (result != 0) ProgressFailed();
     if (result == 0) {
         document->Copy(backup, {0, 0}, 0xFFFFFFFFu);
         ++document->changes;

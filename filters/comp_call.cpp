@@ -64,16 +64,23 @@ void ShowComponentFault() {
                 MB_OK | MB_ICONEXCLAMATION);
 }
 
+// The entry point of the component that faulted in the running command.
+QxcProcessFn& FaultedInCommand() {
+    static QxcProcessFn faulted = nullptr;
+    return faulted;
+}
+
 // Calls the current component's entry point guarded; a fault shows the box.
 bool CallCurrent(void* data, int32_t code) {
     if (!ValidComponent()) return false;
     QxcProcessFn process = CompTable[CurComponent].process;
-    if (!process) return false;
+    if (!process || process == FaultedInCommand()) return false;
     ModuleHold hold(reinterpret_cast<const void*>(process));
     ForeignFault fault;
     if (CallForeign(reinterpret_cast<const void*>(process), reinterpret_cast<uintptr_t>(data),
                     static_cast<uint32_t>(code), 0, 0, &fault))
         return true;
+    FaultedInCommand() = process;
     ShowComponentFault();
     return false;
 }
@@ -110,6 +117,10 @@ void FillOpenImages() {
 const int32_t* CompCosTable() { return SharedFilterContext().sinTable + 256; }
 const int32_t* CompSinTable() { return SharedFilterContext().sinTable; }
 const int32_t* CompTanTable() { return SharedFilterContext().tanTable; }
+
+void BeginCompCommand() { FaultedInCommand() = nullptr; }
+
+bool CompFaultedInCommand() { return FaultedInCommand() != nullptr; }
 
 bool CallCompProcess(int32_t code) {
     FillOpenImages();

@@ -25,6 +25,12 @@ const int32_t* CompTanTable();   // 1024 entries
 // timer is off during the call. Returns false when the component faulted.
 bool CallCompProcess(int32_t code);
 
+// A component that faulted is not called again by the same command: every
+// later call of it returns false at once, without a second box, until the
+// next command with a component begins.
+void BeginCompCommand();
+bool CompFaultedInCommand();
+
 // Sends a copy of `values` (QXC_PARAM_BLOCK bytes) with every window-number
 // value lowered to the number of open image windows, with QXC_PARAMS.
 bool SendCompParams(const uint8_t* values);

@@ -158,6 +158,8 @@ void TCompForm::FormCreate(TObject*) {
     }
 }
 
+void UseDialogFonts(TCompForm* form);
+
 void BuildCompDialog(TCompForm* form, bool withButtons) {
     QXCDSTR& entry = CurrentEntry();
     form->Cap->Caption = CompDescText(entry.name);
@@ -229,6 +231,17 @@ void BuildCompDialog(TCompForm* form, bool withButtons) {
     const uint8_t* values = entry.values.data();
     for (int i = 0; i < 12; ++i) BuildParamRow(i, y, kRowsRight, values);
     form->HelpContext = entry.helpContext;
+    UseDialogFonts(form);
+}
+
+// The dialog writes in "MS Sans Serif", rows included; its copyright line in
+// a small Arial, nine pixels high.
+void UseDialogFonts(TCompForm* form) {
+    for (TControl* c : form->Controls()) {
+        if (auto* control = dynamic_cast<TSystemControl*>(c)) control->SetFont("MS Sans Serif", 8);
+        else if (auto* label = dynamic_cast<TLabel*>(c)) label->SetFont("MS Sans Serif", 8);
+    }
+    form->CopyrightMessage->SetFont("Arial", 7);
 }
 
 void UpdateCompPreview(TCompForm* form) {

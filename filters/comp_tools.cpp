@@ -145,6 +145,7 @@ P_component_brush::P_component_brush() { undo = true; }
 
 void P_component::Activate() {
     EndPending = false;
+    BeginCompCommand();
     if (CurComponent < 0 || CurComponent >= CompCount) {
         SelectPreviousTool(true);
         return;
@@ -304,7 +305,7 @@ bool RunComponent() {
         } scope(form);
         AllowDuringLongOperation stop(form ? form->PreviewBtn : nullptr);
         OpStopped = false;
-        CallCompProcess(QXC_PROCESS);
+        if (!CallCompProcess(QXC_PROCESS)) ProgressFailed();
         if (ActiveImageForm) ApplyZoom();
         CurrentDocumentHost().InvalidateActiveView();
         CompRunStopped = OpStopped;
@@ -320,6 +321,7 @@ bool RunComponent() {
 
 void P_component_brush::Activate() {
     EndPending = false;
+    BeginCompCommand();
     CompHasDialog = 0;
     if (!AllocCompImages()) {
         NoMemory();

@@ -230,6 +230,7 @@ void TFFactForm::FormCreate(TObject*) {
 void TFFactForm::CreateSliderRows() {
     for (int i = 0; i < 8; ++i) {
         SliderName[i] = Make<TEdit>(this, this, "SliderName" + std::to_string(i), 130, 26 * i + 3, 86, 21);
+        SliderName[i]->SetFont("Courier New", 9);
         Slider[i] = Make<TScrollBar>(this, this, "Slider" + std::to_string(i), 220, 26 * i + 8, 144, 16);
         Slider[i]->SetKind(sbHorizontal);
         Slider[i]->SetRange(0, 255);

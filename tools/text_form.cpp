@@ -293,6 +293,12 @@ void TTextForm::FormShow(TObject*) {
         FontChanged(nullptr);
     } else {
         FontType->SetItemIndex(t.fontIndex);
+        // The last place, unless it lies outside this picture: then its centre.
+        UDBuffer* doc = CurrentToolHost().ActiveDocument();
+        if (doc && (t.x < 0 || t.y < 0 || t.x >= doc->Width() || t.y >= doc->Height())) {
+            t.x = doc->Width() / 2;
+            t.y = doc->Height() / 2;
+        }
         TextXPos->SetValue(t.x);
         TextYPos->SetValue(t.y);
         Spacing->SetValue(t.spacing);

@@ -94,6 +94,10 @@ TMainMenu* TMenuItem::Menu() const {
     return i->menu_;
 }
 
+namespace {
+constexpr size_t kShortCutGap = 3;
+}  // namespace
+
 static MENUITEMINFOW EntryInfo(TMenuItem* item, std::wstring& text) {
     MENUITEMINFOW mii{sizeof(mii)};
     mii.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE | MIIM_STRING | MIIM_SUBMENU;
@@ -105,7 +109,9 @@ static MENUITEMINFOW EntryInfo(TMenuItem* item, std::wstring& text) {
     } else {
         std::string shown = item->Caption();
         std::string key = ShortCutToText(item->ShortCut());
-        if (!key.empty()) shown += "\t" + key;
+        // The blanks keep the longest text clear of the shortcut column, which
+        // Wine starts right where that text ends.
+        if (!key.empty()) shown += std::string(kShortCutGap, ' ') + "\t" + key;
         text = Utf8ToWide(shown);
         mii.fType = MFT_STRING | (item->RadioItem ? MFT_RADIOCHECK : 0) | (item->BarBreak ? MFT_MENUBARBREAK : 0);
         mii.dwTypeData = text.data();

@@ -21,13 +21,20 @@ public:
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment a);
     int Index() const { return index_; }
+    // A text too long for the panel goes on over more lines, the bar growing
+    // to hold them, instead of being cut.
+    bool Wrap() const { return wrap_; }
+    void SetWrap(bool wrap);
 
 private:
+    friend class TStatusBar;
     TStatusBar* bar_;
     int index_;
     int width_ = 50;
     std::string text_;
     TAlignment alignment_ = taLeftJustify;
+    bool wrap_ = false;
+    bool drawnByBar_ = false;  // shown over several lines, drawn by the bar itself
 };
 
 // The panels of a status bar, in order from the left.
@@ -54,6 +61,13 @@ public:
     // The text the window shows in a panel (what a user sees).
     std::string ShownText(int index);
 
+    // A bar that grows for a wrapping panel makes its parent as much higher
+    // (and lower again), instead of taking the room from what is above it.
+    bool GrowsParent = false;
+
+    // The panel's rectangle in the bar's client area (empty without a window).
+    RECT PanelRect(int index);
+
     // Called by the panels.
     void PanelsChanged();
     void PanelTextChanged(int index);
@@ -63,6 +77,25 @@ protected:
     const char* SystemClassName() const override;
     void CreateParams(CreateParamsRec& params) override;
     void CreateHandle() override;
+    bool Reflected(TMessage& msg) override;
+    void Resized() override;
+
+private:
+    friend class TStatusPanel;
+    bool drawnOverLines() const {
+        for (int i = 0; i < Panels.Count(); ++i)
+            if (Panels[i]->drawnByBar_) return true;
+        return false;
+    }
+    // Height of a wrapping panel's text at the panel's width (0 for others);
+    // whether it needs more than one line.
+    int TextHeightFor(int index);
+    bool NeedsLines(int index);
+    // The bar's height for the most lines a wrapping panel needs.
+    void FitHeight();
+    void SendParts();
+    int oneLineHeight_ = 19;
+    bool fitting_ = false;
 };
 
 // The image windows' bar was a status bar with extra hints; ours is the same.

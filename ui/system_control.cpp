@@ -26,7 +26,21 @@ void TSystemControl::CreateParams(CreateParamsRec& p) {
 void TSystemControl::CreateHandle() {
     if (HandleAllocated()) return;
     TControl::CreateHandle();
-    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(ShownFont()), FALSE);
+}
+
+HFONT TSystemControl::ShownFont() {
+    return font_ ? font_->Handle() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void TSystemControl::SetFont(const std::string& name, int size, bool bold) {
+    // The window lets go of the old font before it is deleted.
+    auto font = std::make_unique<TFont>();
+    font->SetName(name);
+    font->SetSize(size);
+    font->SetBold(bold);
+    if (HandleAllocated()) SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), TRUE);
+    font_ = std::move(font);
 }
 
 void TSystemControl::ChangeStyle(DWORD add, DWORD remove) {

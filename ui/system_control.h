@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
+
 #include "control.h"
+#include "font.h"
 
 // A control over one of the system's window classes (BUTTON, EDIT, LISTBOX,
 // SCROLLBAR, ...): the system paints it and handles its keys; the wrapper
@@ -17,6 +20,9 @@ public:
     // Gives the control the keyboard focus.
     void SetFocus();
     bool Focused();
+    // A font of the control's own in place of the controls' common one.
+    void SetFont(const std::string& name, int size, bool bold = false);
+    const TFont* OwnFont() const { return font_.get(); }
 
 protected:
     void CreateParams(CreateParamsRec& params) override;
@@ -25,6 +31,8 @@ protected:
     void ChangeStyle(DWORD add, DWORD remove);
 
 private:
+    HFONT ShownFont();
+    std::unique_ptr<TFont> font_;
     bool tabStop_ = true;
     int id_;
 };

@@ -124,6 +124,7 @@ TBrowseForm::TBrowseForm(TComponent* owner) : TForm(owner) {
     CloseBtn->SetCaption("&Close");
     CloseBtn->Hint = "Close Browser";
     CloseBtn->ModalResult = mrOk;
+    CloseBtn->Cancel = true;  // Esc closes the browser from every control
 
     Cap = new TMarsCaption(this, this);
     Cap->Name = "Cap";
@@ -492,6 +493,16 @@ void BrowseCompEffects(TMenuItem* item) { RunBrowser(1, item, kEffectHelpContext
 
 void ReshowBrowserForm() {
     if (!BrowseForm || !BrowseForm->Visible()) return;
+    // Hiding hands the activation to the main window: the browser takes it
+    // back, with the focus where it was, so keys keep reaching it.
+    const HWND window = BrowseForm->Handle();
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(window, focus)) focus = nullptr;
     BrowseForm->Hide();
     BrowseForm->Show();
+    SetActiveWindow(window);
+    if (focus && IsWindow(focus) && IsWindowVisible(focus) && IsWindowEnabled(focus))
+        SetFocus(focus);
+    else if (BrowseForm->CloseBtn->HandleAllocated())
+        SetFocus(BrowseForm->CloseBtn->Handle());
 }

@@ -1,7 +1,11 @@
 #include "browser/browse_items.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cmath>
+
+#include "utf8.h"
 
 void BrowseList::AppendFile(const std::string& name) {
     II* item = new II{name, count_, 1, nullptr, tail_};
@@ -77,10 +81,10 @@ int BrowseScrollMax(int panelHeight, int boxHeight) { return std::max(0, panelHe
 
 std::string FolderLabel(const std::string& itemName) {
     const size_t cut = itemName.find_last_of('\\');
-    std::string folder = cut == std::string::npos ? std::string() : itemName.substr(0, cut);
-    for (char& c : folder)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return folder;
+    // Every letter is upper-cased as the system maps it, not only ASCII ones.
+    std::wstring folder = Utf8ToWide(cut == std::string::npos ? std::string() : itemName.substr(0, cut));
+    if (!folder.empty()) CharUpperBuffW(folder.data(), DWORD(folder.size()));
+    return WideToUtf8(folder);
 }
 
 std::string ThumbKey(const std::string& path) {

@@ -1,12 +1,17 @@
 #include "files/custom_dialog.h"
 
+#include <windows.h>
+#include <dlgs.h>
+
 #include <cstring>
 #include <vector>
 
+#include "application.h"
 #include "form.h"
 
 namespace {
 constexpr wchar_t kSelfProp[] = L"QxCustomDialog";
+constexpr wchar_t kDialogProp[] = L"QxCustomDialogWindow";
 constexpr int kPathChars = 256;
 
 // The empty child dialog the common dialog places below its own controls:
@@ -119,7 +124,35 @@ void TCustomDialog::Lend(HWND child) {
     });
     ChildDialog = child;
     DialogWindow = GetParent(child);
+    // The dialog's own Help button is caught here: not every system tells the
+    // hook of it.
+    if (DialogWindow) {
+        SetPropW(DialogWindow, kDialogProp, this);
+        dialogProc_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(DialogWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DialogProc)));
+    }
     SelFileName.clear();
+}
+
+void TCustomDialog::ShowHelp() {
+    // The program's one help path, which also says when there is no help file.
+    if (Dialog && Dialog->HelpContext != 0 && Application)
+        Application->HelpCommand(HELP_CONTEXT, ULONG_PTR(Dialog->HelpContext));
+}
+
+LRESULT CALLBACK TCustomDialog::DialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    auto* self = static_cast<TCustomDialog*>(GetPropW(dialog, kDialogProp));
+    WNDPROC previous = self ? self->dialogProc_ : nullptr;
+    if (self && msg == WM_COMMAND && LOWORD(w) == pshHelp && HIWORD(w) == BN_CLICKED) {
+        self->ShowHelp();
+        return 0;
+    }
+    if (msg == WM_NCDESTROY && self) {
+        SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        RemovePropW(dialog, kDialogProp);
+        self->dialogProc_ = nullptr;
+    }
+    return previous ? CallWindowProcW(previous, dialog, msg, w, l) : DefDlgProcW(dialog, msg, w, l);
 }
 
 void TCustomDialog::GiveBack() {
@@ -190,7 +223,7 @@ UINT_PTR TCustomDialog::Hook(HWND child, UINT msg, WPARAM w, LPARAM l) {
             return UINT_PTR(-1);
         }
         case CDN_HELP:
-            if (Dialog && Dialog->HelpContext != 0) WinHelpW(DialogWindow, L"QUILLX.HLP", HELP_CONTEXT, Dialog->HelpContext);
+            ShowHelp();
             return 1;
         case CDN_FOLDERCHANGE:
             if (ClearFileNameOnFolderChange) SetWindowTextW(FileNameWindow(DialogWindow), L"");

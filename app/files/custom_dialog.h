@@ -51,6 +51,8 @@ public:
     void TaskModalDialog(OPENFILENAMEW& ofn);
     static UINT_PTR CALLBACK OFNHookProc(HWND child, UINT msg, WPARAM w, LPARAM l);
     static LRESULT CALLBACK WindowProc(HWND child, UINT msg, WPARAM w, LPARAM l);
+    static LRESULT CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l);
+    void ShowHelp();
 
     // Shows and hides the lent controls as they are now and grows or shrinks
     // the dialog by the change of the form's client height.
@@ -74,7 +76,8 @@ private:
     void ForEachLent(F f);
     void TakeSelection();
 
-    WNDPROC childProc_ = nullptr;  // the child dialog's own procedure
+    WNDPROC childProc_ = nullptr;   // the child dialog's own procedure
+    WNDPROC dialogProc_ = nullptr;  // the system dialog's own procedure
 };
 
 class QX_PROGRAM_EXPORT TCustomOpenDialog : public TOpenDialog {

@@ -1,4 +1,5 @@
 // The language's steps in start-up, the settings loader and shutdown.
+#include "files/tree_scanner.h"
 #include "lang/lang.h"
 #include "shell/grid_bar.h"
 #include "shell/main_form.h"
@@ -16,13 +17,13 @@ void CreateLanguage() {
 }
 
 void FillLanguageList(TMainForm*) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(Utf8ToWide(ProgramFolder() + "*.lng").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) AddLanguageName(WideToUtf8(found.cFileName));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    // The scanner hands the files over sorted without regard to case.
+    TTreeScanner scanner(nullptr);
+    scanner.InitialDirectory = ProgramFolder();
+    scanner.FileMask = "*.lng";
+    scanner.Recursive = false;
+    scanner.OnFileFound = [&scanner](TObject*) { AddLanguageName(scanner.FileFound()); };
+    scanner.Scan();
 }
 
 }  // namespace startup

@@ -141,6 +141,7 @@ TColorSel::TColorSel(TComponent* owner) : TForm(owner) {
         *edits[i] = Make<TEdit>(this, this, std::string(names[i]) + "Edit", centre - 18, 140, 36, 20);
         (*edits[i])->SetMaxLength(3);
         (*edits[i])->OnChange = [this](TObject* s) { ColEditExit(s); };
+        (*edits[i])->OnExit = [this](TObject* s) { ColEditExit(s); };
     }
 
     OkBtn = Make<TButton>(this, this, "OkBtn", 6, 168, 78, 24);

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <cmath>
+#include <limits>
 
 #include "application.h"
 #include "file_dialog.h"
@@ -309,7 +310,10 @@ PrefsChoices TPreferences::Choices() const {
     c.cacheThumbs = CacheThumbs->Checked();
     c.fileListLength = FileListLength->Value();
     c.instBrush = InstBrushCB->Checked();
-    c.paletteEntries = PalEntries->Value();
+    // A field left empty or holding no number is reported, not read as its last value.
+    double entries = 0;
+    c.paletteEntries = TRxSpinEdit::Parse(PalEntries->Text(), entries) ? PalEntries->Value()
+                                                                      : std::numeric_limits<double>::quiet_NaN();
     c.defPal = DefPalEdit->Text();
     c.undoDir = UndoDirEdit->Text();
     c.undoMem = UndoMem->Value();

@@ -47,6 +47,10 @@ void ApplyAdobe(const PrefsChoices& c, PrefsTargets& t) {
             t.ScanAdobePlugIns();
     }
     std::string loc = WithTrailingSlash(c.adobeLoc);
+    if (loc != AdobeLoc && !loc.empty() && !t.FolderExists(loc)) {
+        t.Message("NoPlugInDir", "Err", MB_ICONEXCLAMATION);
+        return;
+    }
     if (loc != AdobeLoc) {
         AdobeLoc = loc;
         if (UseAdobe) {
@@ -146,13 +150,17 @@ bool ApplyPreferences(const PrefsChoices& c, PrefsTargets& t) {
     if (InstBrush) t.DeselectWithUndo();
     t.ApplyInstantBrushToTools();
 
-    int colours = TruncatedSpin(c.paletteEntries);
-    if (colours != Palette) {
+    if (!std::isfinite(c.paletteEntries) || c.paletteEntries < 8 || c.paletteEntries > 256) {
+        t.Message("BadPalEntries", "Err", MB_ICONEXCLAMATION);
+    } else if (int colours = TruncatedSpin(c.paletteEntries); colours != Palette) {
         Palette = colours;
         t.RebuildPalette(Palette);
     }
 
-    DefPal = c.defPal;
+    if (c.defPal != DefPal && !c.defPal.empty() && !t.FileExists(c.defPal))
+        t.Message("NoPalFile", "Err", MB_ICONEXCLAMATION);
+    else
+        DefPal = c.defPal;
     ApplyUndoFolder(c, t);
 
     UndoMem = TruncatedSpin(c.undoMem * 1024);

@@ -20,7 +20,7 @@ struct PrefsChoices {
     bool colorInHex = false, autoLoadPalette = false, backupFiles = false, autoReload = false, cacheThumbs = false;
     double fileListLength = 0;
     bool instBrush = false;
-    double paletteEntries = 0;
+    double paletteEntries = 0;  // not a number when the field holds none
     std::string defPal;
     std::string undoDir;
     double undoMem = 0, undoDisk = 0;  // MB
@@ -74,6 +74,7 @@ public:
     // Undo folder and budgets.
     virtual std::string TempFolder() = 0;
     virtual bool FolderExists(const std::string& folder) = 0;
+    virtual bool FileExists(const std::string& file) = 0;
     virtual void MoveSwapFiles(const std::string& folder) = 0;
     virtual void EnforceUndoBudgets() = 0;
 

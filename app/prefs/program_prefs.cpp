@@ -166,6 +166,11 @@ bool ProgramPrefsTargets::FolderExists(const std::string& folder) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool ProgramPrefsTargets::FileExists(const std::string& file) {
+    DWORD a = GetFileAttributesW(Utf8ToWide(file).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 void ProgramPrefsTargets::MoveSwapFiles(const std::string&) {
     // UndoDir already names the new folder; each history moves its files there.
     if (ActiveImage) ::MoveSwapFiles(*ActiveImage);

@@ -38,6 +38,7 @@ public:
     void RebuildPalette(int colours) override;
     std::string TempFolder() override;
     bool FolderExists(const std::string& folder) override;
+    bool FileExists(const std::string& file) override;
     void MoveSwapFiles(const std::string& folder) override;
     void EnforceUndoBudgets() override;
     void SetFlatIcons(bool flat) override;

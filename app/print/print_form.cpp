@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "application.h"
 #include "document/udbuffer.h"
@@ -12,6 +13,7 @@
 #include "make.h"
 #include "shell/debug_log.h"
 #include "shell/main_form.h"
+#include "text_fit.h"
 #include "windows/image_forms.h"
 
 int32_t PrintX = 0, PrintY = 0, PrintW = 0, PrintH = 0;
@@ -143,6 +145,7 @@ void TPrintForm::WireGroup(TRadioGroup* group, void (TPrintForm::*handler)(TObje
 
 void TPrintForm::FormCreate(TObject*) {
     if (Lang) TranslateForm(Lang, "[PrintForm]");
+    FitToTexts();
     // Translation may remake the groups' buttons: their clicks are tied after it.
     WireGroup(Orientation, &TPrintForm::OrientationClick);
     WireGroup(HorizPos, &TPrintForm::ParamsChanged);
@@ -156,6 +159,31 @@ void TPrintForm::FormCreate(TObject*) {
         SetLeft(PrintLeft);
         SetTop(PrintTop);
     }
+}
+
+// Every label shows its text whole in the font in use: the header and footer
+// boxes start right of their labels, the number boxes right of theirs, and
+// the dialog grows where a language needs more room.
+void TPrintForm::FitToTexts() {
+    const int textW = std::max({30, LabelWidthFor(HdrLab->Caption()), LabelWidthFor(FtrLab->Caption())});
+    int right = ClientWidth() - 8;
+    for (auto [label, edit, font] : {std::tuple{HdrLab, Header, HdrFontBtn}, std::tuple{FtrLab, Footer, FtrFontBtn}}) {
+        label->SetWidth(textW);
+        const int left = kColumn + textW + 2;
+        const int width = std::max(80, font->Left() - 4 - left);
+        edit->SetLeft(left);
+        edit->SetWidth(width);
+        font->SetLeft(left + width + 4);
+        right = std::max(right, font->Left() + font->Width());
+    }
+    const int numberW = std::max({118, LabelWidthFor(CopiesLab->Caption()), LabelWidthFor(ImgZoomLab->Caption()),
+                                  LabelWidthFor(ZoomLab->Caption())});
+    for (auto [label, spin] : {std::pair{CopiesLab, Copies}, std::pair{ImgZoomLab, ImgZoom}, std::pair{ZoomLab, Zoom}}) {
+        label->SetWidth(numberW);
+        spin->SetLeft(kColumn + numberW + 2);
+        right = std::max(right, spin->Left() + spin->Width());
+    }
+    SetClientWidth(std::max(ClientWidth(), right + 8));
 }
 
 void TPrintForm::FormDestroy(TObject*) {

@@ -58,6 +58,7 @@ public:
     std::function<bool(TFont& font)> ChooseFont;
 
     void FormCreate(TObject* sender);
+    void FitToTexts();
     void FormDestroy(TObject* sender);
     void FormShow(TObject* sender);
     void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);

@@ -31,6 +31,16 @@ ProgressSources& Sources() {
 
 uint32_t Now() { return Sources().Tick ? Sources().Tick() : GetTickCount(); }
 
+// How the running operation ends: its time is reported only when it finished.
+struct RunState {
+    bool running = false;
+    bool failed = false;
+};
+RunState& Run() {
+    static RunState run;
+    return run;
+}
+
 
 // Tick differences wrap with the 32-bit tick count.
 uint32_t Since(uint32_t now, uint32_t then) { return now - then; }
@@ -61,6 +71,7 @@ void ProgressStart(int max) {
         if (t.StatusBar) t.ProgressBar->SetWidth(t.StatusBar->Width() - t.ProgressBar->Left());
     }
     OpStopped = false;
+    Run() = RunState{true, false};
     EnableMainWindows(false);
 }
 
@@ -89,6 +100,8 @@ bool GfxProgressStep(int percent) {
 
 void SetProgressName(const std::string& key) { ProgressName = key; }
 
+void ProgressFailed() { Run().failed = true; }
+
 std::string ProgressReportText(const std::string& name, double seconds, const std::string& unit) {
     char number[32];
     std::snprintf(number, sizeof number, "%6.2f", seconds);
@@ -107,12 +120,18 @@ void ProgressEnd() {
         uint32_t began = ProgressStartTick == -1 ? RepaintTick : uint32_t(ProgressStartTick);
         double seconds = Since(Now(), began) * 0.001;
         std::string name = LangText(ProgressName);
+        // A run the user stopped says so; one that failed reports nothing.
+        const RunState run = Run();
+        std::string report = ProgressReportText(name, seconds, unit);
+        if (run.running && run.failed) report.clear();
+        else if (run.running && OpStopped) report = LangText("ProcStopped");
         if (t.StatusBar && t.StatusBar->Panels.Count() > kReportPanel) {
-            t.StatusBar->Panels[kReportPanel]->SetText(ProgressReportText(name, seconds, unit));
+            t.StatusBar->Panels[kReportPanel]->SetText(report);
             t.StatusBar->Repaint();
         }
     } catch (...) {
     }
+    Run() = RunState{};
     OpStopped = true;
     try {
         EnableMainWindows(true);

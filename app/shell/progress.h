@@ -38,6 +38,10 @@ void ProgressStep(int position);
 // be pressed when it is shown, and tells whether to go on.
 bool GfxProgressStep(int percent);
 void SetProgressName(const std::string& key);
+// Marks the running operation as failed: its end reports no time. An
+// operation stopped by the user (OpStopped set before its end) reports
+// "stopped" instead of its time.
+void ProgressFailed();
 // Ends the operation (also the library's end callback): hides the bar, shows
 // the report and enables the windows again. Never throws.
 void ProgressEnd();

@@ -48,6 +48,9 @@ TImageForm::TImageForm(TComponent* owner) : TForm(owner) {
         panel->SetWidth(p.width);
         panel->SetAlignment(p.alignment);
     }
+    // The tools' prompts show whole in a narrow window too.
+    StatusBar->Panels[3]->SetWrap(true);
+    StatusBar->GrowsParent = true;  // the picture keeps its room
 
     ImagePanel = new TPanel(this);
     ImagePanel->Name = "ImagePanel";

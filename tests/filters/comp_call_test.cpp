@@ -316,6 +316,7 @@ TEST_F(CompCallTest, AFaultingComponentShowsOneBoxAndTheProgramGoesOn) {
         };
         for (const auto& f : faulting) {
             SCOPED_TRACE(f.name);
+            BeginCompCommand();  // each call as the first of its own command
             recorder.boxes.clear();
             EXPECT_FALSE(f.call(&click));
             ASSERT_EQ(recorder.boxes.size(), 1u);
@@ -325,6 +326,11 @@ TEST_F(CompCallTest, AFaultingComponentShowsOneBoxAndTheProgramGoesOn) {
             EXPECT_EQ(recorder.boxes[0].caption, LangText("Err"));
             EXPECT_TRUE(recorder.boxes[0].flags & MB_ICONEXCLAMATION);
             EXPECT_TRUE(form->ActivityTimer->Enabled()) << "the timer runs again";
+            // Within the same command the faulted component is not called again.
+            const int calls = component.Calls();
+            EXPECT_FALSE(f.call(&click));
+            EXPECT_EQ(component.Calls(), calls);
+            EXPECT_EQ(recorder.boxes.size(), 1u);
         }
     }
     // Another component runs normally afterwards.

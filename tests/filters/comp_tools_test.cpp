@@ -19,6 +19,7 @@
 #include "comp_support.h"
 #include "document/undo.h"
 #include "input/key_dispatch.h"
+#include "label.h"
 #include "lang/lang.h"
 #include "scroll_bar.h"
 #include "shell/private_messages.h"
@@ -40,6 +41,7 @@ struct TestComponentLog {
     CompHost lastHost{};
     // Run inside a process call on the picture, before the pixels are written.
     std::function<bool()> duringRun;  // false: stop without writing
+    bool faultOnPreview = false;      // a process call on the instant preview writes through null
 } Component;
 
 }  // namespace
@@ -60,6 +62,10 @@ extern "C" __declspec(dllexport) void QXCPROCESS(void* data, int32_t code) {
         ++Component.previewRuns;
     else
         ++Component.imageRuns;
+    if (h.preview && Component.faultOnPreview) {
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = code;
+    }
     if (!h.preview && Component.duringRun && !Component.duringRun()) return;
     for (int y = h.top; y <= h.bottom; ++y)
         for (int x = h.left; x <= h.right; ++x) {
@@ -319,6 +325,66 @@ TEST_F(CompToolsTest, InstantPreviewRunsOnTheScaledCopy) {
     ASSERT_EQ(Component.lastParams.size(), size_t(QXC_PARAM_BLOCK));
     EXPECT_EQ(GetInt(Component.lastParams.data()), 99);
     EXPECT_EQ(Component.imageRuns, 0);
+}
+
+// A component that faults in its instant preview shows one box for the menu
+// choice: neither a later preview nor OK runs it again in that command; the
+// next choice of it calls it again.
+TEST_F(CompToolsTest, AComponentThatFaultedIsNotRunAgainByTheSameCommand) {
+    UDBuffer& doc = Image(400, 100);
+    const std::vector<uint32_t> before = Pixels(doc);
+    Entry({"S,Amount,0,255,10"}, "PW");
+    Component.faultOnPreview = true;
+    Choose();
+    ASSERT_NE(CompForm, nullptr);
+    EXPECT_EQ(Component.previewRuns, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(LangText("ErrQXC")), std::string::npos);
+    EXPECT_TRUE(CompFaultedInCommand());
+
+    dynamic_cast<TScrollBar*>(CompTable[0].paramControls[0].first)->SetPosition(99);
+    CompForm->PreviewBtnClick(CompForm->PreviewBtn);
+    EXPECT_EQ(Component.previewRuns, 1) << "no second preview run";
+    EXPECT_EQ(Component.imageRuns, 0) << "no run on the picture";
+    EXPECT_EQ(messages.size(), 1u) << "one box for the command";
+    EXPECT_EQ(Pixels(doc), before);
+    CompForm->CancelBtnClick(CompForm->CancelBtn);
+    Application->FreeReleasedForms();
+    EXPECT_EQ(CurrentTool, &plain);
+    EXPECT_EQ(Pixels(doc), before);
+
+    // The next command calls the component again.
+    Component.faultOnPreview = false;
+    messages.clear();
+    Choose();
+    ASSERT_NE(CompForm, nullptr);
+    EXPECT_FALSE(CompFaultedInCommand());
+    EXPECT_EQ(Component.previewRuns, 2);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The dialog writes in "MS Sans Serif", its rows included, and its copyright
+// line in a small Arial.
+TEST_F(CompToolsTest, TheDialogsFonts) {
+    Image(40, 30);
+    Entry({"S,Amount,0,255,10", "C,Sharp,1"}, "PW");
+    Choose();
+    ASSERT_NE(CompForm, nullptr);
+    ASSERT_NE(CompForm->CopyrightMessage->OwnFont(), nullptr);
+    EXPECT_EQ(CompForm->CopyrightMessage->OwnFont()->Name(), "Arial");
+    EXPECT_EQ(CompForm->CopyrightMessage->OwnFont()->Size(), 7);
+    int checked = 0;
+    for (TControl* c : CompForm->Controls()) {
+        const TFont* font = nullptr;
+        if (auto* s = dynamic_cast<TSystemControl*>(c)) font = s->OwnFont();
+        else if (auto* l = dynamic_cast<TLabel*>(c); l && l != CompForm->CopyrightMessage) font = l->OwnFont();
+        else continue;
+        SCOPED_TRACE(c->Name);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->Name(), "MS Sans Serif");
+        ++checked;
+    }
+    EXPECT_GE(checked, 8) << "the buttons, the check box and the rows";
 }
 
 TEST_F(CompToolsTest, MessagesOnlyReachARunningComponentTool) {

@@ -188,6 +188,15 @@ TEST_F(FFEditorTest, OpeningShowsTheStoredFilterAndAThumbnail) {
     EXPECT_EQ(f.SliderName[2]->Text(), "Amount");
     EXPECT_EQ(f.Slider[2]->Position(), 77);
     EXPECT_EQ(f.SliderValue[2]->Caption(), "77");
+    for (int i = 0; i < 8; ++i) {
+        // The slider names are typed in a fixed-pitch face; the window has it.
+        ASSERT_NE(f.SliderName[i]->OwnFont(), nullptr) << i;
+        EXPECT_EQ(f.SliderName[i]->OwnFont()->Name(), "Courier New") << i;
+        EXPECT_EQ(f.SliderName[i]->OwnFont()->Size(), 9) << i;
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(f.SliderName[i]->Handle(), WM_GETFONT, 0, 0)),
+                  const_cast<TFont*>(f.SliderName[i]->OwnFont())->Handle())
+            << i;
+    }
     EXPECT_EQ(f.Thumbnail().Width(), 120);
     EXPECT_EQ(f.Thumbnail().Height(), 60);
     EXPECT_EQ(f.InstPreviewBuf->Left(), 2);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "comp_call.h"
 #include "comp_table.h"
 #include "filters/plugins/comp_common/comp_test_log.h"
 #include "shell/program_folder.h"
@@ -33,6 +34,7 @@ public:
         entry.process = Export<QxcProcessFn>("QXCPROCESS");
         entry.fileName = path;
         CurComponent = slot;
+        BeginCompCommand();
         auto logFn = Export<CompTestLogFn>("CompTestLog");
         log_ = logFn ? logFn() : nullptr;
     }

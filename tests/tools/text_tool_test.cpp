@@ -473,6 +473,28 @@ TEST_F(TextFormTest, OpensAtTheCentreWithTheFirstFaceAndClosesBackToThePreviousT
     EXPECT_TRUE(host.pushes.empty());
 }
 
+// Opened again, the window proposes the last place when it lies inside this
+// picture, else the picture's centre, so that OK writes where it can be seen.
+TEST_F(TextFormTest, ReopenedItProposesAPlaceInsideThePicture) {
+    struct Case {
+        int x, y, wantX, wantY;
+    } cases[] = {{30, 20, 30, 20}, {159, 119, 159, 119}, {208, 156, 80, 60}, {160, 10, 80, 60}, {10, 120, 80, 60},
+                 {-1, 5, 80, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        TextTool.fontIndex = 0;  // not the first use
+        TextTool.x = c.x;
+        TextTool.y = c.y;
+        TTextForm* f = Open();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->TextXPos->Value(), c.wantX);
+        EXPECT_EQ(f->TextYPos->Value(), c.wantY);
+        SelectTool(&plainTool, true, -1);
+        ASSERT_TRUE(PumpUntil([] { return TextForm == nullptr; }, 2000));
+        Application->FreeReleasedForms();
+    }
+}
+
 TEST_F(TextFormTest, OkSelectsExactlyTheChangedPixels) {
     TTextForm* f = Open();
     ASSERT_NE(f, nullptr);

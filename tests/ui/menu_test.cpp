@@ -44,9 +44,9 @@ TEST_F(MenuFixture, TableBuildsNamedItemsWithCaptionsAndShortcuts) {
     EXPECT_EQ(EntryText(bar, 0), "&File");
     HMENU file = GetSubMenu(bar, 0);
     ASSERT_EQ(GetMenuItemCount(file), 3);
-    EXPECT_EQ(EntryText(file, 0), "&New...\tCtrl+N");
+    EXPECT_EQ(EntryText(file, 0), "&New...   \tCtrl+N") << "blanks keep the text clear of the shortcut";
     EXPECT_TRUE(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR);
-    EXPECT_EQ(EntryText(file, 2), "E&xit\tAlt+X");
+    EXPECT_EQ(EntryText(file, 2), "E&xit   \tAlt+X");
     auto* deep = form->Find<TMenuItem>("Deep1");
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(deep->Parent(), form->Find<TMenuItem>("Sub1"));
@@ -67,10 +67,10 @@ TEST_F(MenuFixture, ChecksRadioGroupsAndEnablingReachTheWindowMenu) {
     form->Find<TMenuItem>("Locked1")->SetEnabled(true);
     EXPECT_FALSE(GetMenuState(options, 2, MF_BYPOSITION) & MF_GRAYED);
     paint->SetCaption("&Paint mode");
-    EXPECT_EQ(EntryText(options, 0), "&Paint mode\tF2");
+    EXPECT_EQ(EntryText(options, 0), "&Paint mode   \tF2");
     paint->SetVisible(false);
     EXPECT_EQ(GetMenuItemCount(options), 3);
-    EXPECT_EQ(EntryText(options, 0), "&Color\tF3");
+    EXPECT_EQ(EntryText(options, 0), "&Color   \tF3");
 }
 
 TEST_F(MenuFixture, ShortcutsRunEnabledItemsAfterTheirMenusOpen) {

@@ -33,23 +33,41 @@ struct StatusBarFixture : ::testing::Test {
     }
 };
 
+// The last panel's edge is the bar's right end, given as a number that
+// follows the bar's width (the system window keeps a -1 edge where it was).
 TEST_F(StatusBarFixture, PanelWidthsBecomeEdgesAndTheLastRunsToTheEnd) {
     struct Case {
         std::vector<int> widths;
-        std::vector<int> edges;
+        std::vector<int> edges;  // kEnd: the bar's right end
     };
-    for (const Case& c : {Case{{44, 72, 110, 50}, {44, 116, 226, -1}}, Case{{30}, {-1}}, Case{{0, 10}, {0, -1}}}) {
+    constexpr int kEnd = -1;
+    auto end = [this] {
+        RECT r;
+        GetClientRect(bar->Handle(), &r);
+        return int(r.right);
+    };
+    for (const Case& c : {Case{{44, 72, 110, 50}, {44, 116, 226, kEnd}}, Case{{30}, {kEnd}}, Case{{0, 10}, {0, kEnd}}}) {
         TStatusBar* fresh = new TStatusBar(form);
         fresh->SetParent(form);
         std::swap(fresh, bar);
         AddPanels(c.widths);
-        EXPECT_EQ(SystemEdges(), c.edges);
+        std::vector<int> want = c.edges;
+        for (int& e : want)
+            if (e == kEnd) e = end();
+        EXPECT_EQ(SystemEdges(), want);
         std::swap(fresh, bar);
         delete fresh;
     }
     AddPanels({44, 72});
     bar->Panels[0]->SetWidth(60);
-    EXPECT_EQ(SystemEdges(), (std::vector<int>{60, -1})) << "a width change moves the edges at once";
+    EXPECT_EQ(SystemEdges(), (std::vector<int>{60, end()})) << "a width change moves the edges at once";
+    const int before = end();
+    form->SetWidth(form->Width() + 90);
+    ASSERT_EQ(end(), before + 90);
+    EXPECT_EQ(SystemEdges(), (std::vector<int>{60, before + 90})) << "the last panel follows the bar's width";
+    RECT last{};
+    SendMessageW(bar->Handle(), SB_GETRECT, 1, reinterpret_cast<LPARAM>(&last));
+    EXPECT_GE(last.right, before + 90 - 4);
 }
 
 TEST_F(StatusBarFixture, TextsShowBeforeAndAfterTheWindowIsMade) {

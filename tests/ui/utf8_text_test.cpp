@@ -70,7 +70,7 @@ TEST_F(Utf8Form, MenuEntriesAndStatusPanelsShowTheSameCharacters) {
         item->SetCaption(text);
         wchar_t entry[256] = {};
         GetMenuStringW(file, 0, entry, int(std::size(entry)), MF_BYPOSITION);
-        EXPECT_EQ(std::wstring(entry), Utf8ToWide(std::string(text) + "\tCtrl+O")) << text;
+        EXPECT_EQ(std::wstring(entry), Utf8ToWide(std::string(text) + "   \tCtrl+O")) << text;
         bar->Panels[0]->SetText(text);
         wchar_t shown[256] = {};
         SendMessageW(bar->Handle(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(shown));

@@ -9,6 +9,7 @@
 #include "app/dialogs/dialog_test_support.h"
 #include "app/files/image_io_support.h"
 #include "browser/browse_form.h"
+#include "combo_box.h"
 #include "label.h"
 #include "scroll_bar.h"
 #include "shell/private_messages.h"
@@ -210,6 +211,26 @@ TEST_F(BrowseFormTest, DoubleClickEntersFoldersAndOpensPictures) {
     EXPECT_EQ(ActiveImage->Width(), 40);
 }
 
+// After a change of folder the browser is still the active window with the
+// focus inside it, so the keyboard still reaches it.
+TEST_F(BrowseFormTest, AFolderChangeKeepsTheBrowserActive) {
+    const std::string inner = folder / "inner\\";
+    CreateDirectoryW(Utf8ToWide(inner).c_str(), nullptr);
+    Picture(inner + "a.bmp", 20, 10);
+    Open();
+    ASSERT_TRUE(WaitPlaced(2));
+    SetActiveWindow(browser->Handle());
+    SetFocus(browser->DriveComboBox->Handle());
+    DoubleClick(1);  // "inner\"
+    ASSERT_TRUE(PumpUntil([&] { return browser->Folder() == inner; })) << browser->Folder();
+    ASSERT_TRUE(WaitPlaced(2));
+    EXPECT_EQ(GetActiveWindow(), browser->Handle());
+    EXPECT_TRUE(IsChild(browser->Handle(), GetFocus()));
+    const HWND combo = browser->DriveComboBox->Handle();
+    EXPECT_TRUE(GetFocus() == combo || IsChild(combo, GetFocus())) << "the focus stays where it was";
+    browser->Hide();
+}
+
 TEST_F(BrowseFormTest, EscClosesTheModalBrowserWithoutOpeningAnythingAndTheToolComesBack) {
     Picture(folder / "one.bmp", 16, 16);
     P_icon* before = CurrentTool;
@@ -218,8 +239,11 @@ TEST_F(BrowseFormTest, EscClosesTheModalBrowserWithoutOpeningAnythingAndTheToolC
     DuringModal esc([&] {
         sawBrowser = BrowseForm && BrowseForm->Visible();
         if (!BrowseForm) return;
-        WORD key = VK_ESCAPE;
-        BrowseForm->FormKeyDown(BrowseForm, key, {});
+        // The key as the keyboard gives it, to the control that has the focus.
+        HWND focus = GetFocus();
+        if (!focus || !IsChild(BrowseForm->Handle(), focus)) focus = BrowseForm->Handle();
+        PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        PostMessageW(focus, WM_KEYUP, VK_ESCAPE, LPARAM(0xC0010001));
     });
     ShowBrowserForm(1130);
     EXPECT_TRUE(sawBrowser);

@@ -133,6 +133,8 @@ TEST(BrowseSizesTest, PanelAndScrollRangeFromTheItemCount) {
 TEST(BrowseSizesTest, LabelsKeysAndHints) {
     EXPECT_EQ(FolderLabel("..\\"), "..");
     EXPECT_EQ(FolderLabel("Holiday pics\\"), "HOLIDAY PICS");
+    EXPECT_EQ(FolderLabel("Bilder T\xC3\xABst\\"), "BILDER T\xC3\x8BST");           // ë becomes Ë
+    EXPECT_EQ(FolderLabel("b\xC3\xAFlder \xC3\xA5\xC3\xA6\\"), "B\xC3\x8FLDER \xC3\x85\xC3\x86");  // ï å æ
     EXPECT_EQ(ThumbKey("C:\\Some Dir\\Photo.JPG"), "photo.jpg");
     EXPECT_EQ(ThumbKey("plain.Png"), "plain.png");
     EXPECT_EQ(ThumbHint(640, 480, 1025, "pixels", "KB"), "640 x 480 pixels\r\n2 KB");

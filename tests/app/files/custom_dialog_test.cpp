@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <dlgs.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -104,6 +107,39 @@ TEST_F(CustomDialogRun, FileOkReturningFalseKeepsTheDialogOpen) {
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(seen, (std::vector<std::string>{folder / "one.txt", folder / "one.txt"}));
     EXPECT_EQ(form->dialog->FileName, folder / "one.txt");
+}
+
+// The dialog's Help button takes the program's one help path, which says
+// when the help file is missing, rather than calling the help viewer itself.
+TEST_F(CustomDialogRun, HelpButtonTakesTheProgramsHelpPath) {
+    const std::string savedFile = Application->HelpFile;
+    auto savedMissing = Application->OnHelpMissing;
+    std::vector<std::string> missing;
+    Application->HelpFile = folder / "absent.hlp";
+    Application->OnHelpMissing = [&](const std::string& file) { missing.push_back(file); };
+    form->dialog->Options = form->dialog->Options | ofShowHelp;
+    form->dialog->HelpContext = 1234;
+    bool pressed = false;
+    DialogDriver driver(Ext(), {{false,
+                                 [&](TCustomDialog& e) {
+                                     HWND help = GetDlgItem(e.DialogWindow, pshHelp);
+                                     if (!help) return false;
+                                     pressed = true;
+                                     PostMessageW(e.DialogWindow, WM_COMMAND, MAKEWPARAM(pshHelp, BN_CLICKED),
+                                                  reinterpret_cast<LPARAM>(help));
+                                     return true;
+                                 }},
+                                {false, [&](TCustomDialog& e) {
+                                     if (missing.empty()) return false;
+                                     e.Cancel();
+                                     return true;
+                                 }}});
+    form->dialog->Execute();
+    Application->HelpFile = savedFile;
+    Application->OnHelpMissing = savedMissing;
+    EXPECT_TRUE(pressed) << "the dialog has its Help button";
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_EQ(missing, std::vector<std::string>{folder / "absent.hlp"});
 }
 
 TEST_F(CustomDialogRun, LentControlsWorkGrowTheDialogAndReturnAfterClose) {

@@ -168,10 +168,22 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
     const std::set<std::string> texts = {LangText("ErrSaveImg"), LangText("ErrSaveImgFull"),
                                          LangText("ErrSaveImgDenied"), LangText("ErrSaveImgInUse")};
     ASSERT_EQ(texts.size(), 4u);
+    std::vector<std::string> skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SmallDrive drive;
-        if (!drive.Ready()) GTEST_SKIP() << "no small drive could be mounted (needs the super-user)";
+        // A file held open needs no small drive: an ordinary folder serves.
+        std::unique_ptr<SmallDrive> drive;
+        TempFolder plain;
+        std::string writable = plain.path(), readOnly;
+        if (c.fault != Fault::HeldOpen) {
+            drive = std::make_unique<SmallDrive>();
+            if (!drive->Ready()) {
+                skipped.push_back(c.what);
+                continue;
+            }
+            writable = drive->Writable();
+            readOnly = drive->ReadOnly();
+        }
         // Noise does not compress: the new file of the same picture needs
         // all of its 57 KB again.
         Buffer noise;
@@ -181,12 +193,12 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
             for (int x = 0; x < 160; ++x) *noise.At(x, y) = (seed = seed * 1664525u + 1013904223u) >> 8;
         GFXSaveParams params;
         params.bpp = 24;
-        WritePicture(drive.Writable() + "pic.bmp", noise, params);
-        const std::string old = ReadBytes(drive.Writable() + "pic.bmp");
+        WritePicture(writable + "pic.bmp", noise, params);
+        const std::string old = ReadBytes(writable + "pic.bmp");
         ASSERT_GT(old.size(), 57000u);
 
         // The user opens the picture where it lies, and paints on it.
-        const std::string folder = c.fault == Fault::ReadOnlyFolder ? drive.ReadOnly() : drive.Writable();
+        const std::string folder = c.fault == Fault::ReadOnlyFolder ? readOnly : writable;
         const std::string name = folder + "pic.bmp";
         const int windows = ImageFormCount;
         dialogs.Accept(name);
@@ -217,8 +229,8 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
             Click("Save1");
         }
 
-        EXPECT_EQ(ReadBytes(drive.Writable() + "pic.bmp"), old);
-        EXPECT_EQ(FileNamesIn(drive.Writable()), files) << "no temporary file is left";
+        EXPECT_EQ(ReadBytes(writable + "pic.bmp"), old);
+        EXPECT_EQ(FileNamesIn(writable), files) << "no temporary file is left";
         EXPECT_EQ(boxes, std::vector<std::string>{LangText(c.message)});
         ASSERT_EQ(ImageFormCount, windows + 1);
         ASSERT_EQ(ActiveImage, &doc);
@@ -230,6 +242,7 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
             << "no time is reported for a save that did not happen";
         CloseAllImageWindows();
     }
+    if (!skipped.empty()) GTEST_SKIP() << "no small drive could be mounted (needs the super-user) for " << skipped.front();
 }
 
 }  // namespace

@@ -449,10 +449,11 @@ TEST_F(LangFixture, LanguageNamesFromTheFilesFound) {
     }
 
     LanguageNames->clear();
-    for (const char* file : {"ENGLISH.LNG", "dutch.lng", "readme.txt"}) WriteBytes(folder + file, {0, 0, 0, 0});
+    for (const char* file : {"ENGLISH.LNG", "dutch.lng", "readme.txt", "Basque.lng", "afrikaans.LNG"})
+        WriteBytes(folder + file, {0, 0, 0, 0});
     startup::FillLanguageList(nullptr);
-    std::set<std::string> names(LanguageNames->begin(), LanguageNames->end());
-    EXPECT_EQ(names, (std::set<std::string>{"English", "Dutch"}));
+    // Sorted without regard to case, whatever order the folder lists them in.
+    EXPECT_EQ(*LanguageNames, (std::vector<std::string>{"Afrikaans", "Basque", "Dutch", "English"}));
 }
 
 std::string ExecutableFolder() {

@@ -268,6 +268,27 @@ TEST_F(ColourDialogTest, TypedValuesMoveTheirBarOnlyWhenValid) {
     }
 }
 
+// A value typed into an edit is taken when the focus leaves it too, not only
+// as it is typed.
+TEST_F(ColourDialogTest, LeavingAnEditTakesItsValue) {
+    ColorInHex = false;
+    form->DrawCol->SetColor(ColorOfPixel(0x102030));
+    int green = -1;
+    DuringModal act([&] {
+        dialog->GreenEdit->OnChange = nullptr;  // only the leaving may move the bar
+        SetFocus(dialog->GreenEdit->Handle());
+        dialog->GreenEdit->SetText("31");
+        const int before = 255 - dialog->Green->Position();
+        EXPECT_EQ(before, 0x20) << "typing alone moved nothing here";
+        SetFocus(dialog->BlueEdit->Handle());
+        green = 255 - dialog->Green->Position();
+        dialog->OkBtn->Click();
+    });
+    dialog->EditColor(form->DrawCol);
+    EXPECT_EQ(green, 31);
+    EXPECT_EQ(G(DrawPixel()), 31);
+}
+
 TEST_F(ColourDialogTest, SquareSetsSaturationAndValueInTheHue) {
     struct Case {
         int x, y, saturation, value;

@@ -17,7 +17,7 @@ public:
     std::vector<std::string> log;
     std::map<int, std::string> masks;
     std::set<std::string> failingExtensions;
-    bool componentItems = false, adobeMenu = false, languageReadable = true, folderExists = true;
+    bool componentItems = false, adobeMenu = false, languageReadable = true, folderExists = true, fileExists = true;
     std::string tempFolder = "C:\\Temp\\";
 
     void BeginWait() override { log.push_back("BeginWait"); }
@@ -53,6 +53,7 @@ public:
     void RebuildPalette(int n) override { log.push_back("RebuildPalette " + std::to_string(n)); }
     std::string TempFolder() override { return tempFolder; }
     bool FolderExists(const std::string&) override { return folderExists; }
+    bool FileExists(const std::string&) override { return fileExists; }
     void MoveSwapFiles(const std::string& f) override { log.push_back("MoveSwapFiles " + f); }
     void EnforceUndoBudgets() override {
         log.push_back("EnforceUndoBudgets " + std::to_string(UndoMem) + " " + std::to_string(UndoDisk));

@@ -149,6 +149,29 @@ TEST(PrefsApplyTest, FolderAndLanguageCases) {
         {"plug-in folder change with plug-ins off is only stored",
          [](PrefsChoices& c, LoggingTargets&) { c.adobeLoc = "F:\\X"; }, nullptr, "ScanAdobePlugIns",
          [] { return AdobeLoc; }, "F:\\X\\"},
+        {"missing plug-in folder is reported and kept, the menu with it",
+         [](PrefsChoices& c, LoggingTargets& t) {
+             UseAdobe = c.useAdobe = true;
+             t.adobeMenu = true;
+             c.adobeLoc = "Q:\\Gone";
+             t.folderExists = false;
+         },
+         "Message NoPlugInDir Err !", "DeleteAdobeMenu", [] { return AdobeLoc; }, "C:\\Plugins\\"},
+        {"missing default palette file is reported and kept",
+         [](PrefsChoices& c, LoggingTargets& t) { c.defPal = "C:\\Pal\\gone.pal"; t.fileExists = false; },
+         "Message NoPalFile Err !", nullptr, [] { return DefPal; }, ""},
+        {"no default palette needs no file",
+         [](PrefsChoices& c, LoggingTargets& t) { DefPal = "C:\\Pal\\old.pal"; c.defPal = ""; t.fileExists = false; },
+         nullptr, "Message", [] { return DefPal; }, ""},
+        {"empty palette entries are reported and kept",
+         [](PrefsChoices& c, LoggingTargets&) { c.paletteEntries = std::nan(""); }, "Message BadPalEntries Err !",
+         "RebuildPalette", [] { return std::to_string(Palette); }, "64"},
+        {"palette entries past 256 are reported and kept",
+         [](PrefsChoices& c, LoggingTargets&) { c.paletteEntries = 300; }, "Message BadPalEntries Err !",
+         "RebuildPalette", [] { return std::to_string(Palette); }, "64"},
+        {"palette entries of 8 are taken",
+         [](PrefsChoices& c, LoggingTargets&) { c.paletteEntries = 8; }, "RebuildPalette 8", "Message",
+         [] { return std::to_string(Palette); }, "8"},
         {"turning plug-ins off hides an existing menu",
          [](PrefsChoices& c, LoggingTargets& t) { UseAdobe = true; c.useAdobe = false; t.adobeMenu = true; },
          "ShowAdobeMenu 0", "ScanAdobePlugIns", [] { return std::string(UseAdobe ? "on" : "off"); }, "off"},

@@ -6,10 +6,12 @@
 
 #include "app/dialogs/dialog_test_support.h"
 #include "app/print/fake_printer.h"
+#include "tools/language_scope.h"
 #include "document/udbuffer.h"
 #include "files/window_commands.h"
 #include "lang/lang.h"
 #include "print/print_form.h"
+#include "text_fit.h"
 #include "windows/image_forms.h"
 
 namespace {
@@ -122,6 +124,28 @@ TEST_F(PrintFormTest, ControlsLimitsAndTexts) {
     f.HorizPos->SetItemIndex(0);
     f.HorizPos->Button(0)->OnClick(f.HorizPos->Button(0));
     EXPECT_EQ(PrintX, 0);
+}
+
+// Under the English texts every label shows whole and stays clear of its box.
+TEST_F(PrintFormTest, EveryLabelShowsItsTextWhole) {
+    EnglishLanguageScope english;
+    TPrintForm& f = Shown();
+    ASSERT_EQ(f.HdrLab->Caption(), "H&eader") << "the English file's text";
+    struct Case {
+        TLabel* label;
+        TControl* box;
+    } cases[] = {{f.HdrLab, f.Header}, {f.FtrLab, f.Footer}, {f.CopiesLab, f.Copies}, {f.ImgZoomLab, f.ImgZoom},
+                 {f.ZoomLab, f.Zoom}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label->Caption());
+        EXPECT_GE(c.label->Width(), LabelWidthFor(c.label->Caption()));
+        EXPECT_LE(c.label->Left() + c.label->Width(), c.box->Left());
+        EXPECT_LE(c.box->Left() + c.box->Width(), f.ClientWidth());
+    }
+    for (auto [edit, font] : {std::pair{f.Header, f.HdrFontBtn}, std::pair{f.Footer, f.FtrFontBtn}}) {
+        EXPECT_LT(edit->Left() + edit->Width(), font->Left());
+        EXPECT_LE(font->Left() + font->Width(), f.ClientWidth());
+    }
 }
 
 TEST_F(PrintFormTest, PrintSendsThePageWithItsCopiesAndClosesWithOk) {

@@ -9,6 +9,7 @@
 #include "brush_state.h"
 #include "shell/help_menu.h"
 #include "toolbar_button.h"
+#include "ui/pump.h"
 
 namespace {
 
@@ -150,13 +151,28 @@ TEST_F(HelpMenu, TheHomePageOpensWithTheShellAndAFailureIsReported) {
     EXPECT_EQ(owners.back(), form->Handle()) << "owned by the main window";
 }
 
+// A press of each help button on the Standard bar, as the mouse gives it to
+// the button's window, runs its help command: without a help file, the box
+// that names the file comes.
 TEST_F(HelpMenu, TheStandardBarsHelpButtonsHaveTheirCommands) {
+    form->Handle();
+    const std::string saved = Application->HelpFile;
+    const std::string missing = "C:\\no such folder\\QUILLX.HLP";
+    Application->HelpFile = missing;
     for (const char* name : {"HelpBtn", "Contents"}) {
+        SCOPED_TRACE(name);
         auto* button = form->Find<TToolbarButton97>(name);
-        ASSERT_NE(button, nullptr) << name;
-        EXPECT_TRUE(button->Enabled()) << name;
-        EXPECT_TRUE(button->OnClick) << name;
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->Enabled());
+        boxes.clear();
+        const LPARAM middle = MAKELPARAM(button->Width() / 2, button->Height() / 2);
+        SendMessageW(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+        SendMessageW(button->Handle(), WM_LBUTTONUP, 0, middle);
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 3000)) << "no help command ran";
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(missing), std::string::npos) << boxes[0];
     }
+    Application->HelpFile = saved;
 }
 
 

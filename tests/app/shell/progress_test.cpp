@@ -25,6 +25,7 @@
 #include "stream.h"
 #include "lang/lang.h"
 #include "ui/pump.h"
+#include "tools/language_scope.h"
 
 namespace {
 
@@ -201,6 +202,34 @@ TEST_F(ProgressFixture, AnEndWithoutStepsCountsFromTheStart) {
     SetProgressName("Procin");
     ProgressEnd();
     EXPECT_EQ(parts.statusBar->Panels[3]->Text(), LangText("Procin") + "   0.70 " + LangText("Sec"));
+}
+
+// Only a run that finished reports its time: a stopped one says it was
+// stopped, a failed one leaves the panel empty, and the next finished run
+// reports its time again.
+TEST_F(ProgressFixture, OnlyAFinishedRunReportsItsTime) {
+    EnglishLanguageScope english;
+    enum class End { Finished, Stopped, Failed };
+    struct Case {
+        End end;
+        const char* what;
+    } cases[] = {{End::Stopped, "stopped"}, {End::Failed, "failed"}, {End::Finished, "finished"},
+                 {End::Failed, "failed again"}, {End::Finished, "finished after a failure"}};
+    for (const Case& c : cases) {
+        ProgressStart(10);
+        ProgressStep(5);
+        now += 810;
+        if (c.end == End::Stopped) OpStopped = true;
+        if (c.end == End::Failed) ProgressFailed();
+        SetProgressName("Procin");
+        ProgressEnd();
+        const std::string want = c.end == End::Finished ? LangText("Procin") + "   0.81 " + LangText("Sec")
+                                 : c.end == End::Stopped ? LangText("ProcStopped")
+                                                         : std::string();
+        EXPECT_EQ(parts.statusBar->Panels[3]->Text(), want) << c.what;
+        EXPECT_TRUE(OpStopped) << c.what << ": the run is over";
+    }
+    EXPECT_NE(LangText("ProcStopped"), "ProcStopped") << "the text comes from the language file";
 }
 
 TEST(ProgressReport, FormatsNameSecondsAndUnit) {

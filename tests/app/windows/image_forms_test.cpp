@@ -23,6 +23,8 @@
 #include "windows/zoom.h"
 #include "file_label.h"
 #include "tools/language_scope.h"
+#include "tool_manager/tool_host.h"
+#include "utf8.h"
 
 namespace {
 
@@ -626,26 +628,47 @@ TEST_F(ImageWindows, TheScrollBarsFollowThePictureBackDownToItsFittedSize) {
     }
 }
 
-// Every tool's prompt shows whole in the hint panel of the window a new
-// 416 x 312 picture gets, at the expert level where that panel is narrowest.
-TEST_F(ImageWindows, EveryToolPromptFitsTheHintPanelOfANewPicturesWindow) {
-    const std::vector<TextEntry> prompts =
-        EnglishEntries({"AirBrushIP", "Box2", "BoxStr", "ChangeColor", "CloneIP", "CutBrush", "CutBrush2", "CutDraw",
-                        "CutPoly", "CutResize", "CutWand", "FillIP", "FillPoly", "FillPos", "GetColor", "GridSet",
-                        "LnEnd", "LnStr", "MoveDC", "Pen", "RotateBrush", "RotateBrush2", "SplnCtr", "SplnEnd",
-                        "SplnStr", "SprayIP", "StretchBrush", "StretchBrush2", "TextIP", "TextPC"});
+// Every text the program may show as a tool's prompt (every message of the
+// English file) shows whole in the hint panel, in the window of a new picture
+// and in a narrow one: a text too long for one line goes on over more, the
+// bar growing to hold it, and the bar is one line high again afterwards.
+TEST_F(ImageWindows, EveryPromptShowsWholeInTheHintPanel) {
+    const std::vector<TextEntry> texts = EnglishFileEntries();
+    ASSERT_GT(texts.size(), 100u);
     Level = 1;
-    New(416, 312);
-    RECT part{};
-    ASSERT_TRUE(SendMessageW(ActiveImageForm->StatusBar->Handle(), SB_GETRECT, 3, LPARAM(&part)));
-    // The last panel reaches to the window's right edge, wherever the bar
-    // happens to be laid out now.
-    const int room = ActiveImageForm->ClientWidth() - part.left;
-    ASSERT_GT(room, 100);
-    constexpr int kInsets = 6;  // the panel's edges and the text's inset
-    for (const auto& [key, text] : prompts) {
-        SCOPED_TRACE(key + ": " + text);
-        EXPECT_LE(LabelTextWidth(text) + kInsets, room);
+    for (const int pictureWidth : {416, 280}) {
+        SCOPED_TRACE("picture " + std::to_string(pictureWidth) + " wide");
+        New(pictureWidth, 150);
+        TImageForm* f = ActiveImageForm;
+        TStatusBar* bar = f->StatusBar;
+        ASSERT_GT(bar->PanelRect(3).right - bar->PanelRect(3).left, 40) << "the hint panel has room";
+        const int oneLine = bar->Height();
+        const int viewHeight = f->MaxSize->ClientHeight();
+        HDC dc = GetDC(bar->Handle());
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(bar->Handle(), WM_GETFONT, 0, 0)));
+        bool wrapped = false;
+        for (const auto& [key, text] : texts) {
+            SCOPED_TRACE(key + ": " + text);
+            CurrentToolHost().SetStatusText(3, text);
+            const RECT panel = bar->PanelRect(3);
+            const std::wstring wide = Utf8ToWide(text);
+            RECT need{0, 0, panel.right - panel.left - 6, 0};
+            DrawTextW(dc, wide.c_str(), int(wide.size()), &need, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+            EXPECT_LE(need.bottom - need.top, panel.bottom - panel.top - 2) << "the text's lines fit the panel";
+            EXPECT_LE(need.right - need.left, panel.right - panel.left - 6) << "no line is cut at the side";
+            EXPECT_EQ(bar->ShownText(3), text);
+            EXPECT_LE(bar->Top() + bar->Height(), f->ClientHeight()) << "the bar stays inside the window";
+            EXPECT_EQ(f->MaxSize->ClientHeight(), viewHeight) << "the picture keeps its room";
+            wrapped = wrapped || bar->Height() > oneLine;
+        }
+        SelectObject(dc, old);
+        ReleaseDC(bar->Handle(), dc);
+        if (pictureWidth == 280) {
+            EXPECT_TRUE(wrapped) << "some prompts need a second line in a narrow window";
+        }
+        CurrentToolHost().SetStatusText(3, "Ok");
+        EXPECT_EQ(bar->Height(), oneLine) << "a short prompt takes one line again";
+        EXPECT_EQ(bar->ShownText(3), "Ok");
     }
 }
 

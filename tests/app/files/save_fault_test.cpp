@@ -232,4 +232,75 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
     }
 }
 
+// Backups on, and the disk has room for the new file but perhaps not for the
+// backup copy of the old one. A backup that does not fit is not left half
+// made: the save stops, the old file stays, and the message names the backup.
+TEST_F(FailedSave, BackupThatDoesNotFitStopsTheSaveAndLeavesNoPart) {
+    enum class Room { ForBoth, ForTheNewFileOnly, ForTheNewFileWithOldBackup };
+    struct Case {
+        const char* what;
+        Room room;
+    } cases[] = {
+        {"room for the new file and the backup", Room::ForBoth},
+        {"room for the new file only", Room::ForTheNewFileOnly},
+        {"room for the new file only, an older backup there", Room::ForTheNewFileWithOldBackup},
+    };
+    BackupFiles = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallDrive drive;
+        if (!drive.Ready()) GTEST_SKIP() << "no small drive could be mounted (needs the super-user)";
+        const std::string folder = drive.Writable();
+        Buffer noise;
+        ASSERT_TRUE(noise.Alloc({160, 120}));
+        uint32_t seed = 53;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) *noise.At(x, y) = (seed = seed * 1664525u + 1013904223u) >> 8;
+        GFXSaveParams params;
+        params.bpp = 24;
+        WritePicture(folder + "pic.bmp", noise, params);
+        const std::string old = ReadBytes(folder + "pic.bmp");
+        ASSERT_GT(old.size(), 57000u);
+        std::set<std::string> before = {"pic.bmp", "filler.bin"};
+        if (c.room == Room::ForTheNewFileWithOldBackup) {
+            WriteBytes(folder + "pic._bm", "older backup");
+            before.insert("pic._bm");
+        }
+
+        const std::string name = folder + "pic.bmp";
+        const int windows = ImageFormCount;
+        dialogs.Accept(name);
+        Click("OpenImage");
+        ASSERT_EQ(ImageFormCount, windows + 1);
+        UDBuffer& doc = *ActiveImage;
+        doc.Buffer::Box(Rect{0, 0, 9, 9}, 0x00FF00);
+        doc.changes = 1;
+        const std::vector<uint32_t> painted = ColoursOf(doc);
+
+        // The new file (as large as the old one) fits; so does a second copy
+        // only when there is room for both.
+        FillDrive(folder, DWORD(c.room == Room::ForBoth ? 2 * old.size() + 16 * 1024 : old.size() + 16 * 1024));
+        boxes.clear();
+        Click("Save1");
+
+        if (c.room == Room::ForTheNewFileOnly) {
+            EXPECT_EQ(boxes, std::vector<std::string>{LangText("ErrBackupFull")});
+            EXPECT_TRUE(ReadBytes(name) == old) << "the old file stays byte for byte";
+            EXPECT_EQ(FileNamesIn(folder), before) << "no part of a backup, no temporary file";
+            EXPECT_NE(doc.changes, 0);
+            EXPECT_EQ(ColoursOf(doc), painted);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(doc.changes, 0);
+            EXPECT_EQ(ColoursOf(ReadPicture(name)), painted);
+            std::set<std::string> after = before;
+            after.insert("pic._bm");
+            EXPECT_EQ(FileNamesIn(folder), after);
+            EXPECT_EQ(ReadBytes(folder + "pic._bm"), c.room == Room::ForBoth ? old : std::string("older backup"));
+        }
+        EXPECT_EQ(doc.fileName, name);
+        CloseAllImageWindows();
+    }
+}
+
 }  // namespace

@@ -140,6 +140,8 @@ void CleanUpFailedWindow() {
     doc.fileName.clear();
     doc.noFile = 1;
     doc.changes = 0;
+    doc.keyColour.reset();
+    doc.partialAlpha = 0;
     doc.untitledNumber = std::max(UntitledCount - 1, 1);
     form->ShowBuf->SetBuffer(&doc);
     doc.startupBlank = 1;
@@ -285,6 +287,11 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
         target->ResetBox();
         target->saveParams = desc;
         target->imageIndex = imageIndex;
+        if (desc.transparent)
+            target->keyColour = extra.background & PixelTag::ColorMask;
+        else
+            target->keyColour.reset();
+        target->partialAlpha = desc.partialAlpha;
     }
 
     if (isWindow) ShowInWindow(*target, extra);
@@ -308,6 +315,12 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
     target->startupBlank = 0;
     if (!quiet) EmptyHistory(*target);
     if (MainForm) MainForm->SetBarsBehindDialogs(false);
+    // One key colour keeps only whole transparency; the user is told before
+    // the picture is changed or saved.
+    if (!quiet && !isBrush && target->partialAlpha) {
+        CurrentDocumentHost().SetHourglass(false);
+        LangMessageBox("PartAlpha", "Warn", MB_OK | MB_ICONINFORMATION);
+    }
     return result;
 }
 
@@ -363,8 +376,12 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
         extra.background = BrushState.keyColour;
     } else {
         extra.colour = DrawingColourPixel();
-        extra.background = BackgroundColourPixel();
+        // A picture from a transparent file keeps its own key colour, whatever
+        // the background colour is now.
+        const bool keyed = params && params->transparent && document->keyColour;
+        extra.background = keyed ? *document->keyColour : BackgroundColourPixel();
     }
+    const uint32_t savedKey = extra.background & PixelTag::ColorMask;
     // Rebuilds the working brush whichever way the save ends.
     struct BrushRebuild {
         bool on;
@@ -412,6 +429,12 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
             document->fileName = fileName;
             document->noFile = 0;
             document->changes = 0;
+            if (!isBrush) {
+                if (params && params->transparent)
+                    document->keyColour = savedKey;
+                else
+                    document->keyColour.reset();
+            }
             break;
         case kSaveCancelled:
             if (ActiveImageForm) ActiveImageForm->StatusBar->Panels[3]->SetText(LangText("OpCanceled"));

@@ -30,15 +30,17 @@ TEST(PngLoad, EveryColourTypeDepthAndInterlace) {
                     }
                     b.Chunk("IDAT", Zlib(raw.Scanlines(interlace), seed % 2 == 0)).End();
                     Buffer image;
+                    GFXtra32 extra;
                     GFXFileDesc desc;
-                    ASSERT_TRUE(LoadPngBytes(b.bytes, image, nullptr, &desc));
+                    ASSERT_TRUE(LoadPngBytes(b.bytes, image, &extra, &desc));
                     ASSERT_EQ(image.Width(), size.w);
                     ASSERT_EQ(image.Height(), size.h);
                     EXPECT_EQ(desc.interlaced, interlace);
-                    int wrong = 0;
-                    for (int y = 0; y < size.h; ++y)
-                        for (int x = 0; x < size.w; ++x)
-                            wrong += *image.At(x, y) != Expected(raw.Pixel(x, y), depth, kind.colourType, palette);
+                    // Alpha 0 makes a hole in the key colour; other alpha is dropped.
+                    const int wrong = WrongPixels(
+                        image, raw, extra, desc,
+                        [&](int x, int y) { return AlphaZero(raw.Pixel(x, y), depth, kind.colourType); },
+                        [&](int x, int y) { return Expected(raw.Pixel(x, y), depth, kind.colourType, palette); });
                     EXPECT_EQ(wrong, 0) << "type " << kind.colourType << " depth " << depth << " interlace " << interlace
                                         << " size " << size.w << "x" << size.h;
 
@@ -608,7 +610,7 @@ TEST(PngRegistry, TransparentPaletteSaveKeepsTheKeyColour) {
     params.bpp = 8;
     params.transparent = true;
     GFXtra32 extra;
-    extra.background = 0x808080;
+    extra.background = 0x123456;
     ASSERT_TRUE(GFXFile::SaveStream(image, &stream, &extra, &params));
     EXPECT_EQ(ChunkData(stream.bytes, "tRNS"), Bytes{0});
     stream.SetPosition(0);
@@ -617,7 +619,7 @@ TEST(PngRegistry, TransparentPaletteSaveKeepsTheKeyColour) {
     GFXtra32 loaded;
     ASSERT_TRUE(GFXFile::LoadStream(back, &stream, nullptr, &loaded, 0, &desc));
     EXPECT_EQ(desc.transparent, 1);
-    EXPECT_EQ(loaded.background & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(loaded.background & 0xFFFFFF, 0x123456u);
 }
 
 }  // namespace

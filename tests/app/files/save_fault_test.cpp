@@ -14,52 +14,13 @@
 #include <vector>
 
 #include "app/files/file_test_support.h"
+#include "app/files/unix_command.h"
 #include "files/file_menu.h"
 #include "shell/program_folder.h"
 #include "shell/progress.h"
 #include "windows/image_form.h"
 
 namespace {
-
-// Runs a shell command line of the machine under Wine and gives its exit code
-// (-1 when it could not start or did not end within a minute). Wine hands
-// back no handle to wait on for such a program: it writes its exit code to a
-// file of its own, which is polled for.
-// A name no other test process takes at the same time: Wine's process
-// numbers repeat across prefixes, the counter of the machine's clock does not.
-std::string UniqueTag() {
-    static int serial = 0;
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(now.QuadPart) + "-" + std::to_string(++serial);
-}
-
-int RunUnix(const std::string& command) {
-    const std::string result = "/tmp/qx-run-" + UniqueTag() + ".rc";
-    std::wstring line = L"/bin/sh -c \"(" + Utf8ToWide(command) + L") >/dev/null 2>&1; echo $? > " +
-                        Utf8ToWide(result) + L".part && mv " + Utf8ToWide(result) + L".part " + Utf8ToWide(result) +
-                        L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return -1;
-    if (process.hThread) CloseHandle(process.hThread);
-    if (process.hProcess) CloseHandle(process.hProcess);
-    std::string windowsName = "Z:" + result;
-    for (char& c : windowsName)
-        if (c == '/') c = '\\';
-    for (int tries = 0; tries < 3000; ++tries) {
-        const std::string code = ReadBytes(windowsName);
-        if (!code.empty()) {
-            DeleteFileW(Utf8ToWide(windowsName).c_str());
-            return std::atoi(code.c_str());
-        }
-        Sleep(20);
-    }
-    return -1;
-}
 
 // A drive of 256 KiB made for one test: a memory file system, seen twice,
 // once writable and once read-only. Mounting takes the super-user, which the

@@ -4,6 +4,7 @@
 // transparent, and no other pixel does, whatever colours were painted.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,35 @@ TEST_F(PngTransparency, PartlyTransparentFileIsToldOnOpeningAndSavedOpaque) {
             wrong += was.alpha == 0 ? now.alpha != 0 : now.alpha != 255 || now.pixel != was.pixel;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+// Opened through the open dialog's preview, the file is read once, by the
+// preview: what it learnt about transparency comes along.
+TEST_F(PngTransparency, PreviewTakenOverKeepsTheKeyAndTheWarning) {
+    UnixFolder dir;
+    if (!dir.Ready()) GTEST_SKIP() << "no shell of the machine";
+    const std::string draw =
+        DrawCommand({{{5, 5, 14, 14}, "rgba(255,0,0,0.5)", 0, 0}, {{20, 5, 29, 14}, "black", 0, 0}});
+    ASSERT_EQ(RunUnix("convert " + draw + " PNG32:" + dir.Unix("p.png")), 0);
+    const std::string name = dir.Windows("p.png");
+    CloseAllImageWindows();
+    ASSERT_EQ(LoadImageFile(&PreviewImage, name, 0, true), kLoaded);
+    ASSERT_TRUE(PreviewImage.keyColour.has_value());
+    const uint32_t key = *PreviewImage.keyColour;
+    EXPECT_NE(key, 0x000000u) << "black is an opaque square's colour";
+    PreviewExtra = GFXtra32{0, 0, 0, key};
+    PreviewResult = 0;
+    PreviewReady = 1;
+    PreviewFileName = name;
+    OpenImageIndex = 0;
+    boxes.clear();
+    ASSERT_EQ(LoadImageFile(nullptr, name, 0, false), kLoaded);
+    EXPECT_EQ(PreviewReady, 0);
+    EXPECT_EQ(boxes, std::vector<std::string>{LangText("PartAlpha")});
+    ASSERT_NE(ActiveImage, nullptr);
+    EXPECT_EQ(ActiveImage->keyColour, std::optional<uint32_t>(key));
+    EXPECT_EQ(*ActiveImage->At(0, 0) & PixelTag::ColorMask, key);
+    EXPECT_EQ(*ActiveImage->At(25, 10) & PixelTag::ColorMask, 0x000000u);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ void Clear(UDBuffer& document) {
     document.untitledNumber = 0;
     document.saveParams = GFXSaveParams{};
     document.saveParams.bpp = 24;
+    document.keyColour.reset();
+    document.partialAlpha = 0;
     document.outline.reset();
     document.viewOutline.reset();
     document.ResetBox();
@@ -123,6 +125,8 @@ bool TakeOverPreview(UDBuffer& target, GFXtra32& extra) {
         target.palette = std::move(PreviewImage.palette);
         target.fileName = std::move(PreviewImage.fileName);
         target.saveParams = PreviewImage.saveParams;
+        target.keyColour = PreviewImage.keyColour;
+        target.partialAlpha = PreviewImage.partialAlpha;
         target.outline.reset();
         target.viewOutline.reset();
         target.ResetBox();

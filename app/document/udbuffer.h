@@ -3,6 +3,7 @@
 // heads of its undo history.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "buffer.h"
@@ -28,6 +29,11 @@ public:
     int32_t imageIndex = 0;      // set by the loader
     int32_t untitledNumber = 0;  // set by the new-window operation
     GFXSaveParams saveParams;    // bits per pixel 24, the rest 0
+    // The colour that is transparent in the picture's file, which no other
+    // pixel had at load; saved as transparent instead of the background
+    // colour. None when the file has no transparency.
+    std::optional<uint32_t> keyColour;
+    uint8_t partialAlpha = 0;  // the file had half-transparent pixels; they are opaque here
     std::unique_ptr<uint8_t[]> palette;  // 768 bytes of red, green, blue, or null
     std::unique_ptr<SelectionOutline> outline;      // image coordinates; null = no selection
     std::unique_ptr<SelectionOutline> viewOutline;  // at the current zoom, in view pixels

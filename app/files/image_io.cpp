@@ -71,6 +71,13 @@ std::string FullPathOf(const std::string& fileName) {
     return WideToUtf8(full);
 }
 
+// -1 when the size cannot be read.
+int64_t SizeOf(const std::string& fileName) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Utf8ToWide(fileName).c_str(), GetFileExInfoStandard, &data)) return -1;
+    return int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
 bool FileExists(const std::string& fileName) {
     const DWORD a = GetFileAttributesW(Utf8ToWide(fileName).c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
@@ -133,6 +140,8 @@ void CleanUpFailedWindow() {
     doc.fileName.clear();
     doc.noFile = 1;
     doc.changes = 0;
+    doc.keyColour.reset();
+    doc.partialAlpha = 0;
     doc.untitledNumber = std::max(UntitledCount - 1, 1);
     form->ShowBuf->SetBuffer(&doc);
     doc.startupBlank = 1;
@@ -278,6 +287,11 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
         target->ResetBox();
         target->saveParams = desc;
         target->imageIndex = imageIndex;
+        if (desc.transparent)
+            target->keyColour = extra.background & PixelTag::ColorMask;
+        else
+            target->keyColour.reset();
+        target->partialAlpha = desc.partialAlpha;
     }
 
     if (isWindow) ShowInWindow(*target, extra);
@@ -309,6 +323,12 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
     target->startupBlank = 0;
     if (!quiet) EmptyHistory(*target);
     if (MainForm) MainForm->SetBarsBehindDialogs(false);
+    // One key colour keeps only whole transparency; the user is told before
+    // the picture is changed or saved.
+    if (!quiet && !isBrush && target->partialAlpha) {
+        CurrentDocumentHost().SetHourglass(false);
+        LangMessageBox("PartAlpha", "Warn", MB_OK | MB_ICONINFORMATION);
+    }
     return result;
 }
 
@@ -322,7 +342,21 @@ std::string BackupFileName(const std::string& fileName) {
 
 bool MakeBackupFile(const std::string& fileName) {
     if (!BackupFiles || !FileExists(fileName)) return false;
-    return CopyFileW(Utf8ToWide(fileName).c_str(), Utf8ToWide(BackupFileName(fileName)).c_str(), TRUE) != 0;
+    const std::string backup = BackupFileName(fileName);
+    const std::wstring wideBackup = Utf8ToWide(backup);
+    // An older backup, or anything else of that name, stays as it is.
+    if (GetFileAttributesW(wideBackup.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    if (CopyFileW(Utf8ToWide(fileName).c_str(), wideBackup.c_str(), TRUE)) {
+        if (SizeOf(backup) == SizeOf(fileName)) return true;
+        SetLastError(ERROR_WRITE_FAULT);
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;  // made meanwhile, not ours
+    const StreamFault fault = LastSystemFault();
+    // A copy that failed part-way can leave its first part behind: a backup
+    // that looks whole and is not.
+    RemoveBackup(backup);
+    throw EBackupFailed(backup, fault);
 }
 
 int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams* params, bool quiet) {
@@ -350,8 +384,12 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
         extra.background = BrushState.keyColour;
     } else {
         extra.colour = DrawingColourPixel();
-        extra.background = BackgroundColourPixel();
+        // A picture from a transparent file keeps its own key colour, whatever
+        // the background colour is now.
+        const bool keyed = params && params->transparent && document->keyColour;
+        extra.background = keyed ? *document->keyColour : BackgroundColourPixel();
     }
+    const uint32_t savedKey = extra.background & PixelTag::ColorMask;
     // Rebuilds the working brush whichever way the save ends.
     struct BrushRebuild {
         bool on;
@@ -370,11 +408,16 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
     };
     int result;
     StreamFault fault = StreamFault::Unknown;
+    bool backupFailed = false;
     SetProgressName("ImgSaved");
     try {
         result = GFXFile::Save(*document, fileName, &extra, params, backUp) ? kSaved : kSaveCancelled;
     } catch (const EInvalidImage&) {
         result = kSaveRefused;
+    } catch (const EBackupFailed& e) {
+        result = kSaveWriteError;
+        fault = e.Fault();
+        backupFailed = true;
     } catch (const EStreamError& e) {
         result = kSaveWriteError;
         fault = e.Fault();
@@ -395,6 +438,12 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
             document->fileName = fileName;
             document->noFile = 0;
             document->changes = 0;
+            if (!isBrush) {
+                if (params && params->transparent)
+                    document->keyColour = savedKey;
+                else
+                    document->keyColour.reset();
+            }
             break;
         case kSaveCancelled:
             if (ActiveImageForm) ActiveImageForm->StatusBar->Panels[3]->SetText(LangText("OpCanceled"));
@@ -407,11 +456,17 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
             if (ActiveImageForm) ActiveImageForm->StatusBar->Panels[3]->SetText("");
             // The user can act on the cause: free some room, pick another
             // folder, or close the other program first.
-            LangMessageBox(fault == StreamFault::DiskFull   ? "ErrSaveImgFull"
-                           : fault == StreamFault::NoAccess ? "ErrSaveImgDenied"
-                           : fault == StreamFault::InUse    ? "ErrSaveImgInUse"
-                                                            : "ErrSaveImg",
-                           "Err", MB_OK | MB_ICONEXCLAMATION);
+            if (backupFailed)
+                LangMessageBox(fault == StreamFault::DiskFull   ? "ErrBackupFull"
+                               : fault == StreamFault::NoAccess ? "ErrBackupDenied"
+                                                                : "ErrBackup",
+                               "Err", MB_OK | MB_ICONEXCLAMATION);
+            else
+                LangMessageBox(fault == StreamFault::DiskFull   ? "ErrSaveImgFull"
+                               : fault == StreamFault::NoAccess ? "ErrSaveImgDenied"
+                               : fault == StreamFault::InUse    ? "ErrSaveImgInUse"
+                                                                : "ErrSaveImg",
+                               "Err", MB_OK | MB_ICONEXCLAMATION);
             break;
     }
     return result;

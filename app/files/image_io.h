@@ -38,10 +38,19 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
 // succeeded.
 int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams* params, bool quiet);
 
+// The backup copy of the file a save replaces could not be made whole; what
+// was copied is gone again, and the save stops before the old file goes.
+class EBackupFailed : public EStreamError {
+public:
+    EBackupFailed(const std::string& backupName, StreamFault fault)
+        : EStreamError("Cannot make the backup copy " + backupName, fault) {}
+};
+
 // "picture._bm" of "picture.bmp", "name._" of "name".
 std::string BackupFileName(const std::string& fileName);
 // While backups are on and the file exists, copies it to its backup name
-// unless a file of that name is already there. True when it made a backup.
+// unless something of that name is already there. True when it made a
+// backup; EBackupFailed when the copy could not be made whole.
 bool MakeBackupFile(const std::string& fileName);
 
 // The first format that can save whose extension list holds the file's

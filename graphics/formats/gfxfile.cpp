@@ -261,6 +261,21 @@ void GFXFile::Normalise(GFXSaveParams& p) const {
         p.bpp = int8_t(d);
         if (d >= 1 && d <= 8 && (colourMask & 0xFF) != (1u << (d - 1))) p.bpp = -1;
     }
+    // A grey depth the format lacks (a grey or grey-with-alpha PNG saved
+    // again): the next grey depth it writes, else true colour, as the
+    // defaults after a load through that format would be.
+    if (p.grey && p.bpp > 0) {
+        int d = p.bpp;
+        while (d <= 8 && !(greyMask & (1u << (d - 1)))) ++d;
+        if (d <= 8) {
+            p.bpp = int8_t(d);
+        } else {
+            p.grey = false;
+            p.bpp = 24;
+        }
+    }
+    // 16-bit samples as loaded (48- and 64-bit pixels): true colour.
+    if (!p.grey && (p.bpp == 48 || p.bpp == 64)) p.bpp = 24;
     // A true-colour depth the format lacks (a 32-bit image saved again as BMP):
     // the deepest true-colour depth it writes instead of a refusal.
     if (!p.grey && p.bpp > 8 && p.bpp <= 32 && !(colourMask & (1u << (p.bpp - 1)))) {

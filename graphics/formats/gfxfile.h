@@ -40,6 +40,9 @@ struct QGFX_API GFXFileDesc {
     uint8_t interlaced = 0;
     uint8_t transparent = 0;
     uint8_t* paletteData = nullptr;  // 768 bytes of red, green, blue when set
+    // 1 when the file has pixels neither fully transparent nor opaque: they
+    // load opaque, with their colour, and are saved so.
+    uint8_t partialAlpha = 0;
 
     // What a format's Test does once it recognises its data.
     void ClearKeepingPalette() {

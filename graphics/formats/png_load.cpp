@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "checksum.h"
+#include "hole_key.h"
 #include "inflate.h"
 #include "pngfile.h"
 #include "png_chunks.h"
@@ -203,14 +204,26 @@ void Unfilter(int type, uint8_t* row, const uint8_t* prev, size_t n, size_t unit
     }
 }
 
+// How a pixel's transparency shows in the file: an alpha sample, a key value
+// of tRNS, or (palette and grey of 8 bits or less) tags in the colour table.
+struct AlphaRule {
+    int alphaAt = -1;  // byte of the alpha sample (its high byte at depth 16); -1 none
+    bool keyed = false;
+    uint16_t key[3] = {};  // the tRNS samples: grey, or red, green, blue
+    bool tableTagged = false;
+};
+
 // Stores the pixels of one decoded row: pixel i of the row goes to column
 // firstColumn + i * step, only where that column lies in [left, right].
+// Transparent pixels are tagged holekey::Hole, half transparent ones are
+// noted (and tagged holekey::Partly where the colour table says so).
 class RowStore {
 public:
-    RowStore(const Header& h, const uint32_t* table) : h_(h), table_(table), unit_(h.FilterUnit()) {}
+    RowStore(const Header& h, const uint32_t* table, const AlphaRule& rule)
+        : h_(h), table_(table), rule_(rule), unit_(h.FilterUnit()) {}
 
     void Store(const uint8_t* row, uint32_t* line, int64_t columns, int64_t firstColumn, int64_t step,
-               int64_t left, int64_t right) const {
+               int64_t left, int64_t right) {
         // Range of i whose column is inside.
         int64_t from = 0;
         if (firstColumn < left) from = (left - firstColumn + step - 1) / step;
@@ -222,34 +235,77 @@ public:
         if (depth < 8) {
             const int perByte = 8 / depth;
             const unsigned mask = (1u << depth) - 1;
+            uint32_t seen = 0;
             for (int64_t i = from; i <= to; ++i, out += step) {
                 unsigned byte = row[i / perByte];
                 int shift = 8 - depth * int(i % perByte + 1);
-                *out = table_[(byte >> shift) & mask];
+                seen |= *out = table_[(byte >> shift) & mask];
             }
+            Note(seen);
             return;
         }
         const uint8_t* src = row + from * unit_;
         const int64_t count = to - from + 1;
+        const bool wide = depth == 16;
         if ((h_.colourType & 3) == 2) {  // RGB and RGBA
-            const int g = depth == 16 ? 2 : 1, b = depth == 16 ? 4 : 2;
-            if (step == 1 && unit_ == 3) {
+            const int g = wide ? 2 : 1, b = wide ? 4 : 2;
+            if (step == 1 && unit_ == 3 && !rule_.keyed) {
                 for (int64_t i = 0; i < count; ++i, src += 3)
                     out[i] = uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
                 return;
             }
-            for (int64_t i = 0; i < count; ++i, src += unit_, out += step)
-                *out = uint32_t(src[0]) << 16 | uint32_t(src[g]) << 8 | src[b];
+            uint32_t seen = 0;
+            for (int64_t i = 0; i < count; ++i, src += unit_, out += step) {
+                uint32_t v = uint32_t(src[0]) << 16 | uint32_t(src[g]) << 8 | src[b];
+                if (rule_.alphaAt >= 0)
+                    v |= AlphaTag(src + rule_.alphaAt, wide);
+                else if (rule_.keyed && Sample(src, 0, wide) == rule_.key[0] && Sample(src, 1, wide) == rule_.key[1] &&
+                         Sample(src, 2, wide) == rule_.key[2])
+                    v |= holekey::Hole;
+                seen |= *out = v;
+            }
+            Note(seen);
             return;
         }
         // Grey, grey with alpha and palette: the first byte of each pixel.
-        for (int64_t i = 0; i < count; ++i, src += unit_, out += step) *out = table_[src[0]];
+        if (rule_.alphaAt < 0 && !(rule_.keyed && wide)) {
+            uint32_t seen = 0;
+            for (int64_t i = 0; i < count; ++i, src += unit_, out += step) seen |= *out = table_[src[0]];
+            Note(seen);
+            return;
+        }
+        uint32_t seen = 0;
+        for (int64_t i = 0; i < count; ++i, src += unit_, out += step) {
+            uint32_t v = table_[src[0]];
+            if (rule_.alphaAt >= 0)
+                v |= AlphaTag(src + rule_.alphaAt, wide);
+            else if (Sample(src, 0, true) == rule_.key[0])
+                v |= holekey::Hole;
+            seen |= *out = v;
+        }
+        Note(seen);
     }
 
+    bool SawHoles() const { return (seen_ & holekey::Hole) != 0; }
+    bool SawPartly() const { return (seen_ & holekey::Partly) != 0; }
+
 private:
+    static uint16_t Sample(const uint8_t* src, int i, bool wide) {
+        return wide ? uint16_t(src[2 * i] << 8 | src[2 * i + 1]) : src[i];
+    }
+    // Alpha 0 is a hole; anything short of full is half transparent.
+    static uint32_t AlphaTag(const uint8_t* a, bool wide) {
+        const unsigned value = wide ? unsigned(a[0] << 8 | a[1]) : a[0];
+        const unsigned full = wide ? 0xFFFFu : 0xFFu;
+        return value == 0 ? holekey::Hole : value == full ? 0 : holekey::Partly;
+    }
+    void Note(uint32_t seen) { seen_ |= seen & (holekey::Hole | holekey::Partly); }
+
     const Header& h_;
     const uint32_t* table_;
+    const AlphaRule& rule_;
     int64_t unit_;
+    uint32_t seen_ = 0;
 };
 
 // Background or key colour from 16-bit samples, as bKGD and tRNS store them.
@@ -262,6 +318,57 @@ uint32_t SampleColour(const Header& h, const uint32_t* table, const uint8_t* d, 
     }
     if (length < 2) return ok = false, 0;
     return table[sample(0)] & 0xFFFFFF;
+}
+
+// The image data after the chunks that come before it: rows through the
+// inflater into the image, then the zlib and chunk checks.
+bool Decode(Buffer& image, TStream* stream, const Header& h, const ChunkHead& head, RowStore& store,
+            GFXFileDesc* desc) {
+    const int64_t fileSize = stream->Size();
+    IdatReader reader(stream, head.length);
+    const uint8_t cmf = reader.Byte(), flg = reader.Byte();
+    if ((cmf & 15) != 8 || (cmf & 0xF0) > 0x70 || (flg & 0x20) || (cmf * 256 + flg) % 31 != 0) throw EInvalidImage();
+    Inflater inflater(reader);
+
+    const uint64_t unit = uint64_t(h.FilterUnit());
+    const uint64_t widest = h.RowBytes(h.width);
+    std::vector<uint8_t> block(size_t(2 * (widest + unit) + 3));
+    uint8_t* current = block.data() + unit;
+    uint8_t* previous = current + widest + unit;
+    if (desc && h.interlace) desc->interlaced = 1;
+
+    const Rect bounds = image.bounds;
+    const int passes = h.interlace ? 7 : 1;
+    for (int k = 0; k < passes; ++k) {
+        const Pass pass = h.interlace ? kAdam7[k] : kSinglePass;
+        if (uint32_t(pass.firstColumn) >= h.width) continue;
+        const uint64_t columns = (uint64_t(h.width) - pass.firstColumn + pass.columnStep - 1) / pass.columnStep;
+        const size_t rowBytes = size_t(h.RowBytes(columns));
+        std::memset(previous, 0, rowBytes);
+        for (int64_t y = pass.firstRow; y < int64_t(h.height); y += pass.rowStep) {
+            const uint8_t filter = inflater.NextByte();
+            if (filter > 4) throw EInvalidImage();
+            inflater.Read(current, rowBytes);
+            // Rows below the target are decoded only to keep the stream and its checksum whole.
+            if (y > bounds.bottom) continue;
+            Unfilter(filter, current, previous, rowBytes, size_t(unit));
+            if (y >= bounds.top)
+                store.Store(current, image.At(bounds.left, int(y)), int64_t(columns), pass.firstColumn,
+                            pass.columnStep, bounds.left, bounds.right);
+            std::swap(current, previous);
+            if (GFXFile::PrStep && !GFXFile::Progress(stream->Position(), fileSize)) return false;
+        }
+    }
+
+    // The zlib trailer. Data that goes on past the image is a damaged stream.
+    if (!inflater.Drain()) throw EInvalidImage();
+    reader.PutBack(inflater.Unused());
+    if (reader.Unread() > 4) reader.Skip(reader.Unread() - 4);
+    uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i) stored = stored << 8 | reader.Byte();
+    if (stored != inflater.Adler()) throw EInvalidImage();
+    reader.EndChunk();
+    return true;
 }
 
 }  // namespace
@@ -333,6 +440,11 @@ bool PNGFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     }
 
     bool transparencySeen = false;
+    AlphaRule rule;
+    if (h.colourType & 4) rule.alphaAt = h.colourType == 6 ? 3 * h.depth / 8 : h.depth / 8;
+    uint8_t paletteAlpha[256];
+    uint32_t paletteAlphaCount = 0;
+    holekey::Findings found;
     ChunkHead head{};
     for (;;) {
         head = ReadHead(stream);
@@ -353,73 +465,61 @@ bool PNGFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
             transparencySeen = true;
             if (h.colourType & 1) {
                 if (head.length > 256) throw EInvalidImage();
-                uint8_t alpha[256];
-                uint32_t crc = ReadData(stream, TypeCrc(ktRNS), alpha, head.length);
-                for (uint32_t i = 0; i < head.length; ++i)
-                    if (alpha[i] == 0) {
-                        if (desc) desc->transparent = 1;
-                        if (extra) extra->background = table[i];
-                        break;
+                uint32_t crc = ReadData(stream, TypeCrc(ktRNS), paletteAlpha, head.length);
+                paletteAlphaCount = head.length;
+                for (uint32_t i = 0; i < head.length && !found.hasWish; ++i)
+                    if (paletteAlpha[i] == 0) {
+                        found.hasWish = true;
+                        found.wish = table[i];
                     }
                 if (ReadU32(stream) != crc) throw EInvalidImage();
             } else {
-                if (desc) desc->transparent = 1;
                 if (head.length > 6) throw EInvalidImage();
                 uint8_t d[6] = {};
                 uint32_t crc = ReadData(stream, TypeCrc(ktRNS), d, head.length);
                 bool ok;
                 uint32_t colour = SampleColour(h, table, d, head.length, ok);
-                if (extra && ok) extra->background = colour;
                 if (ReadU32(stream) != crc) throw EInvalidImage();
+                // A key too short to read names no colour.
+                if (ok) {
+                    found.hasWish = true;
+                    found.wish = colour;
+                    rule.keyed = true;
+                    for (int i = 0; i < 3; ++i) rule.key[i] = uint16_t(d[2 * i] << 8 | d[2 * i + 1]);
+                }
             }
         } else {
             SkipChunk(stream, head, fileSize);
         }
     }
+    // Palette entries and grey values of 8 bits or less carry their
+    // transparency in the colour table.
+    for (uint32_t i = 0; i < paletteAlphaCount; ++i)
+        table[i] |= paletteAlpha[i] == 0 ? holekey::Hole : paletteAlpha[i] == 255 ? 0 : holekey::Partly;
+    if (rule.keyed && !(h.colourType & 2) && h.depth <= 8 && rule.key[0] < (1u << h.depth))
+        table[rule.key[0]] |= holekey::Hole;
 
-    IdatReader reader(stream, head.length);
-    const uint8_t cmf = reader.Byte(), flg = reader.Byte();
-    if ((cmf & 15) != 8 || (cmf & 0xF0) > 0x70 || (flg & 0x20) || (cmf * 256 + flg) % 31 != 0) throw EInvalidImage();
-    Inflater inflater(reader);
-
-    const uint64_t unit = uint64_t(h.FilterUnit());
-    const uint64_t widest = h.RowBytes(h.width);
-    std::vector<uint8_t> block(size_t(2 * (widest + unit) + 3));
-    uint8_t* current = block.data() + unit;
-    uint8_t* previous = current + widest + unit;
-    if (desc && h.interlace) desc->interlaced = 1;
-
-    const RowStore store(h, table);
-    const Rect bounds = image.bounds;
-    const int passes = h.interlace ? 7 : 1;
-    for (int k = 0; k < passes; ++k) {
-        const Pass pass = h.interlace ? kAdam7[k] : kSinglePass;
-        if (uint32_t(pass.firstColumn) >= h.width) continue;
-        const uint64_t columns = (uint64_t(h.width) - pass.firstColumn + pass.columnStep - 1) / pass.columnStep;
-        const size_t rowBytes = size_t(h.RowBytes(columns));
-        std::memset(previous, 0, rowBytes);
-        for (int64_t y = pass.firstRow; y < int64_t(h.height); y += pass.rowStep) {
-            const uint8_t filter = inflater.NextByte();
-            if (filter > 4) throw EInvalidImage();
-            inflater.Read(current, rowBytes);
-            // Rows below the target are decoded only to keep the stream and its checksum whole.
-            if (y > bounds.bottom) continue;
-            Unfilter(filter, current, previous, rowBytes, size_t(unit));
-            if (y >= bounds.top)
-                store.Store(current, image.At(bounds.left, int(y)), int64_t(columns), pass.firstColumn,
-                            pass.columnStep, bounds.left, bounds.right);
-            std::swap(current, previous);
-            if (GFXFile::PrStep && !GFXFile::Progress(stream->Position(), fileSize)) return false;
+    RowStore store(h, table, rule);
+    // Whatever part was read, the picture leaves with its holes filled and no tag set.
+    auto keepTransparency = [&] {
+        found.holes = store.SawHoles();
+        found.partly = store.SawPartly();
+        if (!found.hasWish && !found.holes && !found.partly) return;
+        const uint32_t key = holekey::FillHoles(image, Rect{0, 0, width - 1, height - 1}, found);
+        if (found.hasWish || found.holes) {
+            if (desc) desc->transparent = 1;
+            if (extra) extra->background = key;
         }
+        if (found.partly && desc) desc->partialAlpha = 1;
+    };
+    try {
+        const bool done = Decode(image, stream, h, head, store, desc);
+        keepTransparency();
+        return done;
+    } catch (...) {
+        keepTransparency();
+        throw;
     }
-
-    // The zlib trailer. Data that goes on past the image is a damaged stream.
-    if (!inflater.Drain()) throw EInvalidImage();
-    reader.PutBack(inflater.Unused());
-    if (reader.Unread() > 4) reader.Skip(reader.Unread() - 4);
-    uint32_t stored = 0;
-    for (int i = 0; i < 4; ++i) stored = stored << 8 | reader.Byte();
-    if (stored != inflater.Adler()) throw EInvalidImage();
-    reader.EndChunk();
-    return true;
 }
+
+

@@ -197,6 +197,13 @@ TEST_F(Registry, NormaliseSaveParameters) {
         {&FakeB, 32, false, 0, false, 24, 75},    // true colour it lacks: its deepest
         {&FakeB, 16, false, 0, false, 24, 75},
         {&FakeB, 8, true, 90, false, 8, 90},
+        // Depths as loaded that the format does not write: grey it lacks
+        // becomes its next grey depth or true colour, 16-bit samples true colour.
+        {&FakeB, 4, true, 0, false, 8, 75},
+        {&FakeB, 16, true, 0, false, 24, 75},
+        {&FakeA, 8, true, 0, false, 24, 100},
+        {&FakeA, 48, false, 0, false, 24, 100},
+        {&FakeA, 64, false, 0, false, 24, 100},
     };
     for (const auto& c : cases) {
         GFXSaveParams p;

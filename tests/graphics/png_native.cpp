@@ -146,11 +146,13 @@ TEST(PngWithLibpng, LibpngFilesDecodeToTheirPixels) {
                         if (kind.colourType == 3) palette = RandomBytes(size_t(3) << depth, seed);
                         Bytes file = LibpngWrite(raw, depth, kind.colourType, interlace, palette, level);
                         Buffer image;
-                        ASSERT_TRUE(LoadPngBytes(file, image));
-                        int wrong = 0;
-                        for (int y = 0; y < size.second; ++y)
-                            for (int x = 0; x < size.first; ++x)
-                                wrong += *image.At(x, y) != Expected(raw.Pixel(x, y), depth, kind.colourType, palette);
+                        GFXtra32 extra;
+                        GFXFileDesc desc;
+                        ASSERT_TRUE(LoadPngBytes(file, image, &extra, &desc));
+                        const int wrong = WrongPixels(
+                            image, raw, extra, desc,
+                            [&](int x, int y) { return AlphaZero(raw.Pixel(x, y), depth, kind.colourType); },
+                            [&](int x, int y) { return Expected(raw.Pixel(x, y), depth, kind.colourType, palette); });
                         ASSERT_EQ(wrong, 0) << "type " << kind.colourType << " depth " << depth << " interlace "
                                             << interlace << " level " << level << " size " << size.first;
                     }

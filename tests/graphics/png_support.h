@@ -181,6 +181,29 @@ inline uint32_t Expected(uint64_t v, int depth, int colourType, const Bytes& pal
     }
 }
 
+// Stored bits of a pixel whose alpha sample (the last one) is 0.
+inline bool AlphaZero(uint64_t v, int depth, int colourType) {
+    return (colourType & 4) && (v & (depth == 16 ? 0xFFFFu : 0xFFu)) == 0;
+}
+
+// Pixels of a loaded picture against what they should be: a transparent one
+// has the key colour the load reported, and no other pixel has it. Returns
+// the count of pixels that are wrong.
+template <class Raw, class Hole, class Want>
+int WrongPixels(const Buffer& image, const Raw& raw, const GFXtra32& extra, const GFXFileDesc& desc, Hole isHole,
+                Want want) {
+    int wrong = 0;
+    for (int y = 0; y < raw.height; ++y)
+        for (int x = 0; x < raw.width; ++x) {
+            const uint32_t got = *image.At(x, y);
+            if (isHole(x, y))
+                wrong += !desc.transparent || got != extra.background;
+            else
+                wrong += got != want(x, y) || (desc.transparent && got == extra.background);
+        }
+    return wrong;
+}
+
 inline int Bpp(int depth, int colourType) {
     int first = (colourType & 3) == 2 ? 3 * depth : depth;
     return first + ((colourType & 4) ? depth : 0);

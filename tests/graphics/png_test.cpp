@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "png_support.h"
 
 namespace {
@@ -30,15 +32,17 @@ TEST(PngLoad, EveryColourTypeDepthAndInterlace) {
                     }
                     b.Chunk("IDAT", Zlib(raw.Scanlines(interlace), seed % 2 == 0)).End();
                     Buffer image;
+                    GFXtra32 extra;
                     GFXFileDesc desc;
-                    ASSERT_TRUE(LoadPngBytes(b.bytes, image, nullptr, &desc));
+                    ASSERT_TRUE(LoadPngBytes(b.bytes, image, &extra, &desc));
                     ASSERT_EQ(image.Width(), size.w);
                     ASSERT_EQ(image.Height(), size.h);
                     EXPECT_EQ(desc.interlaced, interlace);
-                    int wrong = 0;
-                    for (int y = 0; y < size.h; ++y)
-                        for (int x = 0; x < size.w; ++x)
-                            wrong += *image.At(x, y) != Expected(raw.Pixel(x, y), depth, kind.colourType, palette);
+                    // Alpha 0 makes a hole in the key colour; other alpha is dropped.
+                    const int wrong = WrongPixels(
+                        image, raw, extra, desc,
+                        [&](int x, int y) { return AlphaZero(raw.Pixel(x, y), depth, kind.colourType); },
+                        [&](int x, int y) { return Expected(raw.Pixel(x, y), depth, kind.colourType, palette); });
                     EXPECT_EQ(wrong, 0) << "type " << kind.colourType << " depth " << depth << " interlace " << interlace
                                         << " size " << size.w << "x" << size.h;
 
@@ -133,6 +137,80 @@ TEST(PngLoad, BackgroundAndTransparency) {
         Buffer g;
         ASSERT_TRUE(LoadPngBytes(GreyImage(3, 3, 2, {{"bKGD", {0, 2}}}), g, &grey));
         EXPECT_EQ(grey.background, 0xAAAAAAu);
+    }
+}
+
+// One row of pixels per file, stored bytes given; which pixels are holes and
+// what colour the others load as. Holes share one key colour that no other
+// pixel has and that is no colour of the standard palette, unless the file's
+// own key already is such a colour.
+TEST(PngLoad, FullyTransparentPixelsShareAKeyNoOtherPixelHas) {
+    struct Case {
+        const char* what;
+        int depth, colourType;
+        Bytes plte, trns, row;
+        std::vector<int> holes;            // columns
+        std::vector<uint32_t> opaque;      // colours of the other columns, in order
+        bool partly;
+        int64_t fileKey;                   // the key that stays, -1 when it must move
+    } cases[] = {
+        {"palette: two zero entries, an opaque black, a half red", 8, 3,
+         {0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0}, {0, 255, 0, 128}, {0, 1, 2, 3, 1, 0},
+         {0, 2, 5}, {0x000000, 0xFF0000, 0x000000}, true, -1},
+        {"palette: its own key is used by nothing else", 8, 3, {0x12, 0x34, 0x56, 0, 0, 0}, {0}, {0, 1, 0},
+         {0, 2}, {0x000000}, false, 0x123456},
+        {"16-bit RGB: the key's high bytes are also an opaque pixel's", 16, 2, {}, {0, 0, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0}, {0x000000, 0xFFFFFF},
+         false, -1},
+        {"8-bit RGB: an everyday key moves", 8, 2, {}, {0, 0xFF, 0, 0xFF, 0, 0xFF}, {0xFF, 0xFF, 0xFF, 1, 2, 3},
+         {0}, {0x010203}, false, -1},
+        {"grey 2 bits: value 1 is the key", 2, 0, {}, {0, 1}, {0x1B}, {1}, {0x000000, 0xAAAAAA, 0xFFFFFF}, false,
+         0x555555},
+        {"16-bit grey with alpha: 0, full and almost nothing", 16, 4, {}, {},
+         {0x80, 0, 0, 0, 0x80, 0, 0xFF, 0xFF, 0x40, 0, 0, 1}, {0}, {0x808080, 0x404040}, true, -1},
+        {"RGBA all opaque", 8, 6, {}, {}, {1, 2, 3, 255, 4, 5, 6, 255}, {}, {0x010203, 0x040506}, false, -1},
+        {"RGBA half transparent only", 8, 6, {}, {}, {1, 2, 3, 255, 4, 5, 6, 7}, {}, {0x010203, 0x040506}, true,
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int width = int(c.holes.size() + c.opaque.size());
+        PngBuilder b;
+        b.Header(uint32_t(width), 1, c.depth, c.colourType);
+        if (!c.plte.empty()) b.Chunk("PLTE", c.plte);
+        if (!c.trns.empty()) b.Chunk("tRNS", c.trns);
+        Bytes scanline = {0};
+        scanline.insert(scanline.end(), c.row.begin(), c.row.end());
+        b.Chunk("IDAT", Zlib(scanline)).End();
+        Buffer image;
+        GFXtra32 extra;
+        extra.background = 0xABCDEF;
+        GFXFileDesc desc;
+        ASSERT_TRUE(LoadPngBytes(b.bytes, image, &extra, &desc));
+        ASSERT_EQ(image.Width(), width);
+        EXPECT_EQ(desc.partialAlpha, c.partly ? 1 : 0);
+        const bool transparent = !c.holes.empty() || !c.trns.empty();
+        ASSERT_EQ(desc.transparent, transparent ? 1 : 0);
+        size_t next = 0;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t got = *image.At(x, 0);
+            if (std::find(c.holes.begin(), c.holes.end(), x) != c.holes.end()) {
+                EXPECT_EQ(got, extra.background) << "hole at " << x;
+            } else {
+                EXPECT_EQ(got, c.opaque[next++]) << "pixel at " << x;
+                if (transparent) EXPECT_NE(got, extra.background) << "pixel at " << x;
+            }
+        }
+        if (!transparent) continue;
+        if (c.fileKey >= 0) {
+            EXPECT_EQ(extra.background, uint32_t(c.fileKey));
+        } else {
+            for (int shift : {0, 8, 16}) {
+                const uint32_t channel = extra.background >> shift & 0xFF;
+                if (channel % 16 != 0 && channel != 0xFF && channel != 0xAA) break;
+                EXPECT_NE(shift, 16) << "the key " << std::hex << extra.background << " is an everyday colour";
+            }
+        }
     }
 }
 
@@ -608,7 +686,7 @@ TEST(PngRegistry, TransparentPaletteSaveKeepsTheKeyColour) {
     params.bpp = 8;
     params.transparent = true;
     GFXtra32 extra;
-    extra.background = 0x808080;
+    extra.background = 0x123456;
     ASSERT_TRUE(GFXFile::SaveStream(image, &stream, &extra, &params));
     EXPECT_EQ(ChunkData(stream.bytes, "tRNS"), Bytes{0});
     stream.SetPosition(0);
@@ -617,7 +695,7 @@ TEST(PngRegistry, TransparentPaletteSaveKeepsTheKeyColour) {
     GFXtra32 loaded;
     ASSERT_TRUE(GFXFile::LoadStream(back, &stream, nullptr, &loaded, 0, &desc));
     EXPECT_EQ(desc.transparent, 1);
-    EXPECT_EQ(loaded.background & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(loaded.background & 0xFFFFFF, 0x123456u);
 }
 
 }  // namespace

@@ -14,52 +14,13 @@
 #include <vector>
 
 #include "app/files/file_test_support.h"
+#include "app/files/unix_command.h"
 #include "files/file_menu.h"
 #include "shell/program_folder.h"
 #include "shell/progress.h"
 #include "windows/image_form.h"
 
 namespace {
-
-// Runs a shell command line of the machine under Wine and gives its exit code
-// (-1 when it could not start or did not end within a minute). Wine hands
-// back no handle to wait on for such a program: it writes its exit code to a
-// file of its own, which is polled for.
-// A name no other test process takes at the same time: Wine's process
-// numbers repeat across prefixes, the counter of the machine's clock does not.
-std::string UniqueTag() {
-    static int serial = 0;
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(now.QuadPart) + "-" + std::to_string(++serial);
-}
-
-int RunUnix(const std::string& command) {
-    const std::string result = "/tmp/qx-run-" + UniqueTag() + ".rc";
-    std::wstring line = L"/bin/sh -c \"(" + Utf8ToWide(command) + L") >/dev/null 2>&1; echo $? > " +
-                        Utf8ToWide(result) + L".part && mv " + Utf8ToWide(result) + L".part " + Utf8ToWide(result) +
-                        L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return -1;
-    if (process.hThread) CloseHandle(process.hThread);
-    if (process.hProcess) CloseHandle(process.hProcess);
-    std::string windowsName = "Z:" + result;
-    for (char& c : windowsName)
-        if (c == '/') c = '\\';
-    for (int tries = 0; tries < 3000; ++tries) {
-        const std::string code = ReadBytes(windowsName);
-        if (!code.empty()) {
-            DeleteFileW(Utf8ToWide(windowsName).c_str());
-            return std::atoi(code.c_str());
-        }
-        Sleep(20);
-    }
-    return -1;
-}
 
 // A drive of 256 KiB made for one test: a memory file system, seen twice,
 // once writable and once read-only. Mounting takes the super-user, which the
@@ -243,6 +204,77 @@ TEST_F(FailedSave, OldFileStaysAndThePictureStaysOpenAndChanged) {
         CloseAllImageWindows();
     }
     if (!skipped.empty()) GTEST_SKIP() << "no small drive could be mounted (needs the super-user) for " << skipped.front();
+}
+
+// Backups on, and the disk has room for the new file but perhaps not for the
+// backup copy of the old one. A backup that does not fit is not left half
+// made: the save stops, the old file stays, and the message names the backup.
+TEST_F(FailedSave, BackupThatDoesNotFitStopsTheSaveAndLeavesNoPart) {
+    enum class Room { ForBoth, ForTheNewFileOnly, ForTheNewFileWithOldBackup };
+    struct Case {
+        const char* what;
+        Room room;
+    } cases[] = {
+        {"room for the new file and the backup", Room::ForBoth},
+        {"room for the new file only", Room::ForTheNewFileOnly},
+        {"room for the new file only, an older backup there", Room::ForTheNewFileWithOldBackup},
+    };
+    BackupFiles = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallDrive drive;
+        if (!drive.Ready()) GTEST_SKIP() << "no small drive could be mounted (needs the super-user)";
+        const std::string folder = drive.Writable();
+        Buffer noise;
+        ASSERT_TRUE(noise.Alloc({160, 120}));
+        uint32_t seed = 53;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) *noise.At(x, y) = (seed = seed * 1664525u + 1013904223u) >> 8;
+        GFXSaveParams params;
+        params.bpp = 24;
+        WritePicture(folder + "pic.bmp", noise, params);
+        const std::string old = ReadBytes(folder + "pic.bmp");
+        ASSERT_GT(old.size(), 57000u);
+        std::set<std::string> before = {"pic.bmp", "filler.bin"};
+        if (c.room == Room::ForTheNewFileWithOldBackup) {
+            WriteBytes(folder + "pic._bm", "older backup");
+            before.insert("pic._bm");
+        }
+
+        const std::string name = folder + "pic.bmp";
+        const int windows = ImageFormCount;
+        dialogs.Accept(name);
+        Click("OpenImage");
+        ASSERT_EQ(ImageFormCount, windows + 1);
+        UDBuffer& doc = *ActiveImage;
+        doc.Buffer::Box(Rect{0, 0, 9, 9}, 0x00FF00);
+        doc.changes = 1;
+        const std::vector<uint32_t> painted = ColoursOf(doc);
+
+        // The new file (as large as the old one) fits; so does a second copy
+        // only when there is room for both.
+        FillDrive(folder, DWORD(c.room == Room::ForBoth ? 2 * old.size() + 16 * 1024 : old.size() + 16 * 1024));
+        boxes.clear();
+        Click("Save1");
+
+        if (c.room == Room::ForTheNewFileOnly) {
+            EXPECT_EQ(boxes, std::vector<std::string>{LangText("ErrBackupFull")});
+            EXPECT_TRUE(ReadBytes(name) == old) << "the old file stays byte for byte";
+            EXPECT_EQ(FileNamesIn(folder), before) << "no part of a backup, no temporary file";
+            EXPECT_NE(doc.changes, 0);
+            EXPECT_EQ(ColoursOf(doc), painted);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(doc.changes, 0);
+            EXPECT_EQ(ColoursOf(ReadPicture(name)), painted);
+            std::set<std::string> after = before;
+            after.insert("pic._bm");
+            EXPECT_EQ(FileNamesIn(folder), after);
+            EXPECT_EQ(ReadBytes(folder + "pic._bm"), c.room == Room::ForBoth ? old : std::string("older backup"));
+        }
+        EXPECT_EQ(doc.fileName, name);
+        CloseAllImageWindows();
+    }
 }
 
 }  // namespace

@@ -120,11 +120,13 @@ GifLzwWriter::GifLzwWriter(TStream* stream, int minCodeSize)
       framed_(new uint8_t[kChunk + kBlocksPerChunk]) {
     width_ = rootBits_ + 1;
     EmitNow(clear_);
+    std::memset(slots_.get(), 0, sizeof(uint32_t) << kSlotBits);
+    nextFree_ = clear_ + 2;
     ClearTable();
 }
 
 void GifLzwWriter::ClearTable() {
-    std::memset(slots_.get(), 0, sizeof(uint32_t) << kSlotBits);
+    for (int code = clear_ + 2; code < nextFree_; ++code) slots_[slotOfCode_[code]] = 0;
     nextFree_ = clear_ + 2;
     width_ = rootBits_ + 1;
     limit_ = 1 << width_;
@@ -223,6 +225,7 @@ void GifLzwWriter::Feed(const uint8_t* bytes, size_t count) {
             load();
         }
         slots[slot] = key << 12 | uint32_t(nextFree);
+        slotOfCode_[nextFree] = uint16_t(slot);
         ++nextFree;
         prefix = c;
     }

@@ -66,7 +66,9 @@ private:
     static constexpr size_t kBlocksPerChunk = 64;
     static constexpr size_t kChunk = 255 * kBlocksPerChunk;
 
-    static uint32_t SlotOf(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kSlotBits); }
+    // The prefix code in the low bits, the byte over its top bits: cheaper
+    // than a multiplying hash and as few collisions on pictures.
+    static uint32_t SlotOf(uint32_t key) { return ((key >> 8) ^ (key << (kSlotBits - 8))) & kSlotMask; }
     void ClearTable();
     void WriteChunk(size_t bytes);
     void Reserve();
@@ -82,6 +84,7 @@ private:
     int nextFree_ = 0;
     int prefix_ = -1;
     std::unique_ptr<uint32_t[]> slots_;
+    uint16_t slotOfCode_[4096];  // where each code's string is, to empty the table fast
     std::unique_ptr<uint8_t[]> packed_;  // kChunk bytes and room for one more word
     size_t packedSize_ = 0;
     std::unique_ptr<uint8_t[]> framed_;  // a chunk with its length bytes

@@ -118,10 +118,12 @@ GifLzwWriter::GifLzwWriter(TStream* stream, int minCodeSize)
       slots_(new uint32_t[size_t(1) << kSlotBits]),
       packed_(new uint8_t[kChunk + 16]),
       framed_(new uint8_t[kChunk + kBlocksPerChunk]) {
-    width_ = rootBits_ + 1;
-    EmitNow(clear_);
+    // An empty table has nothing to clear: later clears empty only the
+    // slots their codes took.
     std::memset(slots_.get(), 0, sizeof(uint32_t) << kSlotBits);
     nextFree_ = clear_ + 2;
+    width_ = rootBits_ + 1;
+    EmitNow(clear_);
     ClearTable();
 }
 

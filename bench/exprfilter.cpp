@@ -33,34 +33,41 @@ struct Case {
 inline uint32_t Clamp(int32_t v) { return v < 0 ? 0u : v > 255 ? 255u : uint32_t(v); }
 inline int Channel(uint32_t p, int ch) { return int(p >> (16 - 8 * ch) & 255); }
 
+// The mean of three channels needs no clamp: it cannot pass 255.
 void PlainGrey(const Buffer& in, Buffer& out, const FilterContext&) {
     const int w = in.Width(), h = in.Height();
     for (int y = 0; y < h; ++y) {
         const uint32_t* s = in.At(0, y);
         uint32_t* d = out.At(0, y);
         for (int x = 0; x < w; ++x) {
-            uint32_t p = s[x];
-            uint32_t v = Clamp(int32_t(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) / 3));
-            d[x] = (d[x] & 0xFF000000u) | v << 16 | v << 8 | v;
+            const uint32_t p = s[x];
+            const uint32_t v = ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) / 3;
+            d[x] = (d[x] & 0xFF000000u) | v * 0x010101u;
         }
     }
 }
 
+// The three channels of a pixel 16 bits apart, so that sums of nine pixels
+// never carry from one channel into the next.
+inline uint64_t Spread(uint32_t p) { return uint64_t(p >> 16 & 255) << 32 | (p >> 8 & 255) << 16 | (p & 255); }
+
+// Column sums of three rows, then three columns: the edges repeat their
+// outer pixels, as the filter's edge rule does. The mean of nine needs no clamp.
 void PlainBlur(const Buffer& in, Buffer& out, const FilterContext&) {
     const int w = in.Width(), h = in.Height();
+    std::vector<uint64_t> columns(size_t(w) + 2);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* rows[3] = {in.At(0, std::max(0, y - 1)), in.At(0, y), in.At(0, std::min(h - 1, y + 1))};
+        const uint32_t* a = in.At(0, std::max(0, y - 1));
+        const uint32_t* b = in.At(0, y);
+        const uint32_t* c = in.At(0, std::min(h - 1, y + 1));
+        for (int x = 0; x < w; ++x) columns[size_t(x) + 1] = Spread(a[x]) + Spread(b[x]) + Spread(c[x]);
+        columns[0] = columns[1];
+        columns[size_t(w) + 1] = columns[size_t(w)];
         uint32_t* d = out.At(0, y);
         for (int x = 0; x < w; ++x) {
-            int xs[3] = {std::max(0, x - 1), x, std::min(w - 1, x + 1)};
-            uint32_t result = 0;
-            for (int ch = 0; ch < 3; ++ch) {
-                int sum = 0;
-                for (auto* row : rows)
-                    for (int xx : xs) sum += Channel(row[xx], ch);
-                result |= Clamp(sum / 9) << (16 - 8 * ch);
-            }
-            d[x] = (d[x] & 0xFF000000u) | result;
+            const uint64_t sum = columns[size_t(x)] + columns[size_t(x) + 1] + columns[size_t(x) + 2];
+            const uint32_t r = uint32_t(sum >> 32) / 9, g = uint32_t(sum >> 16 & 0xFFFF) / 9, bl = uint32_t(sum & 0xFFFF) / 9;
+            d[x] = (d[x] & 0xFF000000u) | r << 16 | g << 8 | bl;
         }
     }
 }

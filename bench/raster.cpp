@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench_data.h"
@@ -49,6 +50,53 @@ void Picture(Buffer& b) {
 
 pixman_image_t* Wrap(Buffer& b) {
     return pixman_image_create_bits(PIXMAN_x8r8g8b8, b.Width(), b.Height(), b.pixels, b.stride * 4);
+}
+
+// A turn by 30 degrees about the middle of `src` into a target of
+// outW x outH, nearest and filtered, beside pixman's nearest and bilinear.
+// pixman writes every target pixel; with `fill` ours fills the target first,
+// as the picture's turn does, so that both give a whole picture.
+void TurnRows(Buffer& src, pixman_image_t* psrc, int outW, int outH, const char* size, bool fill) {
+    const int W = src.Width(), H = src.Height();
+    const double a = 30 * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+    const Matrix2D m{{{c, -s}, {s, c}}};
+    const Pair<int> off{outW / 2, outH / 2};
+    Buffer centred(src, Rect::Unbounded(), false);
+    centred.bounds = Rect{-W / 2, -H / 2, W - W / 2 - 1, H - H / 2 - 1};
+    Buffer out;
+    if (!out.Alloc({outW, outH})) throw std::bad_alloc();
+    pixman_image_t* pdst = Wrap(out);
+    // pixman maps target to source: the inverse of ours, about the centres.
+    pixman_f_transform_t ft;
+    pixman_f_transform_init_identity(&ft);
+    pixman_f_transform_translate(&ft, nullptr, -outW / 2.0, -outH / 2.0);
+    // Our row-vector matrix maps (x, y) to (x c + y s, -x s + y c); its inverse is the transpose.
+    pixman_f_transform_t rot;
+    pixman_f_transform_init_identity(&rot);
+    rot.m[0][0] = c;
+    rot.m[0][1] = -s;
+    rot.m[1][0] = s;
+    rot.m[1][1] = c;
+    pixman_f_transform_multiply(&ft, &rot, &ft);
+    pixman_f_transform_translate(&ft, nullptr, W / 2.0, H / 2.0);
+    pixman_transform_t t;
+    pixman_transform_from_pixman_f_transform(&t, &ft);
+    pixman_image_set_transform(psrc, &t);
+    const double mp = double(outW) * outH / 1e6;
+    for (int mode : {0, 1}) {
+        pixman_image_set_filter(psrc, mode ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+        const Turns times = Time(
+            [&] {
+                if (fill) out.Box(out.bounds, 0);
+                out.XFormLin(centred, m, off, 0xFFFFFFFF, mode);
+            },
+            [&] { pixman_image_composite32(PIXMAN_OP_SRC, psrc, nullptr, pdst, 0, 0, 0, 0, 0, 0, outW, outH); });
+        Row((std::string(mode ? "XFormLin filtered, turn 30 deg, " : "XFormLin nearest, turn 30 deg, ") + size +
+             (fill ? " filled" : "")).c_str(),
+            mp, times, mode ? "pixman bilinear" : "pixman nearest");
+    }
+    pixman_image_set_transform(psrc, nullptr);
+    pixman_image_unref(pdst);
 }
 
 }  // namespace
@@ -119,42 +167,19 @@ int main() {
     pixman_image_set_transform(psrc, nullptr);
     std::printf("\n");
 
-    // Affine transform: a turn by 30 degrees about the centre.
+    // Affine transform: a turn by 30 degrees about the centre, of the square
+    // into a target of its size, and of a camera's 4000 x 3000 picture into
+    // the box around the turned picture, as the picture's turn makes it.
+    TurnRows(src, psrc, W, H, "2048 x 2048", false);
     {
-        const double a = 30 * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
-        const Matrix2D m{{{c, -s}, {s, c}}};
-        const Pair<int> off{W / 2, H / 2};
-        Buffer centred(src, Rect::Unbounded(), false);
-        centred.bounds = Rect{-W / 2, -H / 2, W / 2 - 1, H / 2 - 1};
-        Buffer out;
-        if (!out.Alloc({W, H})) throw std::bad_alloc();
-        pixman_image_t* pdst = Wrap(out);
-        // pixman maps target to source: the inverse of ours, about the centres.
-        pixman_f_transform_t ft;
-        pixman_f_transform_init_identity(&ft);
-        pixman_f_transform_translate(&ft, nullptr, -W / 2.0, -H / 2.0);
-        // Our row-vector matrix maps (x, y) to (x c + y s, -x s + y c); its inverse is the transpose.
-        pixman_f_transform_t rot;
-        pixman_f_transform_init_identity(&rot);
-        rot.m[0][0] = c;
-        rot.m[0][1] = -s;
-        rot.m[1][0] = s;
-        rot.m[1][1] = c;
-        pixman_f_transform_multiply(&ft, &rot, &ft);
-        pixman_f_transform_translate(&ft, nullptr, W / 2.0, H / 2.0);
-        pixman_transform_t t;
-        pixman_transform_from_pixman_f_transform(&t, &ft);
-        pixman_image_set_transform(psrc, &t);
-        for (int mode : {0, 1}) {
-            pixman_image_set_filter(psrc, mode ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
-            const Turns times = Time([&] { out.XFormLin(centred, m, off, 0xFFFFFFFF, mode); }, [&] {
-                pixman_image_composite32(PIXMAN_OP_SRC, psrc, nullptr, pdst, 0, 0, 0, 0, 0, 0, W, H);
-            });
-            Row(mode ? "XFormLin filtered, turn 30 deg" : "XFormLin nearest, turn 30 deg", mp, times,
-                mode ? "pixman bilinear" : "pixman nearest");
-        }
-        pixman_image_set_transform(psrc, nullptr);
-        pixman_image_unref(pdst);
+        Buffer photo;
+        if (!photo.Alloc({4000, 3000})) throw std::bad_alloc();
+        Picture(photo);
+        pixman_image_t* pphoto = Wrap(photo);
+        const double a = 30 * 3.14159265358979 / 180;
+        TurnRows(photo, pphoto, int(4000 * std::cos(a) + 3000 * std::sin(a)),
+                 int(4000 * std::sin(a) + 3000 * std::cos(a)), "4000 x 3000", true);
+        pixman_image_unref(pphoto);
     }
     pixman_image_unref(psrc);
     std::printf("\n");

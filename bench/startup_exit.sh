@@ -3,8 +3,10 @@
 # main window (beside a trivial windowed program), close to exit with tips
 # off and after the Tip of the Day was shown and dismissed (each beside the
 # aim of 300 ms), and opening a 12-megapixel JPEG, launch to its image
-# window (beside one decode of the same file into fresh memory, a process of
-# its own). Builds nothing: run it after a build of the windows preset.
+# window, beside a blank start (launch to the main window) of the same turn;
+# the note gives one decode of the same file into fresh memory (a process of
+# its own), what the open should add to the start. Builds nothing: run it
+# after a build of the windows preset.
 # Needs DISPLAY (e.g. Xvfb). It uses a prefix of its own (QX_BENCH_PREFIX,
 # default build/bench-prefix, made on first use) whose program settings are
 # those of a second start (the user level chosen), and warms it with a first,
@@ -60,10 +62,11 @@ trivial() { measure "$bin/bench_trivial_window_win.exe" QxTrivialWindow; }
 for f in quillx_off quillx_tip quillx_open trivial decode; do
   $f >/dev/null || { echo "the untimed run of $f failed" >&2; exit 1; }
 done
+# The open right after the blank start: the pair shares the machine's state.
 results=$(for _ in $(seq "$runs"); do
   o=$(quillx_off) || { echo "the probe failed for QUILLX.exe, tips off" >&2; exit 1; }
-  t=$(quillx_tip) || { echo "the probe failed for QUILLX.exe after a tip" >&2; exit 1; }
   w=$(quillx_open) || { echo "the probe failed for QUILLX.exe opening a JPEG" >&2; exit 1; }
+  t=$(quillx_tip) || { echo "the probe failed for QUILLX.exe after a tip" >&2; exit 1; }
   v=$(trivial) || { echo "the probe failed for the trivial window" >&2; exit 1; }
   d=$(decode) || { echo "the decode probe failed" >&2; exit 1; }
   echo "$o $t $w $v $d $aim_exit_ms"
@@ -82,5 +85,7 @@ row() {  # what, our column, peer column, peer name, note
 row "QUILLX.exe launch to window, tips off" 1 7 "trivial window" "whole processes under Wine" <<<"$results"
 row "QUILLX.exe close to exit, tips off" 2 10 "aim" "whole process under Wine; ratio above 1 misses the aim" <<<"$results"
 row "QUILLX.exe close to exit, tip shown and dismissed" 4 10 "aim" "whole process under Wine; ratio above 1 misses the aim" <<<"$results"
-row "QUILLX.exe opening a 12 MP JPEG, launch to image window" 5 9 "one decode into fresh memory" \
-  "4000 x 3000, 4:2:0, q85; ours includes the program's start" <<<"$results"
+decode=$(awk '{ if (NR == 1 || $9 < lo) lo = $9; if (NR == 1 || $9 > hi) hi = $9 }
+  END { printf "%.0f-%.0f", lo, hi }' <<<"$results")
+row "QUILLX.exe opening a 12 MP JPEG, launch to image window" 5 1 "blank start, launch to window" \
+  "4000 x 3000, 4:2:0, q85; whole processes under Wine, the same turns; one decode $decode ms" <<<"$results"

@@ -19,8 +19,8 @@ list(FILTER native_tests EXCLUDE REGEX "_win\\.cpp$")
 if(native_tests)
     add_executable(graphics_tests_native ${native_tests})
     target_link_libraries(graphics_tests_native PRIVATE gtest_main qgfx_san)
-    # zlib, libpng and libjpeg-turbo as peers of the library's own codecs.
-    target_link_libraries(graphics_tests_native PRIVATE z png jpeg)
+    # zlib, libpng, libjpeg-turbo and giflib as peers of the library's own codecs.
+    target_link_libraries(graphics_tests_native PRIVATE z png jpeg gif)
     target_include_directories(graphics_tests_native PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     add_test(NAME graphics_tests_native COMMAND graphics_tests_native --gtest_brief=1)
     set_tests_properties(graphics_tests_native PROPERTIES TIMEOUT 900 ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

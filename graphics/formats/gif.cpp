@@ -268,7 +268,7 @@ bool GIFFile::Save(Buffer& image, TStream* stream, GFXSaveParams* params, GFXtra
         for (int p = 0; p < passCount; ++p)
             for (int y = passes[p].first; y < h; y += passes[p].step) {
                 const uint8_t* row = base + y * pitch;
-                for (int x = 0; x < w; ++x) writer.Feed(row[x]);
+                writer.Feed(row, size_t(w));
                 ++rowsWritten;
                 if (PrStep && !Progress(rowsWritten, h)) return false;
             }

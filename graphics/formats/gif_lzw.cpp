@@ -1,5 +1,8 @@
 #include "gif_lzw.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "gfxfile.h"
 
 GifLzwReader::GifLzwReader(TStream* stream, int minCodeSize)
@@ -109,81 +112,142 @@ void GifLzwReader::SkipToEnd() {
 }
 
 GifLzwWriter::GifLzwWriter(TStream* stream, int minCodeSize)
-    : stream_(stream), rootBits_(minCodeSize), clear_(1 << minCodeSize) {
+    : stream_(stream),
+      rootBits_(minCodeSize),
+      clear_(1 << minCodeSize),
+      slots_(new uint32_t[size_t(1) << kSlotBits]),
+      packed_(new uint8_t[kChunk + 16]),
+      framed_(new uint8_t[kChunk + kBlocksPerChunk]) {
+    // An empty table has nothing to clear: later clears empty only the
+    // slots their codes took.
+    std::memset(slots_.get(), 0, sizeof(uint32_t) << kSlotBits);
+    nextFree_ = clear_ + 2;
     width_ = rootBits_ + 1;
-    Reset();
+    EmitNow(clear_);
+    ClearTable();
 }
 
-void GifLzwWriter::FlushBlock() {
-    if (blockSize_ == 0) return;
-    const uint8_t length = uint8_t(blockSize_);
-    stream_->WriteBuffer(&length, 1);
-    stream_->WriteBuffer(block_, blockSize_);
-    blockSize_ = 0;
-}
-
-void GifLzwWriter::Emit(int code) {
-    bits_ |= uint32_t(code) << bitCount_;
-    bitCount_ += width_;
-    while (bitCount_ >= 8) {
-        block_[blockSize_++] = uint8_t(bits_);
-        bits_ >>= 8;
-        bitCount_ -= 8;
-        if (blockSize_ == 255) FlushBlock();
-    }
-}
-
-void GifLzwWriter::Reset() {
-    Emit(clear_);
+void GifLzwWriter::ClearTable() {
+    for (int code = clear_ + 2; code < nextFree_; ++code) slots_[slotOfCode_[code]] = 0;
     nextFree_ = clear_ + 2;
     width_ = rootBits_ + 1;
     limit_ = 1 << width_;
-    for (int i = 0; i < 4096; ++i) child_[i] = 0;
 }
 
-void GifLzwWriter::Feed(uint8_t c) {
-    if (prefix_ < 0) {
-        prefix_ = c;
-        return;
+// Writes the first `bytes` packed bytes (whole sub-blocks but for the last)
+// and keeps the rest.
+void GifLzwWriter::WriteChunk(size_t bytes) {
+    uint8_t* to = framed_.get();
+    for (size_t at = 0; at < bytes; at += 255) {
+        const size_t length = std::min<size_t>(255, bytes - at);
+        *to++ = uint8_t(length);
+        std::memcpy(to, packed_.get() + at, length);
+        to += length;
     }
-    for (int k = child_[prefix_]; k != 0; k = sibling_[k])
-        if (byte_[k] == c) {
-            prefix_ = k;
-            return;
+    stream_->WriteBuffer(framed_.get(), to - framed_.get());
+    std::memmove(packed_.get(), packed_.get() + bytes, packedSize_ - bytes);
+    packedSize_ -= bytes;
+}
+
+void GifLzwWriter::Reserve() {
+    if (packedSize_ >= kChunk) WriteChunk(kChunk);
+}
+
+void GifLzwWriter::EmitNow(int code) {
+    bits_ |= uint64_t(code) << bitCount_;
+    bitCount_ += width_;
+    std::memcpy(packed_.get() + packedSize_, &bits_, 8);
+    packedSize_ += size_t(bitCount_ >> 3);
+    bits_ >>= bitCount_ & ~7;
+    bitCount_ &= 7;
+    Reserve();
+}
+
+void GifLzwWriter::Feed(const uint8_t* bytes, size_t count) {
+    if (count == 0) return;
+    const uint8_t* const end = bytes + count;
+    if (prefix_ < 0) prefix_ = *bytes++;
+    // The loop keeps the whole state in locals: the byte pointers could
+    // otherwise alias every member.
+    uint32_t* const slots = slots_.get();
+    uint8_t* const packed = packed_.get();
+    uint32_t prefix = uint32_t(prefix_);
+    uint64_t bits = bits_;
+    int bitCount = bitCount_, width = width_, nextFree = nextFree_, limit = limit_;
+    size_t packedSize = packedSize_;
+    auto store = [&] {
+        bits_ = bits;
+        bitCount_ = bitCount;
+        width_ = width;
+        nextFree_ = nextFree;
+        limit_ = limit;
+        packedSize_ = packedSize;
+    };
+    auto load = [&] {
+        bits = bits_;
+        bitCount = bitCount_;
+        width = width_;
+        nextFree = nextFree_;
+        limit = limit_;
+        packedSize = packedSize_;
+    };
+    while (bytes != end) {
+        const uint32_t c = *bytes++;
+        const uint32_t key = prefix << 8 | c;
+        uint32_t slot = SlotOf(key);
+        uint32_t entry;
+        while ((entry = slots[slot]) != 0 && entry >> 12 != key) slot = (slot + 1) & kSlotMask;
+        if (entry != 0) {
+            prefix = entry & 0xFFF;
+            continue;
         }
-    Emit(prefix_);
-    if (nextFree_ == limit_) {
-        if (width_ < 12) {
-            ++width_;
-            limit_ <<= 1;
-        } else {
-            Reset();
-            prefix_ = c;
-            return;
+        // A new string: the code of its known part goes out.
+        bits |= uint64_t(prefix) << bitCount;
+        bitCount += width;
+        std::memcpy(packed + packedSize, &bits, 8);
+        packedSize += size_t(bitCount >> 3);
+        bits >>= bitCount & ~7;
+        bitCount &= 7;
+        if (packedSize >= kChunk || nextFree == limit) {
+            store();
+            Reserve();
+            if (nextFree_ == limit_) {
+                if (width_ < 12) {
+                    ++width_;
+                    limit_ <<= 1;
+                } else {
+                    // The table is full: start again with the root codes.
+                    EmitNow(clear_);
+                    ClearTable();
+                    load();
+                    prefix = c;
+                    continue;
+                }
+            }
+            load();
         }
+        slots[slot] = key << 12 | uint32_t(nextFree);
+        slotOfCode_[nextFree] = uint16_t(slot);
+        ++nextFree;
+        prefix = c;
     }
-    byte_[nextFree_] = c;
-    sibling_[nextFree_] = child_[prefix_];
-    child_[nextFree_] = 0;
-    child_[prefix_] = uint16_t(nextFree_);
-    ++nextFree_;
-    prefix_ = c;
+    store();
+    prefix_ = int(prefix);
 }
 
 void GifLzwWriter::Finish() {
     if (prefix_ >= 0) {
-        Emit(prefix_);
+        EmitNow(prefix_);
         // The reader adds an entry for this code too; its width grows with it.
         if (nextFree_ == limit_ && width_ < 12) ++width_;
     }
-    Emit(clear_ + 1);
+    EmitNow(clear_ + 1);
     if (bitCount_ > 0) {
-        block_[blockSize_++] = uint8_t(bits_);
+        packed_[packedSize_++] = uint8_t(bits_);
         bits_ = 0;
         bitCount_ = 0;
-        if (blockSize_ == 255) FlushBlock();
     }
-    FlushBlock();
+    WriteChunk(packedSize_);
     const uint8_t zero = 0;
     stream_->WriteBuffer(&zero, 1);
 }

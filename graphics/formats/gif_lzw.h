@@ -1,6 +1,8 @@
 #pragma once
 // The variable-width LZW coder of GIF image data, with its sub-block framing.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "qgfx_api.h"
 #include "stream.h"
@@ -50,17 +52,30 @@ private:
 class QGFX_API GifLzwWriter {
 public:
     GifLzwWriter(TStream* stream, int minCodeSize);
-    void Feed(uint8_t byte);
+    void Feed(const uint8_t* bytes, size_t count);
+    void Feed(uint8_t byte) { Feed(&byte, 1); }
     // Emits what is pending, the end code, the last bits and the empty sub-block.
     void Finish();
 
 private:
-    void Emit(int code);
-    void Reset();
-    void FlushBlock();
+    // The strings known so far: each slot holds (prefix << 8 | byte) << 12 |
+    // code, 0 when empty (no code is 0), found by open addressing.
+    static constexpr int kSlotBits = 14;
+    static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+    // Code bytes are packed here and framed into sub-blocks a chunk at a time.
+    static constexpr size_t kBlocksPerChunk = 64;
+    static constexpr size_t kChunk = 255 * kBlocksPerChunk;
+
+    // The prefix code in the low bits, the byte over its top bits: cheaper
+    // than a multiplying hash and as few collisions on pictures.
+    static uint32_t SlotOf(uint32_t key) { return ((key >> 8) ^ (key << (kSlotBits - 8))) & kSlotMask; }
+    void ClearTable();
+    void WriteChunk(size_t bytes);
+    void Reserve();
+    void EmitNow(int code);
 
     TStream* stream_;
-    uint32_t bits_ = 0;
+    uint64_t bits_ = 0;
     int bitCount_ = 0;
     const int rootBits_;
     const int clear_;
@@ -68,9 +83,9 @@ private:
     int limit_ = 0;
     int nextFree_ = 0;
     int prefix_ = -1;
-    uint8_t block_[255];
-    int blockSize_ = 0;
-    uint16_t child_[4096];
-    uint16_t sibling_[4096];
-    uint8_t byte_[4096];
+    std::unique_ptr<uint32_t[]> slots_;
+    uint16_t slotOfCode_[4096];  // where each code's string is, to empty the table fast
+    std::unique_ptr<uint8_t[]> packed_;  // kChunk bytes and room for one more word
+    size_t packedSize_ = 0;
+    std::unique_ptr<uint8_t[]> framed_;  // a chunk with its length bytes
 };

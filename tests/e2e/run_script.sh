@@ -18,7 +18,9 @@ log="$src/build-windows.log"
 had_log=0 had_comps=0
 [ -f "$log" ] && cp "$log" "$kept/build-windows.log" && had_log=1
 [ -d "$bin/Comps" ] && cp -a "$bin/Comps" "$kept/Comps" && had_comps=1
+cp "$bin/English.tip" "$kept/English.tip" || { rm -rf "$kept"; exit 1; }
 restore() {
+  [ -f "$bin/English.tip" ] || cp "$kept/English.tip" "$bin/English.tip"
   rm -rf "$bin/Comps"
   [ "$had_comps" = 1 ] && cp -a "$kept/Comps" "$bin/Comps"
   [ "$had_log" = 1 ] && cp "$kept/build-windows.log" "$log"

@@ -164,6 +164,10 @@ endif()
 
 add_subdirectory(filters/plugins)
 add_subdirectory(tests/filters/plugins)
+# What scripts/run builds: the program and what it loads from its folder
+# (the run-time libraries are copied when the build is configured).
+add_custom_target(program)
+add_dependencies(program QUILLX QGFX ffqxc languages)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/setup/CMakeLists.txt)
     add_subdirectory(setup)
@@ -171,3 +175,4 @@ endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
     add_subdirectory(tests/e2e)
 endif()
+add_subdirectory(tests/scripts)

@@ -7,6 +7,7 @@
 //   probe place X Y  — moves the main window to (X, Y) and closes it.
 //   probe placed X Y — the main window starts at (X, Y) and the level question
 //                   is not asked again; then it is closed.
+//   probe close    — the main window is shown and starts up; then it is closed.
 // On a first start the level question comes before the main window; the
 // probe answers it with "Expert".
 // Exit code 0 when everything holds; the failures are printed.
@@ -251,6 +252,15 @@ int ProbePlaced(int x, int y) {
     return failures ? 1 : 0;
 }
 
+int ProbeClose() {
+    HWND main = WaitForWindow(L"TMainForm", nullptr, 60);
+    Check(main != nullptr, "the main window is shown");
+    if (!main) return 1;
+    Check(WaitForStartUp(main), "start-up ends with the bars docked in the image window");
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    return failures ? 1 : 0;
+}
+
 int ProbeWarning() {
     HWND box = WaitForWindow(L"#32770", L"Quillix", 60);
     Check(box != nullptr, "the warning box is shown");
@@ -275,6 +285,7 @@ int main(int argc, char** argv) {
              : mode == "warning" ? ProbeWarning()
              : mode == "place"   ? ProbePlace(x, y)
              : mode == "placed"  ? ProbePlaced(x, y)
+             : mode == "close"   ? ProbeClose()
                                  : 2;
     std::fflush(stdout);
     return rc;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common_win.h"
+#include "pe_sections.h"
 #include "setup_text.h"
 #include "win_fixture.h"
 #include "../../graphics/utf8.h"
@@ -52,6 +53,20 @@ BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM data) {
     return TRUE;
 }
 
+// The files directly in the folder, by name.
+std::vector<std::string> FileNamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Utf8ToWide(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(WideToUtf8(found.cFileName));
+    }
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 // Uninstall entries (current user and machine) whose uninstaller lies in the folder.
 int UninstallEntriesFor(const std::string& folder) {
     int count = 0;
@@ -91,6 +106,14 @@ TEST(ShippedSetup, InstallsTheProgramWhichStartsAndUninstallsCleanly) {
     for (const char* name : {"QUILLX.exe", "QGFX.dll", "English.lng", "unins000.exe", "unins000.dat"})
         EXPECT_TRUE(PathExists(app + "\\" + name)) << name;
     EXPECT_EQ(UninstallEntriesFor(app), 1);
+    // What a user gets carries no debug information and stays small.
+    size_t folderSize = 0;
+    for (const std::string& name : FileNamesIn(app)) {
+        const std::string content = ReadText(app + "\\" + name);
+        folderSize += content.size();
+        if (IsModuleName(name)) EXPECT_TRUE(DebugSectionsOf(content).empty()) << name;
+    }
+    EXPECT_LE(folderSize, size_t(8) * 1024 * 1024);
 
     // The installed program starts: it shows a window and is still running then.
     std::wstring line = Utf8ToWide(QuoteIfSpaced(app + "\\QUILLX.exe"));

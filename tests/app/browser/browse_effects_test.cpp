@@ -92,9 +92,9 @@ protected:
                 return n;
             };
             placed = PumpUntil([&] { return placedCells() == count; }, 30000);
-            for (int item = 0; item < count; ++item) {
+            for (int n = 0; n < count; ++n) {
                 for (int c = 0; c < b->CellCount(); ++c) {
-                    if (b->CellTag(c) != item) continue;
+                    if (b->CellTag(c) != n) continue;
                     SeenCell cell;
                     cell.label = b->CellLabel(c)->Caption();
                     const Buffer& p = b->CellPicture(c);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "app/dialogs/dialog_test_support.h"
@@ -11,9 +12,18 @@
 #include "app/tool_support/recording_tool_host.h"
 #include "brush_engine.h"
 #include "brush_state.h"
+#include "comp_form.h"
+#include "comp_table.h"
+#include "comp_tools.h"
+#include "filters/comp_support.h"
 #include "input/colour_keys.h"
 #include "palette/colour_dialog.h"
 #include "settings/settings.h"
+#include "shell/program_folder.h"
+#include "text_form.h"
+#include "text_tool.h"
+#include "tool_manager/tool_base.h"
+#include "ui/pump.h"
 #include "view/view_control.h"
 
 namespace {
@@ -179,33 +189,74 @@ TEST_F(ColourDialogTest, BarsStartInvertedAtTheSwatchColour) {
     EXPECT_EQ(during, 0x102030u);
 }
 
-// Every opening is titled by its caller, never with the title of the one before.
+// Every opening is titled by its caller, never with the title of the one
+// before: the palette's swatches, the text tool's shadow swatch and the colour
+// row of a component's dialog, each opened by a mouse press on the swatch in
+// its own window.
 TEST_F(ColourDialogTest, EachCallerTitlesTheDialog) {
-    TPanel* other = new TPanel(form);
-    other->SetColor(ColorOfPixel(0x405060));
+    NewImageWindow(160, 120, "");
+    P_icon* before = CurrentTool;
+    const int textLeft = TextFormLeft, textTop = TextFormTop;
+    const uint32_t shadow = TextTool.shadowColour;
+    const QXCDSTR entry = CompTable[0];
+    const int compCount = CompCount, current = CurComponent, compLeft = CompFormLeft, compTop = CompFormTop;
+    const uint8_t autoPlace = CompDialogAutoPlace;
+
+    // The text tool's window, as choosing the tool opens it.
+    auto textShadowSwatch = []() -> TControl* {
+        SelectTool(&TextTool, true, -1);
+        return TextForm ? TextForm->ShColor : nullptr;
+    };
+    // A component with one colour parameter, chosen as its menu item chooses
+    // it: the component tool opens its dialog with the parameter's row.
+    auto componentSwatch = []() -> TControl* {
+        QXCDSTR& e = MakeComponentEntry({"O,Glow colour,FF8000"});
+        e.fileName = CutToProgramFolder(ModuleFileName()) + "testcomps\\invert.qxc";
+        CurComponent = 0;
+        SelectTool(&ComponentTool, true, -1);
+        return CompForm ? e.paramControls[0].first : nullptr;
+    };
+    auto swatch = [](TControl* c) { return [c]() -> TControl* { return c; }; };
     struct Case {
         const char* what;
-        TControl* target;
-        std::string title;
+        std::function<TControl*()> caller;
         std::string shown;
     } cases[] = {
-        {"the drawing colour swatch", form->DrawCol, "", LangText("SelDrawCol")},
-        {"the text tool's shadow colour", other, LangText("SelShadCol"), LangText("SelShadCol")},
-        {"the background swatch after it", form->BackCol, "", LangText("SelBackCol")},
-        {"a component's colour parameter", other, "Glow colour", "Glow colour"},
-        {"the drawing colour again", form->DrawCol, "", LangText("SelDrawCol")},
+        {"the drawing colour swatch", swatch(form->DrawCol), LangText("SelDrawCol")},
+        {"the text tool's shadow colour", textShadowSwatch, LangText("SelShadCol")},
+        {"the background swatch after it", swatch(form->BackCol), LangText("SelBackCol")},
+        {"a component's colour parameter", componentSwatch, "Glow colour"},
+        {"the drawing colour again", swatch(form->DrawCol), LangText("SelDrawCol")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TControl* target = c.caller();
+        ASSERT_NE(target, nullptr) << "the caller's window is open";
         std::string caption, gradient;
+        TControl* edited = nullptr;
         DuringModal act([&] {
             caption = dialog->Caption();
             gradient = dialog->Cap->Caption;
+            edited = dialog->Target;
             dialog->CancelBtn->Click();
         });
-        dialog->EditColor(c.target, c.title);
-        EXPECT_EQ(caption, c.shown) << c.what;
-        EXPECT_EQ(gradient, c.shown) << c.what;
+        // A left press on the swatch, as the mouse gives it.
+        SendMessageW(target->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        SendMessageW(target->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+        ASSERT_TRUE(DuringModal::Ran()) << "the press opened the dialog";
+        EXPECT_EQ(edited, target) << "the dialog edits the pressed swatch";
+        EXPECT_EQ(caption, c.shown);
+        EXPECT_EQ(gradient, c.shown);
     }
+
+    SelectTool(before, true, -1);
+    PumpUntil([] { return CompForm == nullptr && TextForm == nullptr; }, 2000);
+    Application->FreeReleasedForms();
+    CompTable[0] = entry;
+    CompCount = compCount, CurComponent = current, CompFormLeft = compLeft, CompFormTop = compTop;
+    CompDialogAutoPlace = autoPlace;
+    TextFormLeft = textLeft, TextFormTop = textTop;
+    TextTool.shadowColour = shadow;
 }
 
 TEST_F(ColourDialogTest, SwatchFollowsTheBarsAndCancelRestoresIt) {

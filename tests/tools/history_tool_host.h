@@ -46,8 +46,9 @@ private:
 class HistoryToolHost : public RecordingToolHost {
 public:
     // What of the document a push saves: the area the tool names, or the
-    // whole image whatever the tool names.
-    enum class Saves { Area, WholeImage };
+    // whole image whatever the tool names; AsItPaints also gives a tool that
+    // announces its changes the program's stroke state, saved as it paints.
+    enum class Saves { Area, WholeImage, AsItPaints };
 
     HistoryToolHost(int width, int height, Saves saves = Saves::Area)
         : RecordingToolHost(width, height), saves_(saves) {}
@@ -60,9 +61,15 @@ public:
     // then pushed for real.
     bool PushUndo(UDBuffer& doc, const std::string& key, Rect area) override {
         if (!RecordingToolHost::PushUndo(doc, key, area)) return false;
-        if (saves_ == Saves::WholeImage) return ::PushUndo(doc, key, nullptr, -1, -1, -1, -1);
+        if (saves_ != Saves::Area) return ::PushUndo(doc, key, nullptr, -1, -1, -1, -1);
         return ::PushUndo(doc, key, nullptr, area.left, area.top, area.right, area.bottom);
     }
+    bool PushStrokeUndo(UDBuffer& doc, const std::string& key) override {
+        if (saves_ != Saves::AsItPaints) return ToolHost::PushStrokeUndo(doc, key);
+        if (!RecordingToolHost::PushUndo(doc, key, doc.bounds)) return false;
+        return ::PushStrokeUndo(doc, key);
+    }
+    void EndStrokeUndo(UDBuffer& doc) override { ::SealStrokeUndo(doc); }
     // As the program's hook: the newest state comes back without a redo
     // state, and every redo state goes.
     void RollBackNewest(UDBuffer& doc) override {

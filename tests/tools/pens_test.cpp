@@ -473,10 +473,8 @@ TEST_F(PenTools, StatesSavedAsTheBrushPaintsAreThoseOfAWholeImagePush) {
                 script.Move(int(random() % 130) - 5, int(random() % 100) - 5);
             script.Release().Leave();
             HideToolPreview();
-            if (ToolStep == 0) {
-                r.pictures.push_back(h.Pixels());
-                r.states.push_back(KeptStates(h.document));
-            }
+            r.pictures.push_back(h.Pixels());
+            r.states.push_back(KeptStates(h.document));
         }
         Choose(tool == &PenContTool ? static_cast<P_icon*>(&PenDiscTool) : &PenContTool);
         EventScript(h).Leave();
@@ -495,7 +493,7 @@ TEST_F(PenTools, StatesSavedAsTheBrushPaintsAreThoseOfAWholeImagePush) {
             HistoryToolHost strokes{120, 90, HistoryToolHost::Saves::AsItPaints};
             saved = run(strokes, tool, seed);
         }
-        ASSERT_FALSE(whole.states.empty());
+        ASSERT_FALSE(whole.states.back().empty());
         EXPECT_EQ(saved.pictures, whole.pictures);
         EXPECT_EQ(saved.states, whole.states);
         EXPECT_EQ(saved.undone, whole.undone);

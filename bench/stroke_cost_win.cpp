@@ -1,4 +1,4 @@
-// What a click, a 50-move stroke and the undo of that stroke cost with the
+// What clicks, 50-move strokes and the undo of those strokes cost with the
 // freehand pen and a 13 x 13 brush, through the mouse dispatch and the real
 // undo history, at several picture sizes. Each row compares a size with the
 // smallest picture (416 x 312), so the ratio is how much the picture's size
@@ -66,37 +66,48 @@ void Install(Picture& p) {
     MouseHeld = 0;
 }
 
-// The history of the picture emptied, so that every run starts alike.
+// Each timed run does this many clicks, strokes or undos, at places of their
+// own, so that each paints on white.
+constexpr int kRepeats = 5;
+
+// The history of the picture emptied and the painted middle white again, so
+// that every run starts alike.
 void Forget(Picture& p) {
     UDBuffer& d = p.host->document;
     while (d.undoList) DropUndo(d);
     while (d.redoList) DropRedo(d);
+    d.Buffer::Box(Rect{p.w / 2 - 200, p.h / 2 - 150, p.w / 2 + 200, p.h / 2 + 150}.Intersect(d.bounds), 0xFFFFFF);
 }
 
-// Press and release in the middle of the picture.
+// Press and release near the middle of the picture.
 void Click(Picture& p) {
     Install(p);
-    mousedispatch::Press(mouseshift::Left, p.w / 2, p.h / 2);
-    mousedispatch::Release();
+    for (int i = 0; i < kRepeats; ++i) {
+        mousedispatch::Press(mouseshift::Left, p.w / 2 - 60 + 30 * i, p.h / 2);
+        mousedispatch::Release();
+    }
 }
 
 // Press, 50 moves of 3 pixels to the right and 2 down, release.
 void Stroke(Picture& p) {
     Install(p);
-    const int x = p.w / 2 - 75, y = p.h / 2 - 50;
-    mousedispatch::Press(mouseshift::Left, x, y);
-    for (int i = 1; i <= kMoves; ++i) mousedispatch::Move(mouseshift::Left, x + 3 * i, y + 2 * i);
-    mousedispatch::Release();
+    for (int s = 0; s < kRepeats; ++s) {
+        const int x = p.w / 2 - 75, y = p.h / 2 - 100 + 20 * s;
+        mousedispatch::Press(mouseshift::Left, x, y);
+        for (int i = 1; i <= kMoves; ++i) mousedispatch::Move(mouseshift::Left, x + 3 * i, y + 2 * i);
+        mousedispatch::Release();
+    }
 }
 
 void Undo(Picture& p) {
     Install(p);
-    UndoStep(p.host->document, true);
+    for (int i = 0; i < kRepeats; ++i) UndoStep(p.host->document, true);
 }
 
-std::string PerMegapixel(const Turns& t, const Picture& p) {
-    char note[64];
-    std::snprintf(note, sizeof note, "%.3f ms per megapixel", t.Ours().min / p.Megapixels());
+std::string PerMegapixel(const Turns& t, const Picture& p, const char* what) {
+    char note[96];
+    std::snprintf(note, sizeof note, "%.3f us a %s per megapixel", 1000 * t.Ours().min / kRepeats / p.Megapixels(),
+                  what);
     return note;
 }
 
@@ -138,12 +149,13 @@ int main() {
     Picture& small = pictures[0];
     struct Work {
         const char* what;
+        const char* one;
         void (*run)(Picture&);
         void (*before)(Picture&);
     } work[] = {
-        {"click", &Click, &Forget},
-        {"50-move stroke", &Stroke, &Forget},
-        {"undo of the stroke", &Undo, [](Picture& p) {
+        {"5 clicks", "click", &Click, &Forget},
+        {"5 strokes of 50 moves", "stroke", &Stroke, &Forget},
+        {"undo of 5 strokes", "undo", &Undo, [](Picture& p) {
              Forget(p);
              Stroke(p);
          }},
@@ -155,7 +167,7 @@ int main() {
                                       [&] { w.before(small); });
             TableRow("painting",
                      std::string(w.what) + ", 13 x 13 pen, " + p.Name() + (p.whole ? ", whole-picture push" : ""),
-                     "the same at " + small.Name(), t, PerMegapixel(t, p));
+                     "the same at " + small.Name(), t, PerMegapixel(t, p, w.one));
             Forget(p);
             Forget(small);
         }

@@ -22,15 +22,20 @@ bool TouchedTiles::Start(Pair<int> size) {
     size_ = size;
     columns_ = size.x > 0 ? (size.x + kSide - 1) / kSide : 0;
     rows_ = size.y > 0 ? (size.y + kSide - 1) / kSide : 0;
-    tiles_.clear();
+    rowsOfTiles_.clear();
     count_ = 0;
     extent_ = Rect::Empty();
     try {
-        tiles_.resize(size_t(columns_) * size_t(rows_));
+        rowsOfTiles_.resize(size_t(rows_));
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
+}
+
+const std::unique_ptr<uint32_t[]>* TouchedTiles::Tile(int column, int row) const {
+    const auto& tiles = rowsOfTiles_[size_t(row)];
+    return tiles ? &tiles[size_t(column)] : nullptr;
 }
 
 Rect TouchedTiles::TileRect(int column, int row) const {
@@ -42,8 +47,13 @@ bool TouchedTiles::Save(const Buffer& image, Rect area) {
     area = area.Intersect(Rect{0, 0, size_.x - 1, size_.y - 1}).Intersect(image.bounds);
     if (area.IsEmpty() || image.Empty()) return true;
     for (int row = area.top / kSide; row <= area.bottom / kSide; ++row) {
+        auto& tiles = rowsOfTiles_[size_t(row)];
+        if (!tiles) {
+            tiles.reset(new (std::nothrow) std::unique_ptr<uint32_t[]>[size_t(columns_)]);
+            if (!tiles) return false;
+        }
         for (int column = area.left / kSide; column <= area.right / kSide; ++column) {
-            std::unique_ptr<uint32_t[]>& tile = tiles_[size_t(row) * columns_ + column];
+            std::unique_ptr<uint32_t[]>& tile = tiles[size_t(column)];
             if (tile) continue;
             tile.reset(new (std::nothrow) uint32_t[size_t(kSide) * kSide]);
             if (!tile) return false;
@@ -71,9 +81,9 @@ void TouchedTiles::Overlay(Buffer& target, Pair<int> at) const {
     if (wanted.IsEmpty()) return;
     for (int row = wanted.top / kSide; row <= wanted.bottom / kSide; ++row) {
         for (int column = wanted.left / kSide; column <= wanted.right / kSide; ++column) {
-            const std::unique_ptr<uint32_t[]>& tile = tiles_[size_t(row) * columns_ + column];
-            if (!tile) continue;
-            Buffer view = TileView(tile.get(), TileRect(column, row));
+            const std::unique_ptr<uint32_t[]>* tile = Tile(column, row);
+            if (tile == nullptr || !*tile) continue;
+            Buffer view = TileView(tile->get(), TileRect(column, row));
             target.Copy(view, at, kAll);
         }
     }

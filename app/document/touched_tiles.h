@@ -32,9 +32,14 @@ private:
     // The part of the picture tile (column, row) covers.
     Rect TileRect(int column, int row) const;
 
+    // The tile of (column, row), null while not saved.
+    const std::unique_ptr<uint32_t[]>* Tile(int column, int row) const;
+
     Pair<int> size_{0, 0};
     int columns_ = 0, rows_ = 0;
-    std::vector<std::unique_ptr<uint32_t[]>> tiles_;
+    // One index of tiles a row of tiles, made when the row is first touched,
+    // so that starting costs nothing like the picture's size.
+    std::vector<std::unique_ptr<std::unique_ptr<uint32_t[]>[]>> rowsOfTiles_;
     int count_ = 0;
     Rect extent_ = Rect::Empty();
 };

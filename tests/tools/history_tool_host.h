@@ -2,6 +2,8 @@
 // A recording tool host whose undo states go into the program's real history
 // as well as into the record, so that what a tool narrows, drops, rolls back
 // or reads back of its state is what the user's Undo finds.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +87,29 @@ public:
 
     // The user's Undo of the newest state.
     bool Undo() { return ::UndoStep(document, true); }
+    // One state of the real history with its pixels.
+    struct KeptState {
+        Rect area;
+        bool whole = false;
+        std::vector<uint32_t> pixels;
+        friend bool operator==(const KeptState&, const KeptState&) = default;
+    };
+    // The real history's states of finished steps, newest first: a head
+    // still whole belongs to steps that have not narrowed it yet.
+    std::vector<KeptState> FinishedStates() const {
+        std::vector<KeptState> out;
+        for (UndoEntry* e = document.undoList; e != nullptr; e = e->older) {
+            if (e == document.undoList && e->whole) continue;
+            KeptState k{Rect{e->left, e->top, e->right, e->bottom}, e->whole, {}};
+            EXPECT_FALSE(e->onDisk);
+            EXPECT_EQ(e->touched, nullptr) << "every finished stroke's state is narrowed";
+            for (int y = e->snapshot.bounds.top; y <= e->snapshot.bounds.bottom && !e->snapshot.Empty(); ++y)
+                for (int x = e->snapshot.bounds.left; x <= e->snapshot.bounds.right; ++x)
+                    k.pixels.push_back(*e->snapshot.At(x, y));
+            out.push_back(k);
+        }
+        return out;
+    }
     // The states in the document's real history.
     int UndoStates() const {
         int n = 0;

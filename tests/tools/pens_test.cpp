@@ -415,35 +415,11 @@ TEST_F(PenTools, RandomScriptsLeaveNoPreviewAndUndoExactly) {
 
 namespace {
 
-// A document's undo states, newest first, with their pixels.
-struct KeptState {
-    Rect area;
-    bool whole = false;
-    std::vector<uint32_t> pixels;
-    friend bool operator==(const KeptState&, const KeptState&) = default;
-};
-
-std::vector<KeptState> KeptStates(const UDBuffer& doc) {
-    std::vector<KeptState> out;
-    for (UndoEntry* e = doc.undoList; e != nullptr; e = e->older) {
-        // A head still whole belongs to a segment not drawn yet.
-        if (e == doc.undoList && e->whole) continue;
-        KeptState k{Rect{e->left, e->top, e->right, e->bottom}, e->whole, {}};
-        EXPECT_FALSE(e->onDisk);
-        EXPECT_EQ(e->touched, nullptr) << "every finished stroke's state is narrowed";
-        for (int y = e->snapshot.bounds.top; y <= e->snapshot.bounds.bottom && !e->snapshot.Empty(); ++y)
-            for (int x = e->snapshot.bounds.left; x <= e->snapshot.bounds.right; ++x)
-                k.pixels.push_back(*e->snapshot.At(x, y));
-        out.push_back(k);
-    }
-    return out;
-}
-
 // What one run of gestures leaves: after each gesture the picture and the
 // states; then the picture after each undo and each redo.
 struct StrokeRecord {
     std::vector<std::vector<uint32_t>> pictures;
-    std::vector<std::vector<KeptState>> states;
+    std::vector<std::vector<HistoryToolHost::KeptState>> states;
     std::vector<std::vector<uint32_t>> undone, redone;
 };
 
@@ -474,7 +450,7 @@ TEST_F(PenTools, StatesSavedAsTheBrushPaintsAreThoseOfAWholeImagePush) {
             script.Release().Leave();
             HideToolPreview();
             r.pictures.push_back(h.Pixels());
-            r.states.push_back(KeptStates(h.document));
+            r.states.push_back(h.FinishedStates());
         }
         Choose(tool == &PenContTool ? static_cast<P_icon*>(&PenDiscTool) : &PenContTool);
         EventScript(h).Leave();

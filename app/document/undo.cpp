@@ -284,18 +284,23 @@ Rect RestoredArea(const UndoEntry& e) {
 // the picture's pixels were replaced, since only then can its size differ.
 void AfterRestore(UDBuffer& d, Rect area) {
     if (&d == ActiveImage) {
-        const bool hadOutline = d.outline != nullptr;
-        if (!InstBrush) TraceSelection(d, true);
-        // The ants may run anywhere on the view: it all repaints with them.
-        const bool ants = hadOutline || d.outline != nullptr;
-        if (ants && !InstBrush) ScaleOutline(d);
-        if (area == Rect::Unbounded()) {
-            ApplyZoom();
-        } else {
-            DocumentHost& host = CurrentDocumentHost();
-            if (!InstBrush && !ants) host.SetActivityTimer(true);  // as ScaleOutline leaves it
-            if (!area.IsEmpty()) host.InvalidateImageRect(area.left, area.top, area.right, area.bottom);
+        DocumentHost& host = CurrentDocumentHost();
+        bool viewRepainted = false;
+        if (!InstBrush) {
+            const bool hadOutline = d.outline != nullptr;
+            TraceSelection(d, true);
+            // The ants may run anywhere on the view: it all repaints with them.
+            if (hadOutline || d.outline != nullptr) {
+                ScaleOutline(d);
+                viewRepainted = true;
+            } else {
+                host.SetActivityTimer(true);  // as ScaleOutline leaves it
+            }
         }
+        if (area == Rect::Unbounded())
+            ApplyZoom();
+        else if (!viewRepainted && !area.IsEmpty())
+            host.InvalidateImageRect(area.left, area.top, area.right, area.bottom);
     }
     if (&d == &BrushImage) RestoreBrushAfterUndo();
 }

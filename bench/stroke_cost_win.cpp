@@ -68,7 +68,7 @@ void Install(Picture& p) {
 
 // Each timed run does this many clicks, strokes or undos, at places of their
 // own, so that each paints on white.
-constexpr int kRepeats = 5;
+constexpr int kRepeats = 20;
 
 // The history of the picture emptied and the painted middle white again, so
 // that every run starts alike.
@@ -83,7 +83,7 @@ void Forget(Picture& p) {
 void Click(Picture& p) {
     Install(p);
     for (int i = 0; i < kRepeats; ++i) {
-        mousedispatch::Press(mouseshift::Left, p.w / 2 - 60 + 30 * i, p.h / 2);
+        mousedispatch::Press(mouseshift::Left, p.w / 2 - 100 + 40 * (i % 6), p.h / 2 - 100 + 40 * (i / 6));
         mousedispatch::Release();
     }
 }
@@ -92,7 +92,7 @@ void Click(Picture& p) {
 void Stroke(Picture& p) {
     Install(p);
     for (int s = 0; s < kRepeats; ++s) {
-        const int x = p.w / 2 - 75, y = p.h / 2 - 100 + 20 * s;
+        const int x = p.w / 2 - 150 + 10 * s, y = p.h / 2 - 100 + 5 * s;
         mousedispatch::Press(mouseshift::Left, x, y);
         for (int i = 1; i <= kMoves; ++i) mousedispatch::Move(mouseshift::Left, x + 3 * i, y + 2 * i);
         mousedispatch::Release();
@@ -106,7 +106,7 @@ void Undo(Picture& p) {
 
 std::string PerMegapixel(const Turns& t, const Picture& p, const char* what) {
     char note[96];
-    std::snprintf(note, sizeof note, "%.3f us a %s per megapixel", 1000 * t.Ours().min / kRepeats / p.Megapixels(),
+    std::snprintf(note, sizeof note, "%.3f us per %s per megapixel", 1000 * t.Ours().min / kRepeats / p.Megapixels(),
                   what);
     return note;
 }
@@ -153,9 +153,9 @@ int main() {
         void (*run)(Picture&);
         void (*before)(Picture&);
     } work[] = {
-        {"5 clicks", "click", &Click, &Forget},
-        {"5 strokes of 50 moves", "stroke", &Stroke, &Forget},
-        {"undo of 5 strokes", "undo", &Undo, [](Picture& p) {
+        {"20 clicks", "click", &Click, &Forget},
+        {"20 strokes of 50 moves", "stroke", &Stroke, &Forget},
+        {"undo of 20 strokes", "undo", &Undo, [](Picture& p) {
              Forget(p);
              Stroke(p);
          }},
@@ -167,7 +167,7 @@ int main() {
                                       [&] { w.before(small); });
             TableRow("painting",
                      std::string(w.what) + ", 13 x 13 pen, " + p.Name() + (p.whole ? ", whole-picture push" : ""),
-                     "the same at " + small.Name(), t, PerMegapixel(t, p, w.one));
+                     (p.whole ? "saved as it paints at " : "the same at ") + small.Name(), t, PerMegapixel(t, p, w.one));
             Forget(p);
             Forget(small);
         }

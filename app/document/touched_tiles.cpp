@@ -58,9 +58,9 @@ bool TouchedTiles::Save(const Buffer& image, Rect area) {
             tile.reset(new (std::nothrow) uint32_t[size_t(kSide) * kSide]);
             if (!tile) return false;
             const Rect part = TileRect(column, row);
-            const size_t rowBytes = size_t(part.Width()) * 4;
+            const size_t width = size_t(part.Width());
             for (int y = part.top; y <= part.bottom; ++y)
-                std::copy_n(image.At(part.left, y), rowBytes / 4, tile.get() + size_t(y - part.top) * kSide);
+                std::copy_n(image.At(part.left, y), width, tile.get() + size_t(y - part.top) * kSide);
             ++count_;
             extent_ = extent_.IsEmpty() ? part
                                         : Rect{std::min(extent_.left, part.left), std::min(extent_.top, part.top),

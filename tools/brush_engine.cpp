@@ -91,6 +91,17 @@ void Fill(Buffer& target, uint32_t value) {
     for (int y = target.bounds.top; y <= target.bounds.bottom; ++y) std::fill_n(target.At(target.bounds.left, y), target.Width(), value);
 }
 
+// The active document's undo state keeps what the stamp at (left, top) is
+// about to cover in ViewClip; false when that could not be kept.
+bool KeepUnderStamp(int left, int top) {
+    UDBuffer* doc = CurrentToolHost().ActiveDocument();
+    if (!doc || ColoredBrush.Empty() || ViewClip.Empty()) return true;
+    const Rect area = Rect{left, top, int32_t(int64_t(left) + ColoredBrush.Width() - 1),
+                           int32_t(int64_t(top) + ColoredBrush.Height() - 1)}
+                          .Intersect(ViewClip.bounds);
+    return area.IsEmpty() || SaveBeforeChange(*doc, area);
+}
+
 void StampInto(Buffer& target, int x, int y) {
     int ax, ay;
     BrushAnchorOffset(ax, ay);
@@ -311,12 +322,17 @@ void StampBrush(int x, int y, StampKind kind) {
         host.RepaintView();
         return;
     }
+    if (!KeepUnderStamp(left, top)) return;
     ViewClip.Copy(ColoredBrush, Pair<int>{left, top}, kTransparent);
     InvalidateImageRect(left, top, left + w, top + h);
     host.RepaintView();
 }
 
-void StampBrushQuiet(int x, int y) { StampInto(ViewClip, x, y); }
+void StampBrushQuiet(int x, int y) {
+    int ax, ay;
+    BrushAnchorOffset(ax, ay);
+    if (KeepUnderStamp(x - ax, y - ay)) StampInto(ViewClip, x, y);
+}
 
 void PreviewBrushOutline(int, int) {
     // The preview never reached the picture: taking it off the view is all,

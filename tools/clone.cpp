@@ -101,6 +101,7 @@ void P_clone::CloneAt(int x, int y) {
         *p = value;
     };
     if (left <= right && top <= bottom) {
+        if (!SaveBeforeChange(*doc, Rect{left, top, right, bottom})) return;
         if (fromSnapshot_) {
             // The picture as the press found it; a source past an edge
             // repeats the edge pixel, as the live source does.

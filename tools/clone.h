@@ -8,6 +8,7 @@
 class P_clone : public P_icon {
 public:
     P_clone();
+    bool SavesAsItPaints() const override { return true; }
 
     void MouseMove() override;
     void PaintOverlay() override;

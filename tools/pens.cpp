@@ -167,7 +167,7 @@ void HideShown(ShownPreview& shown) {
 // The state of the next segment of a chain; false leaves the chain without one.
 bool PushNextSegment(P_icon& tool) {
     UDBuffer* doc = Document();
-    return doc != nullptr && CurrentToolHost().PushUndo(*doc, tool.key, Rect{0, 0, doc->Width() - 1, doc->Height() - 1});
+    return doc != nullptr && CurrentToolHost().PushStrokeUndo(*doc, tool.key);
 }
 
 // A chain whose next state could not be made ends: the press that started

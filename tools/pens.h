@@ -18,6 +18,8 @@ struct ShownPreview {
 class P_pen : public P_icon {
 public:
     P_pen();
+    // It paints through the brush engine only.
+    bool SavesAsItPaints() const override { return true; }
 
     void MouseMove() override;
     void HidePreview() override;
@@ -63,6 +65,8 @@ struct StrokeOptions {
 class P_line : public P_icon {
 public:
     explicit P_line(const char* iconKey = "SingleLineIcon");
+    // It paints through the brush engine only.
+    bool SavesAsItPaints() const override { return true; }
 
     void MouseMove() override;
     void HidePreview() override;
@@ -89,6 +93,7 @@ public:
 class P_spline : public P_icon {
 public:
     explicit P_spline(const char* iconKey = "SingleCurveIcon");
+    bool SavesAsItPaints() const override { return true; }
 
     void MouseMove() override;
     void HidePreview() override;

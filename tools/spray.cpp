@@ -174,6 +174,7 @@ void AirbrushDab() {
     const int radius = SprayRadius();
     const int strength = TruncToInt(GetOptionValue(2, 0, kMaxStrength, AirbrushTool.strength) * 2.4 + 12);
     const uint32_t colour = AirbrushTool.backgroundStroke ? BackgroundColourPixel() : DrawingColourPixel();
+    if (!SaveBeforeChange(*doc, Rect{cx - radius, cy - radius, cx + radius, cy + radius})) return;
     Dab dab(*doc, cx, cy, strength, colour);
     // The disc in rows from a midpoint circle; the centre row once.
     int i = 0, j = radius, t = 3 - 2 * radius;

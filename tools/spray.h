@@ -9,6 +9,7 @@
 class P_spray : public P_icon {
 public:
     P_spray();
+    bool SavesAsItPaints() const override { return true; }
     void MouseMove() override;
     void PaintOverlay() override {}
     void HidePreview() override;
@@ -22,6 +23,7 @@ public:
 class P_airbrush : public P_icon {
 public:
     P_airbrush();
+    bool SavesAsItPaints() const override { return true; }
     void MouseMove() override;
     void PaintOverlay() override {}
     void HidePreview() override;

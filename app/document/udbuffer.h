@@ -63,6 +63,10 @@ struct DocumentUndoHooks {
     // unfinished steps), and drops every redo state.
     void (*rollBackNewest)(UDBuffer& document) = nullptr;
     void (*dropRedo)(UDBuffer& document) = nullptr;
+    // A whole-image state saved as the stroke goes (SaveBeforeChange), and
+    // its end: a state never narrowed becomes an ordinary one.
+    bool (*pushStroke)(UDBuffer& document, const char* descriptionKey) = nullptr;
+    void (*sealStroke)(UDBuffer& document) = nullptr;
 };
 extern DocumentUndoHooks DocumentUndo;
 

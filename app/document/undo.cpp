@@ -12,6 +12,7 @@
 #include "document/undo_swap.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
+#include "utf8.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 
@@ -159,6 +160,35 @@ int64_t GiveWay(UDBuffer& doc, int64_t need, bool keepNewest, RoomStep step) {
     return std::max<int64_t>(need, 0);
 }
 
+// Why a state could not be kept.
+enum class NotKept { NoMemory, DiskFull };
+
+// KB free on the disk of the undo folder; -1 when the system cannot say.
+int64_t FreeUndoDiskKB() {
+    ULARGE_INTEGER free{};
+    if (UndoDir.empty() || !GetDiskFreeSpaceExW(Utf8ToWide(UndoDir).c_str(), &free, nullptr, nullptr)) return -1;
+    return int64_t(free.QuadPart / 1024);
+}
+
+// Writes `area` of `source` to a new swap file for `doc`. A disk that is full
+// gives room the way the disk budget does, the oldest swapped states first,
+// and the file is tried again until it fits or nothing more can go.
+bool WriteSwapMakingRoom(UDBuffer& doc, const UDBuffer& source, Rect area, std::string& path, NotKept& why) {
+    const int64_t fileKB = undo_swap::SwapFileKB(area);
+    for (;;) {
+        bool full = false;
+        if (undo_swap::WriteUndoSwapFile(source, area, path, &full)) return true;
+        if (!full) {
+            why = NotKept::NoMemory;
+            return false;
+        }
+        why = NotKept::DiskFull;
+        const int64_t free = FreeUndoDiskKB();
+        const int64_t need = std::max<int64_t>(free < 0 ? fileKB : fileKB - free + 1, 1);
+        if (GiveWay(doc, need, true, &DropOldestSwapped) == need) return false;  // nothing could go
+    }
+}
+
 // True when the new state is to go to a swap file.
 bool MakeRoom(UDBuffer& image, int64_t kb) {
     const int missing = MakeMemoryRoom(image, ClampKB(kb), true);
@@ -169,7 +199,8 @@ bool MakeRoom(UDBuffer& image, int64_t kb) {
     return true;
 }
 
-std::unique_ptr<UndoEntry> MakeUndoEntry(UDBuffer& image, Rect area, bool whole) {
+std::unique_ptr<UndoEntry> MakeUndoEntry(UDBuffer& image, Rect area, bool whole, NotKept& why) {
+    why = NotKept::NoMemory;
     if (whole) area = Rect{0, 0, image.Width() - 1, image.Height() - 1};
     if (area.IsEmpty() || image.Empty()) return nullptr;
     std::unique_ptr<UndoEntry> e(new (std::nothrow) UndoEntry);
@@ -184,7 +215,7 @@ std::unique_ptr<UndoEntry> MakeUndoEntry(UDBuffer& image, Rect area, bool whole)
     // edit undoable all the same.
     if (!saved) {
         e->snapshot.Free();
-        if (!undo_swap::WriteUndoSwapFile(image, area, e->swapName)) return nullptr;
+        if (!WriteSwapMakingRoom(image, image, area, e->swapName, why)) return nullptr;
         e->onDisk = true;
     }
     CopyAttributes(e->snapshot, image);
@@ -200,6 +231,19 @@ int StateWidth(const UndoEntry& e) { return e.right - e.left + 1; }
 int StateHeight(const UndoEntry& e) { return e.bottom - e.top + 1; }
 
 void ReportNoMem() { LangMessageBox("NoMem", "Err", MB_ICONEXCLAMATION); }
+
+// A text of the language with the undo folder in place of its "%s".
+void ReportWithUndoFolder(const std::string& key) {
+    std::string text = LangText(key);
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, UndoDir);
+    else text += " (" + UndoDir + ")";
+    LangTextBox(text, LangText("Err"), MB_ICONEXCLAMATION);
+}
+
+void ReportNotKept(NotKept why) {
+    if (why == NotKept::DiskFull) ReportWithUndoFolder("UndoDiskFull");
+    else ReportNoMem();
+}
 
 // The saved pixels of a swap-file state, read before anything changes.
 enum class Load { Ready, NoMemory, Unreadable };
@@ -226,7 +270,10 @@ void RestorePixelAttributes(UDBuffer& d, const UDBuffer& state) {
 
 void Restore(UDBuffer& d, UndoEntry& e, Buffer& loaded) {
     Buffer& source = e.onDisk ? loaded : static_cast<Buffer&>(e.snapshot);
-    if (e.whole) {
+    if (e.touched) {
+        // A stroke taken back before it was narrowed: only what it touched.
+        e.touched->Overlay(d, Pair<int>{0, 0});
+    } else if (e.whole) {
         // The state dies after this, so its pixels are handed over, not copied.
         static_cast<Buffer&>(d) = std::move(source);
         if (&d == ActiveImage) CurrentDocumentHost().InvalidateActiveView();
@@ -236,20 +283,48 @@ void Restore(UDBuffer& d, UndoEntry& e, Buffer& loaded) {
     RestorePixelAttributes(d, e.snapshot);
 }
 
-void AfterRestore(UDBuffer& d) {
+// The part of the picture a restore of `e` may have changed; the whole
+// picture when its pixels were replaced.
+Rect RestoredArea(const UndoEntry& e) {
+    if (e.touched) return e.touched->Extent();
+    if (e.whole) return Rect::Unbounded();
+    return Rect{e.left, e.top, e.right, e.bottom};
+}
+
+// `area` is what the restore changed; the view is laid out again only when
+// the picture's pixels were replaced, since only then can its size differ.
+void AfterRestore(UDBuffer& d, Rect area) {
     if (&d == ActiveImage) {
+        DocumentHost& host = CurrentDocumentHost();
+        bool viewRepainted = false;
         if (!InstBrush) {
+            const bool hadOutline = d.outline != nullptr;
             TraceSelection(d, true);
-            ScaleOutline(d);
+            // The ants may run anywhere on the view: it all repaints with them.
+            if (hadOutline || d.outline != nullptr) {
+                ScaleOutline(d);
+                viewRepainted = true;
+            } else {
+                host.SetActivityTimer(true);  // as ScaleOutline leaves it
+            }
         }
-        ApplyZoom();
+        if (area == Rect::Unbounded())
+            ApplyZoom();
+        else if (!viewRepainted && !area.IsEmpty())
+            host.InvalidateImageRect(area.left, area.top, area.right, area.bottom);
     }
     if (&d == &BrushImage) RestoreBrushAfterUndo();
+}
+
+void ReportRedoGivenUp(NotKept why) {
+    if (why == NotKept::DiskFull) ReportWithUndoFolder("RedoDiskFull");
+    else LangMessageBox("RedoNoMem", "Err", MB_ICONEXCLAMATION);
 }
 
 // Restores the newest state of `from`; with `opposite` the current pixels
 // first become the newest state of `to`.
 bool Step(UDBuffer& d, List from, List to, bool opposite) {
+    if (opposite) SealStrokeUndo(d);
     UndoEntry* e = from.head;
     if (e == nullptr) return false;
     Buffer loaded;
@@ -267,23 +342,87 @@ bool Step(UDBuffer& d, List from, List to, bool opposite) {
         Destroy(e);
         return false;
     }
+    bool toldLoss = false;
     if (opposite) {
-        std::unique_ptr<UndoEntry> r = MakeUndoEntry(d, Rect{e->left, e->top, e->right, e->bottom}, e->whole);
-        if (!r) {
-            ReportNoMem();
+        NotKept why;
+        std::unique_ptr<UndoEntry> r = MakeUndoEntry(d, Rect{e->left, e->top, e->right, e->bottom}, e->whole, why);
+        if (!r && from.redo) {
+            ReportNotKept(why);  // nothing is redone
             return false;
         }
-        r->key = e->key;
-        std::memcpy(r->brushState, &BrushState, sizeof r->brushState);
-        LinkHead(to, r.release());
+        if (!r) {
+            // Undo goes back all the same; this step's redo is given up, and
+            // with it the newer ones, which would no longer fit the picture.
+            // The user hears of it once for a run of such steps.
+            while (to.head != nullptr) {
+                UndoEntry* newer = to.head;
+                Unlink(to, newer);
+                Destroy(newer);
+            }
+            if (!e->redoLossTold) ReportRedoGivenUp(why);
+            toldLoss = true;
+        } else {
+            r->key = e->key;
+            std::memcpy(r->brushState, &BrushState, sizeof r->brushState);
+            LinkHead(to, r.release());
+        }
     }
+    const Rect area = RestoredArea(*e);
     Restore(d, *e, loaded);
     if (&d == &BrushImage) std::memcpy(&BrushState, e->brushState, sizeof BrushState);
-    AfterRestore(d);
+    AfterRestore(d, area);
     Unlink(from, e);
     Destroy(e);
+    if (toldLoss && from.head != nullptr) from.head->redoLossTold = true;
     return true;
 }
+
+// A stroke's state, narrowed to `area` (its whole picture when `whole`):
+// the picture's pixels there, with the saved tiles over them, are what the
+// press found. False when they could not be kept anywhere.
+bool Materialize(UDBuffer& doc, UndoEntry& e, Rect area, bool whole, NotKept& why) {
+    why = NotKept::NoMemory;
+    List list = UndoList(doc);
+    Count(list, e, -1);
+    const bool toDisk = MakeRoom(doc, UndoKB(area.left, area.top, area.right, area.bottom));
+    bool kept = e.snapshot.Alloc(Pair<int>{int(area.Width()), int(area.Height())});
+    if (kept) {
+        e.snapshot.Copy(doc, Pair<int>{-area.left, -area.top}, kAll);
+        e.touched->Overlay(e.snapshot, Pair<int>{-area.left, -area.top});
+        // In memory already: it stays there when no swap file can be written.
+        std::string path;
+        NotKept ignored;
+        if (toDisk && WriteSwapMakingRoom(doc, e.snapshot, e.snapshot.bounds, path, ignored)) {
+            e.snapshot.Free();
+            e.onDisk = true;
+            e.swapName = path;
+        }
+    }
+    if (kept) {
+        e.touched.reset();
+        e.left = area.left;
+        e.top = area.top;
+        e.right = area.right;
+        e.bottom = area.bottom;
+        e.whole = whole;
+    }
+    Count(list, e, +1);
+    return kept;
+}
+
+// A stroke whose state cannot be kept is taken back: a command that cannot
+// keep its undo state changes nothing.
+void TakeBackStroke(UDBuffer& doc, NotKept why) {
+    UndoEntry* e = doc.undoList;
+    const Rect area = e->touched->Extent();
+    e->touched->Overlay(doc, Pair<int>{0, 0});
+    DropUndo(doc);
+    if (&doc == ActiveImage && !area.IsEmpty())
+        CurrentDocumentHost().InvalidateImageRect(area.left, area.top, area.right, area.bottom);
+    ReportNotKept(why);
+}
+
+bool IsStrokeState(const UndoEntry* e) { return e != nullptr && e->touched != nullptr; }
 
 void ReleaseList(UndoEntry*& head) {
     while (head != nullptr) {
@@ -315,7 +454,10 @@ int64_t UndoKB(int left, int top, int right, int bottom) {
     return int64_t((pixels * 4 + 1023) / 1024);
 }
 
-int64_t UndoKB(const UndoEntry& state) { return UndoKB(state.left, state.top, state.right, state.bottom); }
+int64_t UndoKB(const UndoEntry& state) {
+    if (state.touched) return state.touched->KB();
+    return UndoKB(state.left, state.top, state.right, state.bottom);
+}
 
 UndoEnvironment SetUndoEnvironment(UndoEnvironment environment) {
     UndoEnvironment previous = Environment();
@@ -331,9 +473,13 @@ bool PushUndo(UDBuffer& image, const std::string& key, UDBuffer* owner, int left
     // Nothing of the image can change: there is nothing to keep, and the
     // command has nothing to do.
     if (!whole && area.IsEmpty()) return false;
-    std::unique_ptr<UndoEntry> e = MakeUndoEntry(image, area, whole);
+    // A stroke's state keeps up with the picture only while the stroke goes on.
+    SealStrokeUndo(o);
+    if (&o != &image) SealStrokeUndo(image);
+    NotKept why;
+    std::unique_ptr<UndoEntry> e = MakeUndoEntry(image, area, whole, why);
     if (!e) {
-        ReportNoMem();
+        ReportNotKept(why);
         return false;
     }
     while (o.redoList != nullptr) DropRedo(o);
@@ -347,6 +493,15 @@ void ExtendUndo(UDBuffer& document, int x1, int y1, int x2, int y2) {
     UndoEntry* e = document.undoList;
     if (e == nullptr) return;
     const int w = StateWidth(*e), h = StateHeight(*e);
+    if (IsStrokeState(e)) {
+        // The same rectangle a whole-image state would keep, made now from
+        // the saved tiles and the pixels the stroke never touched.
+        const Rect area{std::max(x1, 0), std::max(y1, 0), std::min(x2, w - 1), std::min(y2, h - 1)};
+        NotKept why;
+        if (area.IsEmpty()) DropUndo(document);
+        else if (!Materialize(document, *e, area, false, why)) TakeBackStroke(document, why);
+        return;
+    }
     // Into the saved pixels' own coordinates, so that a state narrowed before
     // is narrowed again to the intersection.
     const Rect inSaved = Rect{std::max(x1 - e->left, 0), std::max(y1 - e->top, 0), std::min(x2 - e->left, w - 1),
@@ -390,7 +545,11 @@ void ReadUndoImage(UDBuffer& document, Buffer& target, int x1, int y1, int x2, i
     if (e == nullptr) return;
     if (!target.Alloc(Pair<int>{x2 - x1 + 1, y2 - y1 + 1})) return;
     const Pair<int> at{e->left - x1, e->top - y1};
-    if (e->onDisk) {
+    if (IsStrokeState(e)) {
+        // What the stroke has not touched is still as the press found it.
+        target.Copy(document, at, kAll);
+        e->touched->Overlay(target, at);
+    } else if (e->onDisk) {
         const int w = StateWidth(*e), h = StateHeight(*e);
         undo_swap::ReadSwapRect(e->swapName, w, h, Rect{0, 0, w - 1, h - 1}, target, at);
     } else {
@@ -429,6 +588,53 @@ int MakeDiskRoom(UDBuffer& document, int kb) {
     return ClampKB(GiveWay(document, need, true, &DropOldestSwapped));
 }
 
+bool PushStrokeUndo(UDBuffer& document, const std::string& key) {
+    SealStrokeUndo(document);
+    if (document.Empty()) return false;
+    std::unique_ptr<UndoEntry> e(new (std::nothrow) UndoEntry);
+    if (e) e->touched.reset(new (std::nothrow) TouchedTiles);
+    // Without the small index of tiles a stroke is kept the plain way.
+    if (!e || !e->touched || !e->touched->Start(Pair<int>{document.Width(), document.Height()}))
+        return PushUndo(document, key, nullptr, -1, 0, 0, 0);
+    CopyAttributes(e->snapshot, document);
+    e->left = 0;
+    e->top = 0;
+    e->right = document.Width() - 1;
+    e->bottom = document.Height() - 1;
+    e->whole = true;
+    while (document.redoList != nullptr) DropRedo(document);
+    e->key = key;
+    if (&document == &BrushImage) std::memcpy(e->brushState, &BrushState, sizeof e->brushState);
+    LinkHead(UndoList(document), e.release());
+    return true;
+}
+
+bool SaveBeforeChange(UDBuffer& document, Rect area) {
+    UndoEntry* e = document.undoList;
+    if (!IsStrokeState(e)) return true;
+    List list = UndoList(document);
+    Count(list, *e, -1);
+    const bool saved = e->touched->Save(document, area);
+    Count(list, *e, +1);
+    if (saved) return true;
+    // No memory for one more tile: the state becomes whole at once, the way
+    // a whole-image push keeps it, which may go to a swap file.
+    NotKept why;
+    if (Materialize(document, *e, Rect{0, 0, StateWidth(*e) - 1, StateHeight(*e) - 1}, true, why)) return true;
+    // The change is refused and the stroke stays undoable as far as it went.
+    if (!e->touched->refusalTold) ReportNotKept(why);
+    e->touched->refusalTold = true;
+    return false;
+}
+
+void SealStrokeUndo(UDBuffer& document) {
+    UndoEntry* e = document.undoList;
+    if (!IsStrokeState(e)) return;
+    NotKept why;
+    if (!Materialize(document, *e, Rect{0, 0, StateWidth(*e) - 1, StateHeight(*e) - 1}, true, why))
+        TakeBackStroke(document, why);
+}
+
 void MoveSwapFiles(UDBuffer& document) {
     MoveList(UndoList(document));
     MoveList(RedoList(document));
@@ -439,6 +645,10 @@ void InstallDocumentUndo() {
         return PushUndo(document, key != nullptr ? key : "", nullptr, area.left, area.top, area.right, area.bottom);
     };
     DocumentUndo.releaseList = &ReleaseList;
+    DocumentUndo.pushStroke = [](UDBuffer& document, const char* key) {
+        return PushStrokeUndo(document, key != nullptr ? key : "");
+    };
+    DocumentUndo.sealStroke = &SealStrokeUndo;
     DocumentUndo.rollBackNewest = [](UDBuffer& document) {
         UndoStep(document, false);
         while (document.redoList != nullptr) DropRedo(document);

@@ -3,9 +3,11 @@
 // files, the memory and disk budgets, and the steps back and forward.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "document/touched_tiles.h"
 #include "document/udbuffer.h"
 
 constexpr int kBrushStateBytes = 20;
@@ -21,6 +23,10 @@ struct UndoEntry {
     bool whole = false;
     uint8_t brushState[kBrushStateBytes] = {};
     bool redo = false;       // in a redo list: which totals it counts in when its list is released
+    // A whole-image state of a stroke still going on: the pixels are saved as
+    // the stroke is about to change them, until it is narrowed or sealed.
+    std::unique_ptr<TouchedTiles> touched;
+    bool redoLossTold = false;  // the user heard that the redo of the step after it was given up
 };
 static_assert(sizeof(UndoEntry::brushState) == 20, "the brush's attributes are 20 bytes");
 
@@ -33,6 +39,17 @@ extern int64_t UndoMemTotal, UndoDiskTotal, RedoMemTotal, RedoDiskTotal;
 bool PushUndo(UDBuffer& image, const std::string& key, UDBuffer* owner, int left, int top, int right, int bottom);
 // Narrows the newest state to what the command really changed.
 void ExtendUndo(UDBuffer& document, int x1, int y1, int x2, int y2);
+// A whole-image state for a stroke whose every change is announced with
+// SaveBeforeChange: nothing is copied at the push. ExtendUndo leaves the same
+// state a whole-image push would.
+bool PushStrokeUndo(UDBuffer& document, const std::string& key);
+// The pixels of `area` are about to change: a stroke's state saves what it
+// has not saved yet. False when they could not be kept; the change must then
+// not be made.
+bool SaveBeforeChange(UDBuffer& document, Rect area);
+// A stroke's state that was never narrowed becomes an ordinary whole-image
+// state (the end of a tool's steps; before anything else changes pixels).
+void SealStrokeUndo(UDBuffer& document);
 // Restores the newest undo state; with makeRedo the current pixels become
 // the newest redo state first. False when nothing was restored.
 bool UndoStep(UDBuffer& document, bool makeRedo);

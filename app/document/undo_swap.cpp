@@ -41,6 +41,8 @@ int32_t Get32(const Header& h, int at) {
     return int32_t(v);
 }
 
+bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
 // One open swap file; closed when it goes.
 class SwapFile {
 public:
@@ -67,6 +69,7 @@ public:
         if (handle_ != INVALID_HANDLE_VALUE) return true;
         const DWORD error = GetLastError();
         exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        full_ = IsDiskFull(error);
         return false;
     }
     // One call moves at most kChunk bytes, so states past 4 GB are written
@@ -77,11 +80,20 @@ public:
         for (auto* p = static_cast<const uint8_t*>(data); bytes > 0;) {
             const DWORD part = DWORD(std::min(bytes, kChunk));
             DWORD written = 0;
-            if (!WriteFile(handle_, p, part, &written, nullptr) || written != part) return false;
+            if (!WriteFile(handle_, p, part, &written, nullptr)) {
+                full_ = IsDiskFull(GetLastError());
+                return false;
+            }
+            if (written != part) {
+                full_ = true;  // a short write without an error: the disk ran out
+                return false;
+            }
             p += part, bytes -= part;
         }
         return true;
     }
+    // The last failed write failed for want of room on the disk.
+    bool Full() const { return full_; }
     bool Read(void* data, uint64_t bytes) {
         if (Fails("read", path_)) return false;
         for (auto* p = static_cast<uint8_t*>(data); bytes > 0;) {
@@ -109,6 +121,7 @@ public:
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     std::string path_;
+    bool full_ = false;
 };
 
 // Creates a new swap file in UndoDir under a name of the tick-count rule.
@@ -174,17 +187,27 @@ std::string NextSwapName(const std::string& name) {
     return next;
 }
 
-bool WriteUndoSwapFile(const UDBuffer& source, Rect area, std::string& path) {
+int64_t SwapFileKB(Rect area) {
+    if (area.IsEmpty()) return 0;
+    return (ExpectedSize(int(area.Width()), int(area.Height())) + 1023) / 1024;
+}
+
+bool WriteUndoSwapFile(const UDBuffer& source, Rect area, std::string& path, bool* diskFull) {
+    if (diskFull != nullptr) *diskFull = false;
     area = area.Intersect(source.bounds);
     if (area.IsEmpty() || source.Empty()) return false;
     const int width = int(area.Width()), height = int(area.Height());
     SwapFile file;
-    if (!CreateSwapFile(file, path)) return false;
+    if (!CreateSwapFile(file, path)) {
+        if (diskFull != nullptr) *diskFull = file.Full();
+        return false;
+    }
     const Header header = EncodeHeader(source, width, height);
     bool ok = file.Write(header.data(), kHeaderSize);
     for (int y = area.top; ok && y <= area.bottom; ++y) ok = file.Write(source.At(area.left, y), uint64_t(width) * 4);
     file.Close();
     if (!ok) {
+        if (diskFull != nullptr) *diskFull = file.Full();
         DeleteSwapFile(path);
         path.clear();
     }

@@ -59,7 +59,10 @@ std::string NextSwapName(const std::string& name);
 // Writes the rectangle `area` (in source's coordinates) of source's pixels
 // under a fresh name in UndoDir; `path` gets the full path. False when the
 // file could not be created or written completely (nothing is left behind).
-bool WriteUndoSwapFile(const UDBuffer& source, Rect area, std::string& path);
+// `diskFull`, when given, tells whether the failure was a full disk.
+bool WriteUndoSwapFile(const UDBuffer& source, Rect area, std::string& path, bool* diskFull = nullptr);
+// KB a swap file of the rectangle takes, its header included.
+int64_t SwapFileKB(Rect area);
 
 // Reads a whole swap file of width x height into `target` (allocated here).
 // False, with target empty, when the file is missing, its header disagrees or

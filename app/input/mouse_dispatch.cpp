@@ -70,7 +70,10 @@ bool BeginSteps(ToolHost& host) {
     if (!doc || !CurrentTool->PressBeginsSteps()) return true;
     if (CurrentTool->deselect) host.Deselect(*doc);
     if (!CurrentTool->undo) return true;
-    if (!host.PushUndo(*doc, CurrentTool->key, Rect{0, 0, doc->Width() - 1, doc->Height() - 1})) return false;
+    const bool pushed = CurrentTool->SavesAsItPaints()
+                            ? host.PushStrokeUndo(*doc, CurrentTool->key)
+                            : host.PushUndo(*doc, CurrentTool->key, Rect{0, 0, doc->Width() - 1, doc->Height() - 1});
+    if (!pushed) return false;
     host.DropRedo(*doc);
     return true;
 }
@@ -224,5 +227,7 @@ void AdvanceToolStep() {
     }
     ToolStep = 0;
     ResetDirtyRect();
+    // Steps that ended without narrowing their state leave an ordinary one.
+    if (UDBuffer* doc = CurrentToolHost().ActiveDocument()) CurrentToolHost().EndStrokeUndo(*doc);
     PointerMoved(false, true);
 }

@@ -45,6 +45,10 @@ public:
     // the selection and pushes the undo state; a press that only sets
     // something up for later strokes leaves the history alone.
     virtual bool PressBeginsSteps() const { return true; }
+    // Whether every pixel the tool's steps change is announced first with
+    // SaveBeforeChange (the brush engine does it for its stamps): its state
+    // then saves only what the steps touch.
+    virtual bool SavesAsItPaints() const { return false; }
 
     uint16_t kind = 0;
     bool undo = false;      // the first press pushes an undo state keyed `key`

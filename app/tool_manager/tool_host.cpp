@@ -136,6 +136,13 @@ public:
     bool PushUndo(UDBuffer& document, const std::string& descriptionKey, Rect area) override {
         return DocumentUndo.push ? DocumentUndo.push(document, descriptionKey.c_str(), area) : true;
     }
+    bool PushStrokeUndo(UDBuffer& document, const std::string& descriptionKey) override {
+        if (DocumentUndo.pushStroke) return DocumentUndo.pushStroke(document, descriptionKey.c_str());
+        return ToolHost::PushStrokeUndo(document, descriptionKey);
+    }
+    void EndStrokeUndo(UDBuffer& document) override {
+        if (DocumentUndo.sealStroke) DocumentUndo.sealStroke(document);
+    }
     void RollBackNewest(UDBuffer& document) override {
         if (DocumentUndo.rollBackNewest) DocumentUndo.rollBackNewest(document);
     }
@@ -174,6 +181,10 @@ WindowToolHost windowHost;
 ToolHost* currentHost = &windowHost;
 
 }  // namespace
+
+bool ToolHost::PushStrokeUndo(UDBuffer& document, const std::string& descriptionKey) {
+    return PushUndo(document, descriptionKey, Rect{0, 0, document.Width() - 1, document.Height() - 1});
+}
 
 ToolHost* SetToolHost(ToolHost* host) {
     ToolHost* previous = currentHost == &windowHost ? nullptr : currentHost;

@@ -72,6 +72,11 @@ public:
     // made: nothing changed), undo the newest state without a redo state,
     // drop every redo state, clear the selection with undo.
     virtual bool PushUndo(UDBuffer& document, const std::string& descriptionKey, Rect area) = 0;
+    // The whole-image state of a stroke that announces each change before it
+    // makes it (SaveBeforeChange), and the end of its steps. A host without
+    // that kind of state pushes the whole image.
+    virtual bool PushStrokeUndo(UDBuffer& document, const std::string& descriptionKey);
+    virtual void EndStrokeUndo(UDBuffer&) {}
     virtual void RollBackNewest(UDBuffer& document) = 0;
     virtual void DropRedo(UDBuffer& document) = 0;
     virtual void Deselect(UDBuffer& document) = 0;

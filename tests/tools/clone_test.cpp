@@ -12,6 +12,7 @@
 #include "app/tool_support/event_script.h"
 #include "brush_engine.h"
 #include "clone.h"
+#include "document/undo.h"
 #include "history_tool_host.h"
 #include "language_scope.h"
 #include "test_brushes.h"
@@ -180,6 +181,40 @@ TEST_F(CloneToolTest, AStrokeUndoesInOneStepAndAStrokeThatChangedNothingLeavesNo
     EXPECT_EQ(host.document.changes, 1);
     ASSERT_TRUE(host.Undo());
     EXPECT_EQ(host.Pixels(), before);
+}
+
+// With the state saved as the brush paints, the picture as it was before the
+// stroke is still what a snapshot source reads, also where the stroke has
+// painted already and across the tiles it is saved in.
+TEST_F(CloneToolTest, ASnapshotSourceReadsThePictureBeforeTheStrokeWhileItIsSavedAsItPaints) {
+    HistoryToolHost strokes{160, 120, HistoryToolHost::Saves::AsItPaints};
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) *strokes.document.At(x, y) = ColourAt(x, y);
+    const std::vector<uint32_t> before = strokes.Pixels();
+    SelectTool(&CloneTool, true, -1);  // with the new host
+    SetBrush(9, 9, std::vector<uint32_t>(81, 0x00AA0000));
+    Live(false);
+    CloneTool.sourceX = 3;
+    CloneTool.sourceY = 2;
+    CloneTool.sourcePending = 0;
+    // Leftwards, so that the source to the right has been painted already.
+    EventScript s(strokes);
+    s.Move(70, 60).Press(70, 60).Wait(400);
+    for (int x = 69; x >= 56; --x) s.Move(x, 60);
+    s.Release().Leave();
+    int changed = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            if (*strokes.document.At(x, y) == ColourAt(x, y)) continue;
+            ++changed;
+            ASSERT_EQ(*strokes.document.At(x, y), ColourAt(x + 3, y + 2)) << x << "," << y;
+        }
+    EXPECT_GT(changed, 9 * 14);
+    ASSERT_EQ(strokes.UndoStates(), 1);
+    EXPECT_FALSE(strokes.document.undoList->whole);
+    EXPECT_EQ(strokes.document.undoList->touched, nullptr);
+    ASSERT_TRUE(strokes.Undo());
+    EXPECT_EQ(strokes.Pixels(), before);
 }
 
 TEST_F(CloneToolTest, AQuickClickClonesOneStampAndKeepsTheOption) {

@@ -412,3 +412,67 @@ TEST_F(PenTools, RandomScriptsLeaveNoPreviewAndUndoExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// What one run of gestures leaves: after each gesture the picture and the
+// states; then the picture after each undo and each redo.
+struct StrokeRecord {
+    std::vector<std::vector<uint32_t>> pictures;
+    std::vector<std::vector<HistoryToolHost::KeptState>> states;
+    std::vector<std::vector<uint32_t>> undone, redone;
+};
+
+}  // namespace
+
+// The pens' states saved as the brush paints are the states a push of the
+// whole picture leaves once narrowed: the same gestures give the same
+// rectangles and pixels, and Undo and Redo give the same pictures.
+TEST_F(PenTools, StatesSavedAsTheBrushPaintsAreThoseOfAWholeImagePush) {
+    SetCustomBrush(5, 4, std::vector<uint32_t>(20, kInk));
+    P_icon* tools[] = {&PenContTool, &PenDiscTool, &PenOneTool, &LineTool, &LineContTool, &SplineTool, &SplineContTool};
+    const auto run = [&](HistoryToolHost& h, P_icon* tool, uint32_t seed) {
+        StrokeRecord r;
+        for (int y = 0; y < h.document.Height(); ++y)
+            for (int x = 0; x < h.document.Width(); ++x) *h.document.At(x, y) = uint32_t(x * 3 << 8 | y * 5);
+        std::mt19937 random(seed);
+        BrushState.anchor = uint8_t(random() % 5);
+        Choose(tool);
+        if (!tool->barKey.empty()) SetLineOptions(int(random() % 3), int(2 + random() % 6), int(random() % 5));
+        for (int gesture = 0; gesture < 10; ++gesture) {
+            EventScript script(h);
+            script.ImagePoints();
+            const int px = int(random() % 120), py = int(random() % 90);
+            script.Move(px, py).Press(px, py, random() % 4 == 0 ? mouseshift::Right : mouseshift::Left);
+            script.Wait(random() % 2 ? 50 : 400);
+            for (int moves = int(random() % 5); moves > 0; --moves)
+                script.Move(int(random() % 130) - 5, int(random() % 100) - 5);
+            script.Release().Leave();
+            HideToolPreview();
+            r.pictures.push_back(h.Pixels());
+            r.states.push_back(h.FinishedStates());
+        }
+        Choose(tool == &PenContTool ? static_cast<P_icon*>(&PenDiscTool) : &PenContTool);
+        EventScript(h).Leave();
+        while (UndoStep(h.document, true)) r.undone.push_back(h.Pixels());
+        while (RedoStep(h.document)) r.redone.push_back(h.Pixels());
+        while (h.document.undoList) DropUndo(h.document);
+        while (h.document.redoList) ::DropRedo(h.document);
+        return r;
+    };
+    for (P_icon* tool : tools) {
+        SCOPED_TRACE(tool->key);
+        const uint32_t seed = 5309 + uint32_t(tool->key.size());
+        const StrokeRecord whole = run(host, tool, seed);
+        StrokeRecord saved;
+        {
+            HistoryToolHost strokes{120, 90, HistoryToolHost::Saves::AsItPaints};
+            saved = run(strokes, tool, seed);
+        }
+        ASSERT_FALSE(whole.states.back().empty());
+        EXPECT_EQ(saved.pictures, whole.pictures);
+        EXPECT_EQ(saved.states, whole.states);
+        EXPECT_EQ(saved.undone, whole.undone);
+        EXPECT_EQ(saved.redone, whole.redone);
+    }
+}

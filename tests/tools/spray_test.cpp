@@ -352,4 +352,53 @@ TEST_F(SprayTools, PreviewsLeaveNoTraceAndOneUndoRestoresEveryStroke) {
     }
 }
 
+// The spray's and the airbrush's states saved as they paint are the states a
+// push of the whole picture leaves once narrowed, and undo alike.
+TEST_F(SprayTools, StatesSavedAsTheyPaintAreThoseOfAWholeImagePush) {
+    struct Record {
+        std::vector<std::vector<uint32_t>> pictures, undone;
+        std::vector<std::vector<HistoryToolHost::KeptState>> states;
+    };
+    const auto run = [&](HistoryToolHost& h, P_icon* tool) {
+        Record r;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 200; ++x) *h.document.At(x, y) = uint32_t(x * 7 << 8 | y * 3);
+        Choose(tool);
+        SetBar(9, 6);
+        std::srand(77);
+        SeedAirbrushRandom(77);
+        std::mt19937 random(91);
+        for (int stroke = 0; stroke < 5; ++stroke) {
+            EventScript script(h);
+            script.ImagePoints();
+            script.Move(int(random() % 200), int(random() % 160)).Press(int(random() % 200), int(random() % 160));
+            for (int i = 0; i < 4; ++i) {
+                script.Wait(60).Move(int(random() % 220) - 10, int(random() % 180) - 10);
+                if (i % 2) tool == &SprayTool ? SprayBurst() : AirbrushDab();
+            }
+            script.Wait(400).Release().Leave();
+            HideToolPreview();
+            r.pictures.push_back(h.Pixels());
+            r.states.push_back(h.FinishedStates());
+        }
+        while (UndoStep(h.document, true)) r.undone.push_back(h.Pixels());
+        while (h.document.redoList) ::DropRedo(h.document);
+        return r;
+    };
+    for (P_icon* tool : {static_cast<P_icon*>(&SprayTool), static_cast<P_icon*>(&AirbrushTool)}) {
+        SCOPED_TRACE(tool->key);
+        HistoryToolHost whole{200, 160, HistoryToolHost::Saves::WholeImage};
+        const Record a = run(whole, tool);
+        Record b;
+        {
+            HistoryToolHost saved{200, 160, HistoryToolHost::Saves::AsItPaints};
+            b = run(saved, tool);
+        }
+        ASSERT_FALSE(a.states.back().empty());
+        EXPECT_EQ(b.pictures, a.pictures);
+        EXPECT_EQ(b.states, a.states);
+        EXPECT_EQ(b.undone, a.undone);
+    }
+}
+
 }  // namespace

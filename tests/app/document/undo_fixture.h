@@ -124,7 +124,7 @@ protected:
                         EXPECT_TRUE(e->snapshot.Empty());
                         EXPECT_EQ(e->swapName.rfind(folder_, 0), 0u) << e->swapName;
                         onDisk.insert(e->swapName.substr(folder_.size()));
-                    } else {
+                    } else if (!e->touched) {
                         EXPECT_EQ(e->snapshot.Width(), e->right - e->left + 1);
                         EXPECT_EQ(e->snapshot.Height(), e->bottom - e->top + 1);
                     }

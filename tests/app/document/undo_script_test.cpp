@@ -29,6 +29,7 @@ class UndoScriptTest : public UndoTest {
 protected:
     std::mt19937 rng;
     std::vector<Model> models;
+    bool strokes = false;  // edits may also be strokes saved as they paint
 
     int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -43,11 +44,13 @@ protected:
         Model& m = models[i];
         const int x1 = Pick(-2, d.Width()), x2 = Pick(x1 - 1, d.Width() + 2);
         const int y1 = Pick(-2, d.Height()), y2 = Pick(y1 - 1, d.Height() + 2);
-        const int how = Pick(0, 3);
+        const int how = Pick(0, strokes ? 4 : 3);
         const std::string key = "E" + std::to_string(rng() % 1000);
         const Picture before = Snap(d);
         const bool whole = how != 0;
-        const bool pushed = whole ? PushUndo(d, key, nullptr, -1, 0, 0, 0) : PushUndo(d, key, nullptr, x1, y1, x2, y2);
+        const bool pushed = how == 4 ? PushStrokeUndo(d, key)
+                            : whole  ? PushUndo(d, key, nullptr, -1, 0, 0, 0)
+                                     : PushUndo(d, key, nullptr, x1, y1, x2, y2);
         const Rect inside = Rect{x1, y1, x2, y2}.Intersect(d.bounds);
         if (!pushed) {
             // Only a rectangle wholly outside the picture is refused here.
@@ -57,7 +60,21 @@ protected:
         }
         m.undo.push_back(before);
         m.redo.clear();
-        if (how == 3) {
+        if (how == 4) {
+            // Stamps inside the rectangle, each announced; the stroke is
+            // narrowed to the rectangle, or left for the next step to seal.
+            for (int n = inside.IsEmpty() ? 0 : Pick(1, 3); n > 0; --n) {
+                const int sx = Pick(inside.left, inside.right), sy = Pick(inside.top, inside.bottom);
+                const Rect stamp{sx, sy, Pick(sx, inside.right), Pick(sy, inside.bottom)};
+                ASSERT_TRUE(SaveBeforeChange(d, stamp));
+                for (int y = stamp.top; y <= stamp.bottom; ++y)
+                    for (int x = stamp.left; x <= stamp.right; ++x) *d.At(x, y) = uint32_t(rng());
+            }
+            if (Pick(0, 1) == 1) {
+                ExtendUndo(d, x1, y1, x2, y2);
+                if (inside.IsEmpty()) m.undo.pop_back();
+            }
+        } else if (how == 3) {
             // A resize: a new size and new pixels everywhere.
             ASSERT_TRUE(d.Alloc(Pair<int>{Pick(1, 12), Pick(1, 10)}));
             Fill(d, uint32_t(rng()));
@@ -104,6 +121,42 @@ protected:
         ExpectConsistent();
     }
 };
+
+TEST_F(UndoScriptTest, EveryStepMatchesThePixelHistoryWithStrokesSavedAsTheyPaint) {
+    strokes = true;
+    for (uint32_t seed : {11u, 12u, 13u, 14u, 15u, 16u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        rng.seed(seed);
+        docs.clear();
+        models.clear();
+        UndoMem = 1 << 30;
+        for (int n = Pick(1, 3); n > 0; --n) Open();
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const size_t i = size_t(Pick(0, int(docs.size()) - 1));
+            switch (Pick(0, 8)) {
+            case 0: case 1: case 2: case 3: Edit(i); break;
+            case 4: case 5: Undo(i); break;
+            case 6: Redo(i); break;
+            case 7:
+                UndoMem = Pick(0, 3);
+                MakeMemoryRoom(*docs[i], 0, Pick(0, 1) == 1);
+                break;
+            case 8:
+                if (docs.size() > 1) {
+                    docs.erase(docs.begin() + ptrdiff_t(i));
+                    models.erase(models.begin() + ptrdiff_t(i));
+                } else {
+                    Open();
+                }
+                break;
+            }
+            if (HasFatalFailure()) return;
+            Check();
+            if (HasFatalFailure()) return;
+        }
+    }
+}
 
 TEST_F(UndoScriptTest, EveryStepMatchesThePixelHistory) {
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {

@@ -1,0 +1,45 @@
+#pragma once
+// What a stroke is about to change, saved tile by tile just before each
+// change: the state pushed at the press then costs what the stroke touches,
+// not what the picture holds. Pixels of tiles never saved are still the ones
+// the press found in the picture.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "buffer.h"
+
+class TouchedTiles {
+public:
+    static constexpr int kSide = 64;
+
+    // For a picture of `size`; false without memory for the tile index.
+    bool Start(Pair<int> size);
+    // Saves from `image` every tile of `area` not saved yet. False when a
+    // tile could not be allocated (the tiles saved before stay).
+    bool Save(const Buffer& image, Rect area);
+    // Copies the saved pixels over `target`, a picture pixel (x, y) going to
+    // (x + at.x, y + at.y); clipped to target's bounds.
+    void Overlay(Buffer& target, Pair<int> at) const;
+    // The smallest rectangle of the picture that holds every saved tile;
+    // empty when none is saved.
+    Rect Extent() const { return extent_; }
+    int64_t KB() const { return int64_t(count_) * (int64_t(kSide) * kSide * 4 / 1024); }
+
+    bool refusalTold = false;  // the user heard that a change could not be kept
+
+private:
+    // The part of the picture tile (column, row) covers.
+    Rect TileRect(int column, int row) const;
+
+    // The tile of (column, row), null while not saved.
+    const std::unique_ptr<uint32_t[]>* Tile(int column, int row) const;
+
+    Pair<int> size_{0, 0};
+    int columns_ = 0, rows_ = 0;
+    // One index of tiles a row of tiles, made when the row is first touched,
+    // so that starting costs nothing like the picture's size.
+    std::vector<std::unique_ptr<std::unique_ptr<uint32_t[]>[]>> rowsOfTiles_;
+    int count_ = 0;
+    Rect extent_ = Rect::Empty();
+};

@@ -37,10 +37,12 @@ public:
     struct State;
 
 private:
-    void Process(int lookahead);
+    void Process(int64_t until);
+    void Encode(int64_t until);
     void Rebase(int32_t delta);
     void Literal(uint8_t value);
     void Match(int length, int distance);
+    void ChunkEnded();
     void WriteBlock(bool final);
 
     std::unique_ptr<State> s_;

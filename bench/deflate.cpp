@@ -120,7 +120,7 @@ void Run(const char* name, const Bytes& data) {
     TableRow("deflate", what, "zlib level 9", levels[1], SizeNote(ours.size() + 6, z9.size()));
     // Each inflater on the same stream: zlib's, then ours.
     const Bytes wrapped = Wrapped(ours, data);
-    for (const Bytes* zs : {&z6, &wrapped}) {
+    for (const Bytes* zs : {static_cast<const Bytes*>(&z6), &wrapped}) {
         const Bytes raw(zs->begin() + 2, zs->end() - 4);  // our inflater reads raw deflate data
         Bytes out(data.size()), theirs(data.size());
         bool adler = true;

@@ -34,10 +34,6 @@ constexpr int kMirror = kMaxMatch + 8;
 constexpr int kChunkShift = 11;
 constexpr int kChunks = kMaxChunks;
 constexpr int kSymbolCapacity = kChunks << kChunkShift;
-// Chain walks are bounded: on data where thousands of earlier positions share
-// a prefix (noise of a few values, dithering) an unbounded walk costs seconds
-// per megapixel while finding hardly better matches.
-constexpr int kMaxChainSteps = 1024;
 // The walk for a longer match stops after this many steps, or once a match
 // reaches kGoodEnough bytes (which is then also taken without trying the next
 // position). Both chosen by measuring the photo, screenshot and text inputs of
@@ -60,9 +56,6 @@ constexpr int kGoodLength = 8;
 // trying costs a fifth of the time (size 0.5 % smaller on the raw photo, as
 // good or better on the others; at 5 the filtered photo grows 0.3 %).
 constexpr int kLazyEnough = 6;
-// The walk for the nearest earlier position sharing 3 bytes, past others of
-// the same hash.
-constexpr int kLinkSteps = kMaxChainSteps;
 // A 3-byte match further back than this costs more bits than three literals.
 constexpr int kFarThree = 4096;
 // The 4-byte chain link of a position that starts a run, which is on no
@@ -102,6 +95,7 @@ struct Deflater::State {
     int pendingDistance = 0;
     int carriedRun = 0;  // the last position's run less one: the next one's, short of its last byte
     int skip = 0;
+    int quiet = 0;  // positions still to go as literals without a search
     SymbolCounts chunkCounts[kChunks];
     uint32_t chunkBytes[kChunks];
     // See kRing.
@@ -182,8 +176,10 @@ struct Deflater::State {
     };
     // Puts position p (with `lookahead` bytes from it on) at the head of its
     // chains: of its run if 3 or more equal bytes start there, otherwise of
-    // the hashes of its 3 and 4 bytes; a chain may hold other bytes of the
-    // same hash, so every candidate is checked.
+    // the hash of its 4 bytes, and it becomes the head of its 3 bytes' hash
+    // (one position a hash: only near 3-byte matches are taken, and the
+    // nearest mostly is the last). Other bytes may share a hash, so every
+    // candidate is checked.
     // `carried` is what is known of p's run from p - 1's (see carriedRun).
     [[gnu::always_inline]] Inserted Insert(int32_t p, int lookahead, int carried) {
         const int L = lookahead;
@@ -253,6 +249,7 @@ void Deflater::Start() {
     s.pendingDistance = 0;
     s.carriedRun = 0;
     s.skip = 0;
+    s.quiet = 0;
     s.PriceEvenly();
     for (SymbolCounts& c : s.chunkCounts) c.Clear();
     std::fill(std::begin(s.chunkBytes), std::end(s.chunkBytes), 0u);
@@ -314,22 +311,27 @@ void Deflater::Process(int64_t until) {
     State& s = *s_;
     while (s.processed < until) {
         if (s.processed - s.base >= kRebaseAt) Rebase(int32_t((s.processed - s.base - kRing) & ~int64_t(kRingMask)));
-        Encode(std::min(until, s.base + kRebaseAt));
+        const int64_t end = std::min(until, s.base + kRebaseAt);
+        const int64_t whole = std::min(end, s.inputCount - kMaxMatch);
+        if (s.processed < whole) Encode<true>(whole);
+        if (s.processed < end) Encode<false>(end);
     }
 }
 
 // The positions below `until` (short of the next rebase), each searched with
-// the bytes ahead of it as lookahead, at most kMaxMatch. The state the loop
-// changes is kept in locals, written back at the end.
+// the bytes ahead of it as lookahead, at most kMaxMatch (kWhole: all have
+// that much). The state the loop changes is kept in locals, written back at
+// the end.
+template <bool kWhole>
 void Deflater::Encode(int64_t until) {
     State& s = *s_;
     const int32_t stop = int32_t(until - s.base);
     const int32_t inputEnd = int32_t(s.inputCount - s.base);
     int32_t p = int32_t(s.processed - s.base);
     int pendingLength = s.pendingLength, pendingDistance = s.pendingDistance;
-    int carriedRun = s.carriedRun, skip = s.skip;
+    int carriedRun = s.carriedRun, skip = s.skip, quiet = s.quiet;
     while (p < stop) {
-        const int L = std::min(inputEnd - p, kMaxMatch);
+        const int L = kWhole ? kMaxMatch : std::min(inputEnd - p, kMaxMatch);
         const int32_t oldest = std::max<int32_t>(p + 1 - kWindow, 0);
         const uint8_t b = s.At(p);
 
@@ -337,6 +339,12 @@ void Deflater::Encode(int64_t until) {
         const State::Inserted in = s.Insert(p, L, carriedRun);
         const int run = in.run;
         carriedRun = run - 1;
+        if (quiet > 0) {
+            --quiet;
+            Literal(b);
+            ++p;
+            continue;
+        }
         if (skip > 0) {
             // Positions inside a match taken are only put on their chains: in one
             // loop while the lookahead stays whole.
@@ -428,7 +436,13 @@ void Deflater::Encode(int64_t until) {
         if (length == 3 && distance > kFarThree) length = 0;
         // A short match far back can cost more than its bytes as literals
         // where literals are cheap (filtered rows of a noisy photo).
-        if (length > 3 && length <= kLazyEnough && !s.Pays(p, length, distance)) length = 0;
+        if (length > 3 && length <= kLazyEnough && !s.Pays(p, length, distance)) {
+            // Its bytes go as literals, unsearched: matches from inside it
+            // are mostly as dear, and searching them costs a third of the
+            // time on such rows (which also come out smaller).
+            if (pendingLength == 0) quiet = length - 1;
+            length = 0;
+        }
         if (pendingLength > 0 && length <= pendingLength) {
             Match(pendingLength, pendingDistance);
             skip = pendingLength - 2;
@@ -453,6 +467,7 @@ void Deflater::Encode(int64_t until) {
     s.pendingDistance = pendingDistance;
     s.carriedRun = carriedRun;
     s.skip = skip;
+    s.quiet = quiet;
 }
 
 [[gnu::always_inline]] inline void Deflater::Literal(uint8_t value) {
@@ -468,10 +483,11 @@ void Deflater::Encode(int64_t until) {
     State& s = *s_;
     if ((s.symbolCount & ((1 << kChunkShift) - 1)) == 0) ChunkEnded();
     const int chunk = s.symbolCount >> kChunkShift;
+    const int code = DistanceIndex(distance);
     ++s.chunkCounts[chunk].literal[257 + LengthIndex(length)];
-    ++s.chunkCounts[chunk].distance[DistanceIndex(distance)];
+    ++s.chunkCounts[chunk].distance[code];
     s.chunkBytes[chunk] += uint32_t(length);
-    s.symbols[s.symbolCount++] = deflate_symbol::Match(length, distance);
+    s.symbols[s.symbolCount++] = deflate_symbol::Match(length, distance, code);
 }
 
 // At the start of each chunk but the first: the costs follow the chunk

@@ -187,9 +187,9 @@ void WriteSymbols(BitPacker& out, const uint32_t* symbols, size_t count, const u
             c.Add(code >> 16, int(code & 0xFFFF));
         } else {
             // At most 20 bits for the length and 28 for the distance.
-            const uint32_t length = lengthCodes[symbol >> 16];
+            const uint32_t length = lengthCodes[deflate_symbol::Length(symbol)];
             c.Add(length >> 8, int(length & 0xFF));
-            const int distance = int(symbol & 0xFFFF), di = DistanceIndex(distance);
+            const int distance = deflate_symbol::Distance(symbol), di = deflate_symbol::DistanceCode(symbol);
             const uint32_t code = distanceCodes[di], size = code & 0xFFFF;
             c.Add((code >> 16) | uint32_t(distance - kDistanceBase[di]) << size, int(size + kDistanceExtra[di]));
         }
@@ -216,9 +216,9 @@ private:
 // What a block costs beyond its bits: its reader builds a code table for
 // it, which takes as long as decoding a few thousand symbols. Neighbours are
 // kept apart only when that saves more than this many bits besides the
-// header, so that blocks are some 10 to 30 K symbols long on photos (about
-// zlib's 16 K), as a split into 1 K blocks made reading a fifth slower.
-constexpr float kBlockCost = 1200;
+// header: on photos blocks then hold about as many symbols as zlib's (16 K)
+// or more, where a split into 1 K blocks made reading a fifth slower.
+constexpr float kBlockCost = 1000;
 
 // Estimated bits of a dynamic block for the counts of `a` (plus those of
 // `b`): what an ideal code for each alphabet costs, and a header of

@@ -88,11 +88,17 @@ private:
     uint8_t output_[kPiece + 8];
 };
 
-// A symbol of the encoder: a literal byte, or a match as length << 16 | distance.
+// A symbol of the encoder: a literal byte, or a match as its distance's code
+// << 25 | length << 16 | distance (the code is known when the match is counted).
 namespace deflate_symbol {
 inline uint32_t Literal(uint8_t value) { return value; }
-inline uint32_t Match(int length, int distance) { return uint32_t(length) << 16 | uint32_t(distance); }
+inline uint32_t Match(int length, int distance, int distanceCode) {
+    return uint32_t(distanceCode) << 25 | uint32_t(length) << 16 | uint32_t(distance);
+}
 inline bool IsMatch(uint32_t symbol) { return symbol > 0xFFFF; }
+inline int Length(uint32_t symbol) { return int((symbol >> 16) & 511); }
+inline int Distance(uint32_t symbol) { return int(symbol & 0xFFFF); }
+inline int DistanceCode(uint32_t symbol) { return int(symbol >> 25); }
 }  // namespace deflate_symbol
 
 constexpr int kLiteralSymbols = 286;

@@ -218,7 +218,7 @@ private:
 // kept apart only when that saves more than this many bits besides the
 // header: on photos blocks then hold about as many symbols as zlib's (16 K)
 // or more, where a split into 1 K blocks made reading a fifth slower.
-constexpr float kBlockCost = 1000;
+constexpr float kBlockCost = 1200;
 
 // Estimated bits of a dynamic block for the counts of `a` (plus those of
 // `b`): what an ideal code for each alphabet costs, and a header of

@@ -23,7 +23,9 @@ constexpr int32_t kRingMask = kRing - 1;
 // Stored positions are moved down long before they could overflow 32 bits;
 // often enough that the move (a pass over the heads) is exercised by a test.
 constexpr int64_t kRebaseAt = int64_t(1) << 24;
-constexpr int kHashBits = 15;
+// With 15 bits, half the 4-byte chain heads on noisy photos were other bytes
+// of the same hash: each a compare that fails.
+constexpr int kHashBits = 16;
 constexpr int kHashSize = 1 << kHashBits;
 constexpr int kMaxMatch = 258;
 // Bytes past the ring's end that mirror its start, so that reads of a whole

@@ -58,8 +58,15 @@ constexpr int kGoodLength = 8;
 // trying costs a fifth of the time (size 0.5 % smaller on the raw photo, as
 // good or better on the others; at 5 the filtered photo grows 0.3 %).
 constexpr int kLazyEnough = 6;
-// A 3-byte match further back than this costs more bits than three literals.
-constexpr int kFarThree = 4096;
+// Where looking one byte further finds a longer match for fewer than one in
+// ten matches (a running share, 1/32 of each new try's outcome, in units of
+// kLazyOne), short matches are taken at once, all but every eighth, which
+// still tries and so keeps the share up to date: a tenth faster on raw rows
+// of noisy photos, at 0.3 % of their size; other rows are as they were.
+constexpr int kLazyShift = 5;
+constexpr int kLazyOne = 1 << 16;
+constexpr int kLazyRare = kLazyOne / 10;
+constexpr int kLazyProbe = 7;
 // The 4-byte chain link of a position that starts a run, which is on no
 // 4-byte chain: far enough to end any walk that meets it.
 constexpr uint16_t kOffChain = 0xFFFF;
@@ -97,6 +104,8 @@ struct Deflater::State {
     int pendingDistance = 0;
     int carriedRun = 0;  // the last position's run less one: the next one's, short of its last byte
     int skip = 0;
+    int lazyWins = 0;   // see kLazyRare
+    int lazyProbe = 0;  // short matches found while trying is rare
     int quiet = 0;  // positions still to go as literals without a search
     SymbolCounts chunkCounts[kChunks];
     uint32_t chunkBytes[kChunks];
@@ -252,6 +261,8 @@ void Deflater::Start() {
     s.carriedRun = 0;
     s.skip = 0;
     s.quiet = 0;
+    s.lazyWins = kLazyOne;
+    s.lazyProbe = 0;
     s.PriceEvenly();
     for (SymbolCounts& c : s.chunkCounts) c.Clear();
     std::fill(std::begin(s.chunkBytes), std::end(s.chunkBytes), 0u);
@@ -332,6 +343,7 @@ void Deflater::Encode(int64_t until) {
     int32_t p = int32_t(s.processed - s.base);
     int pendingLength = s.pendingLength, pendingDistance = s.pendingDistance;
     int carriedRun = s.carriedRun, skip = s.skip, quiet = s.quiet;
+    int lazyWins = s.lazyWins, lazyProbe = s.lazyProbe;
     while (p < stop) {
         const int L = kWhole ? kMaxMatch : std::min(inputEnd - p, kMaxMatch);
         const int32_t oldest = std::max<int32_t>(p + 1 - kWindow, 0);
@@ -424,10 +436,7 @@ void Deflater::Encode(int64_t until) {
                 }
             }
             if (length == 0 && pendingLength == 0) {
-                // Only a near 3-byte match is worth taking (see kFarThree).
-                const int32_t nearest = std::max(oldest, p - kFarThree);
-                if (candidate >= nearest && ((s.Group(candidate) ^ group) & 0xFFFFFF) == 0 &&
-                    s.Pays(p, 3, p - candidate)) {
+                if (candidate >= oldest && ((s.Group(candidate) ^ group) & 0xFFFFFF) == 0) {
                     length = 3;
                     from = candidate;
                 }
@@ -435,9 +444,11 @@ void Deflater::Encode(int64_t until) {
         }
         const int distance = length ? int(p - from) : 0;
 
-        if (length == 3 && distance > kFarThree) length = 0;
-        // A short match far back can cost more than its bytes as literals
-        // where literals are cheap (filtered rows of a noisy photo).
+        // A short match far back can cost more than its bytes as literals,
+        // the more so where literals are cheap (filtered rows of a noisy
+        // photo). Priced so, 3-byte matches pay from anywhere in the window
+        // on raw photos: 2-3 % smaller than with a fixed limit of 4096.
+        if (length == 3 && !s.Pays(p, 3, distance)) length = 0;
         if (length > 3 && length <= kLazyEnough && !s.Pays(p, length, distance)) {
             // Its bytes go as literals, unsearched: matches from inside it
             // are mostly as dear, and searching them costs a third of the
@@ -445,6 +456,7 @@ void Deflater::Encode(int64_t until) {
             if (pendingLength == 0) quiet = length - 1;
             length = 0;
         }
+        if (pendingLength > 0) lazyWins += ((length > pendingLength ? kLazyOne : 0) - lazyWins) >> kLazyShift;
         if (pendingLength > 0 && length <= pendingLength) {
             Match(pendingLength, pendingDistance);
             skip = pendingLength - 2;
@@ -453,7 +465,7 @@ void Deflater::Encode(int64_t until) {
             if (pendingLength > 0) Literal(s.At(p - 1));
             pendingLength = length;
             pendingDistance = distance;
-            if (length >= std::min(L, kLazyEnough)) {
+            if (length >= std::min(L, kLazyEnough) || (lazyWins < kLazyRare && (++lazyProbe & kLazyProbe) != 0)) {
                 // Long enough: taken at once, without looking one byte further.
                 Match(length, distance);
                 skip = length - 1;
@@ -470,6 +482,8 @@ void Deflater::Encode(int64_t until) {
     s.carriedRun = carriedRun;
     s.skip = skip;
     s.quiet = quiet;
+    s.lazyWins = lazyWins;
+    s.lazyProbe = lazyProbe;
 }
 
 [[gnu::always_inline]] inline void Deflater::Literal(uint8_t value) {

@@ -17,7 +17,8 @@ public:
 // smallest; matches are found through
 // run heads (positions that start a run of one byte), the last position of
 // each 3-byte hash and hash chains of 4 bytes, with one position of lazy
-// matching that a long enough match skips. Short matches are taken only where
+// matching that a long enough match skips, as do short ones where it seldom
+// finds a longer match. Short matches are taken only where
 // they cost fewer bits than their bytes as literals, priced by the symbols
 // of the last chunk. All state lives in one block allocated by the constructor.
 class QGFX_API Deflater {

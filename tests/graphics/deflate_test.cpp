@@ -308,12 +308,18 @@ TEST(Deflate, BlocksEndWhereTheDataChanges) {
     EXPECT_LE(parsed.blocks.size(), 12u);
 }
 
-TEST(Deflate, ShortMatchesFarAwayAreDropped) {
-    // "xyz" repeated at distance 5000 and, separately, at 4000.
-    for (int distance : {5000, 4000}) {
-        Bytes data = RandomBytes(size_t(distance) + 200, uint32_t(distance));
-        for (auto& v : data) v = uint8_t(v % 64 + 64);  // keeps 0..63 free for the marker
-        const uint8_t marker[3] = {1, 2, 3};
+TEST(Deflate, ThreeByteMatchesAreTakenWhereTheyCostLessThanTheirBytes) {
+    // "xyz" repeated 5000 bytes back: as rare bytes among others (dear as
+    // literals) it is a match from that far; as bytes of a small alphabet
+    // that the data is made of (cheap as literals) it is not.
+    for (const bool rare : {true, false}) {
+        const int distance = 5000;
+        Bytes data = RandomBytes(size_t(distance) + 200, uint32_t(distance), 16);
+        for (auto& v : data) v = uint8_t(v + 64);  // keeps 0..63 free for the marker
+        const uint8_t marker[3] = {uint8_t(rare ? 1 : 64), uint8_t(rare ? 2 : 65), uint8_t(rare ? 3 : 66)};
+        // Nowhere else: the copy 5000 back is the only match for them.
+        for (size_t i = 0; i + 3 <= data.size(); ++i)
+            if (std::equal(marker, marker + 3, data.begin() + long(i))) data[i + 1] ^= 2;
         std::copy(marker, marker + 3, data.begin() + 100);
         std::copy(marker, marker + 3, data.begin() + 100 + distance);
         data[100 + distance + 3] = 9;  // keeps the match at 3 bytes
@@ -321,8 +327,12 @@ TEST(Deflate, ShortMatchesFarAwayAreDropped) {
         Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
         ASSERT_EQ(parsed.data, data);
         bool found = false;
-        for (const Token& t : parsed.tokens) found |= t.length == 3 && t.distance == distance;
-        EXPECT_EQ(found, distance == 4000) << distance;
+        size_t position = 0;
+        for (const Token& t : parsed.tokens) {
+            found |= position == 100 + size_t(distance) && t.length == 3 && t.distance == distance;
+            position += t.length ? size_t(t.length) : 1;
+        }
+        EXPECT_EQ(found, rare) << rare;
     }
 }
 

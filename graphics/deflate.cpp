@@ -466,7 +466,8 @@ void Deflater::Encode(int64_t until) {
             pendingLength = length;
             pendingDistance = distance;
             if (length >= std::min(L, kLazyEnough) || (lazyWins < kLazyRare && (++lazyProbe & kLazyProbe) != 0)) {
-                // Long enough: taken at once, without looking one byte further.
+                // Long enough, or looking one byte further seldom pays here:
+                // taken at once.
                 Match(length, distance);
                 skip = length - 1;
                 pendingLength = 0;

@@ -32,7 +32,8 @@ constexpr int kMaxMatch = 258;
 // match (compared 8 bytes at a time) never wrap.
 constexpr int kMirror = kMaxMatch + 8;
 // Symbols held before blocks are written, in chunks: blocks end only where a
-// chunk ends.
+// chunk ends. 64 K of them: with half as many, rows of mostly literals came
+// in blocks shorter than zlib's, each a table more for the reader.
 constexpr int kChunkShift = 11;
 constexpr int kChunks = kMaxChunks;
 constexpr int kSymbolCapacity = kChunks << kChunkShift;

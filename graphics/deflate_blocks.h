@@ -125,7 +125,7 @@ struct RawBytes {
 // kMaxChunks), as chunk indexes after each block's last chunk, in order; the
 // count of blocks is returned (0 for no chunks). Neighbours are merged
 // unless codes of their own save more than a block header costs.
-constexpr int kMaxChunks = 16;
+constexpr int kMaxChunks = 32;
 QGFX_API int ChooseBlockEnds(const SymbolCounts* chunks, int n, int* ends);
 
 // Writes the symbols as one block, or as several stored blocks when more

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_photos.h"
 #include "bench_screen.h"
 #include "bench_table.h"
 #include "checksum.h"
@@ -61,6 +62,39 @@ Bytes Zlib(const Bytes& data, int level) {
     return zs;
 }
 
+// The blocks of a zlib stream, as zlib's inflate counts them.
+int BlockCount(const Bytes& zs) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return -1;
+    Bytes out(1 << 20);
+    z.next_in = const_cast<Bytef*>(zs.data());
+    z.avail_in = uInt(zs.size());
+    int blocks = 0;
+    for (;;) {
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        const int r = inflate(&z, Z_BLOCK);
+        if (r == Z_STREAM_END) break;
+        if (r != Z_OK && r != Z_BUF_ERROR) {
+            blocks = -1;
+            break;
+        }
+        // Stops after the header and after each block but the last.
+        if ((z.data_type & 128) && !(z.data_type & 64)) ++blocks;
+    }
+    inflateEnd(&z);
+    return blocks;
+}
+
+// Our raw deflate data in zlib's wrapper, for zlib to read.
+Bytes Wrapped(const Bytes& raw, const Bytes& data) {
+    Bytes zs{0x78, 0x9C};
+    zs.insert(zs.end(), raw.begin(), raw.end());
+    const uLong adler = adler32(1, data.data(), uInt(data.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) zs.push_back(uint8_t(adler >> shift));
+    return zs;
+}
+
 std::string SizeNote(size_t ours, size_t theirs) {
     char note[96];
     std::snprintf(note, sizeof note, "size ours/zlib %.3f (%zu / %zu B)", double(ours) / double(theirs), ours, theirs);
@@ -84,32 +118,31 @@ void Run(const char* name, const Bytes& data) {
     // Both streams carry zlib's 2-byte header and 4-byte checksum.
     TableRow("deflate", what, "zlib level 6", levels[0], SizeNote(ours.size() + 6, z6.size()));
     TableRow("deflate", what, "zlib level 9", levels[1], SizeNote(ours.size() + 6, z9.size()));
-    const Bytes zs = std::move(z6);
-    Bytes raw(zs.begin() + 2, zs.end() - 4);  // our inflater reads raw deflate data
-    Bytes out(data.size());
-    bool adler = true;
-    const Turns t = TakeTurns(
-        [&] {
-            Source src(raw);
-            Inflater inf(src);
-            inf.Read(out.data(), out.size());
-            adler = adler && inf.Adler() == adler32(1, data.data(), uInt(data.size()));
-        },
-        [&] {
-            uLongf n = uLongf(out.size());
-            uncompress(out.data(), &n, zs.data(), uLong(zs.size()));
-        });
-    bool same = out == data;
-    {
-        Source src(ours);
-        Inflater inf(src);
-        std::fill(out.begin(), out.end(), 0);
-        inf.Read(out.data(), out.size());
-        same = same && out == data;
+    // Each inflater on the same stream: zlib's, then ours.
+    const Bytes wrapped = Wrapped(ours, data);
+    for (const Bytes* zs : {static_cast<const Bytes*>(&z6), &wrapped}) {
+        const Bytes raw(zs->begin() + 2, zs->end() - 4);  // our inflater reads raw deflate data
+        Bytes out(data.size()), theirs(data.size());
+        bool adler = true;
+        const Turns t = TakeTurns(
+            [&] {
+                Source src(raw);
+                Inflater inf(src);
+                inf.Read(out.data(), out.size());
+                adler = adler && inf.Adler() == adler32(1, data.data(), uInt(data.size()));
+            },
+            [&] {
+                uLongf n = uLongf(theirs.size());
+                if (uncompress(theirs.data(), &n, zs->data(), uLong(zs->size())) != Z_OK) theirs.clear();
+            });
+        const bool same = out == data && theirs == data;
+        const bool own = zs == &wrapped;
+        std::snprintf(what, sizeof what, "inflate %s, %s stream", name, own ? "our" : "zlib's");
+        char note[96];
+        std::snprintf(note, sizeof note, "%s, %d blocks", own ? "our deflate" : "zlib level 6", BlockCount(*zs));
+        TableRow("deflate", what, "zlib uncompress", t,
+                 !adler ? "ADLER MISMATCH" : same ? note : "OUTPUT MISMATCH");
     }
-    std::snprintf(what, sizeof what, "inflate %s", name);
-    TableRow("deflate", what, "zlib uncompress", t,
-             !adler ? "ADLER MISMATCH" : same ? "zlib level 6 stream" : "OUTPUT MISMATCH");
 }
 
 Bytes TextData(size_t n) {
@@ -127,13 +160,20 @@ Bytes TextData(size_t n) {
 
 int main() {
     const auto [w, h] = BenchPictureSize();
-    Bytes photo = BenchPhoto(w, h), noisy = BenchPhoto(w, h, kBenchSensorNoise), screen = BenchScreen(w, h);
-    Run("photo raw", photo);
-    Run("photo filtered", Filtered(photo, w));
-    Run("noisy photo raw", noisy);
-    Run("noisy photo filtered", Filtered(noisy, w));
-    Run("screen raw", screen);
-    Run("screen filtered", Filtered(screen, w));
+    // Every picture raw and as PNG rows; the worst row among them is the figure.
+    const struct {
+        const char* name;
+        Bytes rgb;
+    } pictures[] = {{"photo", BenchPhoto(w, h)},
+                    {"noisy photo", BenchPhoto(w, h, kBenchSensorNoise)},
+                    {"meadow", BenchMeadow(w, h)},
+                    {"noisy meadow", BenchMeadow(w, h, kBenchMeadowNoise)},
+                    {"street", BenchStreet(w, h)},
+                    {"screen", BenchScreen(w, h)}};
+    for (const auto& picture : pictures) {
+        Run((std::string(picture.name) + " raw").c_str(), picture.rgb);
+        Run((std::string(picture.name) + " filtered").c_str(), Filtered(picture.rgb, w));
+    }
     Run("text", TextData(4000000));
     // Pathological input for the match search: long runs and short periods.
     Run("one byte", Bytes(4000000, 0x80));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_photos.h"
 #include "bench_screen.h"
 #include "bench_memory.h"
 #include "bench_table.h"
@@ -155,6 +156,9 @@ int main() {
     const auto [w, h] = BenchPictureSize();
     Run("photo", BenchPhoto(w, h), w, h);
     Run("noisy photo", BenchPhoto(w, h, kBenchSensorNoise), w, h);
+    Run("meadow", BenchMeadow(w, h), w, h);
+    Run("noisy meadow", BenchMeadow(w, h, kBenchMeadowNoise), w, h);
+    Run("street", BenchStreet(w, h), w, h);
     Run("screen", BenchScreen(w, h), w, h);
     return 0;
 }

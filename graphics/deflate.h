@@ -15,9 +15,12 @@ public:
 // Encoder of raw deflate data (the zlib wrapper belongs to the caller).
 // Each block is stored or coded with the fixed or its own codes, whichever is
 // smallest; matches are found through
-// run heads (positions that start a run of one byte) and hash chains of 3 and
-// 4 bytes, with one position of lazy matching that a long enough match skips.
-// All state lives in one block allocated by the constructor.
+// run heads (positions that start a run of one byte), the last position of
+// each 3-byte hash and hash chains of 4 bytes, with one position of lazy
+// matching that a long enough match skips, as do short ones where it seldom
+// finds a longer match. Short matches are taken only where
+// they cost fewer bits than their bytes as literals, priced by the symbols
+// of the last chunk. All state lives in one block allocated by the constructor.
 class QGFX_API Deflater {
 public:
     explicit Deflater(DeflateSink& sink);
@@ -37,10 +40,13 @@ public:
     struct State;
 
 private:
-    void Process(int lookahead);
+    void Process(int64_t until);
+    template <bool kWhole>
+    void Encode(int64_t until);
     void Rebase(int32_t delta);
     void Literal(uint8_t value);
     void Match(int length, int distance);
+    void ChunkEnded();
     void WriteBlock(bool final);
 
     std::unique_ptr<State> s_;

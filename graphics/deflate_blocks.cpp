@@ -10,25 +10,20 @@
 
 using namespace deflate_tables;
 
-void BitPacker::Emit(uint8_t byte) {
-    if (count_ == kPiece) {
-        sink_.Write(output_, size_t(count_));
-        count_ = 0;
-    }
-    output_[count_++] = byte;
-}
-
-void BitPacker::Spill() {
-    while (bits_ >= 8) {
-        Emit(uint8_t(accumulator_));
-        accumulator_ >>= 8;
-        bits_ -= 8;
-    }
+void BitPacker::HandOn() {
+    sink_.Write(output_, size_t(kPiece));
+    count_ -= kPiece;
+    std::memmove(output_, output_ + kPiece, size_t(count_));
 }
 
 void BitPacker::Flush() {
     Align();
-    Spill();
+    while (bits_ > 0) {
+        output_[count_++] = uint8_t(accumulator_);
+        accumulator_ >>= 8;
+        bits_ -= 8;
+        if (count_ >= kPiece) HandOn();
+    }
     if (count_ > 0) sink_.Write(output_, size_t(count_));
     count_ = 0;
 }
@@ -184,19 +179,23 @@ void WriteSymbols(BitPacker& out, const uint32_t* symbols, size_t count, const u
         lengthCodes[length] = ((code >> 16) | uint32_t(length - kLengthBase[li]) << size) << 8 |
                               (size + kLengthExtra[li]);
     }
+    BitPacker::Cursor c = out.Open();
     for (size_t i = 0; i < count; ++i) {
         const uint32_t symbol = symbols[i];
         if (!deflate_symbol::IsMatch(symbol)) {
             const uint32_t code = literalCodes[symbol];
-            out.Put(code >> 16, int(code & 0xFFFF));
-            continue;
+            c.Add(code >> 16, int(code & 0xFFFF));
+        } else {
+            // At most 20 bits for the length and 28 for the distance.
+            const uint32_t length = lengthCodes[deflate_symbol::Length(symbol)];
+            c.Add(length >> 8, int(length & 0xFF));
+            const int distance = deflate_symbol::Distance(symbol), di = deflate_symbol::DistanceCode(symbol);
+            const uint32_t code = distanceCodes[di], size = code & 0xFFFF;
+            c.Add((code >> 16) | uint32_t(distance - kDistanceBase[di]) << size, int(size + kDistanceExtra[di]));
         }
-        const uint32_t length = lengthCodes[symbol >> 16];
-        out.Put(length >> 8, int(length & 0xFF));
-        const int distance = int(symbol & 0xFFFF), di = DistanceIndex(distance);
-        const uint32_t code = distanceCodes[di], size = code & 0xFFFF;
-        out.Put((code >> 16) | uint32_t(distance - kDistanceBase[di]) << size, int(size + kDistanceExtra[di]));
+        out.Drain(c);
     }
+    out.Close(c);
     out.Put(literalCodes[256] >> 16, int(literalCodes[256] & 0xFFFF));
 }
 
@@ -214,33 +213,45 @@ private:
     float table_[kTable];
 };
 
-// Estimated bits of a dynamic block for these counts: what an ideal code
-// for each alphabet costs, and a header of about 4 bits for each code length
-// given and 7 for each gap of unused symbols. The extra bits of lengths and
-// distances are the same however the symbols are split, and left out.
-float EstimatedBits(const SymbolCounts& counts) {
+// What a block costs beyond its bits: its reader builds a code table for
+// it, which takes as long as decoding a few thousand symbols. Neighbours are
+// kept apart only when that saves more than this many bits besides the
+// header: on photos blocks then hold about as many symbols as zlib's (16 K)
+// or more, where a split into 1 K blocks made reading a fifth slower.
+constexpr float kBlockCost = 1200;
+
+// Estimated bits of a dynamic block for the counts of `a` (plus those of
+// `b`): what an ideal code for each alphabet costs, and a header of
+// about 4 bits for each code length given and 7 for each gap of unused
+// symbols. The extra bits of lengths and distances are the same however the
+// symbols are split, and left out.
+template <bool kSum>
+float AlphabetBits(const uint32_t* c, const uint32_t* more, int n) {
     static const NLogN nlogn;
-    float bits = 5 + 5 + 4 + 3 * 16;
-    auto alphabet = [&bits](const uint32_t* c, int n) {
-        uint32_t total = 0;
-        float sum = 0;
-        bool gap = false;
-        for (int i = 0; i < n; ++i) {
-            if (c[i] == 0) {
-                bits += gap ? 0.0f : 7.0f;
-                gap = true;
-                continue;
-            }
-            gap = false;
-            total += c[i];
-            sum += nlogn(c[i]);
-            bits += 4;
-        }
-        bits += nlogn(total) - sum;
-    };
-    alphabet(counts.literal, kLiteralSymbols);
-    alphabet(counts.distance, kDistanceSymbols);
-    return bits;
+    uint32_t total = 0;
+    float sum = 0;
+    int used = 0, gaps = 0;
+    bool previousUsed = true;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t count = kSum ? c[i] + more[i] : c[i];
+        const bool isUsed = count != 0;
+        total += count;
+        sum += nlogn(count);
+        used += isUsed;
+        gaps += !isUsed && previousUsed;
+        previousUsed = isUsed;
+    }
+    return nlogn(total) - sum + 4.0f * float(used) + 7.0f * float(gaps);
+}
+
+float EstimatedBits(const SymbolCounts& a) {
+    return 5 + 5 + 4 + 3 * 16 + kBlockCost + AlphabetBits<false>(a.literal, nullptr, kLiteralSymbols) +
+           AlphabetBits<false>(a.distance, nullptr, kDistanceSymbols);
+}
+
+float EstimatedBits(const SymbolCounts& a, const SymbolCounts& b) {
+    return 5 + 5 + 4 + 3 * 16 + kBlockCost + AlphabetBits<true>(a.literal, b.literal, kLiteralSymbols) +
+           AlphabetBits<true>(a.distance, b.distance, kDistanceSymbols);
 }
 
 }  // namespace
@@ -263,16 +274,13 @@ int ChooseBlockEnds(const SymbolCounts* chunks, int n, int* ends) {
         blocks[i].end = i + 1;
         blocks[i].next = i + 1 < n ? i + 1 : -1;
     }
-    SymbolCounts merged;
     auto weigh = [&](int i) {
         const Block& a = blocks[i];
         if (a.next < 0) {
             blocks[i].gain = 0;
             return;
         }
-        merged = a.counts;
-        merged.Add(blocks[a.next].counts);
-        blocks[i].gain = a.bits + blocks[a.next].bits - EstimatedBits(merged);
+        blocks[i].gain = a.bits + blocks[a.next].bits - EstimatedBits(a.counts, blocks[a.next].counts);
     };
     for (int i = 0; i < n; ++i) weigh(i);
     for (;;) {

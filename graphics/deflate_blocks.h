@@ -3,6 +3,7 @@
 // stored, with the fixed codes or with its own codes, whichever is smallest.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "qgfx_api.h"
 
@@ -25,18 +26,12 @@ public:
         accumulator_ |= uint64_t(value) << bits_;
         bits_ += count;
         if (bits_ < 32) return;
-        if (count_ > kPiece - 4) {
-            Spill();
-            return;
-        }
         const uint32_t word = uint32_t(accumulator_);
-        output_[count_] = uint8_t(word);
-        output_[count_ + 1] = uint8_t(word >> 8);
-        output_[count_ + 2] = uint8_t(word >> 16);
-        output_[count_ + 3] = uint8_t(word >> 24);
+        std::memcpy(output_ + count_, &word, 4);  // little-endian hosts only (x86-64)
         count_ += 4;
         accumulator_ >>= 32;
         bits_ -= 32;
+        if (count_ >= kPiece) HandOn();
     }
     // Bits written since the last whole byte.
     int Pending() const { return bits_ & 7; }
@@ -45,23 +40,65 @@ public:
     // Aligns and hands on everything written.
     void Flush();
 
+    // For long runs of codes: the accumulator and the write position in
+    // locals, so that they stay in registers. Up to 56 bits may be added
+    // between two calls of Drain, which writes the whole bytes.
+    struct Cursor {
+        uint64_t accumulator;
+        int bits;
+        uint8_t* at;
+        uint8_t* full;
+        void Add(uint64_t value, int count) {
+            accumulator |= value << bits;
+            bits += count;
+        }
+    };
+    Cursor Open() {
+        Cursor c{accumulator_, bits_, output_ + count_, output_ + kPiece};
+        Drain(c);
+        return c;
+    }
+    void Drain(Cursor& c) {
+        std::memcpy(c.at, &c.accumulator, 8);
+        c.at += c.bits >> 3;
+        c.accumulator >>= c.bits & 56;
+        c.bits &= 7;
+        if (c.at >= c.full) {
+            count_ = int(c.at - output_);
+            HandOn();
+            c.at = output_ + count_;
+        }
+    }
+    void Close(const Cursor& c) {
+        accumulator_ = c.accumulator;
+        bits_ = c.bits;
+        count_ = int(c.at - output_);
+    }
+
 private:
-    void Spill();
-    void Emit(uint8_t byte);
+    // Hands on a full piece and moves what lies past it to the front.
+    void HandOn();
 
     static constexpr int kPiece = 2048;
     DeflateSink& sink_;
     uint64_t accumulator_ = 0;
     int bits_ = 0;
     int count_ = 0;
-    uint8_t output_[kPiece];
+    // Room past the piece for the 8 bytes a Drain stores at once.
+    uint8_t output_[kPiece + 8];
 };
 
-// A symbol of the encoder: a literal byte, or a match as length << 16 | distance.
+// A symbol of the encoder: a literal byte, or a match as its distance's code
+// << 25 | length << 16 | distance (the code is known when the match is counted).
 namespace deflate_symbol {
 inline uint32_t Literal(uint8_t value) { return value; }
-inline uint32_t Match(int length, int distance) { return uint32_t(length) << 16 | uint32_t(distance); }
+inline uint32_t Match(int length, int distance, int distanceCode) {
+    return uint32_t(distanceCode) << 25 | uint32_t(length) << 16 | uint32_t(distance);
+}
 inline bool IsMatch(uint32_t symbol) { return symbol > 0xFFFF; }
+inline int Length(uint32_t symbol) { return int((symbol >> 16) & 511); }
+inline int Distance(uint32_t symbol) { return int(symbol & 0xFFFF); }
+inline int DistanceCode(uint32_t symbol) { return int(symbol >> 25); }
 }  // namespace deflate_symbol
 
 constexpr int kLiteralSymbols = 286;

@@ -20,6 +20,22 @@ constexpr int kDistanceFastBits = 10;
 
 [[noreturn]] void Damaged() { throw EInvalidImage(); }
 
+// The bytes with their bits in reverse order.
+struct ReversedBytes {
+    uint8_t value[256] = {};
+    constexpr ReversedBytes() {
+        for (int i = 0; i < 256; ++i)
+            for (int b = 0; b < 8; ++b) value[i] |= uint8_t(((i >> b) & 1) << (7 - b));
+    }
+};
+constexpr ReversedBytes kReversed;
+
+// The low `bits` bits of code (at most 15) in reverse order: deflate sends
+// codes from their first bit on, which the lookup takes from the bottom.
+int Reversed(int code, int bits) {
+    return (kReversed.value[code & 0xFF] << 8 | kReversed.value[(code >> 8) & 0xFF]) >> (16 - bits);
+}
+
 uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -282,15 +298,19 @@ void Inflater::BuildTable(Table& table, const uint8_t* lengths, int count, int f
     for (int i = 0; i < count; ++i)
         if (lengths[i]) table.symbols[placed[lengths[i]]++] = uint16_t(i);
 
+    // A complete code fills every entry of the lookup but the first bits of
+    // its longer codes (marked 0 below); only an incomplete one needs clearing.
     table.fastBits = fastBits;
-    std::fill(table.fast, table.fast + (1 << fastBits), uint16_t(0));
+    if (left != 0) std::fill(table.fast, table.fast + (1 << fastBits), uint16_t(0));
     for (int i = 0; i < count; ++i) {
-        int len = lengths[i];
-        if (len == 0 || len > fastBits) continue;
-        int c = next[len]++;
-        int reversed = 0;
-        for (int b = 0; b < len; ++b) reversed |= ((c >> b) & 1) << (len - 1 - b);
-        for (int k = reversed; k < (1 << fastBits); k += 1 << len) table.fast[k] = uint16_t(i | len << 9);
+        const int len = lengths[i];
+        if (len == 0) continue;
+        const int c = next[len]++;
+        if (len > fastBits) {
+            table.fast[Reversed(c >> (len - fastBits), fastBits)] = 0;
+            continue;
+        }
+        for (int k = Reversed(c, len); k < (1 << fastBits); k += 1 << len) table.fast[k] = uint16_t(i | len << 9);
     }
 }
 
@@ -342,11 +362,12 @@ void Inflater::CopyStored() {
 
 namespace {
 
-// Canonical decoding from bits already in hand (codes longer than the lookup).
+// Canonical decoding from bits already in hand, of codes longer than the
+// lookup's `fastBits` (no shorter code starts these bits).
 inline int DecodeFromBits(const int* first, const int* limit, const int* offset, const uint16_t* symbols,
-                          uint64_t& bits, int& count) {
-    int code = 0;
-    for (int len = 1; len <= 15; ++len) {
+                          int fastBits, uint64_t& bits, int& count) {
+    int code = Reversed(int(bits & ((1u << fastBits) - 1)), fastBits) << 1;
+    for (int len = fastBits + 1; len <= 15; ++len) {
         code |= int((bits >> (len - 1)) & 1);
         if (code < limit[len]) {
             bits >>= len;
@@ -417,10 +438,18 @@ void Inflater::DecodeHuffman() {
                         count -= entry >> 9;
                         symbol = entry & 511;
                     } else {
-                        symbol = DecodeFromBits(lit.first, lit.limit, lit.offset, lit.symbols, bits, count);
+                        symbol = DecodeFromBits(lit.first, lit.limit, lit.offset, lit.symbols, kLiteralFastBits, bits, count);
                     }
                     if (symbol < 256) {
                         *out++ = uint8_t(symbol);
+                        // The bits left after the refill (at least 33) hold
+                        // one more short code: a second literal goes at once.
+                        entry = lit.fast[bits & ((1u << kLiteralFastBits) - 1)];
+                        if (entry != 0 && (entry & 511) < 256) {
+                            bits >>= entry >> 9;
+                            count -= entry >> 9;
+                            *out++ = uint8_t(entry);
+                        }
                         continue;
                     }
                     if (symbol == 256) {
@@ -440,7 +469,7 @@ void Inflater::DecodeHuffman() {
                         count -= dentry >> 9;
                         dsym = dentry & 511;
                     } else {
-                        dsym = DecodeFromBits(dist.first, dist.limit, dist.offset, dist.symbols, bits, count);
+                        dsym = DecodeFromBits(dist.first, dist.limit, dist.offset, dist.symbols, kDistanceFastBits, bits, count);
                     }
                     if (dsym > 29) Damaged();
                     int dextra = kDistanceExtra[dsym];

@@ -2,7 +2,9 @@
 // and stored blocks at their size limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <queue>
+#include <random>
 
 #include "deflate_blocks.h"
 #include "deflate_support.h"
@@ -105,7 +107,7 @@ SymbolCounts Chunk(uint8_t firstLiteral, int literals, uint32_t each) {
 
 TEST(ChooseBlockEnds, ChunksStayTogetherUnlessTheirStatisticsDiffer) {
     const SymbolCounts a = Chunk(0, 16, 64), b = Chunk(100, 50, 20);
-    SymbolCounts aLittleOff = a, aShifted = Chunk(1, 16, 64);
+    SymbolCounts aLittleOff = a, aShifted = Chunk(1, 16, 64), aHalfShifted = Chunk(8, 16, 64);
     aLittleOff.literal[0] = 80;
     aLittleOff.literal[1] = 48;
     struct Case {
@@ -121,8 +123,11 @@ TEST(ChooseBlockEnds, ChunksStayTogetherUnlessTheirStatisticsDiffer) {
         {"two kinds", {a, a, a, b, b, b, b}, {3, 7}},
         {"an island", {a, a, a, a, b, b, a, a, a, a}, {4, 6, 10}},
         {"nearly alike", {a, a, aLittleOff, aLittleOff}, {4}},
-        // Merged, 2 of 17 symbols cost a bit more: 256 bits, more than a header.
-        {"one symbol swapped", {a, a, aShifted, aShifted}, {2, 4}},
+        // Merged, 2 of 17 symbols cost a bit more: 256 bits, more than a
+        // header but less than a block costs its reader.
+        {"one symbol swapped", {a, a, aShifted, aShifted}, {4}},
+        // Merged, every symbol costs half a bit more: 2048 bits.
+        {"half the symbols swapped", {a, a, aHalfShifted, aHalfShifted}, {2, 4}},
     };
     for (const Case& c : cases) {
         int ends[kMaxChunks];
@@ -153,6 +158,28 @@ Bytes WriteLiterals(const Bytes& data, bool rawAtHand) {
     WriteDeflateBlock(out, symbols.data(), symbols.size(), counts, raw, true);
     out.Flush();
     return sink.bytes;
+}
+
+TEST(Inflate, CodesLongerThanTheLookupDecode) {
+    // Byte i used fib(i) times gives codes of up to 13 bits: the longer
+    // ones are decoded past the lookup, in the fast loop and, with pieces of
+    // one byte, near the end of each piece.
+    Bytes data;
+    uint32_t a = 1, b = 1;
+    for (int i = 0; i < 24; ++i) {
+        data.insert(data.end(), a, uint8_t(i * 7));
+        const uint32_t next = a + b;
+        a = b;
+        b = next;
+    }
+    std::mt19937 rng(5);
+    std::shuffle(data.begin(), data.end(), rng);
+    const Bytes stream = WriteLiterals(data, false);
+    const Parsed parsed = ReferenceDecoder(stream).Run();
+    ASSERT_EQ(parsed.data, data);
+    const std::vector<int>& lengths = parsed.blocks[0].literalLengths;
+    ASSERT_GT(*std::max_element(lengths.begin(), lengths.end()), 12);  // the lookup has 12 bits
+    for (size_t piece : {size_t(1), size_t(7), size_t(4096)}) EXPECT_EQ(InflateBytes(stream, data.size(), piece), data) << piece;
 }
 
 TEST(WriteDeflateBlock, StoredBlocksHoldAtMost65535Bytes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "checksum.h"
@@ -132,9 +133,10 @@ TEST(Deflate, MatchEndsWhereTheBytesStopAgreeing) {
     };
     for (const auto& c : cases) {
         // A run up to the random source bytes keeps the reference decoder
-        // quick; 64 values of random bytes are worth coding (not storing).
+        // quick; 128 values of random bytes are worth coding (not storing),
+        // and dear enough as literals that 4 of them are worth a match.
         Bytes data(c.at - 3000, 0x11);
-        const Bytes random = RandomBytes(4000, uint32_t(c.at) + uint32_t(c.agree), 64);
+        const Bytes random = RandomBytes(4000, uint32_t(c.at) + uint32_t(c.agree), 128);
         data.insert(data.end(), random.begin(), random.end());
         const size_t source = c.at - 3000;
         for (int i = 0; i < c.agree; ++i) data[c.at + size_t(i)] = data[source + size_t(i)];
@@ -285,9 +287,8 @@ TEST(Deflate, IncompressibleDataIsStoredWhateverItsSize) {
 }
 
 TEST(Deflate, BlocksEndWhereTheDataChanges) {
-    // Text, random bytes, text: a block ends within a chunk of symbols (1024,
-    // of text at most 6 bytes each here) of each change (the chunk across it
-    // goes to either side), and the whole costs
+    // Text, random bytes, text: a block ends near each change (the chunk of
+    // symbols across it goes to either side), and the whole costs
     // little more than the text twice and the random bytes stored.
     const Bytes text = TextLike(60000, 8), noise = RandomBytes(50000, 9);
     Bytes data = text;
@@ -307,12 +308,18 @@ TEST(Deflate, BlocksEndWhereTheDataChanges) {
     EXPECT_LE(parsed.blocks.size(), 12u);
 }
 
-TEST(Deflate, ShortMatchesFarAwayAreDropped) {
-    // "xyz" repeated at distance 5000 and, separately, at 4000.
-    for (int distance : {5000, 4000}) {
-        Bytes data = RandomBytes(size_t(distance) + 200, uint32_t(distance));
-        for (auto& v : data) v = uint8_t(v % 64 + 64);  // keeps 0..63 free for the marker
-        const uint8_t marker[3] = {1, 2, 3};
+TEST(Deflate, ThreeByteMatchesAreTakenWhereTheyCostLessThanTheirBytes) {
+    // "xyz" repeated 5000 bytes back: as rare bytes among others (dear as
+    // literals) it is a match from that far; as bytes of a small alphabet
+    // that the data is made of (cheap as literals) it is not.
+    for (const bool rare : {true, false}) {
+        const int distance = 5000;
+        Bytes data = RandomBytes(size_t(distance) + 200, uint32_t(distance), 16);
+        for (auto& v : data) v = uint8_t(v + 64);  // keeps 0..63 free for the marker
+        const uint8_t marker[3] = {uint8_t(rare ? 1 : 64), uint8_t(rare ? 2 : 65), uint8_t(rare ? 3 : 66)};
+        // Nowhere else: the copy 5000 back is the only match for them.
+        for (size_t i = 0; i + 3 <= data.size(); ++i)
+            if (std::equal(marker, marker + 3, data.begin() + long(i))) data[i + 1] ^= 2;
         std::copy(marker, marker + 3, data.begin() + 100);
         std::copy(marker, marker + 3, data.begin() + 100 + distance);
         data[100 + distance + 3] = 9;  // keeps the match at 3 bytes
@@ -320,9 +327,53 @@ TEST(Deflate, ShortMatchesFarAwayAreDropped) {
         Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
         ASSERT_EQ(parsed.data, data);
         bool found = false;
-        for (const Token& t : parsed.tokens) found |= t.length == 3 && t.distance == distance;
-        EXPECT_EQ(found, distance == 4000) << distance;
+        size_t position = 0;
+        for (const Token& t : parsed.tokens) {
+            found |= position == 100 + size_t(distance) && t.length == 3 && t.distance == distance;
+            position += t.length ? size_t(t.length) : 1;
+        }
+        EXPECT_EQ(found, rare) << rare;
     }
+}
+
+TEST(Deflate, ShortMatchesFarBackAreTakenWhereTheyCostLessThanTheirBytes) {
+    // A 4-byte copy 3000 bytes back, behind a run: among random bytes of 128
+    // values (7 bits each as literals) the match is cheaper, among 16 values
+    // (4 bits each) its distance alone costs more than the four literals.
+    for (const int alphabet : {128, 16}) {
+        Bytes data(37000, 0x11);
+        const Bytes random = RandomBytes(4000, uint32_t(alphabet), alphabet);
+        data.insert(data.end(), random.begin(), random.end());
+        const size_t source = 37000, at = 40000;
+        for (int i = 0; i < 4; ++i) data[at + size_t(i)] = data[source + size_t(i)];
+        data[at + 4] = uint8_t(data[source + 4] ^ 1);
+        data[at - 1] = uint8_t(data[source - 1] ^ 1);
+        const Parsed parsed = ReferenceDecoder(DeflateBytes(data)).Run();
+        ASSERT_EQ(parsed.data, data);
+        ASSERT_NE(parsed.blocks.back().type, 0) << alphabet;  // coded, not stored
+        bool found = false;
+        size_t position = 0;
+        for (const Token& t : parsed.tokens) {
+            found |= position == at && t.length == 4 && t.distance == 3000;
+            position += t.length ? size_t(t.length) : 1;
+        }
+        EXPECT_EQ(found, alphabet == 128) << alphabet;
+    }
+}
+
+TEST(Deflate, PhotoRowsGoInLongBlocks) {
+    // Rows whose halves differ in noise, as a row crosses sky and foliage:
+    // a block's code table is read once for many symbols, not once a chunk.
+    std::mt19937 rng(21);
+    Bytes data;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 1200; ++x)
+            for (int c = 0; c < 3; ++c)
+                data.push_back(uint8_t(x / 8 + y / 4 + c * 40 + int(rng() % (x < 600 ? 5 : 23))));
+    const Bytes stream = DeflateBytes(data);
+    const Parsed parsed = ReferenceDecoder(stream).Run();
+    ASSERT_EQ(parsed.data, data);
+    EXPECT_GE(parsed.tokens.size() / parsed.blocks.size(), 8192u) << parsed.blocks.size();
 }
 
 TEST(Deflate, OutputDoesNotDependOnHowTheInputIsHandedIn) {

@@ -33,8 +33,13 @@ inline int RunUnix(const std::string& command) {
     if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
         return -1;
-    if (process.hThread) CloseHandle(process.hThread);
-    if (process.hProcess) CloseHandle(process.hProcess);
+    // For a program of the machine Wine gives no process handle and leaves
+    // the thread handle as it finds it: closing that would close some other
+    // handle of this process (its window station, say).
+    if (process.hProcess) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
     std::string windowsName = "Z:" + result;
     for (char& c : windowsName)
         if (c == '/') c = '\\';

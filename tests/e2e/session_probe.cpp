@@ -9,6 +9,11 @@
 //                          the session ends (WM_ENDSESSION). The language
 //                          files in the temporary folder while the program
 //                          runs are printed as "running-temp NAME".
+//   make <bmp>...          writes small pictures to open
+//   exit <undo folder> KEYS...  draws a stroke in each open picture, then
+//                          runs File > Exit once per KEYS word, answering its
+//                          questions with the word's letters (Y, N, or C for
+//                          Esc); prints what was asked.
 // Exit code 0 when every check held; the failures are printed.
 #include <windows.h>
 
@@ -19,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "gfxfile.h"
+#include "shell/main_menu.h"
 #include "utf8.h"
 
 namespace {
@@ -168,6 +175,119 @@ LRESULT QueryEndSession(HWND main, WORD key, std::string& asked) {
     return LRESULT(result);
 }
 
+// Wine keeps menus inside their process: the command id comes from the menu
+// table, numbered from 101 in the order the program builds it.
+UINT CommandOf(const char* name) {
+    const auto& table = MainMenuTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (std::string(table[i].name) == name) return UINT(101 + i);
+    return 0;
+}
+
+int Make(int count, char** names) {
+    for (int i = 0; i < count; ++i) {
+        Buffer b;
+        if (!b.Alloc({160, 120})) return 1;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) *b.At(x, y) = 0xFFFFFF;
+        GFXtra32 extra;
+        GFXSaveParams params;
+        if (!GFXFile::Save(b, names[i], &extra, &params)) return 1;
+    }
+    return 0;
+}
+
+std::vector<HWND> ImageWindows() {
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            wchar_t cls[64] = {};
+            GetClassNameW(h, cls, 64);
+            if (IsWindowVisible(h) && std::wstring(cls) == L"TImageForm") reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Answers one question of the program with a key; returns its text, empty
+// when none came.
+std::string AnswerQuestion(DWORD process, DWORD thread, WORD key, DWORD limitMs) {
+    HWND box = nullptr;
+    if (!WaitUntil([&] { return (box = QuestionBox(process)) != nullptr; }, limitMs)) return {};
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    const bool focused = WaitUntil([&] {
+        return GetGUIThreadInfo(thread, &info) && info.hwndActive == box && info.hwndFocus && IsChild(box, info.hwndFocus);
+    }, 10000);
+    Check(focused, "the question is active and holds the focus");
+    HWND target = focused ? info.hwndFocus : box;
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    if (key != VK_ESCAPE) PostMessageW(target, WM_CHAR, key - 'A' + 'a', 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+    Check(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000), "the question takes its key");
+    return WideToUtf8(text);
+}
+
+int ExitRounds(const std::string& undoFolder, int rounds, char** words) {
+    HWND main = nullptr;
+    WaitUntil([&] {
+        main = VisibleWindow(L"TMainForm");
+        if (main && !GetMenu(main)) main = nullptr;
+        return main && ImageWindows().size() == 3;
+    }, 60000);
+    if (!main) {
+        std::printf("FAILED: the program did not show its three pictures\n");
+        return 1;
+    }
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(main, &process);
+    // One stroke in each picture: the active one, then the next.
+    for (int picture = 0; picture < 3; ++picture) {
+        const size_t before = FilesIn(undoFolder, "*").size();
+        bool drawn = false;
+        for (int attempt = 0; attempt < 20 && !drawn; ++attempt) {
+            HWND active = GetForegroundWindow();
+            if (HWND view = ViewOf(active)) Stroke(view, 30);
+            drawn = FilesIn(undoFolder, "*").size() > before;
+            if (!drawn) Sleep(50);  // a press right after an activation is ignored
+        }
+        Check(drawn, "a stroke is drawn in each picture");
+        HWND was = GetForegroundWindow();
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(CommandOf("NextImage1"), 0), 0);
+        WaitUntil([&] { return GetForegroundWindow() != was; }, 5000);
+    }
+    HANDLE app = OpenProcess(SYNCHRONIZE, FALSE, process);
+    size_t open = 3;
+    for (int round = 0; round < rounds; ++round) {
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(CommandOf("Exit1"), 0), 0);
+        for (const char* letter = words[round]; *letter; ++letter) {
+            const WORD key = *letter == 'C' ? WORD(VK_ESCAPE) : WORD(*letter);
+            const std::string asked = AnswerQuestion(process, thread, key, 30000);
+            std::printf("exit %d: \"%s\" answered %c\n", round + 1, asked.c_str(), *letter);
+            Check(!asked.empty(), "every changed picture is asked about");
+        }
+        const std::string word = words[round];
+        const size_t cancel = word.find('C');
+        if (cancel != std::string::npos) {
+            // The program goes on and asks nothing more: once it has handled
+            // a message sent now, a further question would be up already.
+            DWORD_PTR r = 0;
+            SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r);
+            Check(QuestionBox(process) == nullptr, "nothing more is asked after Cancel");
+            Check(WaitForSingleObject(app, 0) == WAIT_TIMEOUT, "Exit with a cancelled question keeps the program");
+            open -= cancel;
+            Check(ImageWindows().size() == open, "the pictures answered before Cancel are closed, the others stay");
+        } else {
+            Check(WaitForSingleObject(app, 30000) == WAIT_OBJECT_0, "Exit without a Cancel ends the program");
+        }
+    }
+    if (app) CloseHandle(app);
+    return failures ? 1 : 0;
+}
+
 int EndSession(const std::string& undoFolder, int x, int y) {
     HWND main = nullptr, image = nullptr;
     WaitUntil([&] {
@@ -221,7 +341,9 @@ int main(int argc, char** argv) {
     int rc = 2;
     if (mode == "temps") rc = PrintTemps();
     else if (mode == "end" && argc > 4) rc = EndSession(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-    else std::printf("usage: session_probe temps | end <undo folder> X Y\n");
+    else if (mode == "make") rc = Make(argc - 2, argv + 2);
+    else if (mode == "exit" && argc > 3) rc = ExitRounds(argv[2], argc - 3, argv + 3);
+    else std::printf("usage: session_probe temps | end <undo folder> X Y | make <bmp>... | exit <undo folder> KEYS...\n");
     std::fflush(stdout);
     return rc;
 }

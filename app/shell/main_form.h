@@ -283,7 +283,6 @@ protected:
 private:
     // What every end of the program does once the pictures are closed.
     void FinishShutDown();
-    bool sessionEnding_ = false;     // the session's end was granted and has not come yet
     bool finishedShutDown_ = false;
     void BuildStandardBar();
     void BuildToolsBar();

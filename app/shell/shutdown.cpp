@@ -2,7 +2,6 @@
 #include "document/undo.h"
 #include "shell/debug_log.h"
 #include "shell/main_form.h"
-#include "shell/private_messages.h"
 #include "shell/shutdown.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
@@ -37,19 +36,13 @@ void TMainForm::FinishShutDown() {
 // The system asks whether the session may end: each changed picture is asked
 // about as Exit asks. "Not now" (0) when the user cancels, or when a dialog
 // or question of the program is up: the user is in the middle of it, and
-// its window may be one that would be closed.
+// its window may be one that would be closed. Nothing is kept for the end:
+// the system may never send it (another program refused), and a picture made
+// in between is asked about on the next query.
 void TMainForm::WMQueryEndSession(TMessage& msg) {
     msg.Result = FALSE;
-    if (sessionEnding_) {
-        msg.Result = TRUE;
-        return;
-    }
     if (!HandleAllocated() || !IsWindowEnabled(Handle())) return;
-    if (!shutdown::CloseAllImages()) return;
-    // The last picture closed makes no new one while the session ends.
-    ShuttingDown = true;
-    sessionEnding_ = true;
-    msg.Result = TRUE;
+    if (shutdown::CloseAllImages()) msg.Result = TRUE;
 }
 
 // The session ends (or, refused by another program, goes on). The process
@@ -58,15 +51,7 @@ void TMainForm::WMQueryEndSession(TMessage& msg) {
 // normal exit.
 void TMainForm::WMEndSession(TMessage& msg) {
     msg.Result = 0;
-    const bool ending = msg.WParam != 0;
-    const bool asked = sessionEnding_;
-    sessionEnding_ = false;
-    if (!ending) {
-        if (!asked) return;
-        ShuttingDown = false;
-        if (ImageFormCount == 0 && HandleAllocated()) PostMessageW(Handle(), privmsg::NewStartupImage, 0, 0);
-        return;
-    }
+    if (!msg.WParam) return;
     // An end the system forces without asking leaves pictures open: nothing
     // can be asked any more, but their undo states leave no files behind.
     for (int i = 0; i < ImageFormCount; ++i) {

@@ -117,6 +117,17 @@ void Stroke(HWND view, int y) {
     give(WM_LBUTTONUP, 0, 120, y + 15);
 }
 
+// A stroke that lands: its undo state adds a swap file. A press right after
+// a window was activated is ignored for a moment, so the stroke is tried
+// again until it lands.
+bool StrokeLands(HWND view, const std::string& undoFolder, int y) {
+    const size_t before = FilesIn(undoFolder, "*").size();
+    return WaitUntil([&] {
+        Stroke(view, y);
+        return FilesIn(undoFolder, "*").size() > before;
+    }, 10000);
+}
+
 HWND QuestionBox(DWORD process) {
     struct Search {
         DWORD process;
@@ -246,15 +257,8 @@ int ExitRounds(const std::string& undoFolder, int rounds, char** words) {
     const DWORD thread = GetWindowThreadProcessId(main, &process);
     // One stroke in each picture: the active one, then the next.
     for (int picture = 0; picture < 3; ++picture) {
-        const size_t before = FilesIn(undoFolder, "*").size();
-        bool drawn = false;
-        for (int attempt = 0; attempt < 20 && !drawn; ++attempt) {
-            HWND active = GetForegroundWindow();
-            if (HWND view = ViewOf(active)) Stroke(view, 30);
-            drawn = FilesIn(undoFolder, "*").size() > before;
-            if (!drawn) Sleep(50);  // a press right after an activation is ignored
-        }
-        Check(drawn, "a stroke is drawn in each picture");
+        HWND view = ViewOf(GetForegroundWindow());
+        Check(view && StrokeLands(view, undoFolder, 30), "a stroke is drawn in each picture");
         HWND was = GetForegroundWindow();
         PostMessageW(main, WM_COMMAND, MAKEWPARAM(CommandOf("NextImage1"), 0), 0);
         WaitUntil([&] { return GetForegroundWindow() != was; }, 5000);
@@ -302,11 +306,9 @@ int EndSession(const std::string& undoFolder, int x, int y) {
     }
     for (const std::string& name : FilesIn(TempFolder(), "QXL*.tmp")) std::printf("running-temp %s\n", name.c_str());
     HWND view = ViewOf(image);
-    // Presses right after a window is activated are ignored for a moment.
-    Sleep(300);
-    for (int i = 0; i < 3; ++i) Stroke(view, 20 + 30 * i);
-    Check(WaitUntil([&] { return !FilesIn(undoFolder, "*").empty(); }, 30000),
-          "the strokes' undo states are in swap files");
+    bool drawn = true;
+    for (int i = 0; i < 3; ++i) drawn = StrokeLands(view, undoFolder, 20 + 30 * i) && drawn;
+    Check(drawn, "the strokes' undo states are in swap files");
     std::printf("swap files while the session runs: %zu\n", FilesIn(undoFolder, "*").size());
     SetWindowPos(main, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Check(WaitUntil([&] {

@@ -151,6 +151,13 @@ void TApplication::ForgetRelease(TForm* form) {
     if (mainForm_ == form) mainForm_ = nullptr;
 }
 
+void TApplication::FreeReleasedForm(TForm* form) {
+    auto at = std::find(releasing_.begin(), releasing_.end(), form);
+    if (at == releasing_.end()) return;
+    releasing_.erase(at);
+    delete form;
+}
+
 void TApplication::FreeReleasedForms() {
     while (!releasing_.empty()) {
         TForm* form = releasing_.back();
@@ -378,9 +385,23 @@ void TApplication::Synchronize(std::function<void()> call) {
     queue_->Synchronize(std::move(call));
 }
 
+// The window a message box belongs to: the active one, unless it is hidden,
+// disabled or a form on its way out (a box dies with its owner, and a
+// released form goes from the box's own loop); else the main form; else none.
+HWND TApplication::MessageBoxOwner() {
+    auto fits = [](HWND h) {
+        if (!Usable(h)) return false;
+        for (HWND w = h; w; w = GetWindow(w, GW_OWNER))
+            if (auto* form = dynamic_cast<TForm*>(TControl::FromHandle(w)); form && form->Releasing()) return false;
+        return true;
+    };
+    if (HWND active = GetActiveWindow(); fits(active)) return active;
+    if (mainForm_ && mainForm_->HandleAllocated() && fits(mainForm_->Handle())) return mainForm_->Handle();
+    return nullptr;
+}
+
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
-    HWND owner = GetActiveWindow();
-    if (!owner && mainForm_ && mainForm_->HandleAllocated()) owner = mainForm_->Handle();
+    HWND owner = MessageBoxOwner();
     // The box disables its owner only; a click on its text, which the mouse
     // passes through, would reach a picture beneath it.
     int answer;

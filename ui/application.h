@@ -84,6 +84,9 @@ public:
     void ReleaseForm(TForm* form);
     void ForgetRelease(TForm* form);
     void FreeReleasedForms();
+    // Frees one released form now, for a caller that knows none of the
+    // form's handlers is running; nothing when it was not released.
+    void FreeReleasedForm(TForm* form);
 
 private:
     void FormCreated(TForm* form);
@@ -93,6 +96,7 @@ private:
     bool DialogKey(MSG& msg);
     bool MainMenuKey(const MSG& msg);
     void ShowPending();
+    HWND MessageBoxOwner();
 
     std::string title_;
     TForm* mainForm_ = nullptr;

@@ -55,6 +55,8 @@ public:
     void Close();
     // Frees the form from the message loop, after the handler that asks it.
     void Release();
+    // Release was asked: the form is on its way out.
+    bool Releasing() const { return released_; }
     bool CloseQuery();
     int ShowModal();
     int ModalResult = mrNone;

@@ -22,6 +22,7 @@
 #include "files/image_io.h"
 #include "files/tree_scanner.h"
 #include "lang/lang.h"
+#include "settings/image_folder.h"
 #include "settings/settings.h"
 #include "shell/main_form.h"
 #include "shell/private_messages.h"
@@ -282,7 +283,7 @@ void TBrowseForm::DestroyCells() {
 void TBrowseForm::FillImageList() {
     chosen.clear();
     items_.Clear();
-    scanner_->InitialDirectory = ImageDir;
+    scanner_->InitialDirectory = ImageFolder();
     scanner_->FileMask = "*.*";
     scanner_->Recursive = false;
     try {

@@ -9,6 +9,7 @@
 #include "files/file_names.h"
 #include "files/image_io.h"
 #include "lang/lang.h"
+#include "settings/image_folder.h"
 #include "settings/settings.h"
 #include "shell/main_form.h"
 #include "tool_manager/tool_base.h"
@@ -51,7 +52,7 @@ void TMainForm::OpenImageClick(TObject* sender) {
     FileDialogRequest request;
     request.defaultExt = DefaultExtension(GFXFile::Formats());
     request.title = LangText(brush ? "Open Brush" : "Open Image");
-    request.initialDir = brush ? BrushDir : ImageDir;
+    request.initialDir = brush ? BrushDir : ImageFolder();
     const int allEntry = BuildFormatFilter(&FormatFilter, false);
     request.filter = FormatFilter;
     request.filterIndex = OpenFilterIndex == -1 ? allEntry : OpenFilterIndex;

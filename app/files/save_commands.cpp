@@ -10,6 +10,7 @@
 #include "files/image_io.h"
 #include "files/save_plus.h"
 #include "lang/lang.h"
+#include "settings/image_folder.h"
 #include "settings/settings.h"
 #include "shell/main_form.h"
 #include "tool_manager/tool_base.h"
@@ -171,13 +172,14 @@ void TMainForm::SavePictureAs(TObject* sender) {
     FindSaveFormat(request.fileName, index);
     GFXFile* shown = SaveFormatAt(index != 0 ? index : 1);
     request.defaultExt = DefaultExtension(shown);
+    const std::string imageFolder = ImageFolder();
     if (request.fileName.empty()) {
-        request.initialDir = ImageDir;
+        request.initialDir = imageFolder;
     } else {
         request.initialDir = ExtractFilePath(request.fileName);
         // The image folder is offered on top of the dialog's recent folders.
-        if (!ImageDir.empty())
-            AddSaveRecentFolder(ImageDir.back() == '\\' || ImageDir.back() == '/' ? ImageDir : ImageDir + "\\");
+        if (!imageFolder.empty())
+            AddSaveRecentFolder(imageFolder.back() == '\\' || imageFolder.back() == '/' ? imageFolder : imageFolder + "\\");
     }
     if (!request.fileName.empty() && index != 0) {
         request.filterIndex = index;

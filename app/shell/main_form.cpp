@@ -432,6 +432,8 @@ void TMainForm::Dispatch(TMessage& msg) {
     switch (msg.Msg) {
     case WM_GETMINMAXINFO: WMGetMinMaxInfo(msg); break;
     case WM_MOVING: WMMoving(msg); break;
+    case WM_QUERYENDSESSION: WMQueryEndSession(msg); break;
+    case WM_ENDSESSION: WMEndSession(msg); break;
     case privmsg::ReshowBrowser: ReshowBrowser(msg); break;
     default:
         if (msg.Msg >= privmsg::ComponentFirst && msg.Msg <= privmsg::ComponentLast) {

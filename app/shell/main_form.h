@@ -94,6 +94,10 @@ public:
     void FitToToolbars();
     void SetBarsBehindDialogs(bool behind);
     void ShutDownRequest(TObject* sender, bool& canClose);
+    // The end of the user's session (log-off, shut-down): asked as Exit asks,
+    // then ended as Exit ends (shell/shutdown.cpp).
+    void WMQueryEndSession(TMessage& msg);
+    void WMEndSession(TMessage& msg);
     // The zoom up-down: Shift moves one more step; the zoom is applied.
     void ZoomClick(TObject* sender, TUDBtnType button);
 
@@ -266,8 +270,9 @@ public:
     void LimitColors1Click(TObject* sender);
     void SavePaletteClick(TObject* sender);
 
-    // Routes WM_GETMINMAXINFO and WM_MOVING to the strip's geometry and the
-    // private messages (private_messages.h) to their handlers.
+    // Routes WM_GETMINMAXINFO and WM_MOVING to the strip's geometry, the
+    // session's end to the shutdown and the private messages
+    // (private_messages.h) to their handlers.
     void Dispatch(TMessage& msg) override;
     void HandlePrivateMessage(TMessage& msg);
     void ReshowBrowser(TMessage& msg);
@@ -276,6 +281,9 @@ protected:
     std::string WindowClassName() const override { return "TMainForm"; }
 
 private:
+    // What every end of the program does once the pictures are closed.
+    void FinishShutDown();
+    bool finishedShutDown_ = false;
     void BuildStandardBar();
     void BuildToolsBar();
     void BuildPaletteBar();

@@ -422,9 +422,14 @@ void CloseUntouchedStartupWindows() {
 bool CloseAllImages() {
     for (int i = ImageFormCount - 1; i >= 0; --i) {
         if (i >= ImageFormCount) continue;
+        TImageForm* form = ImageForms[i];
         CloseCancelled = false;
-        ImageForms[i]->Close();
+        form->Close();
         if (CloseCancelled) return false;
+        // A closed window goes before the next question: freed from inside
+        // that question's loop, it would hand the activation on to another
+        // window under the box.
+        if (Application && form->Releasing()) Application->FreeReleasedForm(form);
     }
     return true;
 }

@@ -287,6 +287,67 @@ TEST(ApplicationForms, AFreedMainFormIsForgottenAndTheNextOneTakesItsPlace) {
 }
 
 
+// A message box belongs to the active window while that one lives; a form
+// on its way out (released, freed from the box's own loop) hands it to the
+// main form, and the box lives through the form's going.
+TEST(ApplicationForms, AMessageBoxNeverBelongsToAFormOnItsWayOut) {
+    ASSERT_EQ(Application->MainForm(), nullptr) << "a main form left from elsewhere";
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->Show();
+    const DWORD thread = GetCurrentThreadId();
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "the active form was released" : "the active form lives");
+        TForm* other = nullptr;
+        Application->CreateForm(other);
+        other->Show();
+        other->BringToFront();
+        const HWND otherHandle = other->Handle();
+        ASSERT_EQ(GetActiveWindow(), otherHandle);
+        if (released) other->Release();
+        std::atomic<HWND> owner{nullptr};
+        std::atomic<bool> stop{false};
+        std::thread answerer([&] {
+            const DWORD begun = GetTickCount();
+            while (!stop) {
+                struct Search {
+                    HWND found = nullptr;
+                } s;
+                EnumThreadWindows(
+                    thread,
+                    [](HWND h, LPARAM p) -> BOOL {
+                        wchar_t cls[16] = {};
+                        GetClassNameW(h, cls, 16);
+                        if (!IsWindowVisible(h) || std::wstring(cls) != L"#32770") return TRUE;
+                        reinterpret_cast<Search*>(p)->found = h;
+                        return FALSE;
+                    },
+                    reinterpret_cast<LPARAM>(&s));
+                // The box is answered once the message loop had its chance
+                // to free the released form (the limit only bounds a fault).
+                const bool freed = !IsWindow(otherHandle) || GetTickCount() - begun > 10000;
+                if (s.found && (!released || freed)) {
+                    owner = GetWindow(s.found, GW_OWNER);
+                    PostMessageW(s.found, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), LPARAM(GetDlgItem(s.found, IDNO)));
+                    return;
+                }
+                Sleep(10);
+            }
+        });
+        const int answer = Application->MessageBox("Go on?", "Question", MB_YESNO);
+        stop = true;
+        answerer.join();
+        EXPECT_EQ(answer, IDNO) << "the box was not answered by its button";
+        EXPECT_EQ(owner.load(), released ? main->Handle() : otherHandle);
+        if (released) {
+            EXPECT_FALSE(IsWindow(otherHandle)) << "the released form was freed while the box was up";
+        } else {
+            delete other;
+        }
+    }
+    delete main;
+}
+
 // F1 with a help file that is not there does nothing: the help viewer would
 // otherwise sit on a question of its own and the call would not come back.
 TEST(ApplicationForms, HelpWithoutItsFileDoesNothing) {

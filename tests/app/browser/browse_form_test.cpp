@@ -2,6 +2,9 @@
 // thread placing thumbnails through the message loop, the cache reused,
 // scrolling and closing while the worker runs, double clicks and Esc.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <knownfolders.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +13,8 @@
 #include "app/files/image_io_support.h"
 #include "browser/browse_form.h"
 #include "combo_box.h"
+#include "settings/image_folder.h"
+#include "shell/program_folder.h"
 #include "label.h"
 #include "scroll_bar.h"
 #include "shell/private_messages.h"
@@ -178,6 +183,13 @@ TEST_F(BrowseFormTest, ScrollingFastAndClosingWhileTheWorkerRunsNeverHangs) {
         if (tag != -1) EXPECT_EQ(CellOf(tag), c);
     }
     browser->Hide();
+}
+
+TEST_F(BrowseFormTest, AnEmptyImageDirBrowsesThePicturesFolder) {
+    ImageDir.clear();
+    Open();
+    EXPECT_EQ(browser->Folder(), ShellKnownFolder(FOLDERID_Pictures));
+    EXPECT_NE(browser->Folder(), ProgramFolder());
 }
 
 TEST_F(BrowseFormTest, DoubleClickEntersFoldersAndOpensPictures) {

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# File > Exit with three changed pictures, answered from the keyboard: No,
+# Cancel stops on the second and keeps the program; the next Exit asks about
+# the two left, and No, No ends the program. The prefix's own settings key
+# is put aside first and restored afterwards.
+set -u
+quillx=$1 probe=$2
+wine_run="$QX_SOURCE_DIR/scripts/wine-run"
+: "${DISPLAY:?the test needs the X display that scripts/test starts}"
+key='HKCU\Software\Brenmor\QX'
+
+work=$(mktemp -d)
+mkdir -p "$work/undo"
+had_key=0
+"$wine_run" reg export "$key" 'Z:'"$work/qx.reg" >/dev/null 2>&1 </dev/null && had_key=1
+restore() {
+  "$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
+  [ "$had_key" = 1 ] && "$wine_run" reg import 'Z:'"$work/qx.reg" >/dev/null 2>&1 </dev/null
+  rm -rf "$work"
+}
+trap restore EXIT
+"$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
+win() { echo "Z:${1//\//\\}"; }
+undo="$(win "$work/undo")\\"
+prefs="$key\\Preferences"
+# Every stroke's undo state goes to a swap file: the probe sees the stroke land.
+"$wine_run" reg add "$prefs" /v Level /t REG_DWORD /d 1 /f >/dev/null 2>&1 </dev/null
+"$wine_run" reg add "$prefs" /v ShowTOD /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
+"$wine_run" reg add "$prefs" /v UndoMem /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
+"$wine_run" reg add "$prefs" /v UndoDir /t REG_SZ /d "$undo" /f >/dev/null 2>&1 </dev/null
+
+a=$(win "$work/a.bmp") b=$(win "$work/b.bmp") c=$(win "$work/c.bmp")
+"$wine_run" "$probe" make "$a" "$b" "$c" </dev/null || exit 1
+"$wine_run" "$quillx" "$a" "$b" "$c" >/dev/null 2>&1 </dev/null &
+app=$!
+status=0
+"$wine_run" "$probe" exit "$undo" NC NN </dev/null || status=1
+for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then
+  echo "FAILED: QUILLX.exe did not exit after every question was answered No"
+  kill "$app"
+  status=1
+fi
+wait "$app" 2>/dev/null
+exit $status

@@ -1,0 +1,351 @@
+// Ends the user's session under a running QUILLX.exe as the system does, and
+// answers its questions from the keyboard. Modes:
+//   temps                  prints the language files in the temporary folder
+//   end <undo folder> X Y  draws strokes in the picture (their undo states go
+//                          to swap files in the undo folder), moves the main
+//                          window to (X, Y), then asks whether the session may
+//                          end: Esc on the question must answer "not now" (0)
+//                          and keep the picture, No must answer yes (1); then
+//                          the session ends (WM_ENDSESSION). The language
+//                          files in the temporary folder while the program
+//                          runs are printed as "running-temp NAME".
+//   make <bmp>...          writes small pictures to open
+//   exit <undo folder> KEYS...  draws a stroke in each open picture, then
+//                          runs File > Exit once per KEYS word, answering its
+//                          questions with the word's letters (Y, N, or C for
+//                          Esc); prints what was asked.
+// Exit code 0 when every check held; the failures are printed.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gfxfile.h"
+#include "shell/main_menu.h"
+#include "utf8.h"
+
+namespace {
+int failures = 0;
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::printf("FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+bool WaitUntil(const std::function<bool()>& done, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+HWND VisibleWindow(const wchar_t* cls) {
+    HWND h = FindWindowW(cls, nullptr);
+    return h && IsWindowVisible(h) ? h : nullptr;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder, const std::string& mask) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(Utf8ToWide(folder + mask).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(WideToUtf8(found.cFileName));
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
+}
+
+std::string TempFolder() {
+    wchar_t buf[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+    return n > 0 && n <= MAX_PATH ? WideToUtf8(buf) : std::string();
+}
+
+int PrintTemps() {
+    for (const std::string& name : FilesIn(TempFolder(), "QXL*.tmp")) std::printf("%s\n", name.c_str());
+    return 0;
+}
+
+bool InsideBar(HWND h) {
+    for (HWND p = GetParent(h); p; p = GetParent(p)) {
+        wchar_t cls[64] = {};
+        GetClassNameW(p, cls, 64);
+        if (std::wstring(cls) == L"TToolbar97") return true;
+    }
+    return false;
+}
+
+// The picture's view: the image window's buffer control outside the docked bars.
+HWND ViewOf(HWND image) {
+    struct Search {
+        HWND found = nullptr;
+    } s;
+    EnumChildWindows(
+        image,
+        [](HWND h, LPARAM p) -> BOOL {
+            wchar_t cls[64] = {};
+            GetClassNameW(h, cls, 64);
+            if (std::wstring(cls) == L"TBuffer" && !InsideBar(h)) {
+                reinterpret_cast<Search*>(p)->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// A stroke with the pen, as the mouse gives it to the view. Each message is
+// handled before the next is given, so the stroke is over on return.
+void Stroke(HWND view, int y) {
+    auto give = [view](UINT msg, WPARAM w, int x, int y) {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(view, msg, w, MAKELPARAM(x, y), SMTO_NORMAL, 10000, &r);
+    };
+    give(WM_MOUSEMOVE, 0, 10, y);
+    give(WM_LBUTTONDOWN, MK_LBUTTON, 10, y);
+    for (int x = 14; x <= 120; x += 4) give(WM_MOUSEMOVE, MK_LBUTTON, x, y + x / 8);
+    give(WM_LBUTTONUP, 0, 120, y + 15);
+}
+
+// A stroke that lands: its undo state adds a swap file. A press right after
+// a window was activated is ignored for a moment, so the stroke is tried
+// again until it lands.
+bool StrokeLands(HWND view, const std::string& undoFolder, int y) {
+    const size_t before = FilesIn(undoFolder, "*").size();
+    return WaitUntil([&] {
+        Stroke(view, y);
+        return FilesIn(undoFolder, "*").size() > before;
+    }, 10000);
+}
+
+HWND QuestionBox(DWORD process) {
+    struct Search {
+        DWORD process;
+        HWND found = nullptr;
+    } s{process};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            wchar_t cls[16] = {};
+            GetClassNameW(h, cls, 16);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid == s->process && IsWindowVisible(h) && std::wstring(cls) == L"#32770") {
+                s->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// Asks the main window whether the session may end and answers the question
+// that comes with the key; returns the main window's answer.
+LRESULT QueryEndSession(HWND main, WORD key, std::string& asked) {
+    DWORD_PTR result = 12345;
+    bool returned = false;
+    std::thread query([&] {
+        if (!SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 120000, &result))
+            result = 12345;
+        returned = true;
+    });
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(main, &process);
+    HWND box = nullptr;
+    WaitUntil([&] { return returned || (box = QuestionBox(process)) != nullptr; }, 30000);
+    if (box) {
+        wchar_t text[1024] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 1024);
+        asked = WideToUtf8(text);
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        // The box holds the keyboard: the key goes where its focus is.
+        const bool focused = WaitUntil([&] {
+            return GetGUIThreadInfo(thread, &info) && info.hwndActive == box && info.hwndFocus &&
+                   IsChild(box, info.hwndFocus);
+        }, 10000);
+        Check(focused, "the question is active and holds the focus");
+        HWND target = focused ? info.hwndFocus : box;
+        PostMessageW(target, WM_KEYDOWN, key, 1);
+        if (key != VK_ESCAPE) PostMessageW(target, WM_CHAR, key - 'A' + 'a', 1);
+        PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+        Check(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000), "the question takes its key");
+    }
+    query.join();
+    return LRESULT(result);
+}
+
+// Wine keeps menus inside their process: the command id comes from the menu
+// table, numbered from 101 in the order the program builds it.
+UINT CommandOf(const char* name) {
+    const auto& table = MainMenuTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (std::string(table[i].name) == name) return UINT(101 + i);
+    return 0;
+}
+
+int Make(int count, char** names) {
+    for (int i = 0; i < count; ++i) {
+        Buffer b;
+        if (!b.Alloc({160, 120})) return 1;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) *b.At(x, y) = 0xFFFFFF;
+        GFXtra32 extra;
+        GFXSaveParams params;
+        if (!GFXFile::Save(b, names[i], &extra, &params)) return 1;
+    }
+    return 0;
+}
+
+std::vector<HWND> ImageWindows() {
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            wchar_t cls[64] = {};
+            GetClassNameW(h, cls, 64);
+            if (IsWindowVisible(h) && std::wstring(cls) == L"TImageForm") reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Answers one question of the program with a key; returns its text, empty
+// when none came.
+std::string AnswerQuestion(DWORD process, DWORD thread, WORD key, DWORD limitMs) {
+    HWND box = nullptr;
+    if (!WaitUntil([&] { return (box = QuestionBox(process)) != nullptr; }, limitMs)) return {};
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    const bool focused = WaitUntil([&] {
+        return GetGUIThreadInfo(thread, &info) && info.hwndActive == box && info.hwndFocus && IsChild(box, info.hwndFocus);
+    }, 10000);
+    Check(focused, "the question is active and holds the focus");
+    HWND target = focused ? info.hwndFocus : box;
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    if (key != VK_ESCAPE) PostMessageW(target, WM_CHAR, key - 'A' + 'a', 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+    Check(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000), "the question takes its key");
+    return WideToUtf8(text);
+}
+
+int ExitRounds(const std::string& undoFolder, int rounds, char** words) {
+    HWND main = nullptr;
+    WaitUntil([&] {
+        main = VisibleWindow(L"TMainForm");
+        if (main && !GetMenu(main)) main = nullptr;
+        return main && ImageWindows().size() == 3;
+    }, 60000);
+    if (!main) {
+        std::printf("FAILED: the program did not show its three pictures\n");
+        return 1;
+    }
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(main, &process);
+    // One stroke in each picture: the active one, then the next.
+    for (int picture = 0; picture < 3; ++picture) {
+        HWND view = ViewOf(GetForegroundWindow());
+        Check(view && StrokeLands(view, undoFolder, 30), "a stroke is drawn in each picture");
+        HWND was = GetForegroundWindow();
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(CommandOf("NextImage1"), 0), 0);
+        WaitUntil([&] { return GetForegroundWindow() != was; }, 5000);
+    }
+    HANDLE app = OpenProcess(SYNCHRONIZE, FALSE, process);
+    size_t open = 3;
+    for (int round = 0; round < rounds; ++round) {
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(CommandOf("Exit1"), 0), 0);
+        for (const char* letter = words[round]; *letter; ++letter) {
+            const WORD key = *letter == 'C' ? WORD(VK_ESCAPE) : WORD(*letter);
+            const std::string asked = AnswerQuestion(process, thread, key, 30000);
+            std::printf("exit %d: \"%s\" answered %c\n", round + 1, asked.c_str(), *letter);
+            Check(!asked.empty(), "every changed picture is asked about");
+        }
+        const std::string word = words[round];
+        const size_t cancel = word.find('C');
+        if (cancel != std::string::npos) {
+            // The program goes on and asks nothing more: once it has handled
+            // a message sent now, a further question would be up already.
+            DWORD_PTR r = 0;
+            SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r);
+            Check(QuestionBox(process) == nullptr, "nothing more is asked after Cancel");
+            Check(WaitForSingleObject(app, 0) == WAIT_TIMEOUT, "Exit with a cancelled question keeps the program");
+            open -= cancel;
+            Check(ImageWindows().size() == open, "the pictures answered before Cancel are closed, the others stay");
+        } else {
+            Check(WaitForSingleObject(app, 30000) == WAIT_OBJECT_0, "Exit without a Cancel ends the program");
+        }
+    }
+    if (app) CloseHandle(app);
+    return failures ? 1 : 0;
+}
+
+int EndSession(const std::string& undoFolder, int x, int y) {
+    HWND main = nullptr, image = nullptr;
+    WaitUntil([&] {
+        main = VisibleWindow(L"TMainForm");
+        if (main && !GetMenu(main)) main = nullptr;
+        image = VisibleWindow(L"TImageForm");
+        return main && image && ViewOf(image);
+    }, 60000);
+    if (!main || !image) {
+        std::printf("FAILED: no main window or no image window\n");
+        return 1;
+    }
+    for (const std::string& name : FilesIn(TempFolder(), "QXL*.tmp")) std::printf("running-temp %s\n", name.c_str());
+    HWND view = ViewOf(image);
+    bool drawn = true;
+    for (int i = 0; i < 3; ++i) drawn = StrokeLands(view, undoFolder, 20 + 30 * i) && drawn;
+    Check(drawn, "the strokes' undo states are in swap files");
+    std::printf("swap files while the session runs: %zu\n", FilesIn(undoFolder, "*").size());
+    SetWindowPos(main, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Check(WaitUntil([&] {
+        RECT r;
+        return GetWindowRect(main, &r) && r.left == x && r.top == y;
+    }, 5000), "the main window moves");
+
+    std::string asked;
+    LRESULT answer = QueryEndSession(main, VK_ESCAPE, asked);
+    std::printf("asked \"%s\"; Cancel answers %lld\n", asked.c_str(), static_cast<long long>(answer));
+    Check(asked.find("[1]") != std::string::npos, "the changed picture is asked about");
+    Check(answer == 0, "Cancel answers \"not now\" (0)");
+    Check(IsWindow(image) && IsWindowVisible(image), "the picture stays after Cancel");
+
+    asked.clear();
+    answer = QueryEndSession(main, 'N', asked);
+    std::printf("asked \"%s\"; No answers %lld\n", asked.c_str(), static_cast<long long>(answer));
+    Check(asked.find("[1]") != std::string::npos, "the changed picture is asked about again");
+    Check(answer == 1, "No lets the session end (1)");
+
+    DWORD_PTR ended = 0;
+    Check(SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &ended) != 0,
+          "the main window answers the end of the session");
+    std::fflush(stdout);
+    return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    int rc = 2;
+    if (mode == "temps") rc = PrintTemps();
+    else if (mode == "end" && argc > 4) rc = EndSession(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    else if (mode == "make") rc = Make(argc - 2, argv + 2);
+    else if (mode == "exit" && argc > 3) rc = ExitRounds(argv[2], argc - 3, argv + 3);
+    else std::printf("usage: session_probe temps | end <undo folder> X Y | make <bmp>... | exit <undo folder> KEYS...\n");
+    std::fflush(stdout);
+    return rc;
+}

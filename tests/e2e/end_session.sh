@@ -8,18 +8,8 @@ set -u
 quillx=$1 probe=$2
 wine_run="$QX_SOURCE_DIR/scripts/wine-run"
 : "${DISPLAY:?the test needs the X display that scripts/test starts}"
-key='HKCU\Software\Brenmor\QX'
-
-work=$(mktemp -d)
+source "$(dirname "$0")/keep_settings.sh"
 mkdir -p "$work/undo"
-had_key=0
-"$wine_run" reg export "$key" 'Z:'"$work/qx.reg" >/dev/null 2>&1 </dev/null && had_key=1
-restore() {
-  "$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
-  [ "$had_key" = 1 ] && "$wine_run" reg import 'Z:'"$work/qx.reg" >/dev/null 2>&1 </dev/null
-  rm -rf "$work"
-}
-trap restore EXIT
 "$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
 undo='Z:'"${work//\//\\}"'\undo\'
 prefs="$key\\Preferences"

@@ -6,18 +6,8 @@ quillx=$1 probe=$2
 wine_run="$QX_SOURCE_DIR/scripts/wine-run"
 : "${DISPLAY:?the test needs the X display that scripts/test starts}"
 
-# The program keeps its recent files under this key: put it back afterwards.
-key='HKCU\Software\Brenmor\QX'
-work=$(mktemp -d)
-had_key=0
-"$wine_run" reg export "$key" 'Z:'"$work/qx.reg" >/dev/null 2>&1 </dev/null && had_key=1
-restore() {
-  "$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
-  [ "$had_key" = 1 ] && "$wine_run" reg import 'Z:'"$work/qx.reg" >/dev/null 2>&1 </dev/null
-  rm -rf "$work"
-}
-trap restore EXIT
-win() { echo "Z:${1//\//\\}"; }
+# The program keeps its recent files under its settings key: put it back afterwards.
+source "$(dirname "$0")/keep_settings.sh"
 png=$(win "$work/source.png") bmp=$(win "$work/saved.bmp")
 
 "$wine_run" "$probe" make "$png" </dev/null || exit 1

@@ -7,17 +7,7 @@ set -u
 quillx=$1 probe=$2
 wine_run="$QX_SOURCE_DIR/scripts/wine-run"
 : "${DISPLAY:?the test needs the X display that scripts/test starts}"
-key='HKCU\Software\Brenmor\QX'
-
-kept=$(mktemp -d)
-had_key=0
-"$wine_run" reg export "$key" 'Z:'"$kept/qx.reg" >/dev/null 2>&1 </dev/null && had_key=1
-restore() {
-  "$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
-  [ "$had_key" = 1 ] && "$wine_run" reg import 'Z:'"$kept/qx.reg" >/dev/null 2>&1 </dev/null
-  rm -rf "$kept"
-}
-trap restore EXIT
+source "$(dirname "$0")/keep_settings.sh"
 "$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
 
 run() {

@@ -395,13 +395,10 @@ void P_component_brush::MouseMove() {
         break;
     case 1: {
         ++document->changes;
-        int ax = 0, ay = 0;
-        BrushAnchorOffset(ax, ay);
-        const int bw = BrushImage.Empty() ? 1 : BrushImage.Width();
-        const int bh = BrushImage.Empty() ? 1 : BrushImage.Height();
-        if (DirtyRect.left <= DirtyRect.right)
-            ExtendUndo(*document, DirtyRect.left - ax, DirtyRect.top - ay, DirtyRect.right + bw - 1 - ax,
-                       DirtyRect.bottom + bh - 1 - ay);
+        if (DirtyRect.left <= DirtyRect.right) {
+            const Rect kept = BrushFootprint(DirtyRect, BrushImage);
+            ExtendUndo(*document, kept.left, kept.top, kept.right, kept.bottom);
+        }
         ResetDirtyRect();
         ToolStep = 0;
         if (!CompImage.Empty() && CompImage.Width() == document->Width() && CompImage.Height() == document->Height())
@@ -427,12 +424,10 @@ void CompBrushStamp(int x, int y) {
     UDBuffer* document = Document();
     if (!document || tool.CompImage.Empty() || BrushImage.Empty()) return;
     if (tool.CompImage.Width() != document->Width() || tool.CompImage.Height() != document->Height()) return;
-    int ax = 0, ay = 0;
-    BrushAnchorOffset(ax, ay);
-    const int bw = BrushImage.Width(), bh = BrushImage.Height();
-    const int originX = x - ax, originY = y - ay;
+    const Rect stamp = BrushFootprint(Rect{x, y, x, y}, BrushImage);
+    const int originX = stamp.left, originY = stamp.top;
     int left = originX, top = originY;
-    int right = left + bw - 1, bottom = top + bh - 1;
+    int right = stamp.right, bottom = stamp.bottom;
     if (!ViewClip.Empty()) {
         right = std::min(right, int(ViewClip.bounds.right));
         bottom = std::min(bottom, int(ViewClip.bounds.bottom));
@@ -462,7 +457,7 @@ void CompBrushStamp(int x, int y) {
             *tool.CompImage.At(px, py) &= ~kSelectedBit;
             *document->At(px, py) &= ~kSelectedBit;
         }
-    InvalidateImageRect(originX, originY, originX + bw, originY + bh);
+    InvalidateImageRect(originX, originY, stamp.right + 1, stamp.bottom + 1);
 }
 
 void ForceNextCompRun() {

@@ -30,6 +30,18 @@ constexpr int64_t kFixedOne = 65536;
 
 bool Opaque(uint32_t p) { return p != kTransparent; }
 
+// The anchor point of a brush of w x h pixels: centre, left-top, right-top,
+// right-bottom, left-bottom.
+void AnchorOffset(int w, int h, int anchor, int& ax, int& ay) {
+    switch (anchor) {
+    case 1: ax = 0; ay = 0; break;
+    case 2: ax = w - 1; ay = 0; break;
+    case 3: ax = w - 1; ay = h - 1; break;
+    case 4: ax = 0; ay = h - 1; break;
+    default: ax = w / 2; ay = h / 2; break;
+    }
+}
+
 
 int BrushWidth() { return ColoredBrush.Empty() ? 0 : ColoredBrush.Width(); }
 int BrushHeight() { return ColoredBrush.Empty() ? 0 : ColoredBrush.Height(); }
@@ -91,14 +103,12 @@ void Fill(Buffer& target, uint32_t value) {
     for (int y = target.bounds.top; y <= target.bounds.bottom; ++y) std::fill_n(target.At(target.bounds.left, y), target.Width(), value);
 }
 
-// The active document's undo state keeps what the stamp at (left, top) is
-// about to cover in ViewClip; false when that could not be kept.
-bool KeepUnderStamp(int left, int top) {
+// The active document's undo state keeps what a stamp at (x, y) is about to
+// cover in ViewClip; false when that could not be kept.
+bool KeepUnderStamp(int x, int y) {
     UDBuffer* doc = CurrentToolHost().ActiveDocument();
     if (!doc || ColoredBrush.Empty() || ViewClip.Empty()) return true;
-    const Rect area = Rect{left, top, int32_t(int64_t(left) + ColoredBrush.Width() - 1),
-                           int32_t(int64_t(top) + ColoredBrush.Height() - 1)}
-                          .Intersect(ViewClip.bounds);
+    const Rect area = BrushFootprint(Rect{x, y, x, y}).Intersect(ViewClip.bounds);
     return area.IsEmpty() || SaveBeforeChange(*doc, area);
 }
 
@@ -130,15 +140,33 @@ uint32_t BrushPixelOfImage(uint32_t pixel) {
     return pixel & ~kImageTags;
 }
 
-void BrushAnchorOffset(int& ax, int& ay) {
-    const int w = BrushWidth(), h = BrushHeight();
-    switch (BrushState.anchor) {
-    case 1: ax = 0; ay = 0; break;
-    case 2: ax = w - 1; ay = 0; break;
-    case 3: ax = w - 1; ay = h - 1; break;
-    case 4: ax = 0; ay = h - 1; break;
-    default: ax = w / 2; ay = h / 2; break;
-    }
+void BrushAnchorOffset(int& ax, int& ay) { AnchorOffset(BrushWidth(), BrushHeight(), BrushState.anchor, ax, ay); }
+
+Rect BrushFootprint(const Rect& points, int w, int h, int anchor) {
+    if (points.IsEmpty()) return Rect::Empty();
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    int ax, ay;
+    AnchorOffset(w, h, anchor, ax, ay);
+    // In 64 bits: stamp points near the ends of the int range stay in it.
+    const auto side = [](int64_t v) {
+        return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    };
+    return Rect{side(int64_t(points.left) - ax), side(int64_t(points.top) - ay),
+                side(int64_t(points.right) - ax + w - 1), side(int64_t(points.bottom) - ay + h - 1)};
+}
+
+Rect BrushFootprint(const Rect& points, const Buffer& brush) {
+    return brush.Empty() ? BrushFootprint(points, 1, 1, BrushState.anchor)
+                         : BrushFootprint(points, brush.Width(), brush.Height(), BrushState.anchor);
+}
+
+Rect BrushFootprint(const Rect& points) { return BrushFootprint(points, ColoredBrush); }
+
+void InvalidateBrushFootprint(const Rect& points) {
+    const Rect r = BrushFootprint(points);
+    const auto after = [](int32_t v) { return v == std::numeric_limits<int32_t>::max() ? v : v + 1; };
+    InvalidateImageRect(r.left, r.top, after(r.right), after(r.bottom));
 }
 
 void ColorizeBrush(bool other) {
@@ -305,33 +333,28 @@ void RestoreUnder(int x1, int y1, int x2, int y2) {
 
 void StampBrush(int x, int y, StampKind kind) {
     SetClipView();
-    int ax, ay;
-    BrushAnchorOffset(ax, ay);
-    const int w = BrushWidth(), h = BrushHeight();
-    if (w == 0) return;
-    const int left = x - ax, top = y - ay;
+    if (ColoredBrush.Empty()) return;
+    const Rect area = BrushFootprint(Rect{x, y, x, y});
     ToolHost& host = CurrentToolHost();
     if (kind == StampKind::Preview) {
         // Shown over the view from a copy of the brush; a brush too large to
         // copy is not shown.
         Buffer patch;
-        if (!AllocBrushSized(patch, w, h)) return;
+        if (!AllocBrushSized(patch, BrushWidth(), BrushHeight())) return;
         patch.Copy(ColoredBrush, Pair<int>{0, 0}, kCopyAll);
-        patch.bounds = Rect{left, top, left + w - 1, top + h - 1};
+        patch.bounds = area;
         host.ShowPreviewPatch(std::move(patch));
         host.RepaintView();
         return;
     }
-    if (!KeepUnderStamp(left, top)) return;
-    ViewClip.Copy(ColoredBrush, Pair<int>{left, top}, kTransparent);
-    InvalidateImageRect(left, top, left + w, top + h);
+    if (!KeepUnderStamp(x, y)) return;
+    StampInto(ViewClip, x, y);
+    InvalidateBrushFootprint(Rect{x, y, x, y});
     host.RepaintView();
 }
 
 void StampBrushQuiet(int x, int y) {
-    int ax, ay;
-    BrushAnchorOffset(ax, ay);
-    if (KeepUnderStamp(x - ax, y - ay)) StampInto(ViewClip, x, y);
+    if (KeepUnderStamp(x, y)) StampInto(ViewClip, x, y);
 }
 
 void PreviewBrushOutline(int, int) {
@@ -369,10 +392,7 @@ float BrushLine(int x1, int y1, int x2, int y2, float spacing, float phase) {
         if (xMajor) x += sx;
         else y += sy;
     }
-    int ax, ay;
-    BrushAnchorOffset(ax, ay);
-    InvalidateImageRect(std::min(x1, x2) - ax, std::min(y1, y2) - ay, std::max(x1, x2) - ax + BrushWidth(),
-                        std::max(y1, y2) - ay + BrushHeight());
+    InvalidateBrushFootprint(Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
     return float(double(acc) / kFixedOne);
 }
 
@@ -399,10 +419,8 @@ void BrushCurve(int x0, int y0, int x1, int y1, int x2, int y2, float spacing, i
         }
     }
     if (UDBuffer* doc = CurrentToolHost().ActiveDocument()) {
-        int ax, ay;
-        BrushAnchorOffset(ax, ay);
-        ExtendUndo(*doc, DirtyRect.left - ax, DirtyRect.top - ay, DirtyRect.right + BrushWidth() - 1 - ax,
-                   DirtyRect.bottom + BrushHeight() - 1 - ay);
+        const Rect kept = BrushFootprint(DirtyRect);
+        ExtendUndo(*doc, kept.left, kept.top, kept.right, kept.bottom);
     }
 }
 

@@ -26,6 +26,22 @@ uint32_t BrushPixelOfImage(uint32_t pixel);
 // and ColoredBrush's size.
 void BrushAnchorOffset(int& ax, int& ay);
 
+// What stamps cover. A brush of w x h pixels stamped at (x, y) covers
+// x - ax ... x - ax + w - 1 and y - ay ... y - ay + h - 1; stamped at every
+// point of `points`, it covers the rectangle returned (inclusive, not cut to
+// the picture). A stroke's undo state keeps this rectangle of its stamp
+// points, and a repaint takes it with one added to the right and bottom.
+// A brush without pixels counts as one pixel: the points themselves; no
+// points cover nothing.
+Rect BrushFootprint(const Rect& points, int w, int h, int anchor);
+// Stamps of `brush` at the brush's anchor: of BrushImage for the tools that
+// copy through its shape (clone, component brush).
+Rect BrushFootprint(const Rect& points, const Buffer& brush);
+// Stamps of the working brush, ColoredBrush.
+Rect BrushFootprint(const Rect& points);
+// Repaints what stamps of the working brush at `points` cover.
+void InvalidateBrushFootprint(const Rect& points);
+
 void ResetBrush();
 void CropBrush();
 void ScaleBrush(double fx, double fy);

@@ -24,13 +24,9 @@ void NarrowStrokeState(UDBuffer& doc, bool changed) {
         ExtendUndo(doc, 0, 0, -1, -1);
         return;
     }
-    int ax, ay;
-    BrushAnchorOffset(ax, ay);
-    const int w = ColoredBrush.Empty() ? 1 : ColoredBrush.Width();
-    const int h = ColoredBrush.Empty() ? 1 : ColoredBrush.Height();
     ++doc.changes;
-    ExtendUndo(doc, DirtyRect.left - ax, DirtyRect.top - ay, DirtyRect.right - ax + w - 1,
-               DirtyRect.bottom - ay + h - 1);
+    const Rect kept = BrushFootprint(DirtyRect, BrushImage);
+    ExtendUndo(doc, kept.left, kept.top, kept.right, kept.bottom);
 }
 
 }  // namespace
@@ -83,12 +79,10 @@ void P_clone::CloneAt(int x, int y) {
     if (!doc || doc->Empty() || BrushImage.Empty()) return;
     SetClipView();
     if (ViewClip.Empty()) return;
-    int ax, ay;
-    BrushAnchorOffset(ax, ay);
-    const int wb = BrushImage.Width(), hb = BrushImage.Height();
-    const int x0 = x - ax, y0 = y - ay;
-    const int left = std::max(x0, 0), right = std::min(x0 + wb - 1, ViewClip.bounds.right);
-    const int top = std::max(y0, 0), bottom = std::min(y0 + hb - 1, ViewClip.bounds.bottom);
+    const Rect stamp = BrushFootprint(Rect{x, y, x, y}, BrushImage);
+    const int x0 = stamp.left, y0 = stamp.top;
+    const int left = std::max(x0, 0), right = std::min(stamp.right, ViewClip.bounds.right);
+    const int top = std::max(y0, 0), bottom = std::min(stamp.bottom, ViewClip.bounds.bottom);
     const int W = doc->Width(), H = doc->Height();
     const int ox = sourceX, oy = sourceY;
     auto brushOpaque = [&](int k, int j) {
@@ -123,7 +117,7 @@ void P_clone::CloneAt(int x, int y) {
                     if (brushOpaque(k, j)) put(k, j, *doc->At(Limit(int64_t(k) + ox, W), Limit(int64_t(j) + oy, H)));
         }
     }
-    InvalidateImageRect(x0, y0, x0 + wb, y0 + hb);
+    InvalidateImageRect(x0, y0, stamp.right + 1, stamp.bottom + 1);
 }
 
 void P_clone::EndStroke() {

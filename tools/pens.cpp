@@ -59,11 +59,9 @@ void DropStateIfUnchanged(UDBuffer& doc, const UndoEntry* state) {
 void RecordFootprint(int x1, int y1, int x2, int y2) {
     UDBuffer* doc = Document();
     if (doc == nullptr || ColoredBrush.Empty()) return;
-    int ax, ay;
-    BrushAnchorOffset(ax, ay);
-    const int w = ColoredBrush.Width() - 1, h = ColoredBrush.Height() - 1;
+    const Rect kept = BrushFootprint(Rect{x1, y1, x2, y2});
     const UndoEntry* state = StrokeState(*doc);
-    ExtendUndo(*doc, x1 - ax, y1 - ay, x2 - ax + w, y2 - ay + h);
+    ExtendUndo(*doc, kept.left, kept.top, kept.right, kept.bottom);
     DropStateIfUnchanged(*doc, state);
 }
 

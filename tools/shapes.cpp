@@ -42,16 +42,6 @@ std::string SizeText(const Rect& r) {
            "]";
 }
 
-// The rectangle a stamp of the working brush covers around the box (x1, y1)
-// to (x2, y2) of stamp points.
-Rect BrushFootprint(int x1, int y1, int x2, int y2) {
-    int ax, ay;
-    BrushAnchorOffset(ax, ay);
-    const int w = ColoredBrush.Empty() ? 1 : ColoredBrush.Width();
-    const int h = ColoredBrush.Empty() ? 1 : ColoredBrush.Height();
-    return Rect{x1 - ax, y1 - ay, x2 - ax + w - 1, y2 - ay + h - 1};
-}
-
 // Pushes the undo state of what the shape will change (within the
 // document); false when there is nothing to change or no state was made.
 bool PushShapeUndo(const std::string& key, Rect area) {
@@ -209,7 +199,7 @@ void EllipseGuide(const P_elpse& shape, int cx, int cy, int rx, int ry) {
 }
 
 bool BrushEllipse(const P_elpse& shape, int cx, int cy, int rx, int ry) {
-    if (!PushShapeUndo(shape.key, BrushFootprint(cx - rx, cy - ry, cx + rx, cy + ry))) return false;
+    if (!PushShapeUndo(shape.key, BrushFootprint(Rect{cx - rx, cy - ry, cx + rx, cy + ry}))) return false;
     Chords c;
     MakeChords(c, cx, cy, rx, ry);
     const float spacing = EllipseSpacing(shape, cx, cy, rx, ry);
@@ -284,7 +274,7 @@ void P_box::Draw(int x, int y) {
     if (right) ColorizeBrush(false);
     ResetDirtyRect();
     ExtendDirtyRect(cx, cy, x, y);
-    NarrowUndo(BrushFootprint(DirtyRect.left, DirtyRect.top, DirtyRect.right, DirtyRect.bottom));
+    NarrowUndo(BrushFootprint(DirtyRect));
 }
 
 void P_box::Constrain(int&, int&) {}
@@ -411,7 +401,7 @@ void P_elpse::FilledDraw(int x, int y) {
     SetClipView();
     TakeRadii(x, y);
     const int cx = centreX, cy = centreY, rx = radiusX, ry = radiusY;
-    drew_ = PushShapeUndo(key, BrushFootprint(cx - rx, cy - ry, cx + rx, cy + ry));
+    drew_ = PushShapeUndo(key, BrushFootprint(Rect{cx - rx, cy - ry, cx + rx, cy + ry}));
     if (!drew_) return;
     // The marks go through the clip view, so none is left where the fill
     // does not reach.

@@ -60,11 +60,8 @@ void EndStroke() {
         ExtendUndo(*doc, 1, 1, 0, 0);
         return;
     }
-    int ax, ay;
-    BrushAnchorOffset(ax, ay);
-    const int w = ColoredBrush.Empty() ? 1 : ColoredBrush.Width();
-    const int h = ColoredBrush.Empty() ? 1 : ColoredBrush.Height();
-    ExtendUndo(*doc, DirtyRect.left - ax, DirtyRect.top - ay, DirtyRect.right - ax + w, DirtyRect.bottom - ay + h);
+    const Rect kept = BrushFootprint(DirtyRect);
+    ExtendUndo(*doc, kept.left, kept.top, kept.right, kept.bottom);
 }
 
 uint32_t Blend(uint32_t pixel, uint32_t colour, int alpha) {
@@ -158,11 +155,7 @@ void SprayBurst() {
                      std::max(burst.bottom, y)};
     }
     // One repaint for the whole burst.
-    int ax, ay;
-    BrushAnchorOffset(ax, ay);
-    const int w = ColoredBrush.Empty() ? 1 : ColoredBrush.Width();
-    const int h = ColoredBrush.Empty() ? 1 : ColoredBrush.Height();
-    InvalidateImageRect(burst.left - ax, burst.top - ay, burst.right - ax + w, burst.bottom - ay + h);
+    InvalidateBrushFootprint(burst);
     CurrentToolHost().RepaintView();
 }
 

@@ -513,9 +513,12 @@ TEST_F(CompToolsTest, BrushStampsDoNotAccumulateAndTheStrokeIsOneUndoState) {
     QXCDSTR& e = Entry({"S,Amount,0,255,10"});
     e.toolVariant = 0;
     Buffer savedBrush = std::move(static_cast<Buffer&>(BrushImage));
+    Buffer savedWorking = std::move(static_cast<Buffer&>(ColoredBrush));
     ASSERT_TRUE(BrushImage.Alloc(Pair<int>{5, 5}));
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) *BrushImage.At(x, y) = 0;
+    // The working copy follows the brush, as after every change of the brush.
+    ColorizeBrush(false);
     SelectTool(&ComponentBrushTool, true, 0);
     ASSERT_EQ(CurrentTool, &ComponentBrushTool);
     ASSERT_NE(CompForm, nullptr);
@@ -548,6 +551,7 @@ TEST_F(CompToolsTest, BrushStampsDoNotAccumulateAndTheStrokeIsOneUndoState) {
     SelectTool(&plain, true, -1);
     BrushImage.Free();
     static_cast<Buffer&>(BrushImage) = std::move(savedBrush);
+    static_cast<Buffer&>(ColoredBrush) = std::move(savedWorking);
 }
 
 

@@ -267,7 +267,7 @@ TEST_F(SprayTools, AStrokeThatPaintedNothingLeavesNoUndoState) {
     HideToolPreview();
     ASSERT_NE(host.document.undoList, nullptr);
     const UndoEntry& state = *host.document.undoList;
-    // Narrowed to the stamps, grown by the one-pixel brush's footprint.
+    // Narrowed to the stamps: a one-pixel brush covers its points only.
     Rect painted{65535, 65535, -1, -1};
     for (const auto& [x, y] : PointsOf(kDraw))
         painted = Rect{std::min(painted.left, x), std::min(painted.top, y), std::max(painted.right, x),
@@ -275,8 +275,8 @@ TEST_F(SprayTools, AStrokeThatPaintedNothingLeavesNoUndoState) {
     ASSERT_FALSE(painted.IsEmpty());
     EXPECT_EQ(state.left, painted.left);
     EXPECT_EQ(state.top, painted.top);
-    EXPECT_EQ(state.right, std::min(painted.right + 1, 199));
-    EXPECT_EQ(state.bottom, std::min(painted.bottom + 1, 159));
+    EXPECT_EQ(state.right, painted.right);
+    EXPECT_EQ(state.bottom, painted.bottom);
 }
 
 TEST_F(SprayTools, AQuickClickPaintsAndEndsTheStroke) {

@@ -3,6 +3,7 @@
 // menu's "&Adobe" sub-menus.
 #include "adobe_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "adobe_host.h"
 #include "adobe_pipl.h"
 #include "adobe_plugins.h"
+#include "files/file_names.h"
 #include "files/tree_scanner.h"
 #include "lang/lang.h"
 #include "menu.h"
@@ -126,11 +128,8 @@ BOOL CALLBACK ReadPimiResource(HMODULE module, LPCWSTR type, LPWSTR name, LONG_P
     }
 }
 
-uint64_t FileSizeOf(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Utf8ToWide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
-    return uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-}
+// 0 when the size cannot be read: no resource lies inside.
+uint64_t FileSizeOf(const std::string& path) { return uint64_t(std::max<int64_t>(FileSize(path), 0)); }
 
 void ReportFailure(const std::string& path) {
     FailedModules.push_back(PlugInBaseName(path));

@@ -1,5 +1,9 @@
 #include "files/file_names.h"
 
+#include <windows.h>
+
+#include "utf8.h"
+
 std::string ExtractFilePath(const std::string& fileName) {
     size_t cut = fileName.find_last_of("\\:");
     return cut == std::string::npos ? std::string() : fileName.substr(0, cut + 1);
@@ -15,4 +19,10 @@ std::string ExtractFileDrive(const std::string& path) {
         return share == std::string::npos ? path : path.substr(0, share);
     }
     return {};
+}
+
+int64_t FileSize(const std::string& fileName) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Utf8ToWide(fileName).c_str(), GetFileExInfoStandard, &data)) return -1;
+    return int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }

@@ -1,4 +1,6 @@
 #pragma once
+// File names, and what the file system says of a file.
+#include <cstdint>
 #include <string>
 
 // The folder part of a file name with its trailing separator: "C:\a\" of
@@ -8,3 +10,6 @@ std::string ExtractFilePath(const std::string& fileName);
 // The drive part of a path: "C:" of "C:\x", "\\server\share" of a UNC name,
 // empty otherwise.
 std::string ExtractFileDrive(const std::string& path);
+
+// The size of a file in bytes; -1 when it cannot be read.
+int64_t FileSize(const std::string& fileName);

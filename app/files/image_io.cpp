@@ -71,13 +71,6 @@ std::string FullPathOf(const std::string& fileName) {
     return WideToUtf8(full);
 }
 
-// -1 when the size cannot be read.
-int64_t SizeOf(const std::string& fileName) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Utf8ToWide(fileName).c_str(), GetFileExInfoStandard, &data)) return -1;
-    return int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-}
-
 bool FileExists(const std::string& fileName) {
     const DWORD a = GetFileAttributesW(Utf8ToWide(fileName).c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
@@ -347,7 +340,7 @@ bool MakeBackupFile(const std::string& fileName) {
     // An older backup, or anything else of that name, stays as it is.
     if (GetFileAttributesW(wideBackup.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     if (CopyFileW(Utf8ToWide(fileName).c_str(), wideBackup.c_str(), TRUE)) {
-        if (SizeOf(backup) == SizeOf(fileName)) return true;
+        if (FileSize(backup) == FileSize(fileName)) return true;
         SetLastError(ERROR_WRITE_FAULT);
     }
     const DWORD error = GetLastError();

@@ -13,6 +13,7 @@
 #include "check_box.h"
 #include "combo_box.h"
 #include "document/udbuffer.h"
+#include "files/file_names.h"
 #include "files/image_io.h"
 #include "gradient_caption.h"
 #include "group_box.h"
@@ -73,12 +74,6 @@ private:
     GFXFile::TProgStep step_;
     GFXFile::TProgEnd end_;
 };
-
-int64_t FileSize(const std::string& name) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Utf8ToWide(name).c_str(), GetFileExInfoStandard, &data)) return -1;
-    return int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-}
 
 void DeleteFileNamed(const std::string& name) {
     if (!name.empty()) DeleteFileW(Utf8ToWide(name).c_str());

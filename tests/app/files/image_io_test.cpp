@@ -10,6 +10,7 @@
 
 #include "app/files/image_io_support.h"
 #include "document/udbuffer.h"
+#include "files/file_names.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 
@@ -142,6 +143,18 @@ TEST(BackupFileName, KeepsTwoCharactersOfTheExtension) {
         {"a.b\\name", "a.b\\name._"},   {"two.dots.jpeg", "two.dots._jp"},
     };
     for (const auto& [file, backup] : cases) EXPECT_EQ(BackupFileName(file), backup) << file;
+}
+
+TEST(FileSize, IsTheFilesBytesAndMinusOneWhenNoFileCanBeRead) {
+    TempFolder folder;
+    WriteBytes(folder / "empty.bin", "");
+    WriteBytes(folder / "five.bin", "12345");
+    WriteBytes(folder / "big.bin", std::string(70000, 'x'));
+    const std::pair<std::string, int64_t> cases[] = {
+        {folder / "empty.bin", 0}, {folder / "five.bin", 5},      {folder / "big.bin", 70000},
+        {folder / "none.bin", -1}, {folder / "no\where.bin", -1}, {"", -1},
+    };
+    for (const auto& [name, size] : cases) EXPECT_EQ(FileSize(name), size) << name;
 }
 
 // Quiet loads and saves on plain documents, with the settings put back.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "brush_engine.h"
@@ -116,6 +117,17 @@ void SelectBrushTool(P_icon* tool) {
     if (tool != nullptr) SelectTool(tool, true, -1);
 }
 
+// A step of the brush's history takes the brush's file name with it, so that
+// Brush > Save offers the file the brush that comes back was opened from or
+// saved to.
+void StepBrush(bool forward) {
+    const UndoEntry* state = forward ? BrushImage.redoList : BrushImage.undoList;
+    if (state == nullptr) return;
+    std::string fileName = state->snapshot.fileName;
+    if (forward ? BrushMenuUndo.redo(BrushImage) : BrushMenuUndo.undo(BrushImage, true))
+        BrushImage.fileName = std::move(fileName);
+}
+
 }  // namespace
 
 void TMainForm::Brush1Click(TObject*) {
@@ -125,12 +137,12 @@ void TMainForm::Brush1Click(TObject*) {
 
 void TMainForm::UndoBrush1Click(TObject*) {
     ToolSuspension suspended;
-    BrushMenuUndo.undo(BrushImage, true);
+    StepBrush(false);
 }
 
 void TMainForm::RedoBrush1Click(TObject*) {
     ToolSuspension suspended;
-    BrushMenuUndo.redo(BrushImage);
+    StepBrush(true);
 }
 
 void TMainForm::GetAll1Click(TObject*) {

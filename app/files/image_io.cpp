@@ -314,7 +314,10 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
     target->changes = 0;
     target->noFile = 0;
     target->startupBlank = 0;
-    if (!quiet) EmptyHistory(*target);
+    // A brush opened from a file is one more change of the brush, undone
+    // from the Brush menu with the state pushed above; a picture's file
+    // starts its history anew.
+    if (!quiet && !isBrush) EmptyHistory(*target);
     if (MainForm) MainForm->SetBarsBehindDialogs(false);
     // One key colour keeps only whole transparency; the user is told before
     // the picture is changed or saved.

@@ -5,6 +5,7 @@
 
 #include "app/files/file_test_support.h"
 #include "brush_state.h"
+#include "document/undo.h"
 #include "files/file_menu.h"
 #include "tool_manager/tool_base.h"
 
@@ -123,6 +124,65 @@ TEST_F(FileMenu, BrushOpenLoadsIntoTheBrush) {
     ASSERT_EQ(BrushImage.Height(), 30);
     EXPECT_EQ(ColoursOf(BrushImage), SourceColours());
     EXPECT_EQ(BrushState.custom, 1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Brush > Open twice, then Brush > Undo and Redo: each brush comes back with
+// the name of the file it came from, and Brush > Save offers that file.
+TEST_F(FileMenu, TheBrushsFileNameGoesBackAndForthWithBrushUndoAndRedo) {
+    BrushScope keptBrush;
+    struct BrushHistoryEmptied {
+        BrushHistoryEmptied() { Empty(); }
+        ~BrushHistoryEmptied() { Empty(); }
+        static void Empty() {
+            while (BrushImage.undoList) DropUndo(BrushImage);
+            while (BrushImage.redoList) DropRedo(BrushImage);
+        }
+    } history;
+    Buffer other;
+    ASSERT_TRUE(other.Alloc({20, 10}));
+    other.Box(other.bounds, 0x00336699);
+    other.Box(Rect{2, 2, 9, 6}, 0x00CC3300);
+    const std::string second = folder + "second.png";
+    WritePicture(second, other);
+    // A brush of no file: the reset brush.
+    ASSERT_TRUE(BrushImage.Alloc({1, 1}));
+    *BrushImage.At(0, 0) = 0x00102030;
+    BrushImage.fileName.clear();
+    const std::vector<uint32_t> first = ColoursOf(BrushImage);
+
+    dialogs.Accept(picture);
+    Click("LoadBrush");
+    ASSERT_EQ(BrushImage.fileName, picture);
+    dialogs.Accept(second);
+    Click("LoadBrush");
+    ASSERT_EQ(BrushImage.fileName, second);
+    ASSERT_EQ(ColoursOf(BrushImage), ColoursOf(other));
+
+    // What Brush > Save offers now.
+    const auto offered = [&] {
+        dialogs.Cancel();
+        Click("SaveBrush");
+        CloseCancelled = false;
+        return dialogs.requests.back().fileName;
+    };
+    struct Step {
+        const char* item;
+        std::vector<uint32_t> colours;
+        std::string name;
+    } steps[] = {
+        {"UndoBrush1", SourceColours(), picture}, {"UndoBrush1", first, ""},
+        {"RedoBrush1", SourceColours(), picture}, {"RedoBrush1", ColoursOf(other), second},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.item) + " to " + (step.name.empty() ? "the brush of no file" : step.name));
+        form->Brush1Click(nullptr);
+        ASSERT_TRUE(form->Find<TMenuItem>(step.item)->Enabled());
+        Click(step.item);
+        EXPECT_EQ(ColoursOf(BrushImage), step.colours);
+        EXPECT_EQ(BrushImage.fileName, step.name);
+        EXPECT_EQ(offered(), step.name);
+    }
     EXPECT_TRUE(boxes.empty());
 }
 

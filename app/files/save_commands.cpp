@@ -207,12 +207,12 @@ void TMainForm::SavePictureAs(TObject* sender) {
     const GFXSaveParams offered = target.saveChoices.OfferFor(format, target.saveParams);
     GFXSaveParams params = request.saveParams ? ChosenSaveParams(*request.saveParams, offered, format)
                                               : ChooseSaveParams(offered, format);
-    target.saveChoices.Remember(format, params);
     if (ActiveImageForm) ActiveImageForm->Repaint();
 
     if (brush) {
         // The working copy is what was written; the brush keeps the name.
         if (SaveImageFile(request.fileName, &ColoredBrush, &params, false) == kSaved) {
+            target.saveChoices.Remember(format, params);
             BrushImage.fileName = request.fileName;
             MarkStatesChanged(BrushImage);
             BrushImage.changes = 0;
@@ -226,6 +226,8 @@ void TMainForm::SavePictureAs(TObject* sender) {
     // Only a save that succeeds binds the document to the file again.
     document.noFile = 1;
     const int result = SaveImageFile(request.fileName, &document, &params, false);
+    // A format's choice is what a file of it was written with, never a try.
+    if (result == kSaved) document.saveChoices.Remember(format, params);
     document.saveParams = params;
     reload.Finish(result, request.fileName);
     if (!(reload.Reloads() && result == kSaved) && ActiveImageForm) UpdateCaption(ActiveImageForm, 0);

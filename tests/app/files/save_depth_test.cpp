@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/files/dialog_driver.h"
 #include "app/files/file_test_support.h"
+#include "app/small_drive.h"
 #include "check_box.h"
 #include "document/save_choices.h"
 #include "files/save_plus.h"
@@ -182,6 +184,41 @@ TEST_F(SaveDepth, AnOpenedFileOffersItsDepthForItsOwnFormatOnly) {
 
     EXPECT_EQ(SaveAs("x.bmp", "").depth, B4RB);
     EXPECT_EQ(SaveAs("x.png", "").depth, TC24RB);
+    CloseCancelled = false;
+}
+
+// A GIF saved with 16 colours, then Save As GIF with 8 colours onto a full
+// drive: nothing is written, and GIF's dialog still offers the 16 colours
+// of the file that was written.
+TEST_F(SaveDepth, ASaveAsThatFailsLeavesTheFormatsChoiceAsItWas) {
+    SmallDrive drive(256);
+    if (!drive.Ready()) GTEST_SKIP() << "no small drive could be mounted (needs the super-user)";
+    UDBuffer& doc = NewGradientDocument(64, 48);
+    ImageDir = folder;
+    const auto limitTo = [](int colours) {
+        return [colours](TSavePlus& f) {
+            f.LimitColsCB->SetChecked(true);
+            f.LimitCols->SetValue(colours);
+            f.LimitColsCBClick(f.LimitColsCB);
+        };
+    };
+    SaveAs("x.gif", "many.gif", limitTo(16));
+    ASSERT_EQ(doc.fileName, folder + "many.gif");
+    ASSERT_LE(DistinctColours(ReadPicture(doc.fileName)), 16u);
+
+    ASSERT_TRUE(drive.Fill(0));
+    boxes.clear();
+    const Offer tried = SaveAs("x.gif", drive.Folder() + "many.gif", limitTo(8));
+    EXPECT_TRUE(tried.limit);
+    EXPECT_EQ(tried.limitValue, 16);
+    EXPECT_EQ(boxes, std::vector<std::string>{LangText("ErrSaveImgFull")});
+    EXPECT_EQ(FileNamesIn(drive.Folder()), (std::set<std::string>{"filler"})) << "nothing was written";
+    EXPECT_EQ(doc.fileName, folder + "many.gif");
+
+    const Offer again = SaveAs("x.gif", "");
+    EXPECT_EQ(again.depth, B8RB);
+    EXPECT_TRUE(again.limit);
+    EXPECT_EQ(again.limitValue, 16) << "the failed save's 8 colours were never written";
     CloseCancelled = false;
 }
 

@@ -48,7 +48,9 @@ uint32_t BrushPixelOf(uint32_t v, uint32_t background) {
 
 void SetUndoCaption(TMenuItem* item, const char* menuKey, const UndoEntry* newest) {
     if (item == nullptr) return;
-    item->SetCaption(newest ? LangText(menuKey) + " " + LangText(newest->key) : LangText(menuKey));
+    // A state without a description (a brush opened from a file) is named by the item alone.
+    const bool named = newest != nullptr && !newest->key.empty();
+    item->SetCaption(named ? LangText(menuKey) + " " + LangText(newest->key) : LangText(menuKey));
     item->SetEnabled(newest != nullptr);
 }
 

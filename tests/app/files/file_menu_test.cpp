@@ -177,7 +177,10 @@ TEST_F(FileMenu, TheBrushsFileNameGoesBackAndForthWithBrushUndoAndRedo) {
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.item) + " to " + (step.name.empty() ? "the brush of no file" : step.name));
         form->Brush1Click(nullptr);
-        ASSERT_TRUE(form->Find<TMenuItem>(step.item)->Enabled());
+        const TMenuItem* item = form->Find<TMenuItem>(step.item);
+        ASSERT_TRUE(item->Enabled());
+        // A load has no description: the item is named by itself.
+        EXPECT_EQ(item->Caption(), LangText(step.item[0] == 'U' ? "UndoMenu" : "RedoMenu"));
         Click(step.item);
         EXPECT_EQ(ColoursOf(BrushImage), step.colours);
         EXPECT_EQ(BrushImage.fileName, step.name);

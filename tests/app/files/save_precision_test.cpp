@@ -84,7 +84,7 @@ TEST_F(SavePrecision, CtrlSAsksFirstAndEachAnswerDoesWhatItSays) {
         const std::string bytes = ReadBytes(name);
         const std::vector<Rgba> before = ReadBackWithImageMagick(dir, "deep.png");
         ASSERT_EQ(before.size(), size_t(kWidth * kHeight));
-        Open(name);
+        ASSERT_NO_FATAL_FAILURE(Open(name));
         UDBuffer& doc = *ActiveImage;
         doc.changes = 1;
 
@@ -143,7 +143,7 @@ TEST_F(SavePrecision, OnlyAWriteOverTheDeepFileAsks) {
     const std::string shallow = dir.Windows("shallow.png");
     ASSERT_EQ(RunUnix("convert " + kGradient + " -depth 8 PNG24:" + dir.Unix("shallow.png")), 0);
     ASSERT_EQ(KindOf(shallow), (PngKind{8, 2}));
-    Open(shallow);
+    ASSERT_NO_FATAL_FAILURE(Open(shallow));
     ActiveImage->changes = 1;
     {
         BoxAnswers none(IDCANCEL, shallow);
@@ -156,7 +156,7 @@ TEST_F(SavePrecision, OnlyAWriteOverTheDeepFileAsks) {
     const std::string deep = dir.Windows("deep.png");
     ASSERT_EQ(RunUnix("convert " + kGradient + " -depth 16 PNG48:" + dir.Unix("deep.png")), 0);
     const std::string bytes = ReadBytes(deep);
-    Open(deep);
+    ASSERT_NO_FATAL_FAILURE(Open(deep));
     const int png = SaveIndexOf("x.png");
     dialogs.Accept(deep, png);
     {

@@ -18,7 +18,23 @@ GFXSaveParams SaveChoices::OfferFor(const GFXFile* format, const GFXSaveParams& 
     auto it = std::find_if(choices_.begin(), choices_.end(), [format](const auto& c) { return c.first == format; });
     if (it != choices_.end()) return it->second;
     if (choices_.empty()) return own;
+    // Only the colour reduction belongs to the other format.
     GFXSaveParams full;
     full.bpp = 24;
+    if (!format) return full;
+    if (!(format->colourMask & (1u << 23))) {
+        // A palette format: its deepest palette, which holds a transparent entry.
+        for (int d = 8; d >= 1; --d)
+            if (format->colourMask & (1u << (d - 1))) {
+                full.bpp = int8_t(d);
+                break;
+            }
+    }
+    full.transparent = own.transparent && format->keepsTransparency;
+    full.interlaced = own.interlaced && format->multipass;
     return full;
+}
+
+void SaveChoices::ForgetTransparency() {
+    for (auto& c : choices_) c.second.transparent = false;
 }

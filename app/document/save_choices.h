@@ -14,8 +14,11 @@ public:
 
     // What a save in `format` starts from: that format's last choice; the
     // picture's own options while no format has one (a new picture);
-    // otherwise the depth that keeps every colour, the format's best.
+    // otherwise the depth that keeps every colour, the format's best, with
+    // the picture's transparency and interlacing where the format has them.
     GFXSaveParams OfferFor(const GFXFile* format, const GFXSaveParams& own) const;
+    // The picture has no transparent parts any more: no choice offers them.
+    void ForgetTransparency();
 
 private:
     std::vector<std::pair<const GFXFile*, GFXSaveParams>> choices_;

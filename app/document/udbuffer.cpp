@@ -46,6 +46,7 @@ void Clear(UDBuffer& document) {
     document.saveParams.bpp = 24;
     document.keyColour.reset();
     document.partialAlpha = 0;
+    document.deepSamples = 0;
     document.outline.reset();
     document.viewOutline.reset();
     document.ResetBox();
@@ -127,6 +128,7 @@ bool TakeOverPreview(UDBuffer& target, GFXtra32& extra) {
         target.saveParams = PreviewImage.saveParams;
         target.keyColour = PreviewImage.keyColour;
         target.partialAlpha = PreviewImage.partialAlpha;
+        target.deepSamples = PreviewImage.deepSamples;
         target.outline.reset();
         target.viewOutline.reset();
         target.ResetBox();

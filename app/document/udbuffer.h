@@ -34,6 +34,9 @@ public:
     // colour. None when the file has no transparency.
     std::optional<uint32_t> keyColour;
     uint8_t partialAlpha = 0;  // the file had half-transparent pixels; they are opaque here
+    // The file had more than 8 bits per sample; the picture holds the high 8.
+    // Cleared once the user agreed to write it at 8 bits, or it was saved.
+    uint8_t deepSamples = 0;
     std::unique_ptr<uint8_t[]> palette;  // 768 bytes of red, green, blue, or null
     std::unique_ptr<SelectionOutline> outline;      // image coordinates; null = no selection
     std::unique_ptr<SelectionOutline> viewOutline;  // at the current zoom, in view pixels

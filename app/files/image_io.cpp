@@ -135,6 +135,7 @@ void CleanUpFailedWindow() {
     doc.changes = 0;
     doc.keyColour.reset();
     doc.partialAlpha = 0;
+    doc.deepSamples = 0;
     doc.untitledNumber = std::max(UntitledCount - 1, 1);
     form->ShowBuf->SetBuffer(&doc);
     doc.startupBlank = 1;
@@ -285,6 +286,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
         else
             target->keyColour.reset();
         target->partialAlpha = desc.partialAlpha;
+        target->deepSamples = desc.bitsPerChannel > 8 ? 1 : 0;
     }
 
     if (isWindow) ShowInWindow(*target, extra);
@@ -435,10 +437,16 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
             document->noFile = 0;
             document->changes = 0;
             if (!isBrush) {
-                if (params && params->transparent)
+                if (params && params->transparent) {
                     document->keyColour = savedKey;
-                else
+                } else {
+                    // The file has no holes now: no later save may make the
+                    // pixels of some colour transparent on its own.
                     document->keyColour.reset();
+                    document->saveChoices.ForgetTransparency();
+                }
+                // The file holds what the picture holds.
+                document->deepSamples = 0;
             }
             break;
         case kSaveCancelled:

@@ -9,6 +9,7 @@
 #include "files/file_names.h"
 #include "files/image_io.h"
 #include "files/save_plus.h"
+#include "files/save_questions.h"
 #include "lang/lang.h"
 #include "settings/image_folder.h"
 #include "settings/settings.h"
@@ -114,6 +115,18 @@ bool RunSaveDialog(FileDialogRequest& request) {
     }
 }
 
+// The save dialog until the user agrees to what the save would lose of the
+// document (none for the brush), or gives up.
+bool RunSaveDialogAsking(FileDialogRequest& request, UDBuffer* document) {
+    for (;;) {
+        if (!RunSaveDialog(request)) return false;
+        if (!document) return true;
+        SaveAnswer answer = AskBeforeLosingTransparency(*document, SaveFormatAt(request.filterIndex));
+        if (answer == SaveAnswer::Save) answer = AskBeforeLosingPrecision(*document, request.fileName);
+        if (answer != SaveAnswer::ChooseAgain) return answer == SaveAnswer::Save;
+    }
+}
+
 // The options the user chose in the save dialog, when the format takes them;
 // otherwise as without the dialog's options.
 GFXSaveParams ChosenSaveParams(const GFXSaveParams& chosen, const GFXSaveParams& own, GFXFile* format) {
@@ -143,15 +156,23 @@ void TMainForm::SavePicture(TObject* sender) {
         SavePictureAs(sender);
         return;
     }
-    int result;
+    int result = kSaveCancelled;
+    SaveAnswer answer;
     {
         ToolSuspension suspended;
-        GFXSaveParams params = document.saveParams;
-        ReloadGuard reload(document, ReloadWanted(params.bpp, format));
-        result = SaveImageFile(document.fileName, &document, &params, false);
-        reload.Finish(result, document.fileName);
+        answer = AskBeforeLosingPrecision(document, document.fileName);
+        if (answer == SaveAnswer::Save) {
+            GFXSaveParams params = document.saveParams;
+            ReloadGuard reload(document, ReloadWanted(params.bpp, format));
+            result = SaveImageFile(document.fileName, &document, &params, false);
+            reload.Finish(result, document.fileName);
+        }
     }
-    if (result == kSaveRefused) SavePictureAs(sender);
+    if (answer == SaveAnswer::Stop) {
+        CloseCancelled = true;
+        return;
+    }
+    if (answer == SaveAnswer::ChooseAgain || result == kSaveRefused) SavePictureAs(sender);
 }
 
 void TMainForm::SavePictureAs(TObject* sender) {
@@ -198,7 +219,7 @@ void TMainForm::SavePictureAs(TObject* sender) {
     // The name follows the type shown.
     if (shown) request.fileName = WithExtension(request.fileName, shown);
 
-    if (!RunSaveDialog(request)) {
+    if (!RunSaveDialogAsking(request, brush ? nullptr : &target)) {
         CloseCancelled = true;
         return;
     }

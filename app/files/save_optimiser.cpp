@@ -385,7 +385,8 @@ void TSaveOptimForm::TypeComboChange(TObject* sender) {
         SetPaneControl(sender, kLimitCB, kSetValue, 0);
     }
     SetDitherAndLimitCols(sender);
-    SetPaneControl(sender, kTransp, kSetValue, saved.transparent ? 1 : 0);
+    SetPaneControl(sender, kTransp, kSetEnabled, format->keepsTransparency ? 1 : 0);
+    SetPaneControl(sender, kTransp, kSetValue, saved.transparent && format->keepsTransparency ? 1 : 0);
     SetPaneControl(sender, kInterl, kSetValue, saved.interlaced ? 1 : 0);
     ParamChange(sender);
 }

@@ -257,6 +257,7 @@ void TSavePlus::SavePicDlgTypeChange(TObject* sender, int filterIndex) {
     QualityChange(Quality);
     Dither->SetChecked(format->defaults.dither);
 
+    format_ = format;
     if (Document) offered_ = Document->saveChoices.OfferFor(format, Document->saveParams);
     SelectNearestDepth();
 
@@ -269,7 +270,8 @@ void TSavePlus::SavePicDlgTypeChange(TObject* sender, int filterIndex) {
             LimitColsCB->SetChecked(false);
         }
         LimitColsCBClick(LimitColsCB);
-        Transparent->SetChecked(own.transparent);
+        // A format that cannot keep transparency is not offered it.
+        Transparent->SetChecked(own.transparent && format->keepsTransparency);
         MultiPass->SetChecked(own.interlaced);
     }
 
@@ -303,7 +305,9 @@ void TSavePlus::BPPClick(TObject* sender) {
     LimitCols->SetEnabled(palette);
     const bool paletteOrMono = palette || DepthButtons[MCRB]->Checked();
     Dither->SetEnabled(paletteOrMono);
-    Transparent->SetEnabled(paletteOrMono);
+    // The format shown decides: one that keeps transparency keeps it at
+    // every depth it writes (true colour too), one that does not has none.
+    Transparent->SetEnabled(format_ ? format_->keepsTransparency : paletteOrMono);
 }
 
 void TSavePlus::LimitColsCBClick(TObject*) {

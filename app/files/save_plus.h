@@ -99,6 +99,7 @@ private:
     void CheckDepth(int button);
 
     GFXSaveParams offered_;  // what the document's options are for the type shown
+    const GFXFile* format_ = nullptr;  // the type shown
 };
 
 extern TSavePlus* SavePlus;

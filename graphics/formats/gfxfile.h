@@ -97,6 +97,9 @@ public:
     // Largest image the format's size fields hold; larger ones are refused before saving.
     int32_t maxWidth = INT32_MAX;
     int32_t maxHeight = INT32_MAX;
+    // Save writes the key colour of `GFXSaveParams::transparent` as
+    // transparent at every depth it writes; formats without it drop it.
+    bool keepsTransparency = false;
 
     // Registers the format at the tail of the list.
     GFXFile(const char* name, const char* filter, unsigned long colourMask, unsigned char greyMask,

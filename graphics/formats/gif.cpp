@@ -50,7 +50,7 @@ struct GraphicControl {
 
 }  // namespace
 
-GIFFile::GIFFile() : GFXFile("CompuServe GIF", "*.GIF", 0x000000FF, 0, true, 0) {}
+GIFFile::GIFFile() : GFXFile("CompuServe GIF", "*.GIF", 0x000000FF, 0, true, 0) { keepsTransparency = true; }
 
 int GIFFile::Test(TStream* stream, GFXFileDesc* desc) {
     if (!stream) return 0;

@@ -338,3 +338,51 @@ TEST_F(Registry, RefusedBeforeAnyFileIsCreated) {
 }
 
 }  // namespace
+
+namespace {
+
+// A format that claims to keep transparency keeps it at every depth it
+// writes: the key colour comes back as the file's transparent colour, on the
+// pixels that had it and on no other.
+TEST(KeepsTransparency, EveryDepthOfAFormatThatClaimsItWritesTheHoles) {
+    const uint32_t key = 0x00FE01FD;
+    const uint32_t colours[] = {0x00FF0000, 0x000000FF, 0x00FFFFFF};
+    int formats = 0;
+    for (GFXFile* f = GFXFile::Formats(); f; f = f->next) {
+        if (!f->keepsTransparency || f->colourMask == 0) continue;
+        ++formats;
+        for (int d = 1; d <= 24; ++d) {
+            if (!(f->colourMask & (1u << (d - 1)))) continue;
+            SCOPED_TRACE(f->name + " at " + std::to_string(d) + " bits");
+            const int inks = std::min(3, (1 << std::min(d, 8)) - 1);
+            Buffer image;
+            ASSERT_TRUE(image.Alloc({12, 8}));
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 12; ++x) *image.At(x, y) = (x + y) % 3 == 0 ? key : colours[(x / 4) % inks];
+            GFXSaveParams params;
+            params.bpp = int8_t(d);
+            params.transparent = true;
+            params.format = f;
+            GFXtra32 extra;
+            extra.background = key;
+            TMemoryStream out;
+            ASSERT_TRUE(GFXFile::SaveStream(image, &out, &extra, &params));
+
+            TMemoryStream in(out.bytes.data(), out.bytes.size());
+            Buffer back;
+            GFXtra32 read;
+            GFXFileDesc desc;
+            ASSERT_TRUE(GFXFile::LoadStream(back, &in, nullptr, &read, 0, &desc));
+            EXPECT_EQ(desc.transparent, 1);
+            const uint32_t hole = read.background & 0xFFFFFF;
+            int wrong = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 12; ++x)
+                    wrong += ((*back.At(x, y) & 0xFFFFFF) == hole) != ((x + y) % 3 == 0);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    EXPECT_GE(formats, 2) << "PNG and GIF keep transparency";
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/files/file_test_support.h"
+#include "app/files/imagemagick_pictures.h"
 #include "app/files/unix_command.h"
 #include "shell/main_form.h"
 #include "types.h"
@@ -17,44 +18,10 @@ namespace {
 
 constexpr int kWidth = 40, kHeight = 30;
 
-struct Area {
-    int left, top, right, bottom;
-    bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
+using Area = PixelArea;
+using Square = DrawnSquare;
 
-// ImageMagick's drawing of the ground, fully transparent black, with squares on it.
-struct Square {
-    Area area;
-    const char* colour;  // as ImageMagick names it
-    uint32_t pixel;
-    int alpha;
-};
-
-std::string DrawCommand(const std::vector<Square>& squares) {
-    std::string command = "-size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " xc:none";
-    for (const Square& s : squares)
-        command += " -fill '" + std::string(s.colour) + "' -draw 'rectangle " + std::to_string(s.area.left) + "," +
-                   std::to_string(s.area.top) + " " + std::to_string(s.area.right) + "," +
-                   std::to_string(s.area.bottom) + "'";
-    return command;
-}
-
-struct Rgba {
-    uint32_t pixel;
-    int alpha;
-};
-
-// The file as ImageMagick reads it, pixel by pixel.
-std::vector<Rgba> ReadBackWithImageMagick(const UnixFolder& dir, const std::string& name) {
-    std::vector<Rgba> pixels;
-    if (RunUnix("convert " + dir.Unix(name) + " -depth 8 rgba:" + dir.Unix(name + ".rgba")) != 0) return pixels;
-    const std::string raw = ReadBytes(dir.Windows(name + ".rgba"));
-    for (size_t i = 0; i + 3 < raw.size(); i += 4) {
-        const auto b = [&](size_t k) { return uint32_t(uint8_t(raw[i + k])); };
-        pixels.push_back({b(0) << 16 | b(1) << 8 | b(2), int(b(3))});
-    }
-    return pixels;
-}
+std::string DrawCommand(const std::vector<Square>& squares) { return ::DrawCommand(kWidth, kHeight, squares); }
 
 // The colour type byte of the file's header.
 int ColourTypeOf(const std::string& file) {

@@ -10,13 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/files/dialog_driver.h"
 #include "app/files/file_test_support.h"
+#include "app/files/save_dialog_fixture.h"
 #include "app/small_drive.h"
 #include "check_box.h"
 #include "document/save_choices.h"
-#include "files/save_plus.h"
-#include "spin_edit.h"
 #include "windows/image_forms.h"
 
 namespace {
@@ -66,67 +64,49 @@ TEST(SaveChoicesOffer, EachFormatStartsFromItsOwnChoiceOrTheFullDepth) {
     }
 }
 
-// File > Save As in the program's own dialog, driven from a timer.
-class SaveDepth : public FileCommandTest {
-protected:
-    void SetUp() override {
-        FileCommandTest::SetUp();
-        scripted_ = SetFileDialogRunner(nullptr);
-        AutoReload = false;
-        TheSavePlusForTest();
-    }
-    void TearDown() override {
-        SetFileDialogRunner(scripted_);
-        FileCommandTest::TearDown();
-    }
-    static void TheSavePlusForTest() {
-        if (!SavePlus) {
-            SavePlus = new TSavePlus(Application);
-            SavePlus->DoCreate();
-        }
-    }
-
-    struct Offer {
-        int depth = kNoDepthButton;
-        bool limit = false;
-        int limitValue = 0;
+// A format never chosen takes the picture's transparency and interlacing
+// where it has them, at a depth that carries them; only another format's
+// colour reduction stays behind.
+TEST(SaveChoicesOffer, AnUntriedFormatTakesThePicturesTransparencyWhereItKeepsIt) {
+    GFXFile* gif = FormatOfName("x.gif");
+    GFXFile* png = FormatOfName("x.png");
+    GFXFile* bmp = FormatOfName("x.bmp");
+    GFXFile* jpeg = FormatOfName("x.jpg");
+    ASSERT_TRUE(gif && png && bmp && jpeg);
+    ASSERT_TRUE(gif->keepsTransparency && png->keepsTransparency);
+    ASSERT_FALSE(bmp->keepsTransparency || jpeg->keepsTransparency);
+    GFXSaveParams own = Depth(8, 16);
+    own.transparent = true;
+    own.interlaced = true;
+    GFXSaveParams loaded = Depth(24);
+    loaded.transparent = true;
+    SaveChoices choices;
+    choices.Remember(png, loaded);
+    struct Case {
+        GFXFile* asked;
+        int8_t bpp;
+        bool transparent, interlaced;
+    } cases[] = {
+        {gif, 8, true, true},      // its deepest palette, with the transparent entry
+        {bmp, 24, false, false},   // no transparency, no interlacing there
+        {jpeg, 24, false, true},   // progressive, but no transparency
+        {png, 24, true, false},    // its own choice, as the file was
     };
-    // Save As: the type of `name` chosen in the dialog, what its options
-    // offer then, `change` applied to them, and the name typed. Without a
-    // name the dialog is cancelled.
-    Offer SaveAs(const char* type, const std::string& name, std::function<void(TSavePlus&)> change = {}) {
-        Offer offer;
-        int index = 0;
-        FindSaveFormat(type, index);
-        EXPECT_NE(index, 0) << type;
-        DialogDriver driver(SavePlus->SavePicDlg->Ext(),
-                            {{false,
-                              [&](TCustomDialog& e) {
-                                  e.SetSelFilterIndex(index);
-                                  return true;
-                              }},
-                             {false, [&](TCustomDialog& e) {
-                                  TSavePlus& f = *SavePlus;
-                                  offer.depth = f.CheckedDepth();
-                                  offer.limit = f.LimitColsCB->Checked();
-                                  offer.limitValue = int(f.LimitCols->Value());
-                                  if (change) change(f);
-                                  if (name.empty()) {
-                                      e.Cancel();
-                                      return true;
-                                  }
-                                  e.SetSelFileName(name);
-                                  return PressOk(e);
-                              }}});
-        Click("Saveas1");
-        EXPECT_TRUE(driver.AllStepsRan()) << type;
-        EXPECT_FALSE(driver.GaveUp()) << type;
-        return offer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked->name);
+        const GFXSaveParams offered = choices.OfferFor(c.asked, own);
+        EXPECT_EQ(offered.bpp, c.bpp);
+        EXPECT_EQ(offered.colours, 0) << "the colour reduction is the picture's own format's";
+        EXPECT_EQ(offered.transparent, c.transparent);
+        EXPECT_EQ(offered.interlaced, c.interlaced);
     }
+    // Saved without transparency: no remembered choice brings it back.
+    choices.ForgetTransparency();
+    EXPECT_FALSE(choices.OfferFor(png, own).transparent);
+    EXPECT_EQ(choices.OfferFor(png, own).bpp, 24);
+}
 
-private:
-    FileDialogRunner* scripted_ = nullptr;
-};
+using SaveDepth = SaveDialogTest;
 
 // A true-colour picture saved as GIF with 16 colours, then as PNG: the PNG
 // dialog offers true colour and the file keeps every colour; GIF's own
@@ -175,10 +155,7 @@ TEST_F(SaveDepth, AnOpenedFileOffersItsDepthForItsOwnFormatOnly) {
         for (int x = 0; x < 32; ++x) *picture.At(x, y) = (x / 2) * 0x00111111u;
     const std::string name = folder + "sixteen.bmp";
     WritePicture(name, picture, Depth(4));
-    SetFileDialogRunner(&dialogs);
-    dialogs.Accept(name);
-    Click("OpenImage");
-    SetFileDialogRunner(nullptr);
+    OpenFile(name);
     ASSERT_EQ(ActiveImage->fileName, name);
     ASSERT_EQ(ActiveImage->saveParams.bpp, 4);
 

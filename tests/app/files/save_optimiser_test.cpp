@@ -701,4 +701,33 @@ TEST_F(SaveOptimiser, APaneStartsFromItsOwnFormatsLastChoice) {
     }
 }
 
+// A picture opened from a PNG with holes: a pane of a format never chosen
+// still offers the holes where that format keeps them, and none where it
+// cannot.
+TEST_F(SaveOptimiser, APaneOfAnotherFormatOffersThePicturesTransparency) {
+    Open();
+    int index = 0;
+    GFXSaveParams png;
+    png.bpp = 24;
+    png.transparent = true;
+    ActiveImage->saveParams = png;
+    ActiveImage->saveChoices.Clear();
+    ActiveImage->saveChoices.Remember(FindSaveFormat("x.png", index), png);
+    struct Case {
+        const char* type;
+        bool offered;
+    } cases[] = {
+        {"CompuServe GIF", true},
+        {"Windows Bitmap", false},
+        {"JPEG", false},
+        {"Portable Network Graphics", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Choose(3, c.type);
+        EXPECT_EQ(Pane<TCheckBox>(3, "TranspCB")->Checked(), c.offered);
+        EXPECT_EQ(Pane<TCheckBox>(3, "TranspCB")->Enabled(), c.offered);
+    }
+}
+
 }  // namespace

@@ -161,6 +161,30 @@ TEST_F(SavePlusForm, PaletteDepthsEnableTheColourLimitAndDither) {
     }
 }
 
+// Once a type is shown, it decides: a format that keeps transparency offers
+// it at every depth it writes, true colour too; one that cannot has none,
+// whatever the picture had.
+TEST_F(SavePlusForm, TransparencyIsOfferedWhereTheFormatKeepsIt) {
+    document.saveParams.transparent = true;
+    struct Case {
+        const char* type;
+        int depth;
+        bool offered;
+    } cases[] = {{"x.png", TC24RB, true}, {"x.gif", B8RB, true}, {"x.bmp", TC24RB, false}, {"x.jpg", TC24RB, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        form->SavePicDlgTypeChange(nullptr, SaveIndexOf(c.type));
+        EXPECT_EQ(form->CheckedDepth(), c.depth);
+        EXPECT_EQ(form->Transparent->Checked(), c.offered);
+        EXPECT_EQ(form->SaveParams().transparent, c.offered);
+        for (int b = 0; b < kDepthButtonCount; ++b) {
+            if (!Button(b)->Enabled()) continue;
+            form->BPPClick(Button(b));
+            EXPECT_EQ(form->Transparent->Enabled(), c.offered) << DepthButtonAt(b).name;
+        }
+    }
+}
+
 TEST_F(SavePlusForm, ParametersTakeTheOtherOptions) {
     form->BPPClick(Button(B8RB));
     form->LimitColsCB->SetChecked(true);

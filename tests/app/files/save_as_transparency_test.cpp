@@ -1,0 +1,164 @@
+// Save As into another format keeps the picture's transparent parts where
+// that format can hold them, in the program's own save dialog, with the
+// files made and read back by ImageMagick; a format that cannot hold them is
+// named before anything is written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/files/box_answers.h"
+#include "app/files/imagemagick_pictures.h"
+#include "app/files/save_dialog_fixture.h"
+#include "app/files/unix_command.h"
+#include "lang/lang.h"
+#include "windows/image_forms.h"
+
+namespace {
+
+constexpr int kWidth = 40, kHeight = 30;
+
+// No square is black: ImageMagick gives the transparent entry of a GIF the
+// colour black, and only a key no opaque pixel has tells the holes apart.
+const std::vector<DrawnSquare> kSquares = {
+    {{5, 5, 14, 14}, "red", 0xFF0000, 255},
+    {{20, 5, 29, 14}, "white", 0xFFFFFF, 255},
+    {{8, 18, 33, 25}, "blue", 0x0000FF, 255},
+};
+
+// How many pixels of `after` are not as `before` had them: holes where the
+// holes were, and the colour of every other pixel. Without transparency in
+// the file every pixel is opaque, the holes in one colour of their own.
+int Differences(const std::vector<Rgba>& before, const std::vector<Rgba>& after, bool holesKept, std::string& first) {
+    if (before.size() != after.size()) return -1;
+    int wrong = 0;
+    bool haveKey = false;
+    uint32_t key = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const Rgba was = before[i], now = after[i];
+        bool right;
+        if (was.alpha != 0) {
+            right = now.alpha == 255 && now.pixel == was.pixel;
+        } else if (holesKept) {
+            right = now.alpha == 0;
+        } else {
+            if (!haveKey) key = now.pixel, haveKey = true;
+            right = now.alpha == 255 && now.pixel == key;
+        }
+        if (!right && wrong++ == 0)
+            first = std::to_string(i % kWidth) + "," + std::to_string(i / kWidth) + " alpha " +
+                    std::to_string(now.alpha);
+    }
+    return wrong;
+}
+
+using SaveAsTransparency = SaveDialogTest;
+
+TEST_F(SaveAsTransparency, HolesGoIntoTheOtherFormatWhereAndOnlyWhereTheyWere) {
+    UnixFolder dir;
+    if (!dir.Ready()) GTEST_SKIP() << "no shell of the machine";
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* options;  // ImageMagick's format of the source
+        const char* type;     // a name of the type chosen in the dialog
+        const char* target;
+        int depth;            // the button a depth that carries the holes
+    } cases[] = {
+        {"RGBA PNG to GIF", "rgba.png", "PNG32:", "x.gif", "rgba.gif", B8RB},
+        {"transparent GIF to PNG", "holes.gif", "GIF:", "x.png", "holes.png", TC24RB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RunUnix("convert " + DrawCommand(kWidth, kHeight, kSquares) + " " + c.options + dir.Unix(c.source)),
+                  0);
+        const std::vector<Rgba> before = ReadBackWithImageMagick(dir, c.source);
+        ASSERT_EQ(before.size(), size_t(kWidth * kHeight));
+        ASSERT_EQ(before[0].alpha, 0) << "the fixture has a transparent ground";
+
+        OpenFile(dir.Windows(c.source));
+        ASSERT_NE(ActiveImage, nullptr);
+        ASSERT_TRUE(ActiveImage->keyColour.has_value());
+        boxes.clear();
+        const Offer offer = SaveAs(c.type, dir.Windows(c.target));
+        EXPECT_EQ(offer.depth, c.depth);
+        EXPECT_TRUE(offer.transparent);
+        EXPECT_TRUE(offer.transparentEnabled) << "the user can still choose it away";
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(ActiveImage->fileName, dir.Windows(c.target));
+        EXPECT_TRUE(ActiveImage->keyColour.has_value());
+
+        std::string first;
+        EXPECT_EQ(Differences(before, ReadBackWithImageMagick(dir, c.target), true, first), 0) << "first at " << first;
+        CloseAllImageWindows();
+    }
+}
+
+// BMP holds no transparency: its options offer none, and the user is told
+// before the file is written; the picture then has no holes any more, in no
+// format.
+TEST_F(SaveAsTransparency, AFormatWithoutTransparencyIsToldBeforeWriting) {
+    UnixFolder dir;
+    if (!dir.Ready()) GTEST_SKIP() << "no shell of the machine";
+    ASSERT_EQ(RunUnix("convert " + DrawCommand(kWidth, kHeight, kSquares) + " PNG32:" + dir.Unix("rgba.png")), 0);
+    const std::vector<Rgba> before = ReadBackWithImageMagick(dir, "rgba.png");
+    ASSERT_EQ(before.size(), size_t(kWidth * kHeight));
+    OpenFile(dir.Windows("rgba.png"));
+    ASSERT_NE(ActiveImage, nullptr);
+    ASSERT_TRUE(ActiveImage->keyColour.has_value());
+
+    const std::string bmp = dir.Windows("rgba.bmp");
+    Offer offer;
+    std::vector<std::string> texts;
+    std::vector<bool> fileThen;
+    {
+        BoxAnswers answers(IDOK, bmp);
+        offer = SaveAs("x.bmp", bmp);
+        texts = answers.texts;
+        fileThen = answers.fileThen;
+    }
+    EXPECT_FALSE(offer.transparent);
+    EXPECT_FALSE(offer.transparentEnabled);
+    EXPECT_EQ(texts, std::vector<std::string>{LangText("NoTranspFmt")});
+    EXPECT_EQ(fileThen, std::vector<bool>{false}) << "told before the file was written";
+    ASSERT_EQ(ActiveImage->fileName, bmp);
+    EXPECT_FALSE(ActiveImage->keyColour.has_value());
+    std::string first;
+    EXPECT_EQ(Differences(before, ReadBackWithImageMagick(dir, "rgba.bmp"), false, first), 0) << "first at " << first;
+
+    // The PNG's choice from the load had transparency: the pixels of the
+    // old key are opaque now and must stay so.
+    const Offer png = SaveAs("x.png", "");
+    EXPECT_FALSE(png.transparent);
+    CloseCancelled = false;
+}
+
+// Cancel in the warning goes back to the save dialog; cancelling that
+// writes nothing and leaves the picture bound to its file.
+TEST_F(SaveAsTransparency, CancelInTheWarningChoosesAgain) {
+    UnixFolder dir;
+    if (!dir.Ready()) GTEST_SKIP() << "no shell of the machine";
+    ASSERT_EQ(RunUnix("convert " + DrawCommand(kWidth, kHeight, kSquares) + " PNG32:" + dir.Unix("rgba.png")), 0);
+    OpenFile(dir.Windows("rgba.png"));
+    ASSERT_NE(ActiveImage, nullptr);
+    const std::string bmp = dir.Windows("rgba.bmp");
+    SetFileDialogRunner(&dialogs);
+    const size_t before = dialogs.requests.size();
+    dialogs.Accept(bmp, SaveIndexOf("x.bmp"));
+    dialogs.Cancel();
+    {
+        BoxAnswers answers(IDCANCEL, bmp);
+        Click("Saveas1");
+        EXPECT_EQ(answers.texts, std::vector<std::string>{LangText("NoTranspFmt")});
+    }
+    SetFileDialogRunner(nullptr);
+    ASSERT_EQ(dialogs.requests.size(), before + 2) << "the dialog came again";
+    EXPECT_EQ(dialogs.requests[before + 1].fileName, bmp) << "with the name chosen before";
+    EXPECT_FALSE(FileExists(bmp));
+    EXPECT_EQ(ActiveImage->fileName, dir.Windows("rgba.png"));
+    EXPECT_EQ(ActiveImage->noFile, 0);
+    EXPECT_TRUE(ActiveImage->keyColour.has_value());
+    CloseCancelled = false;
+}
+
+}  // namespace

@@ -12,13 +12,14 @@ namespace {
 
 constexpr uint32_t kColours = 1u << 24;
 
-// Colours are judged in cells of 4 x 4 x 4 levels: 64 cells a channel.
-constexpr int kCellBits = 2;
+// Colours are judged in cells of 8 x 8 x 8 levels, 32 a channel: few enough
+// to be quick on the smallest picture.
+constexpr int kCellBits = 3;
 constexpr int kSide = 256 >> kCellBits;
 constexpr int kCells = kSide * kSide * kSide;
 // A file's own key far enough from the picture's colours (in cells, squared)
-// is kept: 8 cells are 32 levels.
-constexpr int kFarEnough = 8 * 8;
+// is kept: 4 cells are 32 levels.
+constexpr int kFarEnough = 4 * 4;
 
 // Calls `f` on every pixel of the area, row by row.
 template <class F>

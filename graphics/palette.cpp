@@ -165,5 +165,15 @@ int CreatePalette(Buffer& image, unsigned char* palette, int count, uint32_t key
         entry[2] = uint8_t(b.ch[0].mean);
         entry += 3;
     }
+    if (reserve) KeepApartFromKey(palette + 3, int(boxes.size()), key);
     return reserve + int(boxes.size());
+}
+
+void KeepApartFromKey(unsigned char* palette, int count, uint32_t key) {
+    if (palette == nullptr || key >= 0x1000000u) return;
+    for (int i = 0; i < count; ++i) {
+        unsigned char* e = palette + 3 * i;
+        if (e[0] == uint8_t(key >> 16) && e[1] == uint8_t(key >> 8) && e[2] == uint8_t(key))
+            e[2] = uint8_t(e[2] < 128 ? e[2] + 1 : e[2] - 1);
+    }
 }

@@ -22,6 +22,12 @@ constexpr int MaxPaletteEntries = 256;
 // The scratch buffer, when given and large enough, is used as working memory.
 QGFX_API int CreatePalette(Buffer& image, unsigned char* palette, int count, uint32_t key, Buffer* scratch);
 
+// Moves every one of the count entries that has the key colour by one level
+// of blue, so that no pixel mapped onto the palette takes the key; the key
+// entry itself is not among them. Nothing happens for a key that is no colour.
+// CreatePalette does this for the entries after its key entry.
+QGFX_API void KeepApartFromKey(unsigned char* palette, int count, uint32_t key);
+
 // The index of the entry nearest to the colour's red, green and blue; the
 // lowest index on ties. 0 when count is below 1.
 QGFX_API int Quantize(uint32_t colour, const unsigned char* palette, int count);

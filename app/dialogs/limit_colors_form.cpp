@@ -149,14 +149,77 @@ void TLimitColorsForm::FormDestroy(TObject*) {
 
 uint32_t TLimitColorsForm::Key() const { return SaveBgndCB->Checked() ? BackgroundColourPixel() : kNoKey; }
 
+// A picture with holes keeps their key colour as an entry of its own whatever
+// the dialog says: merged with a near colour, the holes would turn opaque or
+// strokes into holes. The background colour stays beside it when asked; the
+// pixels to map then carry the temporary mark. Otherwise the background
+// colour is the key, or there is none.
+TLimitColorsForm::Keeping TLimitColorsForm::Keep(const UDBuffer& image) const {
+    Keeping keep;
+    if (!image.keyColour) {
+        keep.key = Key();
+        keep.first = keep.key == kNoKey ? 0 : 1;
+        return keep;
+    }
+    keep.marked = true;
+    keep.key = PixelTag::Mark;
+    keep.colours[keep.first++] = *image.keyColour & PixelTag::ColorMask;
+    const uint32_t background = BackgroundColourPixel() & PixelTag::ColorMask;
+    if (SaveBgndCB->Checked() && background != keep.colours[0]) keep.colours[keep.first++] = background;
+    return keep;
+}
+
+namespace {
+
+// Marks the pixels a reduction maps (all but the kept colours) while it
+// runs, and clears every mark after it.
+class MappedMarks {
+public:
+    MappedMarks(Buffer& image, const TLimitColorsForm::Keeping& keep) : image_(image), on_(keep.marked) {
+        if (!on_) return;
+        for (int y = image.bounds.top; y <= image.bounds.bottom; ++y) {
+            uint32_t* p = image.At(image.bounds.left, y);
+            for (int x = image.bounds.left; x <= image.bounds.right; ++x, ++p) {
+                const uint32_t c = *p & PixelTag::ColorMask;
+                bool kept = false;
+                for (int i = 0; i < keep.first; ++i) kept |= c == keep.colours[i];
+                if (!kept) *p |= PixelTag::Mark;
+            }
+        }
+    }
+    ~MappedMarks() {
+        if (on_) image_.Bool(1, ~PixelTag::Mark);
+    }
+    MappedMarks(const MappedMarks&) = delete;
+    MappedMarks& operator=(const MappedMarks&) = delete;
+
+private:
+    Buffer& image_;
+    bool on_;
+};
+
+}  // namespace
+
 // Builds n colours for the image, sizes the bar for them and fills it in the
-// sorted order. Only the entries made are sorted, and a key colour stays in
-// entry 0, the one entry the mapping leaves out.
-void TLimitColorsForm::BuildFastPalette(UDBuffer& image, int n) {
-    const uint32_t key = Key();
-    const int made = std::clamp(CreatePalette(image, PaletteWork, n, key, nullptr), 0, MaxPaletteEntries);
+// sorted order. Only the entries made are sorted, and kept colours stay in
+// the first entries, the ones the mapping leaves out.
+void TLimitColorsForm::BuildFastPalette(UDBuffer& image, int n, const Keeping& keep) {
+    int made;
+    if (keep.marked) {
+        for (int i = 0; i < keep.first; ++i) {
+            PaletteWork[3 * i] = uint8_t(keep.colours[i] >> 16);
+            PaletteWork[3 * i + 1] = uint8_t(keep.colours[i] >> 8);
+            PaletteWork[3 * i + 2] = uint8_t(keep.colours[i]);
+        }
+        uint8_t* rest = PaletteWork + 3 * keep.first;
+        made = keep.first + CreatePalette(image, rest, std::max(1, n - keep.first), keep.key, nullptr);
+        KeepApartFromKey(rest, made - keep.first, keep.colours[0]);
+    } else {
+        made = CreatePalette(image, PaletteWork, n, keep.key, nullptr);
+    }
+    made = std::clamp(made, 0, MaxPaletteEntries);
     BuildPaletteBar(MainForm, LimitBarSize(n), false);
-    const int first = key == kNoKey ? 0 : std::min(made, 1);
+    const int first = std::min(made, keep.first);
     SortLimitedPalette(PaletteWork + 3 * first, made - first);
     for (int i = 0; i < std::min(Palette, MaxPaletteEntries); ++i) {
         const uint8_t* e = PaletteWork + 3 * i;
@@ -184,13 +247,24 @@ void TLimitColorsForm::OkBtnClick(TObject*) {
             const bool mapImage = operation != BarOnly;
             // A reduction that could not be undone is not made at all.
             if (!mapImage || LimitColorsPush(*image, "LimitCols", nullptr, -1, -1, -1, -1)) {
+                const Keeping keep = Keep(*image);
+                MappedMarks marks(*image, keep);
                 if (operation == UseBar) TakeFastPalette();
-                else BuildFastPalette(*image, n);
+                else BuildFastPalette(*image, n, keep);
                 if (mapImage) {
                     // The bar's cells are all the colours there are: nothing
                     // maps onto an entry beyond them.
                     const int count = std::min({n, Palette, MaxPaletteEntries});
-                    Quantize(*image, PaletteWork, count, Key(), DitherCB->Checked(), nullptr, 0);
+                    if (keep.marked) {
+                        // The mapped pixels go onto the made entries, or onto
+                        // any of the bar's but as the holes' key.
+                        const int skip = operation == UseBar ? 0 : std::min(keep.first, count - 1);
+                        KeepApartFromKey(PaletteWork + 3 * skip, count - skip, keep.colours[0]);
+                        Quantize(*image, PaletteWork + 3 * skip, count - skip, keep.key, DitherCB->Checked(), nullptr,
+                                 0);
+                    } else {
+                        Quantize(*image, PaletteWork, count, keep.key, DitherCB->Checked(), nullptr, 0);
+                    }
                     ++image->changes;
                     if (ActiveImageForm && ActiveImageForm->ShowBuf) ActiveImageForm->ShowBuf->Invalidate();
                 }

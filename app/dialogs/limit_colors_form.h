@@ -16,6 +16,13 @@ class UDBuffer;
 // the result to the palette bar ("fast palette").
 class TLimitColorsForm : public TForm {
 public:
+    // What a reduction leaves as it is, and how the library is told.
+    struct Keeping {
+        uint32_t key = 0xFFFFFFFFu;  // CreatePalette's and Quantize's key
+        int first = 0;               // entries that hold kept colours
+        bool marked = false;         // kept pixels are told apart by the temporary mark
+        uint32_t colours[2] = {};    // with marks: the holes' key, then maybe the background
+    };
     explicit TLimitColorsForm(TComponent* owner);
     ~TLimitColorsForm() override;
 
@@ -47,7 +54,8 @@ protected:
 
 private:
     uint32_t Key() const;
-    void BuildFastPalette(UDBuffer& image, int n);
+    Keeping Keep(const UDBuffer& image) const;
+    void BuildFastPalette(UDBuffer& image, int n, const Keeping& keep);
     void TakeFastPalette();
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,7 +13,8 @@
 
 namespace {
 
-constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
+constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+constexpr uint32_t SmallOs2v2Header = 16;       // OS/2 2.x header cut after the depth
 constexpr uint32_t SmallHeaderConverted = 36;  // colour table of 3-byte entries at byte 36
 constexpr uint32_t LargestHeader = 65536;       // no real header comes near this
 constexpr uint64_t MostPixels = (1ull << 30) - 4;  // what a Buffer can hold
@@ -30,24 +32,53 @@ void Put32(uint8_t* p, uint32_t v) {
 
 bool Accepted(bool smallHeader, uint32_t planes, uint32_t bpp, uint32_t compression) {
     if (planes != 1) return false;
-    const bool anyHeader = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24;
-    if (!anyHeader && !(!smallHeader && (bpp == 16 || bpp == 32))) return false;
+    const bool anyHeader = bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 24;
+    if (!anyHeader && !(!smallHeader && (bpp == 16 || bpp == 32 || bpp == 64))) return false;
     switch (compression) {
         case BI_RGB: return true;
         case BI_RLE8: return bpp == 8;
         case BI_RLE4: return bpp == 4;
-        case BI_BITFIELDS: return bpp == 16 || bpp == 32;
+        case BI_BITFIELDS:
+        case BI_ALPHABITFIELDS: return bpp == 16 || bpp == 32;
         default: return false;
     }
+}
+
+// 64-bit pixels hold blue, green, red and alpha as signed fixed-point
+// numbers with 13 fraction bits, in linear light: to 8-bit sRGB levels.
+class LinearLevels {
+public:
+    LinearLevels() {
+        for (int v = 0; v <= 8192; ++v) {
+            const double l = v / 8192.0;
+            const double s = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+            level_[size_t(v)] = uint8_t(std::lround(std::clamp(s, 0.0, 1.0) * 255));
+        }
+    }
+    uint8_t operator()(uint16_t word) const {
+        const int v = int16_t(word);
+        return level_[size_t(std::clamp(v, 0, 8192))];
+    }
+
+private:
+    uint8_t level_[8193];
+};
+
+void Linear64RGB32s(const uint8_t* from, uint32_t* to, int count) {
+    static const LinearLevels levels;
+    for (int i = 0; i < count; ++i, from += 8)
+        to[i] = uint32_t(levels(U16(from + 4))) << 16 | uint32_t(levels(U16(from + 2))) << 8 | levels(U16(from));
 }
 
 int64_t RowBytes(int64_t w, uint32_t bpp) {
     switch (bpp) {
         case 1: return (w + 31) / 32 * 4;
+        case 2: return (w + 15) / 16 * 4;
         case 4: return (w + 7) / 8 * 4;
         case 8: return (w + 3) & ~int64_t(3);
         case 16: return ((w + 1) & ~int64_t(1)) * 2;
         case 24: return (w * 3 + 3) & ~int64_t(3);
+        case 64: return w * 8;
         default: return w * 4;
     }
 }
@@ -297,7 +328,8 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
     Colconv::BitField fields[3];
     enum class Layout { Plain, Swapped, Fields };
     Layout layout = Layout::Plain;
-    if (compression == BI_BITFIELDS) {
+    // BI_ALPHABITFIELDS adds an alpha mask, which an opaque picture drops.
+    if (compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) {
         if (infoBytes < 52 || headerSize < (small ? 0u : 40u)) throw EInvalidImage();
         const uint32_t r = U32(hdr + 40), g = U32(hdr + 44), b = U32(hdr + 48);
         if (bpp == 16) {
@@ -364,6 +396,10 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
                 Colconv::Unpack1s(raw.data(), index.data(), vw, 1);
                 Colconv::Index8RGB32s(index.data(), out, vw, table);
                 break;
+            case 2:
+                Colconv::Unpack2s(raw.data(), index.data(), vw);
+                Colconv::Index8RGB32s(index.data(), out, vw, table);
+                break;
             case 4:
                 Colconv::Unpack4s(raw.data(), index.data(), vw);
                 Colconv::Index8RGB32s(index.data(), out, vw, table);
@@ -378,6 +414,7 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
                 break;
             }
             case 24: Colconv::RGB24RGB32s(raw.data(), out, vw); break;
+            case 64: Linear64RGB32s(raw.data(), out, vw); break;
             default: {
                 std::memcpy(out, raw.data(), size_t(vw) * 4);
                 if (layout == Layout::Plain)
@@ -418,7 +455,9 @@ int BMPFile::Test(TStream* stream, GFXFileDesc* desc) {
                 } else {
                     stream->ReadBuffer(head + 26, 28);
                     bpp = U16(head + 28);
-                    if (size >= 40 && Accepted(false, U16(head + 26), bpp, U32(head + 30))) answer = 1;
+                    const uint32_t compression = size == SmallOs2v2Header ? BI_RGB : U32(head + 30);
+                    if ((size >= 40 || size == SmallOs2v2Header) && Accepted(false, U16(head + 26), bpp, compression))
+                        answer = 1;
                     const int32_t height = int32_t(U32(head + 22));
                     desc->width = int32_t(U32(head + 18));
                     desc->height = height == INT32_MIN ? INT32_MAX : std::abs(height);
@@ -464,8 +503,18 @@ bool BMPFile::Load(Buffer& image, TStream* stream, int, GFXtra32*, GFXFileDesc* 
         Put16(block.data() + 12, U16(small + 4));
         Put16(block.data() + 14, U16(small + 6));
         if (block.size() < 40) block.resize(40, 0);
+    } else if (headerSize == SmallOs2v2Header) {
+        // The OS/2 2.x header cut after the depth: the fields it leaves out
+        // are 0 (no compression), and its colour table has 4-byte entries.
+        if (room < SmallOs2v2Header) throw EInvalidImage();
+        const size_t keep = size_t(std::min<uint64_t>(room - SmallOs2v2Header, 4 * 256));
+        block.assign(40 + keep, 0);
+        Put32(block.data(), 40);
+        stream->ReadBuffer(block.data() + 4, 12);
+        stream->ReadBuffer(block.data() + 40, int64_t(keep));
     } else if (headerSize >= 40 && headerSize <= LargestHeader && headerSize <= room) {
-        const size_t keep = size_t(std::min<uint64_t>(room, uint64_t(headerSize) + 12 + 4 * 256));
+        // Up to four masks may follow a 40-byte header.
+        const size_t keep = size_t(std::min<uint64_t>(room, uint64_t(headerSize) + 16 + 4 * 256));
         block.assign(keep, 0);
         Put32(block.data(), headerSize);
         stream->ReadBuffer(block.data() + 4, int64_t(keep) - 4);

@@ -3,7 +3,8 @@
 
 #include "gfxfile.h"
 
-// Device-independent bitmap files, uncompressed or run-length compressed (".RLE").
+// Device-independent bitmap files: uncompressed (bit fields included) or
+// run-length compressed (".RLE").
 class BMPFile : public GFXFile {
 public:
     BMPFile();

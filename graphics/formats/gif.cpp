@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gif_lzw.h"
+#include "hole_key.h"
 
 namespace {
 
@@ -172,9 +173,26 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
             desc->transparent = 1;
             if (firstImage) keyed = false;
         }
-        // A transparent image's key is its transparent entry's colour, which
-        // need not be the screen's background colour.
-        if (requested && desc && extra && control.transparent()) extra->background = table[control.transparentIndex];
+        // The first image's transparent pixels are holes, drawn tagged. A
+        // transparent image gets a key colour no other pixel has: its
+        // transparent entry's colour (which need not be the screen's
+        // background colour) only when that is unique and far from the rest.
+        const bool holes = requested && desc && control.transparent() && firstImage;
+        uint32_t tagged[256];
+        if (holes) {
+            std::memcpy(tagged, table, sizeof tagged);
+            tagged[control.transparentIndex] |= holekey::Hole;
+            table = tagged;
+        }
+        auto keepTransparency = [&, wish = table[control.transparentIndex] & PixelTag::ColorMask] {
+            if (!(requested && desc && control.transparent())) return;
+            holekey::Findings found;
+            found.holes = holes;
+            found.hasWish = true;
+            found.wish = wish;
+            const uint32_t key = holekey::FillHoles(image, image.bounds, found);
+            if (extra) extra->background = key;
+        };
 
         // The code size need not match the colour table: a picture that uses
         // only its first entries may code them with fewer bits, and the table
@@ -200,26 +218,38 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
         // Only rows and columns inside the buffer are written.
         const int firstCol = std::max(0, image.bounds.left - left);
         const int firstRowInBuffer = std::max(0, image.bounds.top - top);
-        for (int p = 0; p < passCount; ++p) {
-            int y = passes[p].first;
-            for (; y < visibleH; y += passes[p].step) {
-                if (draw && y >= firstRowInBuffer && firstCol < visibleW) {
-                    reader.Skip(firstCol);
-                    uint32_t* row = image.At(left + firstCol, top + y);
-                    for (int x = firstCol; x < visibleW; ++x, ++row) {
-                        const uint8_t v = reader.NextPixel();
-                        if (!(keyed && v == control.transparentIndex)) *row = table[v];
+        // Whatever part is read, the picture leaves with its holes filled.
+        try {
+            for (int p = 0; p < passCount; ++p) {
+                int y = passes[p].first;
+                for (; y < visibleH; y += passes[p].step) {
+                    if (draw && y >= firstRowInBuffer && firstCol < visibleW) {
+                        reader.Skip(firstCol);
+                        uint32_t* row = image.At(left + firstCol, top + y);
+                        for (int x = firstCol; x < visibleW; ++x, ++row) {
+                            const uint8_t v = reader.NextPixel();
+                            if (!(keyed && v == control.transparentIndex)) *row = table[v];
+                        }
+                        reader.Skip(width - visibleW);
+                    } else {
+                        reader.Skip(width);
                     }
-                    reader.Skip(width - visibleW);
-                } else {
-                    reader.Skip(width);
+                    if (PrStep && !Progress(stream->Position(), streamSize)) {
+                        keepTransparency();
+                        return false;
+                    }
                 }
-                if (PrStep && !Progress(stream->Position(), streamSize)) return false;
+                if (requested && !interlaced) break;
+                for (; y < height; y += passes[p].step) reader.Skip(width);
             }
-            if (requested && !interlaced) break;
-            for (; y < height; y += passes[p].step) reader.Skip(width);
+        } catch (...) {
+            keepTransparency();
+            throw;
         }
-        if (requested) return true;
+        if (requested) {
+            keepTransparency();
+            return true;
+        }
 
         reader.NextNonClearCode();  // the end code
         reader.SkipToEnd();

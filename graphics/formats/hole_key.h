@@ -23,10 +23,13 @@ struct Findings {
 };
 
 // Clears the tags inside `area` and gives the holes one colour; returns it.
-// The wish when no pixel that stays has it and it is not a colour users
-// commonly paint with (the standard palette's), else the nearest colour that
-// is neither; without a wish, the first hole's own colour is the start.
-// Never throws: without memory for the search, the start colour is kept.
+// The key is a colour no pixel that stays has, far from all of them and from
+// the grey ramp, so that blurs, turns and brightness changes of the picture
+// do not make it; the wish when it is that far already (or as far as any
+// colour is). Never a colour users commonly paint with (the standard
+// palette's). A picture with colours everywhere gets the free colour nearest
+// the wish, or without one the first hole's own colour. Never throws:
+// without memory for the search, the start colour is kept.
 uint32_t FillHoles(Buffer& image, const Rect& area, const Findings& found);
 
 }  // namespace holekey

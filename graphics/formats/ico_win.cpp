@@ -47,6 +47,22 @@ bool Choose(TStream* stream, IconImage& chosen) {
     return metafile_parse::ChooseIconImage(directory.data(), directory.size(), uint64_t(fileBytes), chosen);
 }
 
+// An image with a version-4 or -5 bitmap header (which may carry a colour
+// profile after the pixels) as one with the plain 40-byte header, which the
+// system's reader takes everywhere: bit-field masks kept, the rest dropped.
+void PlainHeader(std::vector<uint8_t>& data) {
+    constexpr uint32_t kPlain = 40, kBitFields = 3;
+    if (data.size() < 4) return;
+    const uint32_t size = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    if ((size != 108 && size != 124) || data.size() < size) return;
+    const bool masks = data[16] == kBitFields && data[17] == 0 && data[18] == 0 && data[19] == 0;
+    std::vector<uint8_t> plain(data.begin(), data.begin() + kPlain + (masks ? 12 : 0));
+    plain[0] = uint8_t(kPlain);
+    plain[1] = plain[2] = plain[3] = 0;
+    plain.insert(plain.end(), data.begin() + size, data.end());
+    data.swap(plain);
+}
+
 class Icon {
 public:
     explicit Icon(HICON h) : handle(h) {}
@@ -90,6 +106,7 @@ bool ICOFile::Load(Buffer& image, TStream* stream, int, GFXtra32*, GFXFileDesc*)
     stream->SetPosition(start + chosen.offset);
     stream->ReadBuffer(data.data(), int64_t(data.size()));
     stream->SetPosition(start);
+    PlainHeader(data);
     Icon icon(CreateIconFromResourceEx(data.data(), DWORD(data.size()), TRUE, 0x00030000, chosen.width, chosen.height,
                                        LR_DEFAULTCOLOR));
     if (!icon.handle) throw EInvalidImage();

@@ -106,6 +106,12 @@ TEST(BMP, FixturesDecodeToTheirPixels) {
         {"32bit.bmp", "c12.ppm", 32},
         {"32bit-v5.bmp", "c12.ppm", 32},
         {"32bit-rgbx.bmp", "c12.ppm", 32},
+        {"2bit.bmp", "c4.ppm", 2},
+        {"alphabitfields-32bit.bmp", "c12.ppm", 32},
+        {"alphabitfields-565.bmp", "c12-565.ppm", 16},
+        {"os2v2-16-8bit.bmp", "c12.ppm", 8},
+        {"os2v2-16-24bit.bmp", "c12.ppm", 24},
+        {"64bit.bmp", "64bit-expected.ppm", 64},
     };
     for (const auto& c : cases) {
         const Pixels want = ReadPlainPPM(TestDataPath(std::string("bmp/") + c.expected));
@@ -294,6 +300,8 @@ TEST(BMP, DamagedFiles) {
         {"run-length 8 with 24 bits", with(30, 1)},
         {"compression 4", with(30, 4)},
         {"bit fields with 24 bits", with(30, 3)},
+        {"alpha bit fields with 24 bits", with(30, 6)},
+        {"PNG inside", with(30, 5)},
         {"run-length data runs out", rle},
         {"run-length top-down", [&] { auto f = rle; Put32(f, 22, uint32_t(-4)); return f; }()},
         {"bit-field masks missing", masksMissing},

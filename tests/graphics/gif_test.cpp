@@ -122,59 +122,123 @@ TEST(Gif, FixturesDecodeToTheirPixels) {
 }
 
 TEST(Gif, TransparencyOfTheFirstImage) {
-    const std::vector<uint8_t> file = ReadTestFile("gif/trans.gif");  // red, index 1 transparent at (2,2)
+    // Red, index 1 transparent at (2,2) and (5,3).
+    const std::vector<uint8_t> file = ReadTestFile("gif/trans.gif");
+    Buffer plain;
     {
-        Buffer image;
-        GFXFileDesc desc;
-        ASSERT_TRUE(LoadBytes(image, file, 0, &desc));
-        EXPECT_EQ(desc.transparent, 1);
-        EXPECT_EQ(*image.At(2, 2), 0x000000u);  // drawn in its own colour
-    }
-    {
-        Buffer image;
         GFXtra32 extra;
-        ASSERT_TRUE(LoadBytes(image, file, 0, nullptr, &extra));
-        EXPECT_EQ(*image.At(2, 2), 0xFF0000u);  // left as the background
+        ASSERT_TRUE(LoadBytes(plain, file, 0, nullptr, &extra));
+        EXPECT_EQ(*plain.At(2, 2), 0xFF0000u);  // left as the background
         EXPECT_EQ(extra.background, 0xFF0000u);
     }
+    Buffer image;
+    GFXFileDesc desc;
+    GFXtra32 extra;
+    ASSERT_TRUE(LoadBytes(image, file, 0, &desc, &extra));
+    EXPECT_EQ(desc.transparent, 1);
+    // Holes in the key colour, which no other pixel has; no tag stays.
+    EXPECT_EQ(*image.At(2, 2), extra.background);
+    EXPECT_EQ(*image.At(5, 3), extra.background);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            if ((x != 2 || y != 2) && (x != 5 || y != 3)) {
+                EXPECT_EQ(*image.At(x, y), *plain.At(x, y)) << x << "," << y;
+                EXPECT_NE(*image.At(x, y), extra.background) << x << "," << y;
+            }
 }
 
-// The key colour handed over is the transparent entry's colour, whatever the
-// screen's background index; without transparency it stays the background.
-TEST(Gif, KeyColourIsTheTransparentEntry) {
+int SquaredDistance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) {
+        const int c = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+        d += c * c;
+    }
+    return d;
+}
+
+// The pixels of the transparent index are holes in one key colour that no
+// other pixel has, far from the picture's colours. The transparent entry's
+// own colour stays the key only when it is such a colour already; without
+// transparency the key stays the background.
+TEST(Gif, KeyColourIsUniqueAndFarFromThePicturesColours) {
     std::vector<uint32_t> table(64);
     for (int i = 0; i < 64; ++i) table[size_t(i)] = uint32_t(0x010203 * (i + 1));
+    table[9] = 0xC83C28;  // unique, far from the others and from the greys
+    table[10] = 0x000000;
     struct Case {
+        const char* what;
         int background;
         bool transparent;
         int index;
-        uint32_t key;
+        int64_t key;  // -1: a colour of the loader's choice
     } cases[] = {
-        {0, true, 63, table[63]},
-        {0, false, 63, table[0]},
-        {5, true, 5, table[5]},
-        {63, true, 0, table[0]},
+        {"the last entry, among the everyday colours", 0, true, 63, -1},
+        {"no transparency: the background", 0, false, 63, table[0]},
+        {"the background's entry, near other pixels' colours", 5, true, 5, -1},
+        {"entry 0 behind a background at 63", 63, true, 0, -1},
+        {"black, also an opaque pixel's colour", 0, true, 10, -1},
+        {"a far colour of its own", 0, true, 9, 0xC83C28},
     };
-    // Two pixels of each of indices 0, 5 and 63, and one of 7.
-    const std::vector<uint8_t> indices = {0, 63, 5, 7, 63, 0, 5};
+    // Indices 0, 5, 10 and 63 twice each, 7 and 9 once.
+    const std::vector<uint8_t> indices = {0, 63, 5, 7, 63, 0, 5, 10, 9, 10};
+    const int w = int(indices.size());
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         GifBuilder g;
-        g.Header(7, 1, 6, table, c.background);
+        g.Header(w, 1, 6, table, c.background);
         g.Control(0, c.transparent, c.index);
-        g.Image(0, 0, 7, 1, indices, 6);
+        g.Image(0, 0, w, 1, indices, 6);
         g.Trailer();
         Buffer image;
         GFXFileDesc desc;
         GFXtra32 extra;
-        ASSERT_TRUE(LoadBytes(image, g.bytes, 0, &desc, &extra)) << c.index;
+        ASSERT_TRUE(LoadBytes(image, g.bytes, 0, &desc, &extra));
         EXPECT_EQ(desc.transparent, c.transparent ? 1 : 0);
-        EXPECT_EQ(extra.background, c.key) << c.background << " " << c.index;
-        // Exactly the pixels of the transparent index carry the key colour.
-        for (int x = 0; x < 7; ++x) {
-            EXPECT_EQ(*image.At(x, 0), table[indices[size_t(x)]]) << x;
-            if (c.transparent)
-                EXPECT_EQ(*image.At(x, 0) == extra.background, indices[size_t(x)] == c.index) << x;
+        if (c.key >= 0) EXPECT_EQ(extra.background, uint32_t(c.key));
+        for (int x = 0; x < w; ++x) {
+            const uint8_t i = indices[size_t(x)];
+            if (c.transparent && i == c.index) {
+                EXPECT_EQ(*image.At(x, 0), extra.background) << x;
+            } else {
+                EXPECT_EQ(*image.At(x, 0), table[i]) << x;
+                if (c.transparent) EXPECT_GE(SquaredDistance(table[i], extra.background), 32 * 32) << x;
+            }
         }
+    }
+}
+
+// A picture whose transparent entry is black, with black strokes painted on
+// it and saved: the strokes stay opaque, the holes stay holes.
+TEST(Gif, BlackTransparentEntryAndBlackStrokesSaveApart) {
+    GifBuilder g;
+    g.Header(4, 2, 2, {0x000000, 0xFF0000});
+    g.Control(0, true, 0);
+    g.Image(0, 0, 4, 2, {0, 1, 1, 0, 0, 0, 1, 1});
+    g.Trailer();
+    Buffer image;
+    GFXFileDesc desc;
+    GFXtra32 extra;
+    ASSERT_TRUE(LoadBytes(image, g.bytes, 0, &desc, &extra));
+    ASSERT_NE(extra.background, 0x000000u) << "black is the strokes' colour";
+    *image.At(0, 1) = 0x000000;  // strokes
+    *image.At(1, 1) = 0x000000;
+    GFXSaveParams params;
+    params = desc;
+    TMemoryStream out;
+    out.name = "x.gif";
+    ASSERT_TRUE(GFXFile::SaveStream(image, &out, &extra, &params));
+
+    Buffer back;
+    GFXFileDesc backDesc;
+    GFXtra32 backExtra;
+    ASSERT_TRUE(LoadBytes(back, out.bytes, 0, &backDesc, &backExtra));
+    ASSERT_EQ(backDesc.transparent, 1);
+    const bool hole[8] = {true, false, false, true, false, false, false, false};
+    const uint32_t colour[8] = {0, 0xFF0000, 0xFF0000, 0, 0x000000, 0x000000, 0xFF0000, 0xFF0000};
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t got = *back.At(i % 4, i / 4);
+        EXPECT_EQ(got == backExtra.background, hole[i]) << i;
+        if (!hole[i]) EXPECT_EQ(got, colour[i]) << i;
     }
 }
 

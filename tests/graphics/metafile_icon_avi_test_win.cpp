@@ -229,6 +229,55 @@ TEST(IconFormat, TheLargestImageOfAnIconLoads) {
         for (int x = 0; x < 16; ++x) ASSERT_EQ(*image.At(x, y), Halves(x, y)) << x << "," << y;
 }
 
+// An icon whose image has a version-5 header, with or without a colour
+// profile after its pixels.
+std::vector<uint8_t> IconWithVersion5Header(bool profile) {
+    std::vector<uint8_t> icon = MakeIcon({{16, 16, Halves}});
+    std::vector<uint8_t> head(icon.begin(), icon.begin() + 22), image(icon.begin() + 22, icon.end());
+    std::vector<uint8_t> v5(image.begin(), image.begin() + 40);
+    v5[0] = 124;
+    for (uint32_t mask : {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}) PutLe32(v5, mask);
+    PutLe32(v5, profile ? 0x4D424544u : 0x73524742u);  // 'MBED' or 'sRGB'
+    v5.insert(v5.end(), 36 + 12, 0);
+    const std::vector<uint8_t> profileBytes(132, 0);
+    PutLe32(v5, 4);
+    PutLe32(v5, profile ? uint32_t(124 + image.size() - 40) : 0);
+    PutLe32(v5, profile ? uint32_t(profileBytes.size()) : 0);
+    PutLe32(v5, 0);
+    v5.insert(v5.end(), image.begin() + 40, image.end());
+    if (profile) v5.insert(v5.end(), profileBytes.begin(), profileBytes.end());
+    head[14] = uint8_t(v5.size());
+    head[15] = uint8_t(v5.size() >> 8);
+    head.insert(head.end(), v5.begin(), v5.end());
+    return head;
+}
+
+// Images with a version-4 or -5 header load as the plain ones do, a colour
+// profile after the pixels or not.
+TEST(IconFormat, LongerBitmapHeadersAndColourProfilesLoad) {
+    struct Case {
+        const char* what;
+        bool profile;
+        bool version4;
+    } cases[] = {{"version 5", false, false}, {"version 5 with a profile", true, false}, {"version 4", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> icon = IconWithVersion5Header(c.profile);
+        if (c.version4) {  // the last 16 bytes of the header go
+            icon.erase(icon.begin() + 22 + 108, icon.begin() + 22 + 124);
+            icon[22] = 108;
+            icon[14] = uint8_t(icon.size() - 22);
+            icon[15] = uint8_t((icon.size() - 22) >> 8);
+        }
+        Buffer image;
+        Load(image, icon, nullptr);
+        ASSERT_EQ(image.Width(), 16);
+        ASSERT_EQ(image.Height(), 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) ASSERT_EQ(*image.At(x, y), Halves(x, y)) << x << "," << y;
+    }
+}
+
 TEST(IconFormat, DamagedIconsGiveCleanErrors) {
     const std::vector<uint8_t> good = MakeIcon({{16, 16, Halves}});
     struct Case {

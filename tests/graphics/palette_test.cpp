@@ -312,3 +312,56 @@ TEST(Quantize, RefusedCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a key colour, no entry but the key's own has the key colour: a box
+// whose mean comes out as the key moves off it, so that no pixel mapped onto
+// the palette turns into the key.
+TEST(CreatePalette, NoOtherEntryTakesTheKeyColour) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> pixels;
+        uint32_t key;
+        int count;
+    } cases[] = {
+        {"black and near black around a near-black key", {0x000000, 0x000002, 0x000001}, 0x000001, 2},
+        {"a mean at the key in every channel", {0x101010, 0x303030, 0x202020}, 0x202020, 2},
+        {"a key high in blue", {0x0000FE, 0x0000FF, 0x0000FF, 0x0000FD}, 0x0000FE, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Buffer image;
+        ASSERT_TRUE(image.Alloc({int(c.pixels.size()), 1}));
+        for (size_t i = 0; i < c.pixels.size(); ++i) *image.At(int(i), 0) = c.pixels[i];
+        std::vector<unsigned char> pal(size_t(c.count) * 3, 0xEE);
+        const int made = CreatePalette(image, pal.data(), c.count, c.key, nullptr);
+        ASSERT_GE(made, 2);
+        EXPECT_EQ(Rgb(Entries(pal, made)[0]), c.key);
+        for (int i = 1; i < made; ++i) {
+            const uint32_t e = Rgb(Entries(pal, made)[size_t(i)]);
+            EXPECT_NE(e, c.key) << "entry " << i;
+            // One level away: still the box's colour to the eye.
+            const int d = int(e & 0xFF) - int(c.key & 0xFF);
+            EXPECT_TRUE((e & 0xFFFF00) != (c.key & 0xFFFF00) || d == 1 || d == -1) << std::hex << e;
+        }
+        // Mapped back, only the key's pixels have the key colour.
+        Quantize(image, pal.data(), made, c.key, false, nullptr, 0);
+        for (size_t i = 0; i < c.pixels.size(); ++i)
+            EXPECT_EQ(*image.At(int(i), 0) == c.key, c.pixels[i] == c.key) << i;
+    }
+}
+
+TEST(KeepApartFromKey, MovesOnlyEntriesOfTheKeyColour) {
+    std::vector<unsigned char> pal = {0, 0, 1, 0, 0, 1, 9, 9, 200, 1, 2, 3, 1, 2, 200};
+    KeepApartFromKey(pal.data(), 5, 0x010203);
+    EXPECT_EQ(pal, (std::vector<unsigned char>{0, 0, 1, 0, 0, 1, 9, 9, 200, 1, 2, 4, 1, 2, 200}));
+    KeepApartFromKey(pal.data(), 5, 0x090900 | 200);
+    EXPECT_EQ(pal[8], 199);
+    const std::vector<unsigned char> before = pal;
+    KeepApartFromKey(pal.data(), 5, 0xFFFFFFFFu);  // no key
+    KeepApartFromKey(pal.data(), 5, 0x04000000u);  // a tag mask
+    EXPECT_EQ(pal, before);
+}
+
+}  // namespace

@@ -214,6 +214,60 @@ TEST(PngLoad, FullyTransparentPixelsShareAKeyNoOtherPixelHas) {
     }
 }
 
+// The key of an RGBA file's holes is far from every opaque colour and from
+// the grey ramp, where blurs between the picture's colours, greying and
+// brightness changes land; a picture with colours everywhere still gets a
+// key no other pixel has.
+TEST(PngLoad, HolesKeyIsFarFromThePicturesColoursAndTheGreys) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> opaque;  // colours drawn beside the holes
+        int far;                       // least distance to each of them and to the greys
+    } cases[] = {
+        {"black strokes", {0x000000}, 150},
+        {"black and white", {0x000000, 0xFFFFFF}, 150},
+        {"a red ramp", {}, 90},
+        {"colours everywhere", {}, 1},
+    };
+    for (int r = 0; r < 256; ++r) cases[2].opaque.push_back(uint32_t(r) << 16);
+    // A colour in every cell of 4 x 4 x 4 levels.
+    for (uint32_t r = 1; r < 256; r += 4)
+        for (uint32_t g = 2; g < 256; g += 4)
+            for (uint32_t bl = 3; bl < 256; bl += 4) cases[3].opaque.push_back(r << 16 | g << 8 | bl);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // One row: a hole, then every colour.
+        const uint32_t width = uint32_t(c.opaque.size() + 1);
+        Bytes scanline = {0, 0, 0, 0, 0};
+        for (uint32_t colour : c.opaque)
+            scanline.insert(scanline.end(), {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), 255});
+        PngBuilder b;
+        b.Header(width, 1, 8, 6).Chunk("IDAT", Zlib(scanline)).End();
+        Buffer image;
+        GFXtra32 extra;
+        GFXFileDesc desc;
+        ASSERT_TRUE(LoadPngBytes(b.bytes, image, &extra, &desc));
+        ASSERT_EQ(desc.transparent, 1);
+        const uint32_t key = extra.background;
+        EXPECT_EQ(*image.At(0, 0), key);
+        int nearest = INT32_MAX;
+        for (uint32_t x = 1; x < width; ++x) {
+            ASSERT_NE(*image.At(int(x), 0), key) << x;
+            int d = 0;
+            for (int shift : {0, 8, 16}) {
+                const int e = int(key >> shift & 0xFF) - int(*image.At(int(x), 0) >> shift & 0xFF);
+                d += e * e;
+            }
+            nearest = std::min(nearest, d);
+        }
+        const int r = int(key >> 16), g = int(key >> 8 & 0xFF), bl = int(key & 0xFF);
+        const double mean = (r + g + bl) / 3.0;
+        const double grey = (r - mean) * (r - mean) + (g - mean) * (g - mean) + (bl - mean) * (bl - mean);
+        EXPECT_GE(nearest, c.far * c.far) << std::hex << key;
+        if (c.far > 1) EXPECT_GE(grey, double(c.far) * c.far) << std::hex << key;
+    }
+}
+
 TEST(PngLoad, PaletteIsCopiedToTheDescription) {
     Bytes palette = {1, 2, 3, 4, 5, 6};
     PngBuilder b;

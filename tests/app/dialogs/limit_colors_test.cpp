@@ -215,6 +215,46 @@ TEST_F(LimitColorsTest, KeyColourKeepsEntryZeroAndItsPixels) {
     }
 }
 
+// A picture with holes keeps their key colour, with or without "Save
+// Background Color", beside the background colour when that is kept too;
+// no other pixel takes the key, not even from a bar cell of that colour.
+TEST_F(LimitColorsTest, HolesKeyStaysAnEntryOfItsOwnInEveryOperation) {
+    const uint32_t key = 0x00000001, nearKey = 0x00000000, nearer = 0x00000002, light = 0x00F0F0F0;
+    struct Case {
+        const char* what;
+        int operation;
+        bool keepBackground;
+        int n;
+    } cases[] = {
+        {"new palette", TLimitColorsForm::PutToBar, false, 3},
+        {"new palette, background kept", TLimitColorsForm::PutToBar, true, 4},
+        {"the bar, the key among its cells", TLimitColorsForm::UseBar, false, 8},
+        {"the bar, background kept", TLimitColorsForm::UseBar, true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetBar({int(key), 0x000003, 0x808080, 0xFFFFFF, 0x00FF00, 0xFF0000, 0x0000FF, 0xFFFF00});
+        UDBuffer& image = Image(8, 8, {key, nearKey, nearer, Paper, light, key | PixelTag::Selected});
+        image.keyColour = key;
+        const std::vector<uint32_t> before = Pixels(image);
+        Run(c.n, c.operation, c.keepBackground, true);
+        const std::vector<uint32_t> after = Pixels(image);
+        for (size_t i = 0; i < after.size(); ++i) {
+            const uint32_t was = before[i] & 0xFFFFFF, now = after[i] & 0xFFFFFF;
+            EXPECT_EQ(after[i] >> 24, before[i] >> 24) << "tags stay, no mark is left at " << i;
+            if (was == key || (c.keepBackground && was == Paper))
+                EXPECT_EQ(now, was) << i;
+            else
+                EXPECT_NE(now, key) << std::hex << was << " became the key at " << i;
+        }
+        if (c.operation == TLimitColorsForm::PutToBar) {
+            EXPECT_EQ(Bar()[0], int(key));
+            if (c.keepBackground) EXPECT_EQ(Bar()[1], int(Paper));
+        }
+        CloseAllImageWindows();
+    }
+}
+
 TEST_F(LimitColorsTest, UseBarMapsOnlyOntoTheBarsCells) {
     const std::vector<int> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0x808080};
     SetBar(colours);

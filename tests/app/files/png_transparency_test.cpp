@@ -4,6 +4,8 @@
 // transparent, and no other pixel does, whatever colours were painted.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,10 @@
 #include "app/files/file_test_support.h"
 #include "app/files/imagemagick_pictures.h"
 #include "app/files/unix_command.h"
+#include "convolution.h"
+#include "dialogs/limit_colors_form.h"
+#include "gfxfile.h"
+#include "picture_transform.h"
 #include "shell/main_form.h"
 #include "types.h"
 
@@ -164,6 +170,168 @@ TEST_F(PngTransparency, PreviewTakenOverKeepsTheKeyAndTheWarning) {
     EXPECT_EQ(ActiveImage->keyColour, std::optional<uint32_t>(key));
     EXPECT_EQ(*ActiveImage->At(0, 0) & PixelTag::ColorMask, key);
     EXPECT_EQ(*ActiveImage->At(25, 10) & PixelTag::ColorMask, 0x000000u);
+}
+
+// The pixels that are to be holes carry the transparent tag through the
+// commands (filters and turns keep tags), so that a hole the key colour made
+// by chance can be told from one the picture really has.
+constexpr uint32_t kHoleTag = PixelTag::Transparent;
+
+void TagHoles(Buffer& image, uint32_t key) {
+    for (int y = 0; y <= image.bounds.bottom; ++y)
+        for (int x = 0; x <= image.bounds.right; ++x)
+            if ((*image.At(x, y) & PixelTag::ColorMask) == key) *image.At(x, y) |= kHoleTag;
+}
+
+// A 3 x 3 box blur of the custom filter's kind over the whole picture.
+void Blur(Buffer& image) {
+    KernelValues cells{};
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) cells[size_t(r * 5 + c)] = 1;
+    const Convolution blur(cells, 9, 0);
+    std::vector<uint32_t> copy;
+    for (int y = 0; y <= image.bounds.bottom; ++y) copy.insert(copy.end(), image.At(0, y), image.At(0, y) + image.Width());
+    const ConvolutionSource source{copy.data(), image.Width(), image.Width(), image.Height()};
+    for (int y = 0; y <= image.bounds.bottom; ++y) blur.FilterRow(source, image.At(0, y), y, 0, image.bounds.right, false);
+}
+
+// The picture turned with smoothing onto the key colour, as the rotate tool
+// turns it onto the background colour (the key, after a load). A smoothed
+// pixel is a hole when the pixel nearest its source was one.
+void Turn(UDBuffer& doc, double degrees, uint32_t key) {
+    Buffer source, nearest;
+    ASSERT_TRUE(source.Alloc({doc.Width(), doc.Height()}));
+    source.Copy(doc, {0, 0}, 0xFFFFFFFF);
+    const double radians = degrees * 3.14159265358979 / 180;
+    const Pair<int64_t> size = RotatedSize(source.Width(), source.Height(), radians);
+    ASSERT_TRUE(AllocPicture(doc, size));
+    ASSERT_TRUE(AllocPicture(nearest, size));
+    TurnPicture(source, radians, key | kHoleTag, 1, doc);
+    TurnPicture(source, radians, key | kHoleTag, 0, nearest);
+    for (int y = 0; y <= doc.bounds.bottom; ++y)
+        for (int x = 0; x <= doc.bounds.right; ++x)
+            *doc.At(x, y) = (*doc.At(x, y) & ~kHoleTag) | (*nearest.At(x, y) & kHoleTag);
+}
+
+// A brightness change of everything but the ground, as a filter over a
+// selection of the strokes makes it.
+void Darken(Buffer& image, uint32_t key, int by) {
+    for (int y = 0; y <= image.bounds.bottom; ++y)
+        for (int x = 0; x <= image.bounds.right; ++x) {
+            uint32_t& p = *image.At(x, y);
+            if ((p & PixelTag::ColorMask) == key) continue;
+            uint32_t out = p & 0xFF000000u;
+            for (int shift : {0, 8, 16}) out |= uint32_t(std::max(0, int(p >> shift & 0xFF) - by)) << shift;
+            p = out;
+        }
+}
+
+// Black strokes on a transparent ground, blurred, turned by 10 degrees with
+// smoothing, darkened, reduced to 16 colours with dithering and saved: the
+// file has holes where the picture has its holes and nowhere else, whatever
+// colours the commands made.
+TEST_F(PngTransparency, CommandsThatMakeNewColoursNeverMakeHoles) {
+    UnixFolder dir;
+    if (!dir.Ready()) GTEST_SKIP() << "no shell of the machine";
+    const std::string draw = DrawCommand({{{4, 4, 35, 6}, "black", 0, 0}, {{18, 2, 21, 27}, "black", 0, 0},
+                                          {{8, 20, 30, 21}, "rgb(3,3,3)", 0, 0}});
+    ASSERT_EQ(RunUnix("convert " + draw + " PNG32:" + dir.Unix("strokes.png")), 0);
+    dialogs.Accept(dir.Windows("strokes.png"));
+    Click("OpenImage");
+    ASSERT_NE(ActiveImage, nullptr);
+    UDBuffer& doc = *ActiveImage;
+    ASSERT_TRUE(doc.keyColour.has_value());
+    const uint32_t key = *doc.keyColour;
+    TagHoles(doc, key);
+
+    Blur(doc);
+    Turn(doc, 10, key);
+    Darken(doc, key, 3);
+    auto limit = std::make_unique<TLimitColorsForm>(Application);
+    limit->DoCreate();
+    limit->ColorLimit->SetValue(16);
+    limit->Operation->SetItemIndex(TLimitColorsForm::PutToBar);
+    limit->SaveBgndCB->SetChecked(false);
+    limit->DitherCB->SetChecked(true);
+    limit->OkBtnClick(limit->OkBtn);
+    limit.reset();
+
+    // What must come out: the tagged pixels still of the key colour are
+    // holes, every other pixel opaque in its colour.
+    const int w = doc.Width(), h = doc.Height();
+    std::vector<uint32_t> expected;
+    int holes = 0, dark = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = *doc.At(x, y);
+            const bool hole = (p & kHoleTag) && (p & PixelTag::ColorMask) == key;
+            expected.push_back(hole ? 0xFFFFFFFFu : p & PixelTag::ColorMask);
+            holes += hole;
+            dark += !hole && (p & 0xFFFFFF) < 0x202020 && (p >> 8 & 0xFF) < 0x20 && (p >> 16 & 0xFF) < 0x20;
+        }
+    ASSERT_GT(holes, w * h / 2) << "the ground is still there";
+    ASSERT_GT(dark, 50) << "the strokes are still there";
+    Click("Save1");
+    EXPECT_TRUE(boxes.empty());
+
+    const std::vector<Rgba> file = ReadBackWithImageMagick(dir, "strokes.png");
+    ASSERT_EQ(file.size(), expected.size());
+    int wrong = 0;
+    std::string first;
+    for (size_t i = 0; i < file.size(); ++i) {
+        const bool right = expected[i] == 0xFFFFFFFFu ? file[i].alpha == 0
+                                                      : file[i].alpha == 255 && file[i].pixel == expected[i];
+        if (!right && wrong++ == 0)
+            first = std::to_string(i % size_t(w)) + "," + std::to_string(i / size_t(w)) + " alpha " +
+                    std::to_string(file[i].alpha);
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+}
+
+// A GIF whose transparent entry is black: black strokes painted on it and
+// saved stay opaque, the ground stays transparent.
+TEST_F(PngTransparency, GifWithABlackTransparentEntryKeepsBlackStrokesOpaque) {
+    UnixFolder dir;
+    if (!dir.Ready()) GTEST_SKIP() << "no shell of the machine";
+    Buffer picture;
+    ASSERT_TRUE(picture.Alloc({kWidth, kHeight}));
+    picture.Box(Rect{0, 0, kWidth - 1, kHeight - 1}, 0x000000);
+    picture.Box(Rect{20, 5, 29, 14}, 0xFF0000);
+    uint8_t table[768] = {0, 0, 0, 255, 0, 0};
+    GFXSaveParams params;
+    params.bpp = 8;
+    params.palette = table;
+    params.colours = -2;
+    params.transparent = true;
+    GFXtra32 extra{0, 0, 0xFF0000, 0x000000};
+    ASSERT_TRUE(GFXFile::Save(picture, dir.Windows("black.gif"), &extra, &params));
+    const std::vector<Rgba> before = ReadBackWithImageMagick(dir, "black.gif");
+    ASSERT_EQ(before.size(), size_t(kWidth * kHeight));
+    ASSERT_EQ(before[0].alpha, 0) << "the fixture's black entry is transparent";
+
+    dialogs.Accept(dir.Windows("black.gif"));
+    Click("OpenImage");
+    ASSERT_NE(ActiveImage, nullptr);
+    UDBuffer& doc = *ActiveImage;
+    ASSERT_TRUE(doc.keyColour.has_value());
+    EXPECT_NE(*doc.keyColour, 0x000000u);
+    const Area stroke{3, 18, 12, 22};
+    doc.Buffer::Box(Rect{stroke.left, stroke.top, stroke.right, stroke.bottom}, 0x000000);
+    doc.changes = 1;
+    Click("Save1");
+    EXPECT_TRUE(boxes.empty());
+
+    const std::vector<Rgba> after = ReadBackWithImageMagick(dir, "black.gif");
+    ASSERT_EQ(after.size(), before.size());
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgba was = before[size_t(y) * kWidth + x], now = after[size_t(y) * kWidth + x];
+            wrong += stroke.Holds(x, y) ? now.alpha != 255 || now.pixel != 0x000000
+                     : was.alpha == 0   ? now.alpha != 0
+                                        : now.alpha != 255 || now.pixel != was.pixel;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -3,17 +3,22 @@
 // while the message loop runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/files/image_io_support.h"
 #include "app/main_form_fixture.h"
 #include "app/tool_support/logging_tool.h"
 #include "custom_filter.h"
+#include "document/undo.h"
 #include "ff_filter.h"
 #include "shell/shutdown.h"
 #include "text_tool.h"
 #include "ui/pump.h"
+#include "utf8.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 
@@ -191,6 +196,71 @@ TEST_F(EndSession, AtTheEndOnlyPicturesTheQueryDidNotSettleAreAsked) {
     questions.answers = {IDNO, IDNO, IDNO};
     shutdown::AskAboutUnsettledPictures();
     EXPECT_EQ(questions.asked.size(), 3u);
+}
+
+int CountFiles(const std::string& folder) {
+    int n = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    return n;
+}
+
+// The system may end the process as soon as the end of the session is
+// answered. The pictures' and the brush's states, undo and redo, are in
+// swap files; a process of its own ends right after the answer, without the
+// tidy exit whose destructors would remove what the end left, and tells by
+// its exit code: 0 when no swap file is left, else the files left; 99 when
+// the query refused, 100 and the files on disk when the states were not all
+// there before the end.
+class EndSessionProcess : public EndSession {
+protected:
+    int EndAndCountSwapFiles() {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        const std::string folder = WideToUtf8(temp) + "qxend" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+        UndoDir = folder;
+        UndoMem = 0;
+        UndoDisk = 1 << 30;
+        for (int picture = 0; picture < 2; ++picture) {
+            NewImageWindow(64, 48, "");
+            UDBuffer& d = *ActiveImage;
+            for (uint32_t k = 0; k < 3; ++k) {
+                PushUndo(d, "Pen", nullptr, -1, 0, 0, 0);
+                *d.At(int(k), 0) = 0x102030 * (k + 1);
+                ++d.changes;
+            }
+            UndoStep(d, true);
+        }
+        if (BrushImage.Empty()) BrushImage.Alloc(Pair<int>{5, 5});
+        PushUndo(BrushImage, "ResetBr", nullptr, -1, 0, 0, 0);
+        const int onDisk = CountFiles(folder);
+        int code = onDisk == 2 * 3 + 1 ? 0 : 100 + std::min(onDisk, 50);
+        questions.answers = {IDNO, IDNO};
+        if (Query() != 1 && code == 0) code = 99;
+        SendThroughLoop(WM_ENDSESSION, TRUE);
+        if (code == 0) code = std::min(CountFiles(folder), 98);
+        WIN32_FIND_DATAW data;
+        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
+        if (h != INVALID_HANDLE_VALUE) {
+            do DeleteFileW(Utf8ToWide(folder + WideToUtf8(data.cFileName)).c_str());
+            while (FindNextFileW(h, &data));
+            FindClose(h);
+        }
+        RemoveDirectoryW(Utf8ToWide(folder).c_str());
+        std::fflush(nullptr);
+        return code;
+    }
+};
+
+TEST_F(EndSessionProcess, NoSwapFileIsLeftWhenTheProcessEndsRightAfterTheEnd) {
+    RegistryKeySnapshot settings(L"Software\\Brenmor\\QX");  // the end saves the settings
+    EXPECT_EXIT(std::_Exit(EndAndCountSwapFiles()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

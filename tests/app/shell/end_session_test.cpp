@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,9 +13,13 @@
 #include "app/files/image_io_support.h"
 #include "app/main_form_fixture.h"
 #include "app/tool_support/logging_tool.h"
+#include "comp_table.h"
+#include "comp_tools.h"
 #include "custom_filter.h"
 #include "document/undo.h"
 #include "ff_filter.h"
+#include "filters/comp_support.h"
+#include "shell/program_folder.h"
 #include "shell/shutdown.h"
 #include "text_tool.h"
 #include "ui/pump.h"
@@ -128,23 +133,43 @@ TEST_F(EndSession, TheQueryAsksButClosesNothingAndARefusedEndForgetsTheAnswers) 
 // The user is in the middle of something of the program: nothing is asked
 // or closed under it. Once it is gone, the query asks again.
 TEST_F(EndSession, WhileADialogOrAWorkWindowIsUpTheAnswerIsNotNow) {
+    // The component table as the test found it, put back however it ends.
+    struct ComponentGlobals {
+        QXCDSTR entry = CompTable[0];
+        int count = CompCount, current = CurComponent, left = CompFormLeft, top = CompFormTop;
+        uint8_t autoPlace = CompDialogAutoPlace;
+        ~ComponentGlobals() {
+            CompTable[0] = entry;
+            CompCount = count, CurComponent = current, CompFormLeft = left, CompFormTop = top;
+            CompDialogAutoPlace = autoPlace;
+        }
+    } componentGlobals;
+    auto choose = [](P_icon* tool) { return [tool] { SelectTool(tool, true, -1); }; };
+    // A component with a parameter, chosen as its menu item chooses it.
+    auto component = [] {
+        QXCDSTR& e = MakeComponentEntry({"O,Glow colour,FF8000"});
+        e.fileName = CutToProgramFolder(ModuleFileName()) + "testcomps\\invert.qxc";
+        CurComponent = 0;
+        SelectTool(&ComponentTool, true, -1);
+    };
     struct Case {
         const char* what;
-        P_icon* tool;  // whose window is opened; null: the main window is disabled
-        const void* const* window;
+        std::function<void()> open;  // empty: the main window is disabled
+        std::function<bool()> isOpen;
     } cases[] = {
-        {"a dialog or question", nullptr, nullptr},
-        {"the text tool's window", &TextTool, reinterpret_cast<const void* const*>(&TextForm)},
-        {"the custom filter's window", &CustomFilterTool, reinterpret_cast<const void* const*>(&CFilterForm)},
-        {"the Filter Factory", &FFFilterTool, reinterpret_cast<const void* const*>(&FFactForm)},
+        {"a dialog or question", {}, {}},
+        {"the text tool's window", choose(&TextTool), [] { return TextForm != nullptr; }},
+        {"the custom filter's window", choose(&CustomFilterTool), [] { return CFilterForm != nullptr; }},
+        {"the Filter Factory", choose(&FFFilterTool), [] { return FFactForm != nullptr; }},
+        {"a component's dialog", component, [] { return CompForm != nullptr; }},
     };
     NewChangedPicture();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         questions.Clear();
-        if (c.tool) {
-            SelectTool(c.tool, true, -1);
-            ASSERT_NE(*c.window, nullptr) << "the window is open";
+        if (c.open) {
+            c.open();
+            ASSERT_TRUE(c.isOpen()) << "the window is open";
             EXPECT_TRUE(IsWindowEnabled(form->Handle())) << "a modeless window leaves the main window enabled";
         } else {
             EnableWindow(form->Handle(), FALSE);
@@ -154,11 +179,11 @@ TEST_F(EndSession, WhileADialogOrAWorkWindowIsUpTheAnswerIsNotNow) {
         EXPECT_TRUE(questions.asked.empty());
         ASSERT_EQ(ImageFormCount, 1);
         EXPECT_EQ(ImageForms[0]->document.changes, 1);
-        if (c.tool) {
+        if (c.open) {
             SelectTool(&plainTool, true, -1);
             Application->FreeReleasedForms();
-            PumpUntil([&] { return *c.window == nullptr; }, 2000);
-            ASSERT_EQ(*c.window, nullptr);
+            PumpUntil([&] { return !c.isOpen(); }, 2000);
+            ASSERT_FALSE(c.isOpen());
         } else {
             EnableWindow(form->Handle(), TRUE);
         }

@@ -161,7 +161,7 @@ int64_t GiveWay(UDBuffer& doc, int64_t need, bool keepNewest, RoomStep step) {
 }
 
 // Why a state could not be kept.
-enum class NotKept { NoMemory, DiskFull };
+enum class NotKept { NoMemory, DiskFull, SwapUnwritable };
 
 // KB free on the disk of the undo folder; -1 when the system cannot say.
 int64_t FreeUndoDiskKB() {
@@ -172,20 +172,33 @@ int64_t FreeUndoDiskKB() {
 
 // Writes `area` of `source` to a new swap file for `doc`. A disk that is full
 // gives room the way the disk budget does, the oldest swapped states first,
-// and the file is tried again until it fits or nothing more can go.
+// for what the file lacks by the disk's own figure, or for the whole file
+// when that figure claims there is room (a network or removable drive may
+// report stale free space, and a short write counts as full). States worth
+// more than the file never go for it, and a drop that gives the disk no room
+// ends the tries: a disk that still refuses will not take it for more.
 bool WriteSwapMakingRoom(UDBuffer& doc, const UDBuffer& source, Rect area, std::string& path, NotKept& why) {
     const int64_t fileKB = undo_swap::SwapFileKB(area);
+    int64_t mayDrop = fileKB;
     for (;;) {
         bool full = false;
         if (undo_swap::WriteUndoSwapFile(source, area, path, &full)) return true;
         if (!full) {
-            why = NotKept::NoMemory;
+            why = NotKept::SwapUnwritable;
             return false;
         }
         why = NotKept::DiskFull;
-        const int64_t free = FreeUndoDiskKB();
-        const int64_t need = std::max<int64_t>(free < 0 ? fileKB : fileKB - free + 1, 1);
-        if (GiveWay(doc, need, true, &DropOldestSwapped) == need) return false;  // nothing could go
+        const int64_t freeBefore = FreeUndoDiskKB();
+        const int64_t lacking = freeBefore >= 0 && freeBefore < fileKB ? fileKB - freeBefore : fileKB;
+        const int64_t need = std::min(lacking, mayDrop);
+        if (need <= 0) return false;
+        const int64_t inUse = DiskInUse();
+        GiveWay(doc, need, true, &DropOldestSwapped);
+        const int64_t dropped = inUse - DiskInUse();
+        if (dropped <= 0) return false;  // nothing could go
+        mayDrop -= dropped;
+        const int64_t freeAfter = FreeUndoDiskKB();
+        if (freeBefore >= 0 && freeAfter >= 0 && freeAfter <= freeBefore) return false;
     }
 }
 
@@ -242,6 +255,7 @@ void ReportWithUndoFolder(const std::string& key) {
 
 void ReportNotKept(NotKept why) {
     if (why == NotKept::DiskFull) ReportWithUndoFolder("UndoDiskFull");
+    else if (why == NotKept::SwapUnwritable) ReportWithUndoFolder("UndoSwapFailed");
     else ReportNoMem();
 }
 
@@ -318,6 +332,7 @@ void AfterRestore(UDBuffer& d, Rect area) {
 
 void ReportRedoGivenUp(NotKept why) {
     if (why == NotKept::DiskFull) ReportWithUndoFolder("RedoDiskFull");
+    else if (why == NotKept::SwapUnwritable) ReportWithUndoFolder("RedoSwapFailed");
     else LangMessageBox("RedoNoMem", "Err", MB_ICONEXCLAMATION);
 }
 
@@ -569,6 +584,13 @@ void DropRedo(UDBuffer& document) {
     if (e == nullptr) return;
     Unlink(RedoList(document), e);
     Destroy(e);
+}
+
+void DropEveryState() {
+    for (UDBuffer* document : Documents()) {
+        while (document->undoList != nullptr) DropUndo(*document);
+        while (document->redoList != nullptr) DropRedo(*document);
+    }
 }
 
 void MarkStatesChanged(UDBuffer& document) {

@@ -57,6 +57,9 @@ bool RedoStep(UDBuffer& document);
 void ReadUndoImage(UDBuffer& document, Buffer& target, int x1, int y1, int x2, int y2);
 void DropUndo(UDBuffer& document);
 void DropRedo(UDBuffer& document);
+// Every state of every picture's history and of the brush's goes, with its
+// swap file: the end of the session, when the process may be ended at once.
+void DropEveryState();
 // The document's file now holds its current pixels (saved or loaded): no
 // state of its history counts as unchanged any more. With the document's
 // own count at 0, a step back or forward to exactly these pixels counts as

@@ -80,7 +80,8 @@ public:
         for (auto* p = static_cast<const uint8_t*>(data); bytes > 0;) {
             const DWORD part = DWORD(std::min(bytes, kChunk));
             DWORD written = 0;
-            if (!WriteFile(handle_, p, part, &written, nullptr)) {
+            const DWORD asked = Fails("short write", path_) ? part / 2 : part;
+            if (!WriteFile(handle_, p, asked, &written, nullptr)) {
                 full_ = IsDiskFull(GetLastError());
                 return false;
             }

@@ -43,7 +43,8 @@ int32_t HeaderHeight(const Header& header);
 // failures and to fix the names.
 struct SwapSystem {
     // Asked before each operation ("create", "write", "open", "read", "move");
-    // true makes that operation fail as the system would.
+    // true makes that operation fail as the system would. "short write",
+    // asked before each block, makes the system take only half of it.
     std::function<bool(std::string_view operation, const std::string& path)> fail;
     std::function<uint32_t()> tickCount;  // milliseconds since start-up
     std::function<int()> random;          // non-negative

@@ -1,8 +1,13 @@
 #include "application.h"
+#include "comp_tools.h"
+#include "custom_filter.h"
 #include "document/undo.h"
+#include "ff_filter.h"
 #include "shell/debug_log.h"
 #include "shell/main_form.h"
 #include "shell/shutdown.h"
+#include "text_tool.h"
+#include "tool_manager/tool_base.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 
@@ -34,34 +39,73 @@ void TMainForm::FinishShutDown() {
 }
 
 // The system asks whether the session may end: each changed picture is asked
-// about as Exit asks. "Not now" (0) when the user cancels, or when a dialog
-// or question of the program is up: the user is in the middle of it, and
-// its window may be one that would be closed. Nothing is kept for the end:
-// the system may never send it (another program refused), and a picture made
-// in between is asked about on the next query.
+// about as Exit asks, but nothing is closed yet, since another program may
+// still refuse and the session go on. "Not now" (0) when the user cancels,
+// or when the user is in the middle of something of the program: a dialog
+// or question (the main window is disabled) or a window whose work is not
+// in the picture yet.
 void TMainForm::WMQueryEndSession(TMessage& msg) {
     msg.Result = FALSE;
-    if (!HandleAllocated() || !IsWindowEnabled(Handle())) return;
-    if (shutdown::CloseAllImages()) msg.Result = TRUE;
+    if (!HandleAllocated() || shutdown::UserIsInTheMiddle(this)) return;
+    if (shutdown::AskAboutChangedPictures()) msg.Result = TRUE;
 }
 
-// The session ends (or, refused by another program, goes on). The process
-// may be ended as soon as this returns: the settings are saved, and the
-// undo swap files and the language's temporary file removed now, as at a
-// normal exit.
+// The session ends, or, refused by some program, goes on: then the pictures
+// stay as they are and the answers are forgotten (the next query asks
+// again). At the end the process may be ended as soon as this returns: a
+// picture the query did not settle (the system ends the session although
+// the answer was "not now", or it changed since) is asked about now, then
+// every undo and redo state of the pictures and the brush is dropped with
+// its swap file, and the settings are saved and the language's temporary
+// file removed as at a normal exit. The windows are not closed: a dialog
+// may be up over them.
 void TMainForm::WMEndSession(TMessage& msg) {
     msg.Result = 0;
-    if (!msg.WParam) return;
-    // An end the system forces without asking leaves pictures open: nothing
-    // can be asked any more, but their undo states leave no files behind.
-    for (int i = 0; i < ImageFormCount; ++i) {
-        DropUndo(ImageForms[i]->document);
-        DropRedo(ImageForms[i]->document);
+    if (!msg.WParam) {
+        shutdown::ForgetSessionEndAnswers();
+        return;
     }
+    // Out of service the tool takes its previews and windows off the pictures.
+    ::SuspendTool();
+    shutdown::AskAboutUnsettledPictures();
+    DropEveryState();
     FinishShutDown();
     Application->Terminate();
 }
 
 namespace shutdown {
+
 bool CloseAllImages() { return ::CloseAllImages(); }
+
+bool WorkWindowOpen() { return FFactForm || CFilterForm || CompForm || TextForm; }
+
+bool UserIsInTheMiddle(TMainForm* form) { return !IsWindowEnabled(form->Handle()) || WorkWindowOpen(); }
+
+bool AskAboutChangedPictures() {
+    ForgetSessionEndAnswers();
+    for (int i = ImageFormCount - 1; i >= 0; --i) {
+        if (i >= ImageFormCount) continue;  // a save may have closed windows
+        TImageForm* form = ImageForms[i];
+        bool discarded = false;
+        if (!form->MayLetChangesGo(true, discarded)) return false;
+        if (discarded) form->sessionEndDiscards = form->document.changes;
+    }
+    return true;
+}
+
+void AskAboutUnsettledPictures() {
+    for (int i = ImageFormCount - 1; i >= 0; --i) {
+        if (i >= ImageFormCount) continue;
+        TImageForm* form = ImageForms[i];
+        if (form->document.changes == form->sessionEndDiscards) continue;
+        // The end comes all the same: no Cancel.
+        bool discarded = false;
+        form->MayLetChangesGo(false, discarded);
+    }
+}
+
+void ForgetSessionEndAnswers() {
+    for (int i = 0; i < ImageFormCount; ++i) ImageForms[i]->sessionEndDiscards = -1;
+}
+
 }  // namespace shutdown

@@ -153,42 +153,47 @@ void TImageForm::FormActivate(TObject*) {
 }
 
 void TImageForm::FormCloseQuery(TObject*, bool& canClose) {
+    if (CurrentImageWindowHost().OperationRunning()) {
+        canClose = false;
+        CloseCancelled = true;
+        return;
+    }
+    bool discarded = false;
+    if (!MayLetChangesGo(true, discarded)) {
+        // Cancel, or a save that failed or was cancelled: the window and
+        // its changed document stay.
+        canClose = false;
+        CloseCancelled = true;
+        return;
+    }
+    if (discarded) document.changes = 0;
+}
+
+bool TImageForm::MayLetChangesGo(bool withCancel, bool& discarded) {
+    discarded = false;
+    if (document.changes == 0) return true;
     ImageWindowHost& host = CurrentImageWindowHost();
-    if (host.OperationRunning()) {
-        canClose = false;
-        CloseCancelled = true;
-        return;
-    }
-    if (document.changes == 0) return;
     std::string text = DisplayName(document) + " [" + std::to_string(windowIndex + 1) + "] " + LangText("Changed");
-    int answer = host.ShowMessageBox(text, LangText("Warn"), MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = host.ShowMessageBox(text, LangText("Warn"), (withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION);
     if (answer == IDNO) {
-        document.changes = 0;
-        return;
+        discarded = true;
+        return true;
     }
-    bool saved = false;
-    if (answer == IDYES) {
-        // The save command works on the active document: lend it this one.
-        TImageForm* formBefore = ActiveImageForm;
-        UDBuffer* imageBefore = ActiveImage;
-        ActiveImageForm = this;
-        ActiveImage = &document;
-        struct Restore {
-            TImageForm* form;
-            UDBuffer* image;
-            ~Restore() {
-                ActiveImageForm = form;
-                ActiveImage = image;
-            }
-        } restore{formBefore, imageBefore};
-        saved = host.SaveActiveImage();
-    }
-    // Cancel, or a save that failed or was cancelled: the window and its
-    // changed document stay.
-    if (!saved) {
-        canClose = false;
-        CloseCancelled = true;
-    }
+    if (answer != IDYES) return false;
+    // The save command works on the active document: lend it this one.
+    TImageForm* formBefore = ActiveImageForm;
+    UDBuffer* imageBefore = ActiveImage;
+    ActiveImageForm = this;
+    ActiveImage = &document;
+    struct Restore {
+        TImageForm* form;
+        UDBuffer* image;
+        ~Restore() {
+            ActiveImageForm = form;
+            ActiveImage = image;
+        }
+    } restore{formBefore, imageBefore};
+    return host.SaveActiveImage();
 }
 
 void TImageForm::FormDestroy(TObject*) {

@@ -55,6 +55,14 @@ public:
 
     void FormActivate(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
+    // The question a changed picture gets before it goes ("... has been
+    // changed. Save the changes?"): Yes saves it. True when it may go:
+    // unchanged, answered No (`discarded` set) or saved. False after Cancel
+    // (offered only with `withCancel`) or a save that failed or was cancelled.
+    bool MayLetChangesGo(bool withCancel, bool& discarded);
+    // The change count of the pixels the user answered No to when the
+    // session was to end; -1 when not asked.
+    int sessionEndDiscards = -1;
     void FormDestroy(TObject* sender);
     void MaxSizeResize(TObject* sender);
     void MaxSizeScroll(TObject* sender);

@@ -1,14 +1,21 @@
 // Ends the user's session under a running QUILLX.exe as the system does, and
 // answers its questions from the keyboard. Modes:
 //   temps                  prints the language files in the temporary folder
-//   end <undo folder> X Y  draws strokes in the picture (their undo states go
-//                          to swap files in the undo folder), moves the main
-//                          window to (X, Y), then asks whether the session may
-//                          end: Esc on the question must answer "not now" (0)
-//                          and keep the picture, No must answer yes (1); then
-//                          the session ends (WM_ENDSESSION). The language
-//                          files in the temporary folder while the program
-//                          runs are printed as "running-temp NAME".
+//   end <undo folder> X Y  draws strokes in each of three pictures and turns
+//                          the brush (their undo states go to swap files in
+//                          the undo folder), moves the main window to (X, Y),
+//                          then asks whether the session may end: Esc on the
+//                          first question must answer "not now" (0), No to
+//                          each must answer yes (1), and nothing is closed;
+//                          another program refuses (WM_ENDSESSION FALSE) and
+//                          the pictures stay; asked again, No to each, and
+//                          the session ends (WM_ENDSESSION TRUE). The
+//                          language files in the temporary folder while the
+//                          program runs are printed as "running-temp NAME".
+//   forced <undo folder> X Y  as end, but the custom filter's window is open:
+//                          the answer is "not now" without a question; the
+//                          system ends the session all the same, and each
+//                          changed picture must be asked about (No) first.
 //   make <bmp>...          writes small pictures to open
 //   exit <undo folder> KEYS...  draws a stroke in each open picture, then
 //                          runs File > Exit once per KEYS word, answering its
@@ -150,42 +157,6 @@ HWND QuestionBox(DWORD process) {
     return s.found;
 }
 
-// Asks the main window whether the session may end and answers the question
-// that comes with the key; returns the main window's answer.
-LRESULT QueryEndSession(HWND main, WORD key, std::string& asked) {
-    DWORD_PTR result = 12345;
-    bool returned = false;
-    std::thread query([&] {
-        if (!SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 120000, &result))
-            result = 12345;
-        returned = true;
-    });
-    DWORD process = 0;
-    const DWORD thread = GetWindowThreadProcessId(main, &process);
-    HWND box = nullptr;
-    WaitUntil([&] { return returned || (box = QuestionBox(process)) != nullptr; }, 30000);
-    if (box) {
-        wchar_t text[1024] = {};
-        GetDlgItemTextW(box, 0xFFFF, text, 1024);
-        asked = WideToUtf8(text);
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        // The box holds the keyboard: the key goes where its focus is.
-        const bool focused = WaitUntil([&] {
-            return GetGUIThreadInfo(thread, &info) && info.hwndActive == box && info.hwndFocus &&
-                   IsChild(box, info.hwndFocus);
-        }, 10000);
-        Check(focused, "the question is active and holds the focus");
-        HWND target = focused ? info.hwndFocus : box;
-        PostMessageW(target, WM_KEYDOWN, key, 1);
-        if (key != VK_ESCAPE) PostMessageW(target, WM_CHAR, key - 'A' + 'a', 1);
-        PostMessageW(target, WM_KEYUP, key, 0xC0000001);
-        Check(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000), "the question takes its key");
-    }
-    query.join();
-    return LRESULT(result);
-}
-
 // Wine keeps menus inside their process: the command id comes from the menu
 // table, numbered from 101 in the order the program builds it.
 UINT CommandOf(const char* name) {
@@ -296,46 +267,154 @@ int ExitRounds(const std::string& undoFolder, int rounds, char** words) {
     return failures ? 1 : 0;
 }
 
-int EndSession(const std::string& undoFolder, int x, int y) {
-    HWND main = nullptr, image = nullptr;
-    WaitUntil([&] {
-        main = VisibleWindow(L"TMainForm");
-        if (main && !GetMenu(main)) main = nullptr;
-        image = VisibleWindow(L"TImageForm");
-        return main && image && ViewOf(image);
-    }, 60000);
-    if (!main || !image) {
-        std::printf("FAILED: no main window or no image window\n");
-        return 1;
+// Sends a message of the session's end to the main window as the system
+// does, from another thread, and answers the program's questions meanwhile,
+// one key each; returns the main window's answer (12345 when it gave none).
+LRESULT SendAnswering(HWND main, UINT message, WPARAM wParam, const std::string& keys, std::vector<std::string>& asked) {
+    DWORD_PTR result = 12345;
+    bool returned = false;
+    std::thread system([&] {
+        if (!SendMessageTimeoutW(main, message, wParam, ENDSESSION_LOGOFF, SMTO_NORMAL, 120000, &result))
+            result = 12345;
+        returned = true;
+    });
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(main, &process);
+    for (const char letter : keys) {
+        HWND box = nullptr;
+        WaitUntil([&] { return returned || (box = QuestionBox(process)) != nullptr; }, 30000);
+        if (!box) break;
+        const WORD key = letter == 'C' ? WORD(VK_ESCAPE) : WORD(letter);
+        asked.push_back(AnswerQuestion(process, thread, key, 1000));
     }
+    system.join();
+    // A question the keys did not answer would still be up.
+    Check(QuestionBox(process) == nullptr, "no question is left unanswered");
+    return LRESULT(result);
+}
+
+// The running program with its three pictures, each changed by strokes, and
+// the brush turned, all their undo states in swap files.
+struct Session {
+    HWND main = nullptr;
+    DWORD process = 0;
+    HANDLE app = nullptr;
+};
+
+bool StartSession(const std::string& undoFolder, int x, int y, Session& s) {
+    WaitUntil([&] {
+        s.main = VisibleWindow(L"TMainForm");
+        if (s.main && !GetMenu(s.main)) s.main = nullptr;
+        return s.main && ImageWindows().size() == 3;
+    }, 60000);
+    if (!s.main) {
+        std::printf("FAILED: the program did not show its three pictures\n");
+        return false;
+    }
+    GetWindowThreadProcessId(s.main, &s.process);
+    s.app = OpenProcess(SYNCHRONIZE, FALSE, s.process);
     for (const std::string& name : FilesIn(TempFolder(), "QXL*.tmp")) std::printf("running-temp %s\n", name.c_str());
-    HWND view = ViewOf(image);
-    bool drawn = true;
-    for (int i = 0; i < 3; ++i) drawn = StrokeLands(view, undoFolder, 20 + 30 * i) && drawn;
-    Check(drawn, "the strokes' undo states are in swap files");
+    for (int picture = 0; picture < 3; ++picture) {
+        HWND view = ViewOf(GetForegroundWindow());
+        Check(view != nullptr, "each picture shows its view");
+        bool drawn = view != nullptr;
+        for (int i = 0; drawn && i < 2; ++i) drawn = StrokeLands(view, undoFolder, 20 + 30 * i);
+        Check(drawn, "each picture's strokes have their states in swap files");
+        HWND was = GetForegroundWindow();
+        PostMessageW(s.main, WM_COMMAND, MAKEWPARAM(CommandOf("NextImage1"), 0), 0);
+        WaitUntil([&] { return GetForegroundWindow() != was; }, 5000);
+    }
+    // The brush: made of the picture, then turned; each step keeps the brush before it.
+    const size_t before = FilesIn(undoFolder, "*").size();
+    for (const char* command : {"GetAll1", "N180Degrees1"}) {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(s.main, WM_COMMAND, MAKEWPARAM(CommandOf(command), 0), 0, SMTO_NORMAL, 30000, &r);
+    }
+    Check(FilesIn(undoFolder, "*").size() >= before + 2, "the brush's states are in swap files");
     std::printf("swap files while the session runs: %zu\n", FilesIn(undoFolder, "*").size());
-    SetWindowPos(main, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(s.main, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Check(WaitUntil([&] {
         RECT r;
-        return GetWindowRect(main, &r) && r.left == x && r.top == y;
+        return GetWindowRect(s.main, &r) && r.left == x && r.top == y;
     }, 5000), "the main window moves");
+    return true;
+}
 
-    std::string asked;
-    LRESULT answer = QueryEndSession(main, VK_ESCAPE, asked);
-    std::printf("asked \"%s\"; Cancel answers %lld\n", asked.c_str(), static_cast<long long>(answer));
-    Check(asked.find("[1]") != std::string::npos, "the changed picture is asked about");
+void PrintAsked(const char* what, const std::vector<std::string>& asked, LRESULT answer) {
+    std::printf("%s: %zu asked, answer %lld\n", what, asked.size(), static_cast<long long>(answer));
+    for (const std::string& text : asked) std::printf("  \"%s\"\n", text.c_str());
+}
+
+// The pictures that are open, and the swap files, are as they were.
+void ExpectNothingClosed(const std::string& undoFolder, size_t swapFiles, const char* what) {
+    Check(ImageWindows().size() == 3, what);
+    Check(FilesIn(undoFolder, "*").size() == swapFiles, "no undo state is dropped before the end");
+}
+
+void EndAndWait(Session& s, const char* what) {
+    Check(WaitForSingleObject(s.app, 30000) == WAIT_OBJECT_0, what);
+    CloseHandle(s.app);
+}
+
+int EndSession(const std::string& undoFolder, int x, int y) {
+    Session s;
+    if (!StartSession(undoFolder, x, y, s)) return 1;
+    const size_t swapFiles = FilesIn(undoFolder, "*").size();
+
+    std::vector<std::string> asked;
+    LRESULT answer = SendAnswering(s.main, WM_QUERYENDSESSION, 0, "C", asked);
+    PrintAsked("query, Cancel", asked, answer);
+    Check(asked.size() == 1 && asked[0].find("[3]") != std::string::npos, "the last changed picture is asked about first");
     Check(answer == 0, "Cancel answers \"not now\" (0)");
-    Check(IsWindow(image) && IsWindowVisible(image), "the picture stays after Cancel");
+    ExpectNothingClosed(undoFolder, swapFiles, "the pictures stay after Cancel");
 
     asked.clear();
-    answer = QueryEndSession(main, 'N', asked);
-    std::printf("asked \"%s\"; No answers %lld\n", asked.c_str(), static_cast<long long>(answer));
-    Check(asked.find("[1]") != std::string::npos, "the changed picture is asked about again");
-    Check(answer == 1, "No lets the session end (1)");
+    answer = SendAnswering(s.main, WM_QUERYENDSESSION, 0, "NNN", asked);
+    PrintAsked("query, No to each", asked, answer);
+    Check(asked.size() == 3, "each changed picture is asked about");
+    Check(answer == 1, "No to each lets the session end (1)");
+    ExpectNothingClosed(undoFolder, swapFiles, "the query closes no picture");
 
-    DWORD_PTR ended = 0;
-    Check(SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &ended) != 0,
-          "the main window answers the end of the session");
+    asked.clear();
+    answer = SendAnswering(s.main, WM_ENDSESSION, FALSE, "", asked);
+    Check(asked.empty() && answer == 0, "a refused end asks nothing");
+    ExpectNothingClosed(undoFolder, swapFiles, "a refused end keeps every picture");
+    Check(WaitForSingleObject(s.app, 0) == WAIT_TIMEOUT, "a refused end keeps the program");
+
+    asked.clear();
+    answer = SendAnswering(s.main, WM_QUERYENDSESSION, 0, "NNN", asked);
+    PrintAsked("query again, No to each", asked, answer);
+    Check(asked.size() == 3 && answer == 1, "the next query asks again");
+
+    asked.clear();
+    answer = SendAnswering(s.main, WM_ENDSESSION, TRUE, "", asked);
+    Check(asked.empty(), "the end asks nothing the query settled");
+    Check(answer == 0, "the main window answers the end of the session");
+    EndAndWait(s, "the program ends with the session");
+    std::fflush(stdout);
+    return failures ? 1 : 0;
+}
+
+int ForcedEnd(const std::string& undoFolder, int x, int y) {
+    Session s;
+    if (!StartSession(undoFolder, x, y, s)) return 1;
+    const size_t swapFiles = FilesIn(undoFolder, "*").size();
+    PostMessageW(s.main, WM_COMMAND, MAKEWPARAM(CommandOf("CustomFilter1"), 0), 0);
+    Check(WaitUntil([] { return VisibleWindow(L"TCFilterForm") != nullptr; }, 10000), "the custom filter's window opens");
+
+    std::vector<std::string> asked;
+    LRESULT answer = SendAnswering(s.main, WM_QUERYENDSESSION, 0, "N", asked);
+    PrintAsked("query under the custom filter", asked, answer);
+    Check(asked.empty(), "nothing is asked under an open work window");
+    Check(answer == 0, "an open work window answers \"not now\" (0)");
+    ExpectNothingClosed(undoFolder, swapFiles, "the pictures stay");
+
+    asked.clear();
+    answer = SendAnswering(s.main, WM_ENDSESSION, TRUE, "NNN", asked);
+    PrintAsked("the end all the same", asked, answer);
+    Check(asked.size() == 3, "each changed picture is asked about before anything is dropped");
+    Check(answer == 0, "the main window answers the end of the session");
+    EndAndWait(s, "the program ends with the session");
     std::fflush(stdout);
     return failures ? 1 : 0;
 }
@@ -347,6 +426,7 @@ int main(int argc, char** argv) {
     int rc = 2;
     if (mode == "temps") rc = PrintTemps();
     else if (mode == "end" && argc > 4) rc = EndSession(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    else if (mode == "forced" && argc > 4) rc = ForcedEnd(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     else if (mode == "make") rc = Make(argc - 2, argv + 2);
     else if (mode == "exit" && argc > 3) rc = ExitRounds(argv[2], argc - 3, argv + 3);
     else std::printf("usage: session_probe temps | end <undo folder> X Y | make <bmp>... | exit <undo folder> KEYS...\n");

@@ -155,4 +155,118 @@ TEST_F(UndoDiskFullTest, UndoStepsBackWhenItsRedoStateHasNoRoomAndSaysSoOnce) {
     ExpectConsistent();
 }
 
+// Three pictures of 64 x 64 (states of 16 KB, swap files of 17 KB) with
+// three states each on the drive; the working picture is the last.
+struct ThreePictures {
+    std::vector<UDBuffer*> docs;
+    int States() const {
+        int n = 0;
+        for (UDBuffer* d : docs)
+            for (UndoEntry* e = d->undoList; e != nullptr; e = e->older) ++n;
+        return n;
+    }
+};
+
+TEST_F(UndoDiskFullTest, AFullDiskGivesRoomForTheSizeNeededOnly) {
+    struct Case {
+        const char* what;
+        int side;          // of the new state
+        LONGLONG leave;    // bytes the filler leaves free
+        int dropped;       // states that must go to make room
+    } cases[] = {
+        {"a small state", 64, 8 * 1024, 1},
+        {"a state of four", 128, 8 * 1024, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreePictures p;
+        for (uint32_t i = 0; i < 3; ++i) {
+            UDBuffer& d = AddDocument(64, 64, 90 + i);
+            p.docs.push_back(&d);
+            for (uint32_t k = 0; k < 3; ++k) {
+                ASSERT_TRUE(PushUndo(d, "Pen", nullptr, -1, 0, 0, 0));
+                Fill(d, 100 + 10 * i + k);
+            }
+        }
+        UDBuffer& d = AddDocument(c.side, c.side, 95);
+        ASSERT_EQ(p.States(), 9);
+        ASSERT_TRUE(drive_.Fill(c.leave));
+        ASSERT_TRUE(PushUndo(d, "Big", nullptr, -1, 0, 0, 0)) << (boxes.empty() ? "" : boxes.back());
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(p.States(), 9 - c.dropped) << "only the room the state lacks is made";
+        EXPECT_EQ(Count(p.docs[0]->undoList), std::max(3 - c.dropped, 0))
+            << "the first picture's oldest states went first";
+        ExpectConsistent();
+        drive_.Unfill();
+        docs.clear();
+        boxes.clear();
+    }
+}
+
+// A disk whose writes keep failing as "full" although it has room (a short
+// write, or stale free space of a network drive) costs at most the file's
+// worth of the oldest states; a write that fails otherwise costs nothing and
+// says that the swap file could not be written.
+TEST_F(UndoDiskFullTest, AWriteThatKeepsFailingGivesUpAtOnceOrAfterTheFilesWorth) {
+    struct Case {
+        const char* what;
+        const char* failing;  // operation of the swap files that fails
+        const char* key;      // of the message
+        int dropped;          // of the nine states
+    } cases[] = {
+        {"short writes on a disk with room", "short write", "UndoDiskFull", 2},
+        {"writes refused", "write", "UndoSwapFailed", 0},
+        {"a file that cannot be made", "create", "UndoSwapFailed", 0},
+    };
+    MessageTableScope texts{EnglishEntries({"Err", "UndoDiskFull", "UndoSwapFailed"})};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreePictures p;
+        for (uint32_t i = 0; i < 3; ++i) {
+            UDBuffer& d = AddDocument(64, 64, 40 + i);
+            p.docs.push_back(&d);
+            for (uint32_t k = 0; k < 3; ++k) {
+                ASSERT_TRUE(PushUndo(d, "Pen", nullptr, -1, 0, 0, 0));
+                Fill(d, 50 + 10 * i + k);
+            }
+        }
+        UDBuffer& d = *p.docs.back();
+        const auto pixels = Pixels(d);
+        const std::string failing = c.failing;
+        undo_swap::SetSwapSystem({[failing](std::string_view op, const std::string&) { return op == failing; }, {}, {}});
+        EXPECT_FALSE(PushUndo(d, "Pen", nullptr, -1, 0, 0, 0));
+        undo_swap::SetSwapSystem({});
+        ASSERT_EQ(boxes.size(), 1u) << "one message";
+        EXPECT_EQ(boxes[0], WithFolder(c.key));
+        EXPECT_EQ(p.States(), 9 - c.dropped);
+        EXPECT_EQ(Count(d.undoList), 3) << "the working picture keeps its history";
+        EXPECT_EQ(Pixels(d), pixels);
+        ExpectConsistent();
+        docs.clear();
+        boxes.clear();
+    }
+}
+
+// The end of a session: every state of every picture goes with its file,
+// undo and redo alike, in memory or on disk.
+TEST_F(UndoDiskFullTest, DroppingEveryStateLeavesNoSwapFile) {
+    for (uint32_t i = 0; i < 3; ++i) {
+        UDBuffer& d = AddDocument(64, 64, 20 + i);
+        UndoMem = i == 2 ? 1 << 30 : 0;  // the last picture's states stay in memory
+        for (uint32_t k = 0; k < 4; ++k) {
+            ASSERT_TRUE(PushUndo(d, "Pen", nullptr, -1, 0, 0, 0));
+            Fill(d, 30 + 10 * i + k);
+        }
+        ASSERT_TRUE(UndoStep(d, true));
+    }
+    ASSERT_GE(FilesOnDisk(), 6);
+    DropEveryState();
+    for (auto& d : docs) {
+        EXPECT_EQ(d->undoList, nullptr);
+        EXPECT_EQ(d->redoList, nullptr);
+    }
+    EXPECT_EQ(FilesOnDisk(), 0);
+    ExpectConsistent();
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "app/document/undo_fixture.h"
+#include "tools/language_scope.h"
 
 namespace {
 
@@ -157,13 +158,17 @@ TEST_F(UndoTest, AFailedPushKeepsTheRedoListAndChangesNothing) {
     Fill(d, 8);
     ASSERT_TRUE(UndoStep(d, true));
     ASSERT_EQ(Count(d.redoList), 1);
-    // No memory left and no swap file can be written.
+    // No memory left and no swap file can be written: the message says
+    // where the state could not go.
+    MessageTableScope texts{EnglishEntries({"UndoSwapFailed"})};
     UndoMem = 0;
     undo_swap::SetSwapSystem({[](std::string_view op, const std::string&) { return op == "write"; }, {}, {}});
     const auto pixels = Pixels(d);
     EXPECT_FALSE(PushUndo(d, "B", nullptr, -1, 0, 0, 0));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], LangText("NoMem"));
+    std::string text = LangText("UndoSwapFailed");
+    ASSERT_NE(text.find("%s"), std::string::npos);
+    EXPECT_EQ(boxes[0], text.replace(text.find("%s"), 2, UndoDir));
     EXPECT_EQ(Count(d.redoList), 1);
     EXPECT_EQ(d.undoList, nullptr);
     EXPECT_EQ(Pixels(d), pixels);

@@ -8,6 +8,7 @@
 #include "brush_state.h"
 #include "files/file_menu.h"
 #include "settings/recent_folders.h"
+#include "tools/language_scope.h"
 #include "windows/image_form.h"
 
 namespace {
@@ -120,6 +121,7 @@ TEST_F(SaveCommands, RefusedPlainSaveDropsTheReloadStateAndOpensSaveAs) {
 // With no room for the undo state the save still happens, but the pixels
 // in memory stay full-colour: nothing could bring them back after a reload.
 TEST_F(SaveCommands, FailedUndoPushSavesWithoutReload) {
+    MessageTableScope texts{EnglishEntries({"UndoSwapFailed"})};
     UDBuffer& doc = NewGradientDocument();
     const std::vector<uint32_t> before = ColoursOf(doc);
     UndoMem = 0;
@@ -130,7 +132,11 @@ TEST_F(SaveCommands, FailedUndoPushSavesWithoutReload) {
 
     Click("Saveas1");
 
-    EXPECT_EQ(boxes, std::vector<std::string>{LangText("NoMem")});
+    // The state could go nowhere: the message names the folder it missed.
+    std::string text = LangText("UndoSwapFailed");
+    ASSERT_NE(text.find("%s"), std::string::npos) << text;
+    text.replace(text.find("%s"), 2, UndoDir);
+    EXPECT_EQ(boxes, std::vector<std::string>{text});
     ASSERT_TRUE(FileExists(name));
     EXPECT_TRUE(UndoKeys(doc).empty());
     EXPECT_EQ(ColoursOf(doc), before);

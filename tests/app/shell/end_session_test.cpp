@@ -1,11 +1,29 @@
 // The main window's answer to the system's question whether the session may
-// end, sent through the window as the system sends it.
+// end, sent through the window from another thread as the system sends it,
+// while the message loop runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/files/image_io_support.h"
 #include "app/main_form_fixture.h"
+#include "app/tool_support/logging_tool.h"
+#include "comp_table.h"
+#include "comp_tools.h"
+#include "custom_filter.h"
+#include "document/undo.h"
+#include "ff_filter.h"
+#include "filters/comp_support.h"
+#include "shell/program_folder.h"
+#include "shell/shutdown.h"
+#include "text_tool.h"
+#include "ui/pump.h"
+#include "utf8.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 
@@ -16,11 +34,17 @@ class ScriptedQuestions : public ImageWindowHost {
 public:
     std::vector<int> answers;
     std::vector<std::string> asked;
-    int ShowMessageBox(const std::string& text, const std::string&, unsigned) override {
+    std::vector<unsigned> buttons;  // MB_YESNO or MB_YESNOCANCEL of each question
+    int ShowMessageBox(const std::string& text, const std::string&, unsigned flags) override {
         asked.push_back(text);
+        buttons.push_back(flags & MB_TYPEMASK);
         const int answer = answers.empty() ? IDCANCEL : answers.front();
         if (!answers.empty()) answers.erase(answers.begin());
         return answer;
+    }
+    void Clear() {
+        asked.clear();
+        buttons.clear();
     }
 };
 
@@ -28,63 +52,240 @@ class EndSession : public MainFormTest {
 protected:
     void SetUp() override { previous_ = SetImageWindowHost(&questions); }
     void TearDown() override {
+        SelectTool(&plainTool, true, -1);
+        Application->FreeReleasedForms();
         SetImageWindowHost(previous_);
         MainFormTest::TearDown();
     }
-    LRESULT Query() { return SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF); }
+    // The message as the system sends it: from another thread, handled by
+    // the loop that runs here meanwhile.
+    LRESULT SendThroughLoop(UINT message, WPARAM wParam) {
+        DWORD_PTR result = 12345;
+        bool returned = false;
+        const HWND main = form->Handle();
+        std::thread system([&] {
+            if (!SendMessageTimeoutW(main, message, wParam, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &result))
+                result = 12345;
+            returned = true;
+        });
+        const bool done = PumpUntil([&] { return returned; }, 25000);
+        system.join();
+        EXPECT_TRUE(done) << "the main window answers";
+        return LRESULT(result);
+    }
+    LRESULT Query() { return SendThroughLoop(WM_QUERYENDSESSION, 0); }
+    void NewChangedPicture() {
+        NewImageWindow(20, 10, "");
+        ActiveImage->changes = 1;
+    }
+
     ScriptedQuestions questions;
+    ToolLog log_;
+    LoggingTool plainTool{"plainTool", log_};
 
 private:
     ImageWindowHost* previous_ = nullptr;
 };
 
-TEST_F(EndSession, ChangedPicturesAreAskedAboutAndOnlyCancelRefuses) {
-    form->ShuttingDown = true;  // no untouched window comes after the last
-    for (int i = 0; i < 2; ++i) {
-        NewImageWindow(20, 10, "");
-        ActiveImage->changes = 1;
-    }
+// The query asks as Exit asks but closes nothing: another program may still
+// refuse, and the session go on with every picture as it was.
+TEST_F(EndSession, TheQueryAsksButClosesNothingAndARefusedEndForgetsTheAnswers) {
+    NewChangedPicture();
+    NewChangedPicture();
     questions.answers = {IDNO, IDCANCEL};
     EXPECT_EQ(Query(), 0) << "Cancel is \"not now\"";
     EXPECT_EQ(questions.asked.size(), 2u);
-    ASSERT_EQ(ImageFormCount, 1) << "the picture answered No is closed, the cancelled one stays";
-    EXPECT_EQ(ImageForms[0]->document.changes, 1);
+    EXPECT_EQ(questions.buttons, (std::vector<unsigned>{MB_YESNOCANCEL, MB_YESNOCANCEL}));
+    ASSERT_EQ(ImageFormCount, 2) << "nothing is closed at the query";
+    EXPECT_EQ(ImageForms[1]->document.changes, 1) << "the picture answered No keeps its changes";
+    EXPECT_EQ(ImageForms[1]->sessionEndDiscards, 1) << "and the answer is kept for the end";
+    EXPECT_EQ(ImageForms[0]->sessionEndDiscards, -1);
 
-    questions.asked.clear();
-    questions.answers = {IDNO};
+    questions.Clear();
+    questions.answers = {IDNO, IDNO};
     EXPECT_EQ(Query(), 1);
-    EXPECT_EQ(questions.asked.size(), 1u);
-    PumpUntil([] { return ImageFormCount == 0; }, 2000);
-    EXPECT_EQ(ImageFormCount, 0);
+    EXPECT_EQ(questions.asked.size(), 2u) << "each query asks afresh";
+    ASSERT_EQ(ImageFormCount, 2);
 
-    // With nothing changed the session may end at once.
-    questions.asked.clear();
-    NewImageWindow(20, 10, "");
-    EXPECT_EQ(Query(), 1);
-    EXPECT_TRUE(questions.asked.empty());
-    form->ShuttingDown = false;
-}
-
-// A dialog or question of the program is up: the user is in the middle of
-// it, and nothing is asked or closed under it.
-TEST_F(EndSession, WhileADialogIsUpTheAnswerIsNotNow) {
-    NewImageWindow(20, 10, "");
-    ActiveImage->changes = 1;
-    EnableWindow(form->Handle(), FALSE);
-    questions.answers = {IDNO};
-    EXPECT_EQ(Query(), 0);
-    EnableWindow(form->Handle(), TRUE);
-    EXPECT_TRUE(questions.asked.empty());
-    EXPECT_EQ(ImageFormCount, 1);
-}
-
-// Another program refused: the session goes on and so does the program.
-TEST_F(EndSession, AnEndThatDoesNotComeChangesNothing) {
-    NewImageWindow(20, 10, "");
-    SendMessageW(form->Handle(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
-    EXPECT_EQ(ImageFormCount, 1);
+    // Another program refused: the session goes on, and so do the pictures.
+    EXPECT_EQ(SendThroughLoop(WM_ENDSESSION, FALSE), 0);
+    ASSERT_EQ(ImageFormCount, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ImageForms[i]->document.changes, 1);
+        EXPECT_EQ(ImageForms[i]->sessionEndDiscards, -1) << "the answers are forgotten";
+    }
     EXPECT_FALSE(form->ShuttingDown);
     EXPECT_FALSE(Application->Terminated());
+
+    questions.Clear();
+    questions.answers = {IDNO, IDNO};
+    EXPECT_EQ(Query(), 1);
+    EXPECT_EQ(questions.asked.size(), 2u) << "the next query asks again";
+    SendThroughLoop(WM_ENDSESSION, FALSE);
+
+    // With nothing changed the session may end at once.
+    for (int i = 0; i < ImageFormCount; ++i) ImageForms[i]->document.changes = 0;
+    questions.Clear();
+    EXPECT_EQ(Query(), 1);
+    EXPECT_TRUE(questions.asked.empty());
+}
+
+// The user is in the middle of something of the program: nothing is asked
+// or closed under it. Once it is gone, the query asks again.
+TEST_F(EndSession, WhileADialogOrAWorkWindowIsUpTheAnswerIsNotNow) {
+    // The component table as the test found it, put back however it ends.
+    struct ComponentGlobals {
+        QXCDSTR entry = CompTable[0];
+        int count = CompCount, current = CurComponent, left = CompFormLeft, top = CompFormTop;
+        uint8_t autoPlace = CompDialogAutoPlace;
+        ~ComponentGlobals() {
+            CompTable[0] = entry;
+            CompCount = count, CurComponent = current, CompFormLeft = left, CompFormTop = top;
+            CompDialogAutoPlace = autoPlace;
+        }
+    } componentGlobals;
+    auto choose = [](P_icon* tool) { return [tool] { SelectTool(tool, true, -1); }; };
+    // A component with a parameter, chosen as its menu item chooses it.
+    auto component = [] {
+        QXCDSTR& e = MakeComponentEntry({"O,Glow colour,FF8000"});
+        e.fileName = CutToProgramFolder(ModuleFileName()) + "testcomps\\invert.qxc";
+        CurComponent = 0;
+        SelectTool(&ComponentTool, true, -1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;  // empty: the main window is disabled
+        std::function<bool()> isOpen;
+    } cases[] = {
+        {"a dialog or question", {}, {}},
+        {"the text tool's window", choose(&TextTool), [] { return TextForm != nullptr; }},
+        {"the custom filter's window", choose(&CustomFilterTool), [] { return CFilterForm != nullptr; }},
+        {"the Filter Factory", choose(&FFFilterTool), [] { return FFactForm != nullptr; }},
+        {"a component's dialog", component, [] { return CompForm != nullptr; }},
+    };
+    NewChangedPicture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        questions.Clear();
+        if (c.open) {
+            c.open();
+            ASSERT_TRUE(c.isOpen()) << "the window is open";
+            EXPECT_TRUE(IsWindowEnabled(form->Handle())) << "a modeless window leaves the main window enabled";
+        } else {
+            EnableWindow(form->Handle(), FALSE);
+        }
+        questions.answers = {IDNO};
+        EXPECT_EQ(Query(), 0);
+        EXPECT_TRUE(questions.asked.empty());
+        ASSERT_EQ(ImageFormCount, 1);
+        EXPECT_EQ(ImageForms[0]->document.changes, 1);
+        if (c.open) {
+            SelectTool(&plainTool, true, -1);
+            Application->FreeReleasedForms();
+            PumpUntil([&] { return !c.isOpen(); }, 2000);
+            ASSERT_FALSE(c.isOpen());
+        } else {
+            EnableWindow(form->Handle(), TRUE);
+        }
+        questions.answers = {IDCANCEL};
+        EXPECT_EQ(Query(), 0);
+        EXPECT_EQ(questions.asked.size(), 1u) << "without it the picture is asked about";
+        ImageForms[0]->document.changes = 1;
+    }
+}
+
+// The end comes: what the query settled is not asked again; a picture that
+// changed since, or that the query never reached, is asked without Cancel.
+TEST_F(EndSession, AtTheEndOnlyPicturesTheQueryDidNotSettleAreAsked) {
+    NewChangedPicture();  // [1] answered No, then changed again
+    NewChangedPicture();  // [2] answered No
+    NewImageWindow(20, 10, "");  // [3] unchanged at the query, changed after it
+    questions.answers = {IDNO, IDNO};
+    EXPECT_EQ(Query(), 1);
+    ASSERT_EQ(questions.asked.size(), 2u);
+    ImageForms[0]->document.changes = 2;
+    ImageForms[2]->document.changes = 1;
+    questions.Clear();
+    questions.answers = {IDNO, IDNO};
+    shutdown::AskAboutUnsettledPictures();
+    ASSERT_EQ(questions.asked.size(), 2u);
+    EXPECT_NE(questions.asked[0].find("[3]"), std::string::npos) << questions.asked[0];
+    EXPECT_NE(questions.asked[1].find("[1]"), std::string::npos) << questions.asked[1];
+    EXPECT_EQ(questions.buttons, (std::vector<unsigned>{MB_YESNO, MB_YESNO}));
+    EXPECT_EQ(ImageFormCount, 3);
+
+    // The system ends the session although the answer was "not now": every
+    // changed picture is asked about.
+    shutdown::ForgetSessionEndAnswers();
+    questions.Clear();
+    questions.answers = {IDNO, IDNO, IDNO};
+    shutdown::AskAboutUnsettledPictures();
+    EXPECT_EQ(questions.asked.size(), 3u);
+}
+
+int CountFiles(const std::string& folder) {
+    int n = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    return n;
+}
+
+// The system may end the process as soon as the end of the session is
+// answered. The pictures' and the brush's states, undo and redo, are in
+// swap files; a process of its own ends right after the answer, without the
+// tidy exit whose destructors would remove what the end left, and tells by
+// its exit code: 0 when no swap file is left, else the files left; 99 when
+// the query refused, 100 and the files on disk when the states were not all
+// there before the end.
+class EndSessionProcess : public EndSession {
+protected:
+    int EndAndCountSwapFiles() {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        const std::string folder = WideToUtf8(temp) + "qxend" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+        UndoDir = folder;
+        UndoMem = 0;
+        UndoDisk = 1 << 30;
+        for (int picture = 0; picture < 2; ++picture) {
+            NewImageWindow(64, 48, "");
+            UDBuffer& d = *ActiveImage;
+            for (uint32_t k = 0; k < 3; ++k) {
+                PushUndo(d, "Pen", nullptr, -1, 0, 0, 0);
+                *d.At(int(k), 0) = 0x102030 * (k + 1);
+                ++d.changes;
+            }
+            UndoStep(d, true);
+        }
+        if (BrushImage.Empty()) BrushImage.Alloc(Pair<int>{5, 5});
+        PushUndo(BrushImage, "ResetBr", nullptr, -1, 0, 0, 0);
+        const int onDisk = CountFiles(folder);
+        int code = onDisk == 2 * 3 + 1 ? 0 : 100 + std::min(onDisk, 50);
+        questions.answers = {IDNO, IDNO};
+        if (Query() != 1 && code == 0) code = 99;
+        SendThroughLoop(WM_ENDSESSION, TRUE);
+        if (code == 0) code = std::min(CountFiles(folder), 98);
+        WIN32_FIND_DATAW data;
+        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
+        if (h != INVALID_HANDLE_VALUE) {
+            do DeleteFileW(Utf8ToWide(folder + WideToUtf8(data.cFileName)).c_str());
+            while (FindNextFileW(h, &data));
+            FindClose(h);
+        }
+        RemoveDirectoryW(Utf8ToWide(folder).c_str());
+        std::fflush(nullptr);
+        return code;
+    }
+};
+
+TEST_F(EndSessionProcess, NoSwapFileIsLeftWhenTheProcessEndsRightAfterTheEnd) {
+    RegistryKeySnapshot settings(L"Software\\Brenmor\\QX");  // the end saves the settings
+    EXPECT_EXIT(std::_Exit(EndAndCountSwapFiles()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -9,9 +9,13 @@ fail=0
 work=$(mktemp -d "$src/build/setup-command.XXXXXX")
 export WINEPREFIX=$work/prefix
 source "$src/scripts/wine-env"
+# The run writes its build log where the suite's own build left one.
+log=$src/build-windows.log
+[ -f "$log" ] && cp "$log" "$work/build-windows.log"
 cleanup() {
   "$wineserver_bin" -k >/dev/null 2>&1 || true
   "$wineserver_bin" -w >/dev/null 2>&1 || true
+  [ -f "$work/build-windows.log" ] && cp "$work/build-windows.log" "$log"
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -369,4 +369,24 @@ TEST_F(SystemClassesTest, ALinkTheShellDoesNotFollowShowsClearAndTickingRepairsI
     }
 }
 
+// Places the shell does not read at all: ticking writes the link into both,
+// and since the shell still opens the type otherwise, that is told rather
+// than shown as done.
+TEST_F(SystemClassesTest, ALinkTheShellStillDoesNotFollowIsReportedAndNotShownAsSet) {
+    ASSERT_EQ(ShellCommand(), L"") << "the test's extension is in use";
+    ClassesPlaces unread = ClassesPlaces::System(program);
+    unread.machine = {HKEY_CURRENT_USER, saved + "\\Machine"};
+    unread.user = {HKEY_CURRENT_USER, saved + "\\User"};
+    EXPECT_THROW(Associate(ext, program, unread), EAssociationError);
+    for (const ClassesRoot* place : {&unread.machine, &unread.user}) {
+        SCOPED_TRACE(place->path);
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKeyReadOnly(place->path + "\\" + ext));
+        EXPECT_EQ(reg.ReadString(""), "Quillix");
+    }
+    EXPECT_FALSE(IsAssociated(ext, unread));
+    EXPECT_EQ(ExtensionListState("*" + ext, unread), 0);
+    EXPECT_EQ(ShellCommand(), L"");
+}
+
 }  // namespace

@@ -49,7 +49,7 @@ file(GLOB_RECURSE QUILLX_SOURCES CONFIGURE_DEPENDS
 list(FILTER QUILLX_SOURCES EXCLUDE REGEX "/app/shell/main\\.cpp$|/app/lang/lngpack/|/app/resources/icopack/|/filters/plugins/")
 add_library(quillx_core STATIC ${QUILLX_SOURCES} ${QX_EMPTY_SOURCE})
 target_include_directories(quillx_core PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/filters)
-target_link_libraries(quillx_core PUBLIC QGFX qxui)
+target_link_libraries(quillx_core PUBLIC QGFX qxui shlwapi)
 # The maker's home page, opened from the Help menu.
 set(QX_HOMEPAGE "https://www.quillix.example/" CACHE STRING "Home page the Help menu opens")
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/shell/help_menu.cpp APPEND PROPERTY

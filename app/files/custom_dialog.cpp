@@ -107,10 +107,24 @@ void TCustomDialog::ForEachLent(F f) {
 }
 
 void TCustomDialog::Lend(HWND child) {
-    TForm* form = LendingForm();
-    if (!form) return;
-    HWND formWindow = form->Handle();
     childProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc)));
+    ChildDialog = child;
+    DialogWindow = GetParent(child);
+    // The dialog's own Help button is caught here: not every system tells the
+    // hook of it.
+    if (DialogWindow) {
+        SetPropW(DialogWindow, kDialogProp, this);
+        dialogProc_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(DialogWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DialogProc)));
+    }
+    SelFileName.clear();
+    TForm* form = LendingForm();
+    if (!form) {
+        // Nothing to lend: the dialog stays as the system makes it.
+        SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        return;
+    }
+    HWND formWindow = form->Handle();
     RECT client;
     GetClientRect(formWindow, &client);
     SavedHeight = client.bottom;
@@ -122,16 +136,6 @@ void TCustomDialog::Lend(HWND child) {
         ::SetParent(h, child);
         ShowWindow(h, control->Visible() ? SW_SHOWNA : SW_HIDE);
     });
-    ChildDialog = child;
-    DialogWindow = GetParent(child);
-    // The dialog's own Help button is caught here: not every system tells the
-    // hook of it.
-    if (DialogWindow) {
-        SetPropW(DialogWindow, kDialogProp, this);
-        dialogProc_ = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(DialogWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DialogProc)));
-    }
-    SelFileName.clear();
 }
 
 void TCustomDialog::ShowHelp() {

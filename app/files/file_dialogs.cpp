@@ -5,6 +5,7 @@
 #include "application.h"
 #include "document/udbuffer.h"
 #include "file_dialog.h"
+#include "files/custom_dialog.h"
 #include "files/file_menu.h"
 #include "files/image_io.h"
 #include "files/open_plus.h"
@@ -48,14 +49,15 @@ TSavePlus& TheSavePlus() {
     return *SavePlus;
 }
 
-// Other files (palettes): the system's dialogs as they are.
+// Other files (palettes): the system's dialogs with nothing lent in, whose
+// Help button still takes the program's help path.
 bool RunPlain(FileDialogRequest& request) {
     std::unique_ptr<TOpenDialog> dialog;
     if (request.forSave) {
-        dialog = std::make_unique<TSaveDialog>(nullptr);
+        dialog = std::make_unique<TSaveDialogEx>(nullptr);
         dialog->Options = ofOverwritePrompt | ofHideReadOnly | ofShowHelp;
     } else {
-        dialog = std::make_unique<TOpenDialog>(nullptr);
+        dialog = std::make_unique<TCustomOpenDialog>(nullptr);
         dialog->Options = ofHideReadOnly | ofShowHelp | ofFileMustExist;
     }
     Prepare(*dialog, request);

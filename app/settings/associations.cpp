@@ -4,6 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include <shlwapi.h>
+
+#include "shell/program_folder.h"
 #include "utf8.h"
 
 namespace {
@@ -92,6 +95,32 @@ std::optional<std::string> ClassIn(const ClassesRoot& where, const std::string& 
 // The places in the order the system reads them: the user's classes first.
 std::vector<const ClassesRoot*> ReadOrder(const ClassesPlaces& where) { return {&where.user, &where.machine}; }
 
+std::string OpenCommand(const std::string& programPath) { return "\"" + programPath + "\" \"%1\""; }
+
+// What the system's shell opens a file of the extension with; none when it
+// knows no command.
+std::optional<std::wstring> ShellOpenCommand(const std::string& ext) {
+    const std::wstring wide = Utf8ToWide(ext);
+    DWORD size = 0;
+    if (FAILED(AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, wide.c_str(), L"open", nullptr, &size)) ||
+        size == 0)
+        return std::nullopt;
+    std::vector<wchar_t> command(size + 1, L'\0');
+    if (AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, wide.c_str(), L"open", command.data(), &size) != S_OK)
+        return std::nullopt;
+    return std::wstring(command.data());
+}
+
+// True when the shell opens the extension with the program (paths compare
+// without regard to case, as the system's do).
+bool ShellOpensWith(const std::string& ext, const std::string& programPath) {
+    const std::optional<std::wstring> command = ShellOpenCommand(ext);
+    if (!command) return false;
+    const std::wstring ours = Utf8ToWide(OpenCommand(programPath));
+    return CompareStringOrdinal(command->c_str(), int(command->size()), ours.c_str(), int(ours.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 void AssociateIn(const ClassesRoot& where, const std::string& ext, const std::string& programPath) {
     const std::optional<std::string> old = ClassIn(where, ext);
     ClassKey cls;
@@ -100,7 +129,7 @@ void AssociateIn(const ClassesRoot& where, const std::string& ext, const std::st
     ClassKey command;
     const std::string commandKey = std::string(ProgramClassName) + "\\shell\\open\\command";
     command.Create(where, commandKey);
-    command.SetText("", "\"" + programPath + "\" \"%1\"", commandKey);
+    command.SetText("", OpenCommand(programPath), commandKey);
     ClassKey link;
     link.Create(where, ext);
     link.SetText("", ProgramClassName, ext);
@@ -142,8 +171,18 @@ std::string NextExtension(std::string& list) {
     return part;
 }
 
+ClassesPlaces ClassesPlaces::System() { return System(ModuleFileName()); }
+
 bool IsAssociated(const std::string& ext, const ClassesPlaces& where) {
     const std::string name = Lower(ext);
+    if (!where.shellProgram.empty()) {
+        // Opening by type follows the shell, whichever of the places it read:
+        // a link it passes over, or one to another copy of the program, is none.
+        if (!ShellOpensWith(name, where.shellProgram)) return false;
+        for (const ClassesRoot* place : ReadOrder(where))
+            if (ClassIn(*place, name) == std::optional<std::string>(ProgramClassName)) return true;
+        return false;
+    }
     for (const ClassesRoot* place : ReadOrder(where))
         if (std::optional<std::string> cls = ClassIn(*place, name)) return *cls == ProgramClassName;
     return false;
@@ -152,9 +191,11 @@ bool IsAssociated(const std::string& ext, const ClassesPlaces& where) {
 void Associate(const std::string& extension, const std::string& programPath, const ClassesPlaces& where) {
     const std::string ext = Lower(extension);
     if (ext.empty()) return;
+    const bool askShell = !where.shellProgram.empty();
     try {
         AssociateIn(where.machine, ext, programPath);
-        return;
+        // A link of the user's, read above the machine's, would still win.
+        if (!askShell || ShellOpensWith(ext, programPath)) return;
     } catch (const WriteRefused&) {
         // A user without the right to change the machine's classes.
     }
@@ -163,6 +204,8 @@ void Associate(const std::string& extension, const std::string& programPath, con
     } catch (const WriteRefused&) {
         throw EAssociationError("The system refused to link " + ext);
     }
+    if (askShell && !ShellOpensWith(ext, programPath))
+        throw EAssociationError("The system does not open " + ext + " with the program");
 }
 
 void RemoveAssociation(const std::string& extension, const ClassesPlaces& where) {

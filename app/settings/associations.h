@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "exception.h"
 
@@ -19,8 +20,20 @@ struct ClassesRoot {
 struct ClassesPlaces {
     ClassesRoot machine{HKEY_CLASSES_ROOT, ""};
     ClassesRoot user{HKEY_CURRENT_USER, "Software\\Classes"};
+    // The program the system's shell must open the extension with for a link
+    // to count, as opening a file by its type goes by the shell's answer
+    // whichever place it read (not every system reads the user's classes).
+    // Empty where the shell does not read these places (the tests' own keys).
+    std::string shellProgram;
 
-    static ClassesPlaces System() { return {}; }
+    // The system's places, seen for the running program.
+    static ClassesPlaces System();
+    // The same, seen for the program of that path.
+    static ClassesPlaces System(std::string program) {
+        ClassesPlaces places;
+        places.shellProgram = std::move(program);
+        return places;
+    }
 };
 
 // The class the program registers for the extensions it owns.
@@ -37,14 +50,18 @@ public:
 // and empties the list; an empty list gives an empty extension.
 std::string NextExtension(std::string& list);
 
-// True when the extension's class, as the system sees it, is the program's.
+// True when the extension's class, as the system sees it, is the program's;
+// where the shell reads the places, also when the shell opens the extension
+// with the places' program.
 bool IsAssociated(const std::string& ext, const ClassesPlaces& where = ClassesPlaces::System());
 
 // Makes the program the extension's owner in the machine's classes, or in the
 // user's when the system refuses the write there. The class the extension had
 // in that place is kept under the program's class first, so that
 // RemoveAssociation can give it back; the class key gets its open command
-// (programPath "%1"). Raises EAssociationError.
+// (programPath "%1"). Where the shell reads the places and still opens the
+// extension otherwise (a link in the user's classes above the machine's), the
+// user's classes are linked too. Raises EAssociationError.
 void Associate(const std::string& ext, const std::string& programPath,
                const ClassesPlaces& where = ClassesPlaces::System());
 

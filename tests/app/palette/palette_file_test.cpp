@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <dlgs.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,9 +9,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_form_fixture.h"
+#include "application.h"
 #include "files/file_dialogs.h"
 #include "lang/lang.h"
 #include "menu.h"
@@ -313,6 +316,100 @@ TEST_F(PaletteFileTest, SaveCommandOffersTheLastFileAndWritesTheChosenOne) {
     EXPECT_EQ(PaletteFile, path);
     EXPECT_EQ(Read(path), kDefaultEight);
     EXPECT_TRUE(shown.empty());
+}
+
+// Presses the Help button of this thread's system dialog of a title, from a
+// timer while the dialog's own loop runs, then closes the dialog once a
+// message box was asked for (or after a limit).
+class HelpPresser {
+public:
+    HelpPresser(std::wstring title, const std::vector<Shown>& shown) : title_(std::move(title)), shown_(shown) {
+        Active() = this;
+        timer_ = SetTimer(nullptr, 0, 20, Tick);
+    }
+    ~HelpPresser() {
+        KillTimer(nullptr, timer_);
+        Active() = nullptr;
+    }
+    bool pressed = false, closedInTime = false;
+
+private:
+    static HelpPresser*& Active() {
+        static HelpPresser* active = nullptr;
+        return active;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (HelpPresser* p = Active()) p->Step();
+    }
+    static BOOL CALLBACK Match(HWND h, LPARAM l) {
+        auto* self = reinterpret_cast<HelpPresser*>(l);
+        wchar_t cls[16]{}, text[64]{};
+        GetClassNameW(h, cls, 16);
+        GetWindowTextW(h, text, 64);
+        if (IsWindowVisible(h) && std::wstring(cls) == L"#32770" && self->title_ == text) {
+            self->dialog_ = h;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    void Step() {
+        dialog_ = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), Match, reinterpret_cast<LPARAM>(this));
+        if (!dialog_) return;
+        const bool limit = ++ticks_ > 1500;  // 30 seconds
+        if (!pressed && !limit) {
+            HWND help = GetDlgItem(dialog_, pshHelp);
+            if (!help || !IsWindowVisible(help)) return;
+            pressed = true;
+            SendMessageW(help, BM_CLICK, 0, 0);
+            return;
+        }
+        if (shown_.empty() && !limit) return;
+        closedInTime = !limit;
+        PostMessageW(dialog_, WM_COMMAND, IDCANCEL, 0);
+    }
+
+    std::wstring title_;
+    const std::vector<Shown>& shown_;
+    HWND dialog_ = nullptr;
+    UINT_PTR timer_ = 0;
+    int ticks_ = 0;
+};
+
+// The real system dialogs of Load Palette and Save Palette: their Help
+// button goes the program's one way, which says that the help file is missing.
+TEST_F(PaletteFileTest, HelpButtonsOfTheRealDialogsTakeTheProgramsHelpPath) {
+    struct Case {
+        const wchar_t* title;
+        void (TMainForm::*command)(TObject*);
+    } cases[] = {
+        {L"Open Fast Palette", &TMainForm::LoadPaletteClick},
+        {L"Save Fast Palette", &TMainForm::SavePaletteClick},
+    };
+    FileDialogRunner* scripted = SetFileDialogRunner(nullptr);
+    const std::string savedHelp = Application->HelpFile;
+    Application->HelpFile = folder + "absent.hlp";
+    PaletteDir = folder;
+    PaletteFile.clear();
+    const std::vector<int> before = Colours();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.title));
+        shown.clear();
+        {
+            HelpPresser presser(c.title, shown);
+            (form->*c.command)(nullptr);
+            EXPECT_TRUE(presser.pressed) << "the dialog has its Help button";
+            EXPECT_TRUE(presser.closedInTime);
+        }
+        EXPECT_EQ(shown.size(), 1u) << "one press, one answer";
+        if (shown.empty()) continue;
+        EXPECT_NE(shown[0].text.find(folder + "absent.hlp"), std::string::npos) << shown[0].text;
+        EXPECT_EQ(shown[0].caption, LangText("Err"));
+        EXPECT_EQ(PaletteFile, "") << "cancelled: nothing changes";
+        EXPECT_EQ(Colours(), before);
+    }
+    Application->HelpFile = savedHelp;
+    SetFileDialogRunner(scripted);
 }
 
 TEST_F(PaletteFileTest, ColourMenuRowsRunThePaletteCommands) {

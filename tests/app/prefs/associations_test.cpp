@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "registry.h"
@@ -248,36 +249,39 @@ TEST_F(AssociationsTest, AWriteRefusedEverywhereIsReported) {
     EXPECT_FALSE(IsAssociated(".gif", where));
 }
 
-// The machine's own classes as the system's file-type lookup reads them. The
-// program's class there is put aside first (an installed program's command
-// stays as it was) and the test's extension is one nothing else uses.
+// The system's own classes as the shell's file-type lookup reads them. The
+// program's class in the machine's and the user's classes is put aside first
+// (an installed program's command stays as it was) and the test's extension
+// is one nothing else uses.
 class SystemClassesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
         ext = ".qxtest" + std::to_string(rd() % 100000);
         saved = "Software\\QuillixTest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(rd());
-        HKEY cls = nullptr;
-        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Quillix", 0, KEY_READ, &cls) == ERROR_SUCCESS) {
+        for (Place& p : places) {
+            HKEY cls = nullptr;
+            if (RegOpenKeyExW(p.root, p.cls, 0, KEY_READ, &cls) != ERROR_SUCCESS) continue;
             HKEY copy = nullptr;
-            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(saved).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                      nullptr, &copy, nullptr),
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(saved + "\\" + p.name).c_str(), 0, nullptr, 0,
+                                      KEY_ALL_ACCESS, nullptr, &copy, nullptr),
                       ERROR_SUCCESS);
-            hadClass = RegCopyTreeW(cls, nullptr, copy) == ERROR_SUCCESS;
+            p.had = RegCopyTreeW(cls, nullptr, copy) == ERROR_SUCCESS;
             RegCloseKey(copy);
             RegCloseKey(cls);
-            ASSERT_TRUE(hadClass);
-            RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Quillix");
+            ASSERT_TRUE(p.had);
+            RegDeleteTreeW(p.root, p.cls);
         }
     }
     void TearDown() override {
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(ext).c_str());
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Quillix");
-        if (hadClass) {
+        for (Place& p : places) {
+            RegDeleteTreeW(p.root, (p.classes + Utf8ToWide(ext)).c_str());
+            RegDeleteTreeW(p.root, p.cls);
+            if (!p.had) continue;
             HKEY copy = nullptr, cls = nullptr;
-            if (RegOpenKeyExW(HKEY_CURRENT_USER, Utf8ToWide(saved).c_str(), 0, KEY_READ, &copy) == ERROR_SUCCESS &&
-                RegCreateKeyExW(HKEY_CLASSES_ROOT, L"Quillix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &cls,
-                                nullptr) == ERROR_SUCCESS)
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, Utf8ToWide(saved + "\\" + p.name).c_str(), 0, KEY_READ, &copy) ==
+                    ERROR_SUCCESS &&
+                RegCreateKeyExW(p.root, p.cls, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &cls, nullptr) == ERROR_SUCCESS)
                 RegCopyTreeW(copy, nullptr, cls);
             if (cls) RegCloseKey(cls);
             if (copy) RegCloseKey(copy);
@@ -293,23 +297,96 @@ protected:
             return {};
         return command;
     }
+    // A link as a build of the program writes it, straight into one place.
+    void WriteLink(HKEY root, const std::wstring& classes, const std::wstring& command) {
+        for (const auto& [key, value] : {std::pair{classes + Utf8ToWide(ext), std::wstring(L"Quillix")},
+                                         std::pair{classes + L"Quillix\\shell\\open\\command", command}}) {
+            HKEY h = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           DWORD((value.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(h);
+        }
+    }
 
+    struct Place {
+        HKEY root;
+        std::wstring classes;  // the path of the classes, ending in "\" unless empty
+        const wchar_t* cls;
+        std::string name;
+        bool had = false;
+    } places[2] = {{HKEY_CLASSES_ROOT, L"", L"Quillix", "machine"},
+                   {HKEY_CURRENT_USER, L"Software\\Classes\\", L"Software\\Classes\\Quillix", "user"}};
     std::string ext, saved;
-    bool hadClass = false;
+    const std::string program = "C:\\Bildér Tëst\\QUILLX.exe";
+    const std::wstring command = L"\"C:\\Bildér Tëst\\QUILLX.exe\" \"%1\"";
 };
 
 TEST_F(SystemClassesTest, TheShellOpensALinkedTypeWithTheProgramAndForgetsItWhenGivenBack) {
-    const std::string program = "C:\\Bildér Tëst\\QUILLX.exe";
     ASSERT_EQ(ShellCommand(), L"") << "the test's extension is in use";
-    Associate(ext, program, ClassesPlaces::System());
-    EXPECT_TRUE(IsAssociated(ext));
-    EXPECT_EQ(ShellCommand(), L"\"C:\\Bildér Tëst\\QUILLX.exe\" \"%1\"");
-    RemoveAssociation(ext);
-    EXPECT_FALSE(IsAssociated(ext));
+    const ClassesPlaces system = ClassesPlaces::System(program);
+    Associate(ext, program, system);
+    EXPECT_TRUE(IsAssociated(ext, system));
+    EXPECT_FALSE(IsAssociated(ext)) << "the shell opens it with another copy than the running one";
+    EXPECT_EQ(ShellCommand(), command);
+    RemoveAssociation(ext, system);
+    EXPECT_FALSE(IsAssociated(ext, system));
     EXPECT_EQ(ShellCommand(), L"");
     HKEY key = nullptr;
     EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, Utf8ToWide(ext).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS)
         << "an extension that had no key before has none after";
+}
+
+// Links that earlier builds left: one in the user's classes, which the shell
+// may pass over, and one in the machine's to a copy of the program somewhere
+// else. The box shows what the shell answers, and ticking it links the type so
+// that the shell opens it with the program.
+TEST_F(SystemClassesTest, ALinkTheShellDoesNotFollowShowsClearAndTickingRepairsIt) {
+    struct Case {
+        const char* what;
+        HKEY root;
+        std::wstring classes;
+        std::wstring command;
+    } cases[] = {
+        {"in the user's classes", HKEY_CURRENT_USER, L"Software\\Classes\\", command},
+        {"to another copy", HKEY_CLASSES_ROOT, L"", L"\"C:\\Old Build\\QUILLX.exe\" \"%1\""},
+    };
+    const ClassesPlaces system = ClassesPlaces::System(program);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(ShellCommand(), L"") << "the test's extension is in use";
+        ASSERT_NO_FATAL_FAILURE(WriteLink(c.root, c.classes, c.command));
+        const bool shellFollows = ShellCommand() == command;
+        EXPECT_EQ(IsAssociated(ext, system), shellFollows);
+        EXPECT_EQ(ExtensionListState("*" + ext, system), shellFollows ? 1 : 0);
+        Associate(ext, program, system);
+        EXPECT_EQ(ShellCommand(), command);
+        EXPECT_TRUE(IsAssociated(ext, system));
+        EXPECT_EQ(ExtensionListState("*" + ext, system), 1);
+    }
+}
+
+// Places the shell does not read at all: ticking writes the link into both,
+// and since the shell still opens the type otherwise, that is told rather
+// than shown as done.
+TEST_F(SystemClassesTest, ALinkTheShellStillDoesNotFollowIsReportedAndNotShownAsSet) {
+    ASSERT_EQ(ShellCommand(), L"") << "the test's extension is in use";
+    ClassesPlaces unread = ClassesPlaces::System(program);
+    unread.machine = {HKEY_CURRENT_USER, saved + "\\Machine"};
+    unread.user = {HKEY_CURRENT_USER, saved + "\\User"};
+    EXPECT_THROW(Associate(ext, program, unread), EAssociationError);
+    for (const ClassesRoot* place : {&unread.machine, &unread.user}) {
+        SCOPED_TRACE(place->path);
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKeyReadOnly(place->path + "\\" + ext));
+        EXPECT_EQ(reg.ReadString(""), "Quillix");
+    }
+    EXPECT_FALSE(IsAssociated(ext, unread));
+    EXPECT_EQ(ExtensionListState("*" + ext, unread), 0);
+    EXPECT_EQ(ShellCommand(), L"");
 }
 
 }  // namespace

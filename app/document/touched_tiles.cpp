@@ -88,3 +88,21 @@ void TouchedTiles::Overlay(Buffer& target, Pair<int> at) const {
         }
     }
 }
+
+void TouchedTiles::Exchange(Buffer& picture) {
+    if (picture.Width() != size_.x || picture.Height() != size_.y || count_ == 0) return;
+    const Pair<int> origin{picture.bounds.left, picture.bounds.top};
+    for (int row = 0; row < rows_; ++row) {
+        if (!rowsOfTiles_[size_t(row)]) continue;
+        for (int column = 0; column < columns_; ++column) {
+            std::unique_ptr<uint32_t[]>& tile = rowsOfTiles_[size_t(row)][size_t(column)];
+            if (!tile) continue;
+            const Rect part = TileRect(column, row);
+            const size_t width = size_t(part.Width());
+            for (int y = part.top; y <= part.bottom; ++y) {
+                uint32_t* pixels = picture.At(origin.x + part.left, origin.y + y);
+                std::swap_ranges(pixels, pixels + width, tile.get() + size_t(y - part.top) * kSide);
+            }
+        }
+    }
+}

@@ -25,6 +25,13 @@ public:
     // empty when none is saved.
     Rect Extent() const { return extent_; }
     int64_t KB() const { return int64_t(count_) * (int64_t(kSide) * kSide * 4 / 1024); }
+    // No tile saved: the stroke has changed nothing yet.
+    bool Empty() const { return count_ == 0; }
+    // Exchanges every saved tile with the pixels it covers in `picture`, a
+    // picture of the size started with: done once, the picture shows what
+    // the press found and the tiles hold the stroke; done again, both are
+    // back. Nothing is allocated.
+    void Exchange(Buffer& picture);
 
     bool refusalTold = false;  // the user heard that a change could not be kept
 

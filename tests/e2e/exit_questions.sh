@@ -31,4 +31,6 @@ if kill -0 "$app" 2>/dev/null; then
   status=1
 fi
 wait "$app" 2>/dev/null
+left=$(ls -A "$work/undo")
+[ -z "$left" ] || { echo "FAILED: swap files are left after Exit: $left"; status=1; }
 exit $status

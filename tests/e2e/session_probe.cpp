@@ -9,11 +9,14 @@
 //                          the session ends (WM_ENDSESSION). The language
 //                          files in the temporary folder while the program
 //                          runs are printed as "running-temp NAME".
-//   make <bmp>...          writes small pictures to open
-//   exit <undo folder> KEYS...  draws a stroke in each open picture, then
-//                          runs File > Exit once per KEYS word, answering its
+//   make <bmp>...          writes small grey pictures to open
+//   exit <undo folder> KEYS...  draws a stroke in each open picture (the
+//                          pen's white on the grey: it shows on screen, and
+//                          its undo state goes to a swap file), then runs
+//                          File > Exit once per KEYS word, answering its
 //                          questions with the word's letters (Y, N, or C for
-//                          Esc); prints what was asked.
+//                          Esc); prints what was asked. The swap files of
+//                          the pictures closed go with them.
 // Exit code 0 when every check held; the failures are printed.
 #include <windows.h>
 
@@ -195,12 +198,15 @@ UINT CommandOf(const char* name) {
     return 0;
 }
 
+// The pictures are grey, and the pen paints white unless told otherwise.
+constexpr COLORREF kGrey = 0x808080, kPen = 0xFFFFFF;
+
 int Make(int count, char** names) {
     for (int i = 0; i < count; ++i) {
         Buffer b;
         if (!b.Alloc({160, 120})) return 1;
         for (int y = 0; y < b.Height(); ++y)
-            for (int x = 0; x < b.Width(); ++x) *b.At(x, y) = 0xFFFFFF;
+            for (int x = 0; x < b.Width(); ++x) *b.At(x, y) = kGrey;
         GFXtra32 extra;
         GFXSaveParams params;
         if (!GFXFile::Save(b, names[i], &extra, &params)) return 1;
@@ -219,6 +225,16 @@ std::vector<HWND> ImageWindows() {
         },
         reinterpret_cast<LPARAM>(&found));
     return found;
+}
+
+// The colour of a point of a view as the screen shows it.
+COLORREF ScreenColour(HWND view, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(view, &p);
+    HDC screen = GetDC(nullptr);
+    const COLORREF c = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return c & 0xFFFFFF;
 }
 
 // Answers one question of the program with a key; returns its text, empty
@@ -255,14 +271,16 @@ int ExitRounds(const std::string& undoFolder, int rounds, char** words) {
     }
     DWORD process = 0;
     const DWORD thread = GetWindowThreadProcessId(main, &process);
-    // One stroke in each picture: the active one, then the next.
+    // One stroke in each picture: the active one, then the next. With no
+    // undo state in memory, each stroke's state is a swap file of its own.
     for (int picture = 0; picture < 3; ++picture) {
         HWND view = ViewOf(GetForegroundWindow());
         Check(view != nullptr, "each picture shows its view");
-        // A small stroke's state may be kept in memory rather than in a swap
-        // file: the strokes are given again for a while, and the questions
-        // that follow tell whether each picture was changed.
-        if (view) StrokeLands(view, undoFolder, 30, 3000);
+        if (!view) continue;
+        Check(WaitUntil([&] { return ScreenColour(view, 10, 30) == kGrey; }, 10000), "the picture shows grey");
+        Check(StrokeLands(view, undoFolder, 30), "a stroke is drawn in each picture and its state is a swap file");
+        Check(WaitUntil([&] { return ScreenColour(view, 10, 30) == kPen; }, 10000), "the stroke shows on the picture");
+        Check(FilesIn(undoFolder, "*").size() == size_t(picture + 1), "one swap file a stroke");
         HWND was = GetForegroundWindow();
         PostMessageW(main, WM_COMMAND, MAKEWPARAM(CommandOf("NextImage1"), 0), 0);
         WaitUntil([&] { return GetForegroundWindow() != was; }, 5000);
@@ -288,6 +306,7 @@ int ExitRounds(const std::string& undoFolder, int rounds, char** words) {
             Check(WaitForSingleObject(app, 0) == WAIT_TIMEOUT, "Exit with a cancelled question keeps the program");
             open -= cancel;
             Check(ImageWindows().size() == open, "the pictures answered before Cancel are closed, the others stay");
+            Check(FilesIn(undoFolder, "*").size() == open, "a closed picture's swap file goes with it");
         } else {
             Check(WaitForSingleObject(app, 30000) == WAIT_OBJECT_0, "Exit without a Cancel ends the program");
         }

@@ -264,46 +264,6 @@ TEST_F(StrokeUndoTest, UndoOfAStrokeRepaintsOnlyWhatItRestored) {
     SetDocumentHost(previous);
 }
 
-// A pixel heap that refuses blocks from a size up and records what it was
-// asked for after its first refusal.
-struct RefusingHeap {
-    static inline PixelHeap real;
-    static inline size_t refuseFrom = SIZE_MAX;
-    static inline bool refused = false;
-    static inline size_t largestAfterRefusal = 0;
-    static void* Get(size_t bytes) {
-        if (refused) largestAfterRefusal = std::max(largestAfterRefusal, bytes);
-        if (bytes < refuseFrom) return real.get(bytes);
-        refused = true;
-        return nullptr;
-    }
-    static void Release(void* block) { real.release(block); }
-};
-
-// The heap refuses from `from` bytes up for as long as it lives, unless
-// Lift is called first.
-class RefusedMemory {
-public:
-    explicit RefusedMemory(size_t from) {
-        RefusingHeap::refuseFrom = from;
-        RefusingHeap::refused = false;
-        RefusingHeap::largestAfterRefusal = 0;
-        RefusingHeap::real = Buffer::SetPixelHeap(PixelHeap{&RefusingHeap::Get, &RefusingHeap::Release});
-    }
-    ~RefusedMemory() { Lift(); }
-    void Lift() {
-        if (lifted_) return;
-        lifted_ = true;
-        Buffer::SetPixelHeap(RefusingHeap::real);
-        RefusingHeap::refuseFrom = SIZE_MAX;
-    }
-    RefusedMemory(const RefusedMemory&) = delete;
-    RefusedMemory& operator=(const RefusedMemory&) = delete;
-
-private:
-    bool lifted_ = false;
-};
-
 // Swap files cannot be created for as long as it lives, unless Lift is
 // called first.
 class NoSwapFiles {

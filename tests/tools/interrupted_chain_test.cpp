@@ -1,4 +1,4 @@
-// A continuous line chain left waiting, interrupted by Save or by a visit to
+// A continuous line or curve chain left waiting, interrupted by Save or by a visit to
 // another picture's window, then Rotate or Stretch with Preview and OK, as
 // the user does them through the program's menus, keys and message loop:
 // each Ctrl+Z gives back exactly the picture before its step, down to the
@@ -96,7 +96,8 @@ protected:
     LoopDriver keys;
 
 private:
-    MessageTableScope bars_{EnglishEntries({"LINEBAR", "ROTATEBAR", "STRETCHBAR"})};
+    MessageTableScope bars_{
+        EnglishEntries({"LINEBAR", "CURVEBAR", "SplnStr", "SplnEnd", "SplnCtr", "ROTATEBAR", "STRETCHBAR"})};
     BrushScope brush_;
     UndoEnvironment environment_;
     std::pair<double, bool> rotate_{RotatePictureTool.angleOption, RotatePictureTool.keepSizeOption};
@@ -107,13 +108,19 @@ TEST_F(InterruptedChain, EachUndoGivesBackThePictureBeforeItsStep) {
     using Step = void (InterruptedChain::*)();
     struct Case {
         const char* what;
+        P_icon* chain;
         Step interrupt, transform;
     };
     const Case cases[] = {
-        {"Save, then Rotate 90", &InterruptedChain::Save, &InterruptedChain::Rotate90},
-        {"Save, then Stretch", &InterruptedChain::Save, &InterruptedChain::Stretch},
-        {"another window, then Rotate 90", &InterruptedChain::VisitOtherWindow, &InterruptedChain::Rotate90},
-        {"another window, then Stretch", &InterruptedChain::VisitOtherWindow, &InterruptedChain::Stretch},
+        {"lines, Save, then Rotate 90", &LineContTool, &InterruptedChain::Save, &InterruptedChain::Rotate90},
+        {"lines, Save, then Stretch", &LineContTool, &InterruptedChain::Save, &InterruptedChain::Stretch},
+        {"lines, another window, then Rotate 90", &LineContTool, &InterruptedChain::VisitOtherWindow,
+         &InterruptedChain::Rotate90},
+        {"lines, another window, then Stretch", &LineContTool, &InterruptedChain::VisitOtherWindow,
+         &InterruptedChain::Stretch},
+        {"curves, Save, then Rotate 90", &SplineContTool, &InterruptedChain::Save, &InterruptedChain::Rotate90},
+        {"curves, another window, then Stretch", &SplineContTool, &InterruptedChain::VisitOtherWindow,
+         &InterruptedChain::Stretch},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -122,11 +129,14 @@ TEST_F(InterruptedChain, EachUndoGivesBackThePictureBeforeItsStep) {
         UDBuffer& doc = OpenGrey(folder + "grey" + std::to_string(++serial) + ".bmp");
         std::vector<PictureShot> history;
         const PictureShot opened = Shot(doc);
-        DrawWaitingChain({{5, 5}, {60, 8}, {40, 40}}, history);
+        if (c.chain == &SplineContTool)
+            DrawWaitingChain({{5, 5}, {60, 8}, {30, 20}, {10, 40}, {40, 30}}, history, c.chain);
+        else
+            DrawWaitingChain({{5, 5}, {60, 8}, {40, 40}}, history, c.chain);
         ASSERT_EQ(history.front(), opened);
         (this->*c.interrupt)();
         ASSERT_EQ(ActiveImage, &doc);
-        ASSERT_EQ(CurrentTool, &LineContTool);
+        ASSERT_EQ(CurrentTool, c.chain);
         history.push_back(Shot(doc));
         (this->*c.transform)();
         keys.Settle("the transform");

@@ -1,5 +1,5 @@
 #pragma once
-// A continuous line chain drawn as the mouse draws it: clicks sent to the
+// A continuous line or curve chain drawn as the mouse draws it: clicks sent to the
 // view of the active image window (shown, at zoom 1, so that a view point is
 // an image point) and handled by the program's mouse dispatch. The chain is
 // left waiting for its next point, as a user leaves it to do something else.
@@ -49,11 +49,12 @@ inline void ClickOnPicture(int x, int y) {
     SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
-// Clicks the continuous line tool through the points; `history` gets the
-// picture before each segment drawn. The last click leaves the chain
-// waiting for its next point.
-inline void DrawWaitingChain(const std::vector<POINT>& points, std::vector<PictureShot>& history) {
-    SelectTool(&LineContTool, true, -1);
+// Clicks a continuous line tool (or curve tool, whose segments take two
+// clicks each) through the points; `history` gets the picture before each
+// segment drawn. The last click leaves the chain waiting for its next point.
+inline void DrawWaitingChain(const std::vector<POINT>& points, std::vector<PictureShot>& history,
+                             P_icon* chain = &LineContTool) {
+    SelectTool(chain, true, -1);
     PictureShot last = Shot(*ActiveImage);
     for (const POINT& p : points) {
         ClickOnPicture(p.x, p.y);
@@ -61,7 +62,8 @@ inline void DrawWaitingChain(const std::vector<POINT>& points, std::vector<Pictu
         if (now != last) history.push_back(last);
         last = now;
     }
-    ASSERT_EQ(CurrentTool, &LineContTool);
+    ASSERT_EQ(CurrentTool, chain);
     ASSERT_NE(ToolStep, 0) << "the chain waits for its next point";
-    ASSERT_EQ(history.size(), points.size() - 1) << "each click after the first draws a segment";
+    const size_t clicksPerSegment = chain == &SplineContTool ? 2 : 1;
+    ASSERT_EQ(history.size(), (points.size() - 1) / clicksPerSegment) << "a segment was not drawn";
 }

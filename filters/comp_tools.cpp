@@ -160,6 +160,9 @@ void P_component::Activate() {
         SelectPreviousTool(true);
         return;
     }
+    // Runs before OK go into the picture: a stroke's state still open closes
+    // while the picture is the one it was pushed for.
+    CurrentToolHost().EndStrokeUndo(*document);
     if (!AllocCompImages() || !TakeCopy(CompImage, *document)) {
         NoMemory();
         SelectPreviousTool(true);
@@ -345,6 +348,7 @@ void P_component_brush::Activate() {
         SelectPreviousTool(true);
         return;
     }
+    CurrentToolHost().EndStrokeUndo(*document);
     if (!TakeCopy(CompImage, *document)) {
         NoMemory();
         SelectPreviousTool(true);

@@ -32,6 +32,8 @@ void P_custom_filter::Activate() {
         SelectPreviousTool(true);
         return;
     }
+    // Previews go into the picture: a stroke's state still open closes first.
+    CurrentToolHost().EndStrokeUndo(*doc);
     if (!backup.Alloc({doc->Width(), doc->Height()})) {
         LangMessageBox("NoMem", "Err", MB_ICONEXCLAMATION);
         SelectPreviousTool(true);

@@ -8,6 +8,7 @@
 #include "ff_form.h"
 #include "lang/lang.h"
 #include "shell/main_form.h"
+#include "tool_manager/tool_host.h"
 #include "windows/image_forms.h"
 
 FFStoredState FFState;
@@ -86,6 +87,8 @@ void P_FF_filter::Open() {
         SelectPreviousTool(true);
         return;
     }
+    // Previews go into the picture: a stroke's state still open closes first.
+    CurrentToolHost().EndStrokeUndo(*ActiveImage);
     if (!backup.Alloc(Pair<int>{ActiveImage->Width(), ActiveImage->Height()})) {
         LangMessageBox("NoMem", "Err", MB_OK | MB_ICONERROR);
         SelectPreviousTool(true);

@@ -70,8 +70,19 @@ void RecordDirtyFootprint() {
     RecordFootprint(DirtyRect.left, DirtyRect.top, DirtyRect.right, DirtyRect.bottom);
 }
 
-void CountChange() {
-    if (UDBuffer* doc = Document()) ++doc->changes;
+// The state of the stroke now ending, before it is narrowed.
+const UndoEntry* EndingState() {
+    UDBuffer* doc = Document();
+    return doc != nullptr ? StrokeState(*doc) : nullptr;
+}
+
+// A stroke counts as a change of the picture unless narrowing dropped its
+// state (`state`, as EndingState gave it), which it does when the stroke
+// changed no pixel.
+void CountChange(const UndoEntry* state) {
+    UDBuffer* doc = Document();
+    if (doc == nullptr || (state != nullptr && doc->undoList != state)) return;
+    ++doc->changes;
 }
 
 void ShowOffset(int startX, int startY) {
@@ -226,15 +237,17 @@ void P_pen::MouseMove() {
         }
         ExtendDirtyRect(ToolX, ToolY, ToolX, ToolY);
         break;
-    case 1:
+    case 1: {
         // A quick click: the press's stamp is all; no second click is awaited.
-        CountChange();
+        const UndoEntry* state = EndingState();
         ColorizeBrush(false);
         RecordDirtyFootprint();
+        CountChange(state);
         StampPreview(shown_, ToolX, ToolY);
         ToolStep = 0;
         Activate();
         break;
+    }
     default: break;
     }
 }
@@ -246,10 +259,11 @@ void P_pen::Click() {
         ExtendDirtyRect(lastX, lastY, lastX, lastY);
         stopped = Stroke(lastX, lastY, lastX, lastY);
         if (!stopped) return;
-        CountChange();
+        const UndoEntry* state = EndingState();
         ColorizeBrush(false);
         ToolStep = 2;
         RecordFootprint(lastX, lastY, lastX, lastY);
+        CountChange(state);
     } else if (ToolStep == 3) {
         Stroke(ToolX, ToolY, ToolX, ToolY);
         ExtendDirtyRect(ToolX, ToolY, ToolX, ToolY);
@@ -258,10 +272,11 @@ void P_pen::Click() {
 }
 
 void P_pen::Finish() {
-    CountChange();
+    const UndoEntry* state = EndingState();
     ColorizeBrush(false);
     ToolStep = 2;
     RecordDirtyFootprint();
+    CountChange(state);
 }
 
 bool P_pen_one::Stroke(int, int, int x1, int y1) {
@@ -344,9 +359,10 @@ void P_line::Click() {
         }
     BrushLine(startX, startY, endX, endY, spacing, 1);
     ExtendDirtyRect(startX, startY, endX, endY);
+    const UndoEntry* state = EndingState();
     RecordDirtyFootprint();
     if (right) ColorizeBrush(false);
-    CountChange();
+    CountChange(state);
     if (IsContinuous() == 0) {
         SetToolPrompt(this, "LnStr");  // ready for the next line
         return;
@@ -436,7 +452,7 @@ void P_spline::Click() {
     BrushCurve(startX, startY, c.x, c.y, endX, endY, spacing, options.arrow);
     if (doc) DropStateIfUnchanged(*doc, state);
     if (right) ColorizeBrush(false);
-    CountChange();
+    CountChange(state);
     if (IsContinuous() == 0) {
         SetToolPrompt(this, "SplnStr");  // ready for the next curve
         return;

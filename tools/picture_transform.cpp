@@ -137,6 +137,9 @@ P_filter::P_filter() {
 bool P_filter::TakeBackup(UDBuffer& backup) {
     UDBuffer* document = ActiveImage;
     if (document == nullptr || document->Empty()) return false;
+    // The preview replaces the picture: a stroke's state still open must
+    // close while the picture is the one it was pushed for.
+    SealStrokeUndo(*document);
     if (!backup.Alloc({document->Width(), document->Height()})) {
         ReportNoMemory();
         return false;

@@ -33,9 +33,9 @@ bool TouchedTiles::Start(Pair<int> size) {
     return true;
 }
 
-const std::unique_ptr<uint32_t[]>* TouchedTiles::Tile(int column, int row) const {
+const Buffer* TouchedTiles::Tile(int column, int row) const {
     const auto& tiles = rowsOfTiles_[size_t(row)];
-    return tiles ? &tiles[size_t(column)] : nullptr;
+    return tiles && !tiles[size_t(column)].Empty() ? &tiles[size_t(column)] : nullptr;
 }
 
 Rect TouchedTiles::TileRect(int column, int row) const {
@@ -49,18 +49,17 @@ bool TouchedTiles::Save(const Buffer& image, Rect area) {
     for (int row = area.top / kSide; row <= area.bottom / kSide; ++row) {
         auto& tiles = rowsOfTiles_[size_t(row)];
         if (!tiles) {
-            tiles.reset(new (std::nothrow) std::unique_ptr<uint32_t[]>[size_t(columns_)]);
+            tiles.reset(new (std::nothrow) Buffer[size_t(columns_)]);
             if (!tiles) return false;
         }
         for (int column = area.left / kSide; column <= area.right / kSide; ++column) {
-            std::unique_ptr<uint32_t[]>& tile = tiles[size_t(column)];
-            if (tile) continue;
-            tile.reset(new (std::nothrow) uint32_t[size_t(kSide) * kSide]);
-            if (!tile) return false;
+            Buffer& tile = tiles[size_t(column)];
+            if (!tile.Empty()) continue;
+            if (!tile.Alloc(Pair<int>{kSide, kSide})) return false;
             const Rect part = TileRect(column, row);
             const size_t width = size_t(part.Width());
             for (int y = part.top; y <= part.bottom; ++y)
-                std::copy_n(image.At(part.left, y), width, tile.get() + size_t(y - part.top) * kSide);
+                std::copy_n(image.At(part.left, y), width, tile.At(0, y - part.top));
             ++count_;
             extent_ = extent_.IsEmpty() ? part
                                         : Rect{std::min(extent_.left, part.left), std::min(extent_.top, part.top),
@@ -81,10 +80,28 @@ void TouchedTiles::Overlay(Buffer& target, Pair<int> at) const {
     if (wanted.IsEmpty()) return;
     for (int row = wanted.top / kSide; row <= wanted.bottom / kSide; ++row) {
         for (int column = wanted.left / kSide; column <= wanted.right / kSide; ++column) {
-            const std::unique_ptr<uint32_t[]>* tile = Tile(column, row);
-            if (tile == nullptr || !*tile) continue;
-            Buffer view = TileView(tile->get(), TileRect(column, row));
+            const Buffer* tile = Tile(column, row);
+            if (tile == nullptr) continue;
+            Buffer view = TileView(tile->pixels, TileRect(column, row));
             target.Copy(view, at, kAll);
+        }
+    }
+}
+
+void TouchedTiles::Exchange(Buffer& picture) {
+    if (picture.Width() != size_.x || picture.Height() != size_.y || count_ == 0) return;
+    const Pair<int> origin{picture.bounds.left, picture.bounds.top};
+    for (int row = 0; row < rows_; ++row) {
+        if (!rowsOfTiles_[size_t(row)]) continue;
+        for (int column = 0; column < columns_; ++column) {
+            Buffer& tile = rowsOfTiles_[size_t(row)][size_t(column)];
+            if (tile.Empty()) continue;
+            const Rect part = TileRect(column, row);
+            const size_t width = size_t(part.Width());
+            for (int y = part.top; y <= part.bottom; ++y) {
+                uint32_t* pixels = picture.At(origin.x + part.left, origin.y + y);
+                std::swap_ranges(pixels, pixels + width, tile.At(0, y - part.top));
+            }
         }
     }
 }

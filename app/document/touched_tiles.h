@@ -25,6 +25,13 @@ public:
     // empty when none is saved.
     Rect Extent() const { return extent_; }
     int64_t KB() const { return int64_t(count_) * (int64_t(kSide) * kSide * 4 / 1024); }
+    // No tile saved: the stroke has changed nothing yet.
+    bool Empty() const { return count_ == 0; }
+    // Exchanges every saved tile with the pixels it covers in `picture`, a
+    // picture of the size started with: done once, the picture shows what
+    // the press found and the tiles hold the stroke; done again, both are
+    // back. Nothing is allocated.
+    void Exchange(Buffer& picture);
 
     bool refusalTold = false;  // the user heard that a change could not be kept
 
@@ -33,13 +40,14 @@ private:
     Rect TileRect(int column, int row) const;
 
     // The tile of (column, row), null while not saved.
-    const std::unique_ptr<uint32_t[]>* Tile(int column, int row) const;
+    const Buffer* Tile(int column, int row) const;
 
     Pair<int> size_{0, 0};
     int columns_ = 0, rows_ = 0;
     // One index of tiles a row of tiles, made when the row is first touched,
-    // so that starting costs nothing like the picture's size.
-    std::vector<std::unique_ptr<std::unique_ptr<uint32_t[]>[]>> rowsOfTiles_;
+    // so that starting costs nothing like the picture's size. Each tile is a
+    // block of kSide x kSide pixels from the pixel heap; empty while not saved.
+    std::vector<std::unique_ptr<Buffer[]>> rowsOfTiles_;
     int count_ = 0;
     Rect extent_ = Rect::Empty();
 };

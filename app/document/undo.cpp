@@ -336,83 +336,69 @@ void ReportRedoGivenUp(NotKept why) {
     else LangMessageBox("RedoNoMem", "Err", MB_ICONEXCLAMATION);
 }
 
-// Restores the newest state of `from`; with `opposite` the current pixels
-// first become the newest state of `to`.
-bool Step(UDBuffer& d, List from, List to, bool opposite) {
-    if (opposite) SealStrokeUndo(d);
-    UndoEntry* e = from.head;
-    if (e == nullptr) return false;
-    Buffer loaded;
-    switch (LoadState(*e, loaded)) {
-    case Load::Ready:
-        break;
-    case Load::NoMemory:
-        ReportNoMem();
-        return false;
-    case Load::Unreadable:
-        // The saved pixels are gone: the document stays as it is and the
-        // state, which can never be restored, goes.
-        LangMessageBox("UndoLost", "Err", MB_ICONEXCLAMATION);
-        Unlink(from, e);
-        Destroy(e);
-        return false;
+// --- the open state of a stroke
+
+bool IsStrokeState(const UndoEntry* e) { return e != nullptr && e->touched != nullptr; }
+
+// For its lifetime the picture shows what the press found: the saved tiles
+// and the pixels they cover change places, and change back at its end. It
+// asks for no memory, so a state can be written from the picture when
+// memory is what is short.
+class PictureAsPressFound {
+public:
+    PictureAsPressFound(Buffer& picture, TouchedTiles& tiles) : picture_(picture), tiles_(tiles) {
+        tiles_.Exchange(picture_);
     }
-    bool toldLoss = false;
-    if (opposite) {
-        NotKept why;
-        std::unique_ptr<UndoEntry> r = MakeUndoEntry(d, Rect{e->left, e->top, e->right, e->bottom}, e->whole, why);
-        if (!r && from.redo) {
-            ReportNotKept(why);  // nothing is redone
-            return false;
-        }
-        if (!r) {
-            // Undo goes back all the same; this step's redo is given up, and
-            // with it the newer ones, which would no longer fit the picture.
-            // The user hears of it once for a run of such steps.
-            while (to.head != nullptr) {
-                UndoEntry* newer = to.head;
-                Unlink(to, newer);
-                Destroy(newer);
-            }
-            if (!e->redoLossTold) ReportRedoGivenUp(why);
-            toldLoss = true;
-        } else {
-            r->key = e->key;
-            std::memcpy(r->brushState, &BrushState, sizeof r->brushState);
-            LinkHead(to, r.release());
-        }
-    }
-    const Rect area = RestoredArea(*e);
-    Restore(d, *e, loaded);
-    if (&d == &BrushImage) std::memcpy(&BrushState, e->brushState, sizeof BrushState);
-    AfterRestore(d, area);
-    Unlink(from, e);
-    Destroy(e);
-    if (toldLoss && from.head != nullptr) from.head->redoLossTold = true;
+    ~PictureAsPressFound() { tiles_.Exchange(picture_); }
+    PictureAsPressFound(const PictureAsPressFound&) = delete;
+    PictureAsPressFound& operator=(const PictureAsPressFound&) = delete;
+
+private:
+    Buffer& picture_;
+    TouchedTiles& tiles_;
+};
+
+// The press's pixels of `area` copied into the state's own block; false
+// when the block is refused.
+bool KeepStrokeInMemory(UDBuffer& doc, UndoEntry& e, Rect area) {
+    if (!e.snapshot.Alloc(Pair<int>{int(area.Width()), int(area.Height())})) return false;
+    e.snapshot.Copy(doc, Pair<int>{-area.left, -area.top}, kAll);
+    e.touched->Overlay(e.snapshot, Pair<int>{-area.left, -area.top});
     return true;
 }
 
-// A stroke's state, narrowed to `area` (its whole picture when `whole`):
-// the picture's pixels there, with the saved tiles over them, are what the
-// press found. False when they could not be kept anywhere.
-bool Materialize(UDBuffer& doc, UndoEntry& e, Rect area, bool whole, NotKept& why) {
+// The press's pixels of `area` written to a swap file straight from the
+// picture and the tiles; false, with `why`, when no file could hold them.
+bool KeepStrokeOnDisk(UDBuffer& doc, UndoEntry& e, Rect area, NotKept& why) {
+    std::string path;
+    {
+        PictureAsPressFound before(doc, *e.touched);
+        if (!WriteSwapMakingRoom(doc, doc, area, path, why)) return false;
+    }
+    e.snapshot.Free();
+    e.onDisk = true;
+    e.swapName = path;
+    return true;
+}
+
+// Closes the open state `e` of a stroke (the newest of doc's undo list):
+// from now on it is an ordinary state of `area`, the whole picture when
+// `whole`, holding the pixels the press found there. It goes where the
+// budgets say. Memory that is refused sends it to a swap file; a swap file
+// that cannot be written keeps it in memory beyond the budget, unless
+// memory was refused already (`memoryRefused`: a small block was just
+// refused, so the whole picture is not asked of memory). False, with `why`,
+// when neither could hold it: the state is then still open.
+bool CloseStrokeState(UDBuffer& doc, UndoEntry& e, Rect area, bool whole, bool memoryRefused, NotKept& why) {
     why = NotKept::NoMemory;
     List list = UndoList(doc);
-    Count(list, e, -1);
-    const bool toDisk = MakeRoom(doc, UndoKB(area.left, area.top, area.right, area.bottom));
-    bool kept = e.snapshot.Alloc(Pair<int>{int(area.Width()), int(area.Height())});
-    if (kept) {
-        e.snapshot.Copy(doc, Pair<int>{-area.left, -area.top}, kAll);
-        e.touched->Overlay(e.snapshot, Pair<int>{-area.left, -area.top});
-        // In memory already: it stays there when no swap file can be written.
-        std::string path;
-        NotKept ignored;
-        if (toDisk && WriteSwapMakingRoom(doc, e.snapshot, e.snapshot.bounds, path, ignored)) {
-            e.snapshot.Free();
-            e.onDisk = true;
-            e.swapName = path;
-        }
-    }
+    Count(list, e, -1);  // its tiles go as it closes: they do not count against the room made for it
+    const int64_t kb = UndoKB(area.left, area.top, area.right, area.bottom);
+    bool toDisk = true;
+    if (memoryRefused) MakeDiskRoom(doc, ClampKB(kb));
+    else toDisk = MakeRoom(doc, kb);
+    const bool kept = (!toDisk && KeepStrokeInMemory(doc, e, area)) || KeepStrokeOnDisk(doc, e, area, why) ||
+                      (toDisk && !memoryRefused && KeepStrokeInMemory(doc, e, area));
     if (kept) {
         e.touched.reset();
         e.left = area.left;
@@ -425,19 +411,120 @@ bool Materialize(UDBuffer& doc, UndoEntry& e, Rect area, bool whole, NotKept& wh
     return kept;
 }
 
-// A stroke whose state cannot be kept is taken back: a command that cannot
-// keep its undo state changes nothing.
+// Neither memory nor a swap file can hold the state of a stroke that is on
+// screen: the user is told what is short, then the stroke is taken back,
+// since a change that cannot be undone is not made.
 void TakeBackStroke(UDBuffer& doc, NotKept why) {
+    ReportWithUndoFolder(why == NotKept::DiskFull ? "StrokeNoRoom" : "StrokeNoSwap");
     UndoEntry* e = doc.undoList;
     const Rect area = e->touched->Extent();
     e->touched->Overlay(doc, Pair<int>{0, 0});
     DropUndo(doc);
     if (&doc == ActiveImage && !area.IsEmpty())
         CurrentDocumentHost().InvalidateImageRect(area.left, area.top, area.right, area.bottom);
-    ReportNotKept(why);
 }
 
-bool IsStrokeState(const UndoEntry* e) { return e != nullptr && e->touched != nullptr; }
+enum class Sealed { NoStroke, Dropped, Kept, TakenBack };
+
+// Closes an open stroke state at the head of doc's undo list as a state of
+// the whole picture. A stroke that has changed nothing leaves nothing.
+Sealed SealOpenStroke(UDBuffer& doc) {
+    UndoEntry* e = doc.undoList;
+    if (!IsStrokeState(e)) return Sealed::NoStroke;
+    // The picture was replaced under the open state: the pixels the press
+    // found outside the tiles are gone, and a state made of anything else
+    // would restore garbage.
+    const bool replaced = doc.Width() != StateWidth(*e) || doc.Height() != StateHeight(*e);
+    if (e->touched->Empty() || replaced) {
+        DropUndo(doc);
+        return Sealed::Dropped;
+    }
+    NotKept why;
+    if (CloseStrokeState(doc, *e, Rect{0, 0, StateWidth(*e) - 1, StateHeight(*e) - 1}, true, false, why))
+        return Sealed::Kept;
+    TakeBackStroke(doc, why);
+    return Sealed::TakenBack;
+}
+
+// --- undo and redo steps
+
+// Reads a swap-file state's pixels before anything changes. False when the
+// step cannot go on; a state whose file is lost is dropped.
+bool LoadForStep(List from, UndoEntry* e, Buffer& loaded) {
+    switch (LoadState(*e, loaded)) {
+    case Load::Ready:
+        return true;
+    case Load::NoMemory:
+        ReportNoMem();
+        return false;
+    case Load::Unreadable:
+        // The document stays as it is, and the state, which can never be
+        // restored, goes.
+        LangMessageBox("UndoLost", "Err", MB_ICONEXCLAMATION);
+        Unlink(from, e);
+        Destroy(e);
+        return false;
+    }
+    return false;
+}
+
+// Before `e` is restored, the current pixels of its rectangle become the
+// newest state of `to`. False when the step must not go on (a redo without
+// room for its undo state). An undo without room for its redo state goes on:
+// the redo list is given up (`redoGivenUp`), and the user hears of it once
+// for a run of such steps.
+bool KeepOpposite(UDBuffer& d, const UndoEntry& e, List to, bool& redoGivenUp) {
+    NotKept why;
+    std::unique_ptr<UndoEntry> r = MakeUndoEntry(d, Rect{e.left, e.top, e.right, e.bottom}, e.whole, why);
+    if (r) {
+        r->key = e.key;
+        std::memcpy(r->brushState, &BrushState, sizeof r->brushState);
+        LinkHead(to, r.release());
+        return true;
+    }
+    if (to.redo) {
+        // The newer redo states would no longer fit the picture.
+        while (to.head != nullptr) {
+            UndoEntry* newer = to.head;
+            Unlink(to, newer);
+            Destroy(newer);
+        }
+        if (!e.redoLossTold) ReportRedoGivenUp(why);
+        redoGivenUp = true;
+        return true;
+    }
+    ReportNotKept(why);  // nothing is redone
+    return false;
+}
+
+// Puts the saved pixels of `e` into the document and drops the state.
+void RestoreState(UDBuffer& d, List from, UndoEntry* e, Buffer& loaded) {
+    const Rect area = RestoredArea(*e);
+    Restore(d, *e, loaded);
+    if (&d == &BrushImage) std::memcpy(&BrushState, e->brushState, sizeof BrushState);
+    AfterRestore(d, area);
+    Unlink(from, e);
+    Destroy(e);
+}
+
+// Restores the newest state of `from`; with `opposite` (a user's undo or
+// redo) the current pixels first become the newest state of `to`. True when
+// the step was made.
+bool Step(UDBuffer& d, List from, List to, bool opposite) {
+    // A stroke still open is closed first, so that what is restored and what
+    // is kept match the picture; a stroke taken back for want of room was
+    // the one step.
+    if (opposite && SealOpenStroke(d) == Sealed::TakenBack) return true;
+    UndoEntry* e = from.head;
+    if (e == nullptr) return false;
+    Buffer loaded;
+    if (!LoadForStep(from, e, loaded)) return false;
+    bool redoGivenUp = false;
+    if (opposite && !KeepOpposite(d, *e, to, redoGivenUp)) return false;
+    RestoreState(d, from, e, loaded);
+    if (redoGivenUp && from.head != nullptr) from.head->redoLossTold = true;
+    return true;
+}
 
 void ReleaseList(UndoEntry*& head) {
     while (head != nullptr) {
@@ -512,9 +599,10 @@ void ExtendUndo(UDBuffer& document, int x1, int y1, int x2, int y2) {
         // The same rectangle a whole-image state would keep, made now from
         // the saved tiles and the pixels the stroke never touched.
         const Rect area{std::max(x1, 0), std::max(y1, 0), std::min(x2, w - 1), std::min(y2, h - 1)};
+        // No tile saved: the stroke changed no pixel, and leaves no state.
         NotKept why;
-        if (area.IsEmpty()) DropUndo(document);
-        else if (!Materialize(document, *e, area, false, why)) TakeBackStroke(document, why);
+        if (area.IsEmpty() || e->touched->Empty()) DropUndo(document);
+        else if (!CloseStrokeState(document, *e, area, false, false, why)) TakeBackStroke(document, why);
         return;
     }
     // Into the saved pixels' own coordinates, so that a state narrowed before
@@ -639,23 +727,19 @@ bool SaveBeforeChange(UDBuffer& document, Rect area) {
     const bool saved = e->touched->Save(document, area);
     Count(list, *e, +1);
     if (saved) return true;
-    // No memory for one more tile: the state becomes whole at once, the way
-    // a whole-image push keeps it, which may go to a swap file.
+    // Memory refused one tile: the state becomes the whole picture in a swap
+    // file, written from the picture and the tiles, without asking memory
+    // for the whole picture.
     NotKept why;
-    if (Materialize(document, *e, Rect{0, 0, StateWidth(*e) - 1, StateHeight(*e) - 1}, true, why)) return true;
+    if (CloseStrokeState(document, *e, Rect{0, 0, StateWidth(*e) - 1, StateHeight(*e) - 1}, true, true, why))
+        return true;
     // The change is refused and the stroke stays undoable as far as it went.
-    if (!e->touched->refusalTold) ReportNotKept(why);
+    if (!e->touched->refusalTold) ReportWithUndoFolder("StrokeStopped");
     e->touched->refusalTold = true;
     return false;
 }
 
-void SealStrokeUndo(UDBuffer& document) {
-    UndoEntry* e = document.undoList;
-    if (!IsStrokeState(e)) return;
-    NotKept why;
-    if (!Materialize(document, *e, Rect{0, 0, StateWidth(*e) - 1, StateHeight(*e) - 1}, true, why))
-        TakeBackStroke(document, why);
-}
+void SealStrokeUndo(UDBuffer& document) { SealOpenStroke(document); }
 
 void MoveSwapFiles(UDBuffer& document) {
     MoveList(UndoList(document));

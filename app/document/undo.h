@@ -37,21 +37,27 @@ extern int64_t UndoMemTotal, UndoDiskTotal, RedoMemTotal, RedoDiskTotal;
 // newest undo state of `owner` (of `image` when null). False after a failure
 // it has reported; the redo list is emptied only when the push succeeded.
 bool PushUndo(UDBuffer& image, const std::string& key, UDBuffer* owner, int left, int top, int right, int bottom);
-// Narrows the newest state to what the command really changed.
+// Narrows the newest state to what the command really changed; an empty
+// rectangle, or a stroke's state that saved no pixel, drops the state.
 void ExtendUndo(UDBuffer& document, int x1, int y1, int x2, int y2);
 // A whole-image state for a stroke whose every change is announced with
 // SaveBeforeChange: nothing is copied at the push. ExtendUndo leaves the same
 // state a whole-image push would.
 bool PushStrokeUndo(UDBuffer& document, const std::string& key);
 // The pixels of `area` are about to change: a stroke's state saves what it
-// has not saved yet. False when they could not be kept; the change must then
-// not be made.
+// has not saved yet. When memory refuses, the state becomes the whole
+// picture in a swap file. False when they could not be kept anywhere; the
+// change must then not be made.
 bool SaveBeforeChange(UDBuffer& document, Rect area);
 // A stroke's state that was never narrowed becomes an ordinary whole-image
-// state (the end of a tool's steps; before anything else changes pixels).
+// state (at the end of a tool's steps, and before anything else changes the
+// picture's pixels or size); one that saved no pixel goes. When neither
+// memory nor a swap file can hold it, the user is told and the stroke is
+// taken back.
 void SealStrokeUndo(UDBuffer& document);
 // Restores the newest undo state; with makeRedo the current pixels become
-// the newest redo state first. False when nothing was restored.
+// the newest redo state first. False when nothing was restored. A stroke's
+// open state is sealed first; if it has to be taken back, that is the step.
 bool UndoStep(UDBuffer& document, bool makeRedo);
 bool RedoStep(UDBuffer& document);
 void ReadUndoImage(UDBuffer& document, Buffer& target, int x1, int y1, int x2, int y2);

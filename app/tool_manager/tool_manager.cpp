@@ -173,6 +173,10 @@ void SuspendTool() {
     if (SuspendCount < 0) return;
     --SuspendCount;
     HideToolPreview();
+    // Its steps end as they do when another tool is chosen: the state that
+    // unfinished steps pushed goes back, and no open state is left to the
+    // work that follows.
+    RollBackUnfinishedSteps();
     CurrentTool->Deactivate(nullptr);
     // Out of service, the tool shows nothing over any view.
     CurrentToolHost().ClearPreview();

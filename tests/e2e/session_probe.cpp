@@ -16,11 +16,16 @@
 //                          the answer is "not now" without a question; the
 //                          system ends the session all the same, and each
 //                          changed picture must be asked about (No) first.
-//   make <bmp>...          writes small pictures to open
-//   exit <undo folder> KEYS...  draws a stroke in each open picture, then
-//                          runs File > Exit once per KEYS word, answering its
+//   make <bmp>...          writes small grey pictures to open
+//   count <file> RRGGBB    prints how many pixels of a picture file have
+//                          the colour
+//   exit <undo folder> KEYS...  draws a stroke in each open picture (the
+//                          pen's white on the grey: it shows on screen, and
+//                          its undo state goes to a swap file), then runs
+//                          File > Exit once per KEYS word, answering its
 //                          questions with the word's letters (Y, N, or C for
-//                          Esc); prints what was asked.
+//                          Esc); prints what was asked. The swap files of
+//                          the pictures closed go with them.
 // Exit code 0 when every check held; the failures are printed.
 #include <windows.h>
 
@@ -166,12 +171,31 @@ UINT CommandOf(const char* name) {
     return 0;
 }
 
+// The pictures are grey, and the pen paints white unless told otherwise.
+constexpr uint32_t kGrey = 0x808080;
+
+// Prints how many pixels of a picture file have a colour (0xRRGGBB).
+int CountPixels(const char* name, const char* colour) {
+    Buffer b;
+    GFXtra32 extra;
+    if (!GFXFile::Load(b, name, &extra, 0, nullptr)) {
+        std::printf("unreadable\n");
+        return 1;
+    }
+    const uint32_t wanted = uint32_t(std::strtoul(colour, nullptr, 16));
+    long count = 0;
+    for (int y = b.bounds.top; y <= b.bounds.bottom; ++y)
+        for (int x = b.bounds.left; x <= b.bounds.right; ++x) count += (*b.At(x, y) & 0xFFFFFF) == wanted;
+    std::printf("%ld\n", count);
+    return 0;
+}
+
 int Make(int count, char** names) {
     for (int i = 0; i < count; ++i) {
         Buffer b;
         if (!b.Alloc({160, 120})) return 1;
         for (int y = 0; y < b.Height(); ++y)
-            for (int x = 0; x < b.Width(); ++x) *b.At(x, y) = 0xFFFFFF;
+            for (int x = 0; x < b.Width(); ++x) *b.At(x, y) = kGrey;
         GFXtra32 extra;
         GFXSaveParams params;
         if (!GFXFile::Save(b, names[i], &extra, &params)) return 1;
@@ -226,14 +250,14 @@ int ExitRounds(const std::string& undoFolder, int rounds, char** words) {
     }
     DWORD process = 0;
     const DWORD thread = GetWindowThreadProcessId(main, &process);
-    // One stroke in each picture: the active one, then the next.
+    // One stroke in each picture: the active one, then the next. With no
+    // undo state in memory, each stroke's state is a swap file of its own.
     for (int picture = 0; picture < 3; ++picture) {
         HWND view = ViewOf(GetForegroundWindow());
         Check(view != nullptr, "each picture shows its view");
-        // A small stroke's state may be kept in memory rather than in a swap
-        // file: the strokes are given again for a while, and the questions
-        // that follow tell whether each picture was changed.
-        if (view) StrokeLands(view, undoFolder, 30, 3000);
+        if (!view) continue;
+        Check(StrokeLands(view, undoFolder, 30), "a stroke is drawn in each picture and its state is a swap file");
+        Check(FilesIn(undoFolder, "*").size() == size_t(picture + 1), "one swap file a stroke");
         HWND was = GetForegroundWindow();
         PostMessageW(main, WM_COMMAND, MAKEWPARAM(CommandOf("NextImage1"), 0), 0);
         WaitUntil([&] { return GetForegroundWindow() != was; }, 5000);
@@ -259,6 +283,7 @@ int ExitRounds(const std::string& undoFolder, int rounds, char** words) {
             Check(WaitForSingleObject(app, 0) == WAIT_TIMEOUT, "Exit with a cancelled question keeps the program");
             open -= cancel;
             Check(ImageWindows().size() == open, "the pictures answered before Cancel are closed, the others stay");
+            Check(FilesIn(undoFolder, "*").size() == open, "a closed picture's swap file goes with it");
         } else {
             Check(WaitForSingleObject(app, 30000) == WAIT_OBJECT_0, "Exit without a Cancel ends the program");
         }
@@ -428,8 +453,9 @@ int main(int argc, char** argv) {
     else if (mode == "end" && argc > 4) rc = EndSession(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     else if (mode == "forced" && argc > 4) rc = ForcedEnd(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     else if (mode == "make") rc = Make(argc - 2, argv + 2);
+    else if (mode == "count" && argc > 3) rc = CountPixels(argv[2], argv[3]);
     else if (mode == "exit" && argc > 3) rc = ExitRounds(argv[2], argc - 3, argv + 3);
-    else std::printf("usage: session_probe temps | end <undo folder> X Y | make <bmp>... | exit <undo folder> KEYS...\n");
+    else std::printf("usage: session_probe temps | end <undo folder> X Y | make <bmp>... | count <file> RRGGBB | exit <undo folder> KEYS...\n");
     std::fflush(stdout);
     return rc;
 }

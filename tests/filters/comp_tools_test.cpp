@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/files/file_test_support.h"
+#include "app/tool_support/line_chain.h"
 #include "app/tool_support/logging_tool.h"
 #include "brush_engine.h"
 #include "button.h"
@@ -25,6 +27,8 @@
 #include "shell/private_messages.h"
 #include "shell/progress.h"
 #include "spin_edit.h"
+#include "tools/language_scope.h"
+#include "tools/test_brushes.h"
 #include "ui/pump.h"
 #include "utf8.h"
 #include "view/view_control.h"
@@ -585,6 +589,45 @@ TEST_F(CompToolsTest, StartingTheBrushOnASelectionDeselectsWithUndo) {
     EXPECT_TRUE(doc.HasSelectionBox());
     EXPECT_EQ(doc.selLeft, 2);
     EXPECT_EQ(doc.selBottom, 9);
+}
+
+// A continuous line chain left waiting, a visit to another picture's window
+// and back, then the component with Preview on the picture and OK: each Undo
+// gives back exactly the picture before its step.
+TEST_F(CompToolsTest, AfterAnInterruptedLineChainEachUndoGivesBackThePictureBeforeItsStep) {
+    BrushScope brush;
+    MessageTableScope bars{EnglishEntries({"LINEBAR"})};
+    form->DrawCol->SetColor(ColorOfPixel(0x00C01020));
+    SetOnePixelDrawingBrush();
+    form->Show();
+    NewImageWindow(20, 20, "");  // the other picture
+    UDBuffer& doc = Image(70, 45);
+    ShowActiveForTheMouse(form);
+    const PictureShot opened = Shot(doc);
+    std::vector<PictureShot> history;
+    DrawWaitingChain({{4, 4}, {60, 10}, {30, 40}}, history);
+    ASSERT_EQ(history.front(), opened);
+    form->NextImage1Click(nullptr);
+    ASSERT_NE(ActiveImage, &doc);
+    form->NextImage1Click(nullptr);
+    ASSERT_EQ(ActiveImage, &doc);
+    history.push_back(Shot(doc));
+    QXCDSTR& e = Entry({"I,Radius,0,100,5"}, "P");
+    Choose();
+    ASSERT_NE(CompForm, nullptr);
+    dynamic_cast<TRxSpinEdit*>(e.paramControls[0].first)->SetValue(40);
+    CompForm->PreviewBtnClick(CompForm->PreviewBtn);
+    ASSERT_NE(Shot(doc), history.back()) << "the preview shows on the picture";
+    CompForm->OkBtnClick(CompForm->OkBtn);
+    ASSERT_EQ(CurrentTool, &LineContTool);
+    ASSERT_NE(Shot(doc), history.back());
+    for (size_t i = history.size(); i-- > 0;) {
+        SCOPED_TRACE("Undo number " + std::to_string(history.size() - i));
+        form->Undo1Click(nullptr);
+        ASSERT_TRUE(Shot(doc) == history[i]) << "the picture is not the one before the step";
+    }
+    EXPECT_EQ(UndoCount(doc), 0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 }  // namespace

@@ -157,6 +157,41 @@ TEST_F(PenTools, AStrokeThatChangedNothingLeavesNoUndoState) {
     EXPECT_EQ(host.UndoStates(), 1);
 }
 
+// Ink on ink changes no pixel: the picture does not count as changed, so
+// closing it asks nothing. Ink on white counts once a stroke.
+TEST_F(PenTools, AStrokeThatChangesNoPixelCountsAsNoChange) {
+    struct Case {
+        const char* what;
+        P_icon* tool;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"pen drag", &PenContTool, "press 10 10; wait 400; move 20 10; release; leave"},
+        {"pen quick click", &PenContTool, "move 12 12; press 12 12; wait 50; release; leave"},
+        {"single dab", &PenOneTool, "press 30 20; wait 50; release; leave"},
+        {"line drag", &LineTool, "press 10 10; wait 400; move 20 30; release; leave"},
+        {"line by two clicks", &LineTool, "press 5 5; wait 50; release; press 40 30; wait 50; release; leave"},
+        {"continuous line segment", &LineContTool, "press 5 5; wait 50; release; press 40 30; wait 50; release; leave"},
+        {"curve", &SplineTool,
+         "press 5 5; wait 50; release; press 50 5; wait 50; release; press 30 30; wait 50; release; leave"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t ground : {kInk, kWhite}) {
+            SCOPED_TRACE(ground == kInk ? "ink on ink" : "ink on white");
+            host.document.Buffer::Box(Rect{0, 0, 119, 89}, ground);
+            host.document.changes = 0;
+            Choose(c.tool);
+            Run(c.script);
+            Choose(&PenContTool);
+            const int expected = ground == kInk ? 0 : 1;
+            EXPECT_EQ(host.document.changes, expected);
+            EXPECT_EQ(host.UndoStates(), expected);
+            while (host.document.undoList) ::DropUndo(host.document);
+        }
+    }
+}
+
 struct SpacingCase {
     int mode, value;
     int x1, x2;

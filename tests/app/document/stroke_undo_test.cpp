@@ -3,6 +3,11 @@
 // way leaves, and until then it must read and roll back as that state would.
 #include "app/document/undo_fixture.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "tools/language_scope.h"
+
 namespace {
 
 // One state as the history keeps it.
@@ -257,6 +262,283 @@ TEST_F(StrokeUndoTest, UndoOfAStrokeRepaintsOnlyWhatItRestored) {
     }
     InstBrush = instBrush;
     SetDocumentHost(previous);
+}
+
+// Swap files cannot be created for as long as it lives, unless Lift is
+// called first.
+class NoSwapFiles {
+public:
+    explicit NoSwapFiles(bool on) {
+        if (on) undo_swap::SetSwapSystem({[](std::string_view op, const std::string&) { return op == "create"; }, {}, {}});
+    }
+    ~NoSwapFiles() { Lift(); }
+    void Lift() { undo_swap::SetSwapSystem({}); }
+    NoSwapFiles(const NoSwapFiles&) = delete;
+    NoSwapFiles& operator=(const NoSwapFiles&) = delete;
+};
+
+// The messages shown, each with the picture as it was while it was shown.
+class ToldWhile : public StrokeUndoTest {
+protected:
+    void SetUp() override {
+        StrokeUndoTest::SetUp();
+        previous_ = SetLangMessageBoxFunc([this](const std::string& text, const std::string&, UINT) {
+            told.push_back(text);
+            shown.push_back(watched ? Pixels(*watched) : std::vector<uint32_t>{});
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        SetLangMessageBoxFunc(previous_);
+        StrokeUndoTest::TearDown();
+    }
+    std::string WithFolder(const char* key) const {
+        std::string text = LangText(key);
+        text.replace(text.find("%s"), 2, UndoDir);
+        return text;
+    }
+
+    UDBuffer* watched = nullptr;
+    std::vector<std::string> told;
+    std::vector<std::vector<uint32_t>> shown;
+
+private:
+    LangMessageBoxFunc previous_;
+    MessageTableScope texts_{EnglishEntries({"Err", "NoMem", "StrokeNoRoom", "StrokeNoSwap", "StrokeStopped"})};
+};
+
+// A 200 x 150 picture (118 KB) and a stroke over 100 x 100 pixels (40 KB)
+// across four tiles.
+constexpr int kW = 200, kH = 150;
+const Stamp kStrokeStamps[] = {{{20, 20, 70, 70}, 0x1234}, {{60, 60, 119, 119}, 0x5678}};
+constexpr Rect kStrokeBox{20, 20, 119, 119};
+
+void PaintStroke(UDBuffer& d) {
+    for (const Stamp& s : kStrokeStamps) {
+        ASSERT_TRUE(SaveBeforeChange(d, s.area));
+        Paint(d, s);
+    }
+}
+
+std::vector<uint32_t> PixelsIn(const std::vector<uint32_t>& picture, Rect area) {
+    std::vector<uint32_t> out;
+    for (int y = area.top; y <= area.bottom; ++y)
+        for (int x = area.left; x <= area.right; ++x) out.push_back(picture[size_t(y) * kW + x]);
+    return out;
+}
+
+TEST_F(ToldWhile, AStrokeThatMemoryCannotHoldGoesToItsSwapFileAndIsTakenBackOnlyWhenNoFileCan) {
+    enum class Close { Narrowed, SealedByAPush };
+    struct Case {
+        const char* what;
+        int budgetKB;
+        size_t refuseFrom;  // pixel blocks refused from this many bytes up
+        bool noSwap;
+        Close close;
+        bool onDisk;      // where the state is kept
+        bool takenBack;   // neither could keep it
+    };
+    // Tiles are 16 KB blocks: the refusals spare them and refuse the state.
+    constexpr size_t kState = 20 * 1024;
+    const Case cases[] = {
+        {"budget 0, narrowed", 0, SIZE_MAX, false, Close::Narrowed, true, false},
+        {"budget 0, sealed", 0, SIZE_MAX, false, Close::SealedByAPush, true, false},
+        {"memory refused, narrowed", 1 << 30, kState, false, Close::Narrowed, true, false},
+        {"memory refused, sealed", 1 << 30, kState, false, Close::SealedByAPush, true, false},
+        {"budget 0 and no swap file: memory beyond the budget", 0, SIZE_MAX, true, Close::Narrowed, false, false},
+        {"memory refused and no swap file, narrowed", 1 << 30, kState, true, Close::Narrowed, false, true},
+        {"memory refused and no swap file, sealed", 1 << 30, kState, true, Close::SealedByAPush, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UndoMem = c.budgetKB;
+        UDBuffer& d = AddDocument(kW, kH, 61);
+        watched = &d;
+        told.clear();
+        shown.clear();
+        const auto before = Pixels(d);
+        ASSERT_TRUE(PushStrokeUndo(d, "Pen"));
+        PaintStroke(d);
+        const auto painted = Pixels(d);
+        {
+            RefusedMemory memory(c.refuseFrom);
+            NoSwapFiles swap(c.noSwap);
+            if (c.close == Close::Narrowed) {
+                ExtendUndo(d, kStrokeBox.left, kStrokeBox.top, kStrokeBox.right, kStrokeBox.bottom);
+            } else {
+                SealStrokeUndo(d);
+            }
+        }
+        if (c.takenBack) {
+            // Told first, with the stroke still on screen, and in words that
+            // name memory and the undo folder.
+            ASSERT_EQ(told, std::vector<std::string>{WithFolder("StrokeNoSwap")});
+            EXPECT_EQ(shown[0], painted);
+            EXPECT_EQ(Pixels(d), before);
+            EXPECT_EQ(d.undoList, nullptr);
+        } else {
+            EXPECT_TRUE(told.empty()) << told[0];
+            EXPECT_EQ(Pixels(d), painted) << "the stroke stays on screen";
+            const std::vector<Kept> kept = UndoStates(d);
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept[0].onDisk, c.onDisk);
+            const Rect area = c.close == Close::Narrowed ? kStrokeBox : Rect{0, 0, kW - 1, kH - 1};
+            EXPECT_EQ(kept[0].area, area);
+            EXPECT_EQ(kept[0].whole, c.close == Close::SealedByAPush);
+            EXPECT_EQ(kept[0].pixels, PixelsIn(before, area)) << "the state holds what the press found";
+            ExpectConsistent();
+            ASSERT_TRUE(UndoStep(d, true));
+            EXPECT_EQ(Pixels(d), before);
+            ASSERT_TRUE(RedoStep(d));
+            EXPECT_EQ(Pixels(d), painted);
+        }
+        ExpectConsistent();
+        watched = nullptr;
+        docs.clear();
+    }
+}
+
+TEST_F(ToldWhile, ATileMemoryRefusesSendsTheStateToDiskWithoutAskingForTheWholePicture) {
+    for (bool swapWorks : {true, false}) {
+        SCOPED_TRACE(swapWorks ? "a swap file can be written" : "no swap file can be written");
+        UDBuffer& d = AddDocument(kW, kH, 71);
+        watched = &d;
+        told.clear();
+        const auto before = Pixels(d);
+        ASSERT_TRUE(PushStrokeUndo(d, "Pen"));
+        // The first stamp saves one tile; the second needs three more.
+        const Stamp first{{20, 20, 40, 40}, 0x4321}, second{{50, 50, 100, 100}, 0x8765};
+        constexpr Rect kBox{20, 20, 100, 100};
+        ASSERT_TRUE(SaveBeforeChange(d, first.area));
+        Paint(d, first);
+        const auto afterFirst = Pixels(d);
+        RefusedMemory memory(16 * 1024);  // one tile
+        NoSwapFiles swap(!swapWorks);
+        // The second stamp needs tiles that memory refuses.
+        EXPECT_EQ(SaveBeforeChange(d, second.area), swapWorks);
+        EXPECT_TRUE(RefusingHeap::refused);
+        EXPECT_LT(RefusingHeap::largestAfterRefusal, size_t(16 * 1024)) << "memory was asked for more after a tile was refused";
+        if (swapWorks) {
+            Paint(d, second);
+            EXPECT_TRUE(told.empty());
+            ASSERT_NE(d.undoList, nullptr);
+            EXPECT_TRUE(d.undoList->onDisk);
+            EXPECT_TRUE(d.undoList->whole);
+            EXPECT_EQ(d.undoList->touched, nullptr);
+            // The end of the stroke narrows the swap file.
+            ExtendUndo(d, kBox.left, kBox.top, kBox.right, kBox.bottom);
+            EXPECT_LT(RefusingHeap::largestAfterRefusal, size_t(16 * 1024));
+            memory.Lift();  // reading the state back needs a block of its size
+            const std::vector<Kept> kept = UndoStates(d);
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_TRUE(kept[0].onDisk);
+            EXPECT_EQ(kept[0].area, kBox);
+            EXPECT_EQ(kept[0].pixels, PixelsIn(before, kBox));
+        } else {
+            // The change is refused, once told; what was painted so far stays undoable.
+            EXPECT_FALSE(SaveBeforeChange(d, second.area));
+            EXPECT_EQ(told, std::vector<std::string>{WithFolder("StrokeStopped")});
+            EXPECT_EQ(Pixels(d), afterFirst);
+            ASSERT_NE(d.undoList, nullptr);
+            EXPECT_NE(d.undoList->touched, nullptr);
+        }
+        memory.Lift();
+        swap.Lift();
+        if (!swapWorks) ExtendUndo(d, kBox.left, kBox.top, kBox.right, kBox.bottom);
+        ExpectConsistent();
+        ASSERT_TRUE(UndoStep(d, true));
+        EXPECT_EQ(Pixels(d), before);
+        ExpectConsistent();
+        watched = nullptr;
+        docs.clear();
+    }
+}
+
+TEST_F(ToldWhile, OneUndoUndoesOneStepWhateverBecomesOfAnOpenStroke) {
+    enum class Open { Empty, CannotBeKept };
+    for (Open open : {Open::Empty, Open::CannotBeKept}) {
+        SCOPED_TRACE(open == Open::Empty ? "an open stroke that changed nothing" : "an open stroke nothing can keep");
+        UDBuffer& d = AddDocument(kW, kH, 81);
+        watched = &d;
+        told.clear();
+        const auto original = Pixels(d);
+        ASSERT_TRUE(PushUndo(d, "Box", nullptr, 0, 0, 9, 9));
+        Paint(d, Stamp{{0, 0, 9, 9}, 0x99});
+        const auto boxed = Pixels(d);
+        ASSERT_TRUE(PushStrokeUndo(d, "Pen"));
+        if (open == Open::CannotBeKept) PaintStroke(d);
+        {
+            // For the empty one a whole-picture block is refused, for the
+            // other anything past a tile.
+            RefusedMemory memory(open == Open::Empty ? size_t(kW) * kH * 4 : 20 * 1024);
+            NoSwapFiles swap(open == Open::CannotBeKept);
+            ASSERT_TRUE(UndoStep(d, true));
+            if (open == Open::Empty) {
+                // Nothing to copy: the empty state goes, and the box is undone.
+                EXPECT_FALSE(RefusingHeap::refused) << "memory was asked for an empty stroke's state";
+                memory.Lift();
+                EXPECT_EQ(Pixels(d), original);
+                EXPECT_EQ(Count(d.undoList), 0);
+                EXPECT_EQ(Count(d.redoList), 1);
+            } else {
+                // The stroke is taken back, told first; the box stays.
+                EXPECT_EQ(told, std::vector<std::string>{WithFolder("StrokeNoSwap")});
+                EXPECT_EQ(Pixels(d), boxed);
+                EXPECT_EQ(Count(d.undoList), 1);
+                EXPECT_EQ(d.undoList->key, "Box");
+            }
+        }
+        ExpectConsistent();
+        watched = nullptr;
+        docs.clear();
+    }
+}
+
+TEST_F(ToldWhile, AnOpenStrokeStateThatHoldsNothingClosesToNothing) {
+    enum class Next { Seal, Push, Narrow, AnotherStroke, PictureReplaced };
+    for (Next next : {Next::Seal, Next::Push, Next::Narrow, Next::AnotherStroke, Next::PictureReplaced}) {
+        SCOPED_TRACE(int(next));
+        UDBuffer& d = AddDocument(kW, kH, 91);
+        ASSERT_TRUE(PushStrokeUndo(d, "Line"));
+        if (next == Next::PictureReplaced) {
+            // A stroke's tiles, then the picture replaced by one of another
+            // size behind its back: its state cannot be made true.
+            PaintStroke(d);
+            ASSERT_TRUE(d.Alloc(Pair<int>{kH, kW}));
+            Fill(d, 92);
+        }
+        const auto now = Pixels(d);
+        {
+            // A whole-picture block would be refused.
+            RefusedMemory memory(size_t(kW) * kH * 4);
+            switch (next) {
+            case Next::Seal:
+            case Next::PictureReplaced: SealStrokeUndo(d); break;
+            case Next::Push: ASSERT_TRUE(PushUndo(d, "Box", nullptr, 0, 0, 9, 9)); break;
+            case Next::Narrow: ExtendUndo(d, 10, 10, 50, 50); break;
+            case Next::AnotherStroke: ASSERT_TRUE(PushStrokeUndo(d, "Line")); break;
+            }
+            EXPECT_FALSE(RefusingHeap::refused) << "memory was asked for the whole picture";
+        }
+        EXPECT_EQ(Pixels(d), now);
+        EXPECT_TRUE(told.empty());
+        // Only what came next is left.
+        switch (next) {
+        case Next::Push:
+            ASSERT_EQ(Count(d.undoList), 1);
+            EXPECT_EQ(d.undoList->key, "Box");
+            break;
+        case Next::AnotherStroke:
+            ASSERT_EQ(Count(d.undoList), 1);
+            ASSERT_NE(d.undoList->touched, nullptr);
+            EXPECT_TRUE(d.undoList->touched->Empty());
+            break;
+        default: EXPECT_EQ(Count(d.undoList), 0);
+        }
+        EXPECT_TRUE(Files(folder_).empty());
+        ExpectConsistent();
+        docs.clear();
+    }
 }
 
 }  // namespace

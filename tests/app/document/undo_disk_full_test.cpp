@@ -42,7 +42,8 @@ protected:
 
     SmallDrive drive_{1024};
     std::string mainFolder_;
-    MessageTableScope texts_{EnglishEntries({"Err", "NoMem", "UndoDiskFull", "RedoDiskFull", "RedoNoMem"})};
+    MessageTableScope texts_{
+        EnglishEntries({"Err", "NoMem", "UndoDiskFull", "RedoDiskFull", "RedoNoMem", "StrokeNoRoom"})};
 };
 
 TEST_F(UndoDiskFullTest, AFullDiskGivesRoomByDroppingTheOldestSwappedStates) {
@@ -267,6 +268,52 @@ TEST_F(UndoDiskFullTest, DroppingEveryStateLeavesNoSwapFile) {
     }
     EXPECT_EQ(FilesOnDisk(), 0);
     ExpectConsistent();
+}
+
+// A stroke whose state the budget sends to the full disk: memory beyond the
+// budget keeps it, and only when memory refuses too is the stroke taken back,
+// after the user was told that memory and the undo folder's disk are short.
+TEST_F(UndoDiskFullTest, AStrokeTheFullDiskCannotHoldStaysInMemoryOrIsTakenBackAfterTheUserIsTold) {
+    for (bool memoryRefuses : {false, true}) {
+        SCOPED_TRACE(memoryRefuses ? "memory refuses too" : "memory can hold it");
+        boxes.clear();
+        UDBuffer& d = AddDocument(kSide, kSide, 90);
+        const auto before = Pixels(d);
+        ASSERT_TRUE(PushStrokeUndo(d, "Pen"));
+        const Rect stroke{10, 10, 120, 120};  // 48 KB
+        ASSERT_TRUE(SaveBeforeChange(d, stroke));
+        d.Buffer::Box(stroke, 0x00FF00);
+        const auto painted = Pixels(d);
+        std::vector<std::vector<uint32_t>> shownWhileTold;
+        const LangMessageBoxFunc previous = SetLangMessageBoxFunc([&](const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            shownWhileTold.push_back(Pixels(d));
+            return IDOK;
+        });
+        ASSERT_TRUE(drive_.Fill(0));
+        {
+            RefusedMemory memory(memoryRefuses ? 20 * 1024 : SIZE_MAX);  // the tiles are had already
+            ExtendUndo(d, stroke.left, stroke.top, stroke.right, stroke.bottom);
+        }
+        SetLangMessageBoxFunc(previous);
+        drive_.Unfill();
+        if (memoryRefuses) {
+            ASSERT_EQ(boxes, std::vector<std::string>{WithFolder("StrokeNoRoom")});
+            EXPECT_EQ(shownWhileTold[0], painted) << "told before the stroke went";
+            EXPECT_EQ(Pixels(d), before);
+            EXPECT_EQ(d.undoList, nullptr);
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes[0];
+            EXPECT_EQ(Pixels(d), painted);
+            ASSERT_NE(d.undoList, nullptr);
+            EXPECT_FALSE(d.undoList->onDisk);
+            ASSERT_TRUE(UndoStep(d, true));
+            EXPECT_EQ(Pixels(d), before);
+        }
+        EXPECT_EQ(FilesOnDisk(), memoryRefuses ? 0 : 1) << "only the redo state, written once there was room";
+        ExpectConsistent();
+        docs.clear();
+    }
 }
 
 }  // namespace

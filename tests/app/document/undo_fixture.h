@@ -1,10 +1,14 @@
 #pragma once
-// A private swap folder, budgets, a recorder for message boxes and the
-// documents the history gives way among, for the undo tests.
+// A private swap folder, budgets, a recorder for message boxes, the
+// documents the history gives way among, and a pixel heap that refuses, for
+// the undo tests.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +21,46 @@
 #include "settings/settings.h"
 #include "utf8.h"
 #include "windows/image_forms.h"
+
+// A pixel heap that refuses blocks from a size up and records what it was
+// asked for after its first refusal.
+struct RefusingHeap {
+    static inline PixelHeap real;
+    static inline size_t refuseFrom = SIZE_MAX;
+    static inline bool refused = false;
+    static inline size_t largestAfterRefusal = 0;
+    static void* Get(size_t bytes) {
+        if (refused) largestAfterRefusal = std::max(largestAfterRefusal, bytes);
+        if (bytes < refuseFrom) return real.get(bytes);
+        refused = true;
+        return nullptr;
+    }
+    static void Release(void* block) { real.release(block); }
+};
+
+// The heap refuses from `from` bytes up for as long as it lives, unless
+// Lift is called first.
+class RefusedMemory {
+public:
+    explicit RefusedMemory(size_t from) {
+        RefusingHeap::refuseFrom = from;
+        RefusingHeap::refused = false;
+        RefusingHeap::largestAfterRefusal = 0;
+        RefusingHeap::real = Buffer::SetPixelHeap(PixelHeap{&RefusingHeap::Get, &RefusingHeap::Release});
+    }
+    ~RefusedMemory() { Lift(); }
+    void Lift() {
+        if (lifted_) return;
+        lifted_ = true;
+        Buffer::SetPixelHeap(RefusingHeap::real);
+        RefusingHeap::refuseFrom = SIZE_MAX;
+    }
+    RefusedMemory(const RefusedMemory&) = delete;
+    RefusedMemory& operator=(const RefusedMemory&) = delete;
+
+private:
+    bool lifted_ = false;
+};
 
 class UndoTest : public ::testing::Test {
 protected:

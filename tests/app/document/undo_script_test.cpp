@@ -16,6 +16,14 @@ struct Picture {
 struct Model {
     Picture current;
     std::vector<Picture> undo, redo;  // newest last
+    // The newest undo state is a stroke's, still open, that saved no pixel:
+    // whatever closes it (a push, an undo, a redo) drops it, as a step that
+    // changed nothing.
+    bool openEmpty = false;
+    void CloseOpenEmpty() {
+        if (openEmpty) undo.pop_back();
+        openEmpty = false;
+    }
 };
 
 Picture Snap(const Buffer& b) {
@@ -58,12 +66,14 @@ protected:
             ASSERT_TRUE(inside.IsEmpty());
             return;
         }
+        m.CloseOpenEmpty();
         m.undo.push_back(before);
         m.redo.clear();
         if (how == 4) {
             // Stamps inside the rectangle, each announced; the stroke is
             // narrowed to the rectangle, or left for the next step to seal.
-            for (int n = inside.IsEmpty() ? 0 : Pick(1, 3); n > 0; --n) {
+            const int stamps = inside.IsEmpty() ? 0 : Pick(1, 3);
+            for (int n = stamps; n > 0; --n) {
                 const int sx = Pick(inside.left, inside.right), sy = Pick(inside.top, inside.bottom);
                 const Rect stamp{sx, sy, Pick(sx, inside.right), Pick(sy, inside.bottom)};
                 ASSERT_TRUE(SaveBeforeChange(d, stamp));
@@ -73,6 +83,8 @@ protected:
             if (Pick(0, 1) == 1) {
                 ExtendUndo(d, x1, y1, x2, y2);
                 if (inside.IsEmpty()) m.undo.pop_back();
+            } else {
+                m.openEmpty = stamps == 0;
             }
         } else if (how == 3) {
             // A resize: a new size and new pixels everywhere.
@@ -92,6 +104,7 @@ protected:
 
     void Undo(size_t i) {
         Model& m = models[i];
+        m.CloseOpenEmpty();
         const bool done = UndoStep(*docs[i], true);
         ASSERT_EQ(done, !m.undo.empty());
         if (!done) return;
@@ -102,6 +115,7 @@ protected:
 
     void Redo(size_t i) {
         Model& m = models[i];
+        m.CloseOpenEmpty();
         const bool done = RedoStep(*docs[i]);
         ASSERT_EQ(done, !m.redo.empty());
         if (!done) return;

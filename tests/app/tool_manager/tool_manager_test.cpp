@@ -130,8 +130,16 @@ const SequenceCase kSequences[] = {
     {"undo one-shot rolls back the steps once only", "select line; step 1", "select wipe",
      {"line.Deactivate(wipe)", "wipe.Activate", "wipe.Deactivate(line)", "line.Activate"}, "line", "line", 0, "null",
      1},
-    {"suspension ends steps without a rollback", "select line; step 2", "suspend", {"line.Deactivate(null)"}, "idle",
+    // Suspending ends unfinished steps as a tool change does: the work that
+    // follows (a save, another window, a filter) must not find their state.
+    {"suspension rolls back unfinished undo steps", "select line; step 2", "suspend", {"line.Deactivate(null)"},
+     "idle", "line", -1, "line", 1},
+    {"suspension after finished steps keeps the state", "select line", "suspend", {"line.Deactivate(null)"}, "idle",
      "line", -1, "line", 0},
+    {"suspension of steps that pushed nothing rolls nothing back", "select pen; step 1", "suspend",
+     {"pen.Deactivate(null)"}, "idle", "pen", -1, "pen", 0},
+    {"a second suspension rolls back nothing more", "select line; step 1", "suspend; suspend",
+     {"line.Deactivate(null)"}, "idle", "line", -1, "line", 1},
 };
 
 class ToolSequence : public ToolManagerTest, public ::testing::WithParamInterface<SequenceCase> {};

@@ -97,7 +97,14 @@ void EmptyHistory(UDBuffer& document) {
     while (document.redoList) DropRedo(document);
 }
 
-int AskAboutFailure(int result) {
+// tooLarge: the size of a picture refused for it ("w x h"), else empty.
+int AskAboutFailure(int result, const std::string& tooLarge) {
+    if (!tooLarge.empty()) {
+        std::string text = LangText("ImgTooLarge");
+        if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, tooLarge);
+        LangTextBox(text, LangText("Err"), MB_OK | MB_ICONEXCLAMATION);
+        return IDNO;
+    }
     switch (result) {
         case kLoadDamaged:
         case kLoadReadError:
@@ -113,11 +120,18 @@ int AskAboutFailure(int result) {
     }
 }
 
-// Reads the file into `scratch`; the target is not touched here.
-int ReadImage(Buffer& scratch, const std::string& fileName, int imageIndex, GFXtra32& extra, GFXFileDesc& desc) {
+// Reads the file into `scratch`; the target is not touched here. A picture
+// too large to hold is a failure of its own (it is not damaged): its size
+// goes to tooLarge.
+int ReadImage(Buffer& scratch, const std::string& fileName, int imageIndex, GFXtra32& extra, GFXFileDesc& desc,
+              std::string& tooLarge) {
     SetProgressName("ImgLoaded");
     try {
         return GFXFile::Load(scratch, fileName, &extra, imageIndex, &desc) ? kLoaded : kLoadCancelled;
+    } catch (const EPictureTooLarge& e) {
+        scratch.Free();
+        tooLarge = std::to_string(e.Width()) + " x " + std::to_string(e.Height());
+        return kLoadFailed;
     } catch (const EInvalidImage&) {
         return scratch.Empty() ? kLoadUnknown : kLoadDamaged;
     } catch (const EReadError&) {
@@ -236,6 +250,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
     bool takenOver = false;
     Buffer scratch;
     GFXFileDesc desc;
+    std::string tooLarge;
 
     if (!quiet && target != &PreviewImage && PreviewReady && PreviewFileName == fileName &&
         OpenImageIndex == imageIndex) {
@@ -253,7 +268,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
             std::memset(target->palette.get(), 0, 768);
             desc.paletteData = target->palette.get();
         }
-        result = ReadImage(scratch, fileName, imageIndex, extra, desc);
+        result = ReadImage(scratch, fileName, imageIndex, extra, desc, tooLarge);
     }
 
     bool keepPart = false;
@@ -266,7 +281,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
                 return result;
             }
             keepPart = true;
-        } else if (!asked && AskAboutFailure(result) == IDYES) {
+        } else if (!asked && AskAboutFailure(result, tooLarge) == IDYES) {
             keepPart = true;
         }
         if (!keepPart) {

@@ -231,6 +231,8 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
     hmax_ = frame_.comp[0].sampling >> 4;
     vmax_ = frame_.comp[0].sampling & 15;
 
+    if (target_.Empty()) CheckPictureSize(frame_.width, frame_.height);
+
     // The scans that follow cannot code fewer bits than this, so a header
     // that claims more picture than the rest of the file can hold is refused
     // before anything is allocated. Every component has at least one block
@@ -245,7 +247,7 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
     // A new picture comes as zeros, untouched until blocks are stored: what
     // a damaged file never reaches then costs nothing, and needs no clearing.
     if (target_.Empty()) {
-        if (!target_.AllocCleared({frame_.width, frame_.height})) throw EOutOfMemory();
+        AllocPicture(target_, frame_.width, frame_.height);
         freshTarget_ = true;
     }
     const Rect& b = target_.bounds;
@@ -296,6 +298,8 @@ void Decoder::FirstScanSetup(int scanCount) {
     if (buffered_) {
         const uint64_t mcus = uint64_t(mcusX_) * uint64_t(mcusY_);
         const uint64_t blocks = mcus * uint64_t(frame_.count + lumaBlocks_ - 1);
+        // About three whole components of the largest picture, with room for the padding.
+        if (blocks * 64 > uint64_t(4 * kMaxPicturePixels)) throw EPictureTooLarge(frame_.width, frame_.height);
         const uint64_t bytes = blocks * 64 * sizeof(int16_t);
         if (bytes > SIZE_MAX) throw EOutOfMemory();
         coefficients_.reset(static_cast<int16_t*>(std::calloc(size_t(blocks), 64 * sizeof(int16_t))));

@@ -13,7 +13,7 @@ DecodeTarget::DecodeTarget(Buffer& image, int width, int height)
     // so a damaged file costs only the rows it really holds.
     bool fresh = false;
     if (width_ > 0 && height_ > 0 && image_.Empty()) {
-        AllocPicture(image_, width_, height_);
+        AllocFilePicture(image_, width_, height_);
         fresh = true;
     }
     if (image_.Empty()) return;

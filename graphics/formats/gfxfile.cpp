@@ -155,18 +155,18 @@ EImageTooLarge::EImageTooLarge(const std::string& formatName, int maxWidth, int 
 
 EPictureTooLarge::EPictureTooLarge(int64_t width, int64_t height)
     : EInvalidImage("The picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels, more than the " + std::to_string(kMaxPicturePixels) + " pixels a picture may have."),
+                    " pixels, more than the " + std::to_string(kMaxFilePixels) + " pixels a picture may have."),
       width_(width),
       height_(height) {}
 
-void CheckPictureSize(int64_t width, int64_t height) {
+void CheckFilePictureSize(int64_t width, int64_t height) {
     // Each side is checked first, so the product cannot overflow.
-    if (width > kMaxPicturePixels || height > kMaxPicturePixels || width * height > kMaxPicturePixels)
+    if (width > kMaxFilePixels || height > kMaxFilePixels || width * height > kMaxFilePixels)
         throw EPictureTooLarge(width, height);
 }
 
-void AllocPicture(Buffer& image, int width, int height) {
-    CheckPictureSize(width, height);
+void AllocFilePicture(Buffer& image, int width, int height) {
+    CheckFilePictureSize(width, height);
     if (!image.AllocCleared({width, height})) throw EOutOfMemory();
 }
 

@@ -28,7 +28,7 @@ public:
 };
 
 // A file whose picture is larger than the program holds (see
-// kMaxPicturePixels); refused before anything of its size is allocated.
+// kMaxFilePixels); refused before anything of its size is allocated.
 class QGFX_API EPictureTooLarge : public EInvalidImage {
 public:
     EPictureTooLarge(int64_t width, int64_t height);
@@ -43,14 +43,14 @@ private:
 // 16384 x 16384. Its 32-bit pixels take 1 GiB, and every undo state, view
 // and filter of the program needs about as much again; the readers' own
 // working buffers stay within a small multiple of it.
-constexpr int64_t kMaxPicturePixels = int64_t(1) << 28;
+constexpr int64_t kMaxFilePixels = int64_t(1) << 28;
 
 // Raises EPictureTooLarge when a picture of this size is past the limit
 // (sides below 1 are the caller's to refuse).
-QGFX_API void CheckPictureSize(int64_t width, int64_t height);
+QGFX_API void CheckFilePictureSize(int64_t width, int64_t height);
 // A new picture of this size, all zeros: EPictureTooLarge past the limit,
 // EOutOfMemory when the heap cannot give it.
-QGFX_API void AllocPicture(Buffer& image, int width, int height);
+QGFX_API void AllocFilePicture(Buffer& image, int width, int height);
 
 // What a test or load learns about a file. Callers zero it and may set paletteData.
 struct QGFX_API GFXFileDesc {

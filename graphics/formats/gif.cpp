@@ -118,7 +118,7 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
     const bool fresh = image.Empty();
     if (fresh) {
         if (screenW < 1 || screenH < 1) throw EInvalidImage();
-        AllocPicture(image, screenW, screenH);
+        AllocFilePicture(image, screenW, screenH);
     }
     const int64_t streamSize = stream->Size();
 

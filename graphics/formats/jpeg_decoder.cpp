@@ -274,7 +274,7 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
     // Refused before anything is allocated where the markers came first.
     if (frame_.count == 3 && frame_.Coding(markers_) == ColourCoding::Refused) ThrowInvalid();
 
-    if (target_.Empty()) CheckPictureSize(frame_.width, frame_.height);
+    if (target_.Empty()) CheckFilePictureSize(frame_.width, frame_.height);
 
     // The scans that follow cannot code fewer bits than this, so a header
     // that claims more picture than the rest of the file can hold is refused
@@ -290,7 +290,7 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
     // A new picture comes as zeros, untouched until blocks are stored: what
     // a damaged file never reaches then costs nothing, and needs no clearing.
     if (target_.Empty()) {
-        AllocPicture(target_, frame_.width, frame_.height);
+        AllocFilePicture(target_, frame_.width, frame_.height);
         freshTarget_ = true;
     }
     const Rect& b = target_.bounds;
@@ -352,7 +352,7 @@ void Decoder::FirstScanSetup(int scanCount) {
         for (int c = 0; c < frame_.count; ++c) perMcu += uint64_t(blocksPerMcu_[c]);
         const uint64_t blocks = mcus * perMcu;
         // About three whole components of the largest picture, with room for the padding.
-        if (blocks * 64 > uint64_t(4 * kMaxPicturePixels)) throw EPictureTooLarge(frame_.width, frame_.height);
+        if (blocks * 64 > uint64_t(4 * kMaxFilePixels)) throw EPictureTooLarge(frame_.width, frame_.height);
         const uint64_t bytes = blocks * 64 * sizeof(int16_t);
         if (bytes > SIZE_MAX) throw EOutOfMemory();
         coefficients_.reset(static_cast<int16_t*>(std::calloc(size_t(blocks), 64 * sizeof(int16_t))));

@@ -137,7 +137,7 @@ bool WMFFile::Load(Buffer& image, TStream* stream, int, GFXtra32*, GFXFileDesc*)
     EnhMetafile keep(p.emf);
     if (!Sized(p)) throw EInvalidImage();
     if (PrStep && !PrStep(50)) return false;
-    if (image.Empty()) AllocPicture(image, p.width, p.height);
+    if (image.Empty()) AllocFilePicture(image, p.width, p.height);
     image.Box({0, 0, p.width - 1, p.height - 1}, 0);
     const int w = std::min(p.width, image.bounds.right + 1), h = std::min(p.height, image.bounds.bottom + 1);
     if (w <= 0 || h <= 0) return true;

@@ -166,13 +166,13 @@ TEST(PictureLimit, TinyFilesDeclaringHugePicturesAreRefusedByTheirSize) {
 }
 
 TEST(PictureLimit, TheLimitIsOnPixelsWithoutOverflow) {
-    EXPECT_NO_THROW(CheckPictureSize(16384, 16384));
-    EXPECT_NO_THROW(CheckPictureSize(1, kMaxPicturePixels));
-    EXPECT_NO_THROW(CheckPictureSize(kMaxPicturePixels, 1));
-    EXPECT_THROW(CheckPictureSize(16385, 16384), EPictureTooLarge);
-    EXPECT_THROW(CheckPictureSize(1, kMaxPicturePixels + 1), EPictureTooLarge);
-    EXPECT_THROW(CheckPictureSize(0x7FFFFFFF, 0x7FFFFFFF), EPictureTooLarge);
-    EXPECT_THROW(CheckPictureSize(int64_t(1) << 40, int64_t(1) << 40), EPictureTooLarge);
+    EXPECT_NO_THROW(CheckFilePictureSize(16384, 16384));
+    EXPECT_NO_THROW(CheckFilePictureSize(1, kMaxFilePixels));
+    EXPECT_NO_THROW(CheckFilePictureSize(kMaxFilePixels, 1));
+    EXPECT_THROW(CheckFilePictureSize(16385, 16384), EPictureTooLarge);
+    EXPECT_THROW(CheckFilePictureSize(1, kMaxFilePixels + 1), EPictureTooLarge);
+    EXPECT_THROW(CheckFilePictureSize(0x7FFFFFFF, 0x7FFFFFFF), EPictureTooLarge);
+    EXPECT_THROW(CheckFilePictureSize(int64_t(1) << 40, int64_t(1) << 40), EPictureTooLarge);
 }
 
 TEST(PictureLimit, APictureAtTheLimitsSidesStillLoads) {

@@ -457,36 +457,55 @@ bool Decoder::ReadScan(int length) {
     if (!buffered_) return DirectScan(td, ta);
 
     // Buffered mode: the scan's coefficients are kept, the pixels come at the end.
-    const int loneH = hs_[alone], loneV = vs_[alone], loneBlocks = blocksPerMcu_[alone];
+    // Where each listed block lies, held in locals: the decode calls may
+    // change members, locals stay in registers across them.
+    int16_t* const coefficients = coefficients_.get();
+    const int mcusX = mcusX_;
+    size_t listFirst[kMostBlocks], listStep[kMostBlocks];
+    for (int b = 0; b < listCount; ++b) {
+        listFirst[b] = compBase_[listComp[b]] + size_t(listSub[b]);
+        listStep[b] = size_t(blocksPerMcu_[listComp[b]]);
+    }
+    const auto decode = [&](int b, size_t index) __attribute__((always_inline)) {
+        const int c = listComp[b];
+        int16_t* coef = coefficients + index * 64;
+        switch (kind) {
+        case Sequential: DecodeSequential<false>(coef, c, dc_[listTd[b]], ac_[listTa[b]], nullptr); break;
+        case DCFirst: DecodeDCFirst(coef, c, dc_[listTd[b]], al); break;
+        case DCRefine: DecodeDCRefine(coef, al); break;
+        case ACFirst: DecodeACFirst(coef, ac_[listTa[b]], ss, se, al); break;
+        case ACRefine: DecodeACRefine(coef, ac_[listTa[b]], ss, se, al); break;
+        }
+    };
+    const auto restart = [&]() __attribute__((always_inline)) {
+        if (restartInterval_) {
+            if (restartsLeft_ == 0) Restart();
+            --restartsLeft_;
+        }
+    };
+    const int loneH = hs_[alone], loneV = vs_[alone];
+    const size_t loneBlocks = size_t(blocksPerMcu_[alone]);
     for (int my = 0; my < rows; ++my) {
-        // A lone component's block (mx, my) lies in MCU (mx / h, my / v), at
-        // (mx % h, my % v) there; the column is counted along, not divided.
-        const size_t aloneRow = compBase_[alone] + size_t(my / loneV) * mcusX_ * loneBlocks +
-                                size_t((my % loneV) * loneH);
-        size_t aloneMcu = 0;
-        int aloneSub = 0;
-        for (int mx = 0; mx < cols; ++mx) {
-            if (restartInterval_) {
-                if (restartsLeft_ == 0) Restart();
-                --restartsLeft_;
-            }
-            const size_t mcu = size_t(my) * mcusX_ + mx;
-            for (int b = 0; b < listCount; ++b) {
-                const int c = listComp[b];
-                const size_t index = single ? aloneRow + aloneMcu + size_t(aloneSub)
-                                            : compBase_[c] + mcu * size_t(blocksPerMcu_[c]) + size_t(listSub[b]);
-                int16_t* coef = coefficients_.get() + index * 64;
-                switch (kind) {
-                case Sequential: DecodeSequential<false>(coef, c, dc_[listTd[b]], ac_[listTa[b]], nullptr); break;
-                case DCFirst: DecodeDCFirst(coef, c, dc_[listTd[b]], al); break;
-                case DCRefine: DecodeDCRefine(coef, al); break;
-                case ACFirst: DecodeACFirst(coef, ac_[listTa[b]], ss, se, al); break;
-                case ACRefine: DecodeACRefine(coef, ac_[listTa[b]], ss, se, al); break;
+        if (single) {
+            // A lone component's block (mx, my) lies in MCU (mx / h, my / v), at
+            // (mx % h, my % v) there; the column is counted along, not divided.
+            size_t lone = compBase_[alone] + size_t(my / loneV) * size_t(mcusX) * loneBlocks +
+                          size_t((my % loneV) * loneH);
+            int loneSub = 0;
+            for (int mx = 0; mx < cols; ++mx) {
+                restart();
+                decode(0, lone);
+                ++lone;
+                if (++loneSub == loneH) {
+                    loneSub = 0;
+                    lone += loneBlocks - size_t(loneH);
                 }
             }
-            if (++aloneSub == loneH) {
-                aloneSub = 0;
-                aloneMcu += size_t(loneBlocks);
+        } else {
+            const size_t rowMcu = size_t(my) * size_t(mcusX);
+            for (int mx = 0; mx < cols; ++mx) {
+                restart();
+                for (int b = 0; b < listCount; ++b) decode(b, listFirst[b] + (rowMcu + size_t(mx)) * listStep[b]);
             }
         }
         if (progress_ && !progress_(context_)) return false;

@@ -90,11 +90,6 @@ private:
     Frame frame_;
     bool haveFrame_ = false;
     bool progressive_ = false;
-    ColourMarkers markers_;
-    bool rgb_ = false;      // three components stored without a colour transform
-    bool general_ = false;  // a sampling or coding without a fast way
-    int hs_[3] = {1, 1, 1}, vs_[3] = {1, 1, 1};  // sampling factors; a grey frame's are 1
-    int blocksPerMcu_[3] = {1, 1, 1};
     int hmax_ = 1, vmax_ = 1;
     uint16_t restartInterval_ = 0;
 
@@ -125,6 +120,13 @@ private:
     int bits_ = 0;
     Stop stop_ = Stop::None;
     bool markerFF_ = false;  // the reader stopped on a marker whose 0xFF it took
+
+    // Colours and sampling, behind the state the decode loops use.
+    ColourMarkers markers_;
+    bool rgb_ = false;      // three components stored without a colour transform
+    bool general_ = false;  // a sampling or coding without a fast way
+    int hs_[3] = {1, 1, 1}, vs_[3] = {1, 1, 1};  // sampling factors; a grey frame's are 1
+    int blocksPerMcu_[3] = {1, 1, 1};
 
     bool DecodeFile(uint8_t* interlaced);
     void ClearUnstored();

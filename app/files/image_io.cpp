@@ -102,6 +102,7 @@ int AskAboutFailure(int result, const std::string& tooLarge) {
     if (!tooLarge.empty()) {
         std::string text = LangText("ImgTooLarge");
         if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, tooLarge);
+        else text += " (" + tooLarge + ")";
         LangTextBox(text, LangText("Err"), MB_OK | MB_ICONEXCLAMATION);
         return IDNO;
     }
@@ -139,6 +140,17 @@ int ReadImage(Buffer& scratch, const std::string& fileName, int imageIndex, GFXt
     } catch (...) {
         return kLoadFailed;
     }
+}
+
+// A message box, when it closes, hands the activation back to the window
+// that had it before the load made its own; the load goes on with its own.
+void Reactivate(TImageForm* form) {
+    if (!form || form == ActiveImageForm) return;
+    for (int i = 0; i < ImageFormCount; ++i)
+        if (ImageForms[i] == form) {
+            ActivateImage(i);
+            return;
+        }
 }
 
 // What is left of a failed load into an image window.
@@ -240,6 +252,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
     }
     const bool isBrush = target == &BrushImage;
     const bool isWindow = target == ActiveImage && ActiveImageForm;
+    TImageForm* const loadForm = isWindow ? ActiveImageForm : nullptr;
     if (isBrush && !PushUndo(BrushImage, "", nullptr, -1, 0, 0, 0)) return kLoadFailed;
 
     GFXtra32 extra;
@@ -284,6 +297,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
         } else if (!asked && AskAboutFailure(result, tooLarge) == IDYES) {
             keepPart = true;
         }
+        Reactivate(loadForm);
         if (!keepPart) {
             if (isWindow)
                 CleanUpFailedWindow();
@@ -309,6 +323,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
         target->partialAlpha = desc.partialAlpha;
     }
 
+    Reactivate(loadForm);
     if (isWindow) ShowInWindow(*target, extra);
     if (isBrush && !TakeLoadedBrush(extra)) {
         CurrentDocumentHost().SetHourglass(false);

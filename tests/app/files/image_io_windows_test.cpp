@@ -18,6 +18,7 @@
 #include "palette/palette_bar.h"
 #include "shell/startup.h"
 #include "ui/pump.h"
+#include "windows/image_forms.h"
 #include "tool_objects.h"
 
 namespace {
@@ -107,6 +108,14 @@ TEST_F(LoadIntoWindows, PictureTooLargeToHoldIsRefusedByItsSizeAndTheOpenOnesSta
     // Work not saved yet in the second picture.
     secondForm->document.Buffer::Box(Rect{0, 0, 3, 3}, 0x00FF00);
     secondForm->document.changes = 1;
+    // A real box, when it closes, gives the activation back to the window
+    // that had it before the load's own (hidden) one: the second picture.
+    const LangMessageBoxFunc recorder = SetLangMessageBoxFunc([&](const std::string& text, const std::string&, UINT) {
+        boxes.push_back(text);
+        for (int i = 0; i < ImageFormCount; ++i)
+            if (ImageForms[i] == secondForm) ActivateImage(i);
+        return IDNO;
+    });
     for (const auto& [file, size] : {std::pair<const char*, const char*>{"huge.gif", "65535 x 65535"},
                                      {"large.gif", "20000 x 20000"}}) {
         SCOPED_TRACE(file);
@@ -116,7 +125,8 @@ TEST_F(LoadIntoWindows, PictureTooLargeToHoldIsRefusedByItsSizeAndTheOpenOnesSta
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].find(size), std::string::npos) << boxes[0];
         std::string expected = Text("ImgTooLarge");
-        expected.replace(expected.find("%s"), 2, size);
+        if (const size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, size);
+        else expected += std::string(" (") + size + ")";
         EXPECT_EQ(boxes[0], expected);
         ASSERT_TRUE(PumpUntil([&] { return ImageFormCount == 2; }));
         Application->FreeReleasedForms();
@@ -131,6 +141,7 @@ TEST_F(LoadIntoWindows, PictureTooLargeToHoldIsRefusedByItsSizeAndTheOpenOnesSta
         EXPECT_EQ(*secondForm->document.At(23, 15) & PixelTag::ColorMask, QuarterColour(23, 15, 24, 16));
         EXPECT_TRUE(Recent().empty());
     }
+    SetLangMessageBoxFunc(recorder);
 }
 
 TEST_F(LoadIntoWindows, LoadedPictureGetsItsWindowNameAndRecentEntry) {

@@ -27,12 +27,14 @@ cjpeg -quality 50 -sample 2x2 -baseline rose.ppm > annexk-420.jpg
 convert rose: -quality 80 -sampling-factor 2x2 im-420.jpg
 convert rose: -quality 92 -sampling-factor 1x1 -interlace JPEG im-prog-444.jpg
 convert rose: -quality 80 -colorspace Gray im-grey.jpg
-# Files the codec recognises but does not read.
+# RGB with Adobe's marker and the identifiers 'R', 'G', 'B'; two samplings
+# without a fast way.
 cjpeg -quality $q -rgb rose.ppm > adobe-rgb.jpg
-convert rose: -quality 80 -colorspace CMYK cmyk.jpg
-cjpeg -quality $q -arithmetic rose.ppm > arithmetic.jpg
 cjpeg -quality $q -sample 1x2 rose.ppm > sample-1x2.jpg
 cjpeg -quality $q -sample 2x2,2x1,1x1 rose.ppm > sample-chroma.jpg
+# Files the codec recognises but does not read.
+convert rose: -quality 80 -colorspace CMYK cmyk.jpg
+cjpeg -quality $q -arithmetic rose.ppm > arithmetic.jpg
 # Derived by rewriting segments: no DQT and no DHT (the decoder's Annex K
 # defaults), and the same quantisation tables as 16-bit entries.
 python3 - <<'PY'

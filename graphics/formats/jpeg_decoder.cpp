@@ -639,11 +639,13 @@ bool Decoder::OutputPass() {
 
 bool Decoder::GeneralOutputPass() {
     const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
-    // Each component's samples of one MCU, rows of 8 h samples.
-    uint8_t planeData[3][16 * 64];
-    const uint8_t* planes[3] = {planeData[0], planeData[1], planeData[2]};
+    // Each component's samples of one MCU (rows of 8 h samples), then the
+    // same enlarged to the whole MCU where the component is sampled less.
+    alignas(16) uint8_t planeData[3][16 * 64];
+    alignas(16) uint8_t fullData[3][32 * 32];
+    const uint8_t* planes[3];
     alignas(16) int16_t work[64];
-    const auto sample = [](int v) { return uint8_t(v < -128 ? 0 : (v > 127 ? 255 : v + 128)); };
+    const __m128i bias = _mm_set1_epi16(128);
     for (int my = 0; my < mcusY_; ++my) {
         const int y = my * mcuH;
         if (y > clipBottom_) break;
@@ -659,10 +661,32 @@ bool Decoder::GeneralOutputPass() {
                     const int16_t* src =
                         coefficients_.get() + (compBase_[c] + mcu * size_t(blocksPerMcu_[c]) + size_t(b)) * 64;
                     TransformKept(src, quant_[frame_.comp[c].quant], work);
+                    // Limited to a sample's range as c[v + 128] does: saturating adds and packs.
                     uint8_t* to = planeData[c] + (b / h) * 8 * rowLength + (b % h) * 8;
-                    for (int r = 0; r < 8; ++r)
-                        for (int i = 0; i < 8; ++i) to[r * rowLength + i] = sample(work[r * 8 + i]);
+                    for (int r = 0; r < 8; ++r) {
+                        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(work + 8 * r));
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + r * rowLength),
+                                         _mm_packus_epi16(_mm_adds_epi16(v, bias), _mm_setzero_si128()));
+                    }
                 }
+                const int stepX = hmax_ / h, stepY = vmax_ / vs_[c];
+                if (stepX == 1 && stepY == 1) {
+                    planes[c] = planeData[c];
+                    continue;
+                }
+                // Replicated: each sample over stepX columns, each row over stepY rows.
+                for (int r = 0; r < 8 * vs_[c]; ++r) {
+                    uint8_t* out = fullData[c] + r * stepY * mcuW;
+                    const uint8_t* in = planeData[c] + r * rowLength;
+                    if (stepX == 1) {
+                        std::memcpy(out, in, size_t(mcuW));
+                    } else {
+                        for (int i = 0; i < rowLength; ++i)
+                            for (int k = 0; k < stepX; ++k) out[i * stepX + k] = in[i];
+                    }
+                    for (int k = 1; k < stepY; ++k) std::memcpy(out + k * mcuW, out, size_t(mcuW));
+                }
+                planes[c] = fullData[c];
             }
             StoreGeneralMCU(planes, x, y);
         }
@@ -674,34 +698,29 @@ bool Decoder::GeneralOutputPass() {
 }
 
 void Decoder::StoreGeneralMCU(const uint8_t* const* planes, int x, int y) {
+    // Every plane holds a sample per pixel of the MCU, rows of mcuW.
     const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
     const int x0 = x > clipLeft_ ? x : clipLeft_;
     const int x1 = x + mcuW - 1 < clipRight_ ? x + mcuW - 1 : clipRight_;
     const int y0 = y > clipTop_ ? y : clipTop_;
     const int y1 = y + mcuH - 1 < clipBottom_ ? y + mcuH - 1 : clipBottom_;
     storedX_ = x + mcuW;
-    // Each sample covers hmax / h by vmax / v pixels (replicated).
-    int stepX[3], stepY[3], rowLength[3];
-    for (int c = 0; c < 3; ++c) {
-        stepX[c] = hmax_ / hs_[c];
-        stepY[c] = vmax_ / vs_[c];
-        rowLength[c] = 8 * hs_[c];
-    }
     const DecoderColourTables& t = kDecoderColour;
     const uint8_t* range = kRange + kRangeOffset;
+    const int from = x0 - x, count = x1 - x0 + 1;
     for (int py = y0 - y; py <= y1 - y; ++py) {
         uint32_t* out = target_.At(x0, y + py);
-        const uint8_t* row0 = planes[0] + (py / stepY[0]) * rowLength[0];
-        const uint8_t* row1 = planes[1] + (py / stepY[1]) * rowLength[1];
-        const uint8_t* row2 = planes[2] + (py / stepY[2]) * rowLength[2];
-        for (int px = x0 - x; px <= x1 - x; ++px) {
-            const int a = row0[px / stepX[0]], b = row1[px / stepX[1]], c = row2[px / stepX[2]];
-            if (rgb_) {
-                *out++ = uint32_t(a) << 16 | uint32_t(b) << 8 | uint32_t(c);
-            } else {
-                *out++ = uint32_t(range[a + t.crR[c]]) << 16 | uint32_t(range[a - t.cbG[b] - t.crG[c]]) << 8 |
-                         range[a + t.cbB[b]];
-            }
+        const uint8_t* p0 = planes[0] + py * mcuW + from;
+        const uint8_t* p1 = planes[1] + py * mcuW + from;
+        const uint8_t* p2 = planes[2] + py * mcuW + from;
+        if (rgb_) {
+            for (int i = 0; i < count; ++i) out[i] = uint32_t(p0[i]) << 16 | uint32_t(p1[i]) << 8 | p2[i];
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int a = p0[i], b = p1[i], c = p2[i];
+            out[i] = uint32_t(range[a + t.crR[c]]) << 16 | uint32_t(range[a - t.cbG[b] - t.crG[c]]) << 8 |
+                     range[a + t.cbB[b]];
         }
     }
 }

@@ -55,6 +55,9 @@ endforeach()
 add_executable(qxconvert ${CMAKE_SOURCE_DIR}/bench/driver/qxconvert.cpp)
 target_compile_options(qxconvert PRIVATE -O2 -g -DNDEBUG)
 target_link_libraries(qxconvert PRIVATE qgfx_opt)
+# Files it must refuse end the run with a message and a failing exit, never an abort.
+add_test(NAME qxconvert_refusals
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/qxconvert_refusals.sh $<TARGET_FILE:qxconvert>)
 # The colour count of the information panel is portable code of the program.
 if(TARGET bench_count_colors)
     target_sources(bench_count_colors PRIVATE ${CMAKE_SOURCE_DIR}/app/dialogs/count_colors.cpp)

@@ -90,7 +90,15 @@ void EmptyHistory(UDBuffer& document) {
     while (document.redoList) DropRedo(document);
 }
 
-int AskAboutFailure(int result) {
+// tooLarge: the size of a picture refused for it ("w x h"), else empty.
+int AskAboutFailure(int result, const std::string& tooLarge) {
+    if (!tooLarge.empty()) {
+        std::string text = LangText("ImgTooLarge");
+        if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, tooLarge);
+        else text += " (" + tooLarge + ")";
+        LangTextBox(text, LangText("Err"), MB_OK | MB_ICONEXCLAMATION);
+        return IDNO;
+    }
     switch (result) {
         case kLoadDamaged:
         case kLoadReadError:
@@ -106,11 +114,18 @@ int AskAboutFailure(int result) {
     }
 }
 
-// Reads the file into `scratch`; the target is not touched here.
-int ReadImage(Buffer& scratch, const std::string& fileName, int imageIndex, GFXtra32& extra, GFXFileDesc& desc) {
+// Reads the file into `scratch`; the target is not touched here. A picture
+// too large to hold is a failure of its own (it is not damaged): its size
+// goes to tooLarge.
+int ReadImage(Buffer& scratch, const std::string& fileName, int imageIndex, GFXtra32& extra, GFXFileDesc& desc,
+              std::string& tooLarge) {
     SetProgressName("ImgLoaded");
     try {
         return GFXFile::Load(scratch, fileName, &extra, imageIndex, &desc) ? kLoaded : kLoadCancelled;
+    } catch (const EPictureTooLarge& e) {
+        scratch.Free();
+        tooLarge = std::to_string(e.Width()) + " x " + std::to_string(e.Height());
+        return kLoadFailed;
     } catch (const EInvalidImage&) {
         return scratch.Empty() ? kLoadUnknown : kLoadDamaged;
     } catch (const EReadError&) {
@@ -118,6 +133,17 @@ int ReadImage(Buffer& scratch, const std::string& fileName, int imageIndex, GFXt
     } catch (...) {
         return kLoadFailed;
     }
+}
+
+// A message box, when it closes, hands the activation back to the window
+// that had it before the load made its own; the load goes on with its own.
+void Reactivate(TImageForm* form) {
+    if (!form || form == ActiveImageForm) return;
+    for (int i = 0; i < ImageFormCount; ++i)
+        if (ImageForms[i] == form) {
+            ActivateImage(i);
+            return;
+        }
 }
 
 // What is left of a failed load into an image window.
@@ -220,6 +246,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
     }
     const bool isBrush = target == &BrushImage;
     const bool isWindow = target == ActiveImage && ActiveImageForm;
+    TImageForm* const loadForm = isWindow ? ActiveImageForm : nullptr;
     if (isBrush && !PushUndo(BrushImage, "", nullptr, -1, 0, 0, 0)) return kLoadFailed;
 
     GFXtra32 extra;
@@ -230,6 +257,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
     bool takenOver = false;
     Buffer scratch;
     GFXFileDesc desc;
+    std::string tooLarge;
 
     if (!quiet && target != &PreviewImage && PreviewReady && PreviewFileName == fileName &&
         OpenImageIndex == imageIndex) {
@@ -247,7 +275,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
             std::memset(target->palette.get(), 0, 768);
             desc.paletteData = target->palette.get();
         }
-        result = ReadImage(scratch, fileName, imageIndex, extra, desc);
+        result = ReadImage(scratch, fileName, imageIndex, extra, desc, tooLarge);
     }
 
     bool keepPart = false;
@@ -260,9 +288,10 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
                 return result;
             }
             keepPart = true;
-        } else if (!asked && AskAboutFailure(result) == IDYES) {
+        } else if (!asked && AskAboutFailure(result, tooLarge) == IDYES) {
             keepPart = true;
         }
+        Reactivate(loadForm);
         if (!keepPart) {
             if (isWindow)
                 CleanUpFailedWindow();
@@ -289,6 +318,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
         target->deepSamples = desc.bitsPerChannel > 8 ? 1 : 0;
     }
 
+    Reactivate(loadForm);
     if (isWindow) ShowInWindow(*target, extra);
     if (isBrush && !TakeLoadedBrush(extra)) {
         CurrentDocumentHost().SetHourglass(false);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "buffer.h"
@@ -47,7 +49,7 @@ bool Filter(const std::string& formulas, Buffer& image) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Convert(int argc, char** argv) {
     GFXSaveParams params;
     std::string expr;
     int at = 1;
@@ -74,4 +76,15 @@ int main(int argc, char** argv) {
     if (!f) return Fail("cannot write " + output);
     const bool written = std::fwrite(memory.bytes.data(), 1, memory.bytes.size(), f) == memory.bytes.size();
     return std::fclose(f) == 0 && written ? 0 : Fail("cannot write " + output);
+}
+
+int main(int argc, char** argv) {
+    // A file that cannot be read or written ends the run with its reason, never an abort.
+    try {
+        return Convert(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
 }

@@ -112,7 +112,7 @@ bool AVIFile::Load(Buffer& image, TStream* stream, int index, GFXtra32*, GFXFile
     const uint8_t* bits = reinterpret_cast<const uint8_t*>(frame) + frame->biSize;
     const size_t rowBytes = (size_t(w) * 3 + 3) & ~size_t(3);
 
-    if (image.Empty() && !image.Alloc({w, h})) throw EOutOfMemory();
+    if (image.Empty()) AllocFilePicture(image, w, h);
     image.Box({0, 0, w - 1, h - 1}, 0);
     const int vw = std::min(w, image.bounds.right + 1), vh = std::min(h, image.bounds.bottom + 1);
     const bool bottomUp = frame->biHeight > 0;

@@ -298,6 +298,7 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
     if (w <= 0 || signedHeight == 0 || signedHeight == INT32_MIN) throw EInvalidImage();
     const bool topDown = signedHeight < 0;
     const int32_t h = topDown ? -signedHeight : signedHeight;
+    if (image.Empty()) CheckFilePictureSize(w, h);
     if (uint64_t(w) * uint64_t(h) > MostPixels) throw EInvalidImage();
     const bool runLength = compression == BI_RLE8 || compression == BI_RLE4;
     if (runLength && topDown) throw EInvalidImage();
@@ -359,7 +360,7 @@ bool BitmapFromStream(Buffer& image, const void* info, size_t infoBytes, TStream
     // A new picture comes as zeros, untouched until rows arrive.
     const bool fresh = image.Empty();
     if (fresh) {
-        if (!image.AllocCleared({w, h})) throw EOutOfMemory();
+        AllocFilePicture(image, w, h);
     } else {
         image.Box(Rect{0, 0, w - 1, h - 1}, 0);
     }

@@ -1,6 +1,6 @@
 #include "decode_target.h"
 
-#include "stream.h"
+#include "gfxfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,7 @@ DecodeTarget::DecodeTarget(Buffer& image, int width, int height)
     // so a damaged file costs only the rows it really holds.
     bool fresh = false;
     if (width_ > 0 && height_ > 0 && image_.Empty()) {
-        if (!image_.AllocCleared({width_, height_})) throw EOutOfMemory();
+        AllocFilePicture(image_, width_, height_);
         fresh = true;
     }
     if (image_.Empty()) return;

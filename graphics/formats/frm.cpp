@@ -121,6 +121,7 @@ bool FRMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     const int version = head[3];
     const VersionLayout& layout = kLayouts[version];
     const int w = Le16(head + 4), h = Le16(head + 6);
+    if (image.Empty()) CheckFilePictureSize(w, h);
     const int64_t rowBytes = int64_t(w) * layout.pixelBytes;
     // The rows must all be there before anything is allocated for them.
     const int64_t rowsStart = stream->Position();

@@ -153,6 +153,23 @@ EImageTooLarge::EImageTooLarge(const std::string& formatName, int maxWidth, int 
     : EInvalidImage("The image is too large for the " + formatName + " format: it holds at most " +
                     std::to_string(maxWidth) + " x " + std::to_string(maxHeight) + " pixels.") {}
 
+EPictureTooLarge::EPictureTooLarge(int64_t width, int64_t height)
+    : EInvalidImage("The picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, more than the " + std::to_string(kMaxFilePixels) + " pixels a picture may have."),
+      width_(width),
+      height_(height) {}
+
+void CheckFilePictureSize(int64_t width, int64_t height) {
+    // Each side is checked first, so the product cannot overflow.
+    if (width > kMaxFilePixels || height > kMaxFilePixels || width * height > kMaxFilePixels)
+        throw EPictureTooLarge(width, height);
+}
+
+void AllocFilePicture(Buffer& image, int width, int height) {
+    CheckFilePictureSize(width, height);
+    if (!image.AllocCleared({width, height})) throw EOutOfMemory();
+}
+
 GFXFile::GFXFile(const char* displayName, const char* filterText, unsigned long colours, unsigned char greys,
                  bool interlace, signed char lossiness)
     : name(displayName ? displayName : ""),

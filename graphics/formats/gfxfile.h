@@ -27,6 +27,31 @@ public:
     EImageTooLarge(const std::string& formatName, int maxWidth, int maxHeight);
 };
 
+// A file whose picture is larger than the program holds (see
+// kMaxFilePixels); refused before anything of its size is allocated.
+class QGFX_API EPictureTooLarge : public EInvalidImage {
+public:
+    EPictureTooLarge(int64_t width, int64_t height);
+    int64_t Width() const { return width_; }
+    int64_t Height() const { return height_; }
+
+private:
+    int64_t width_, height_;
+};
+
+// The most pixels a picture read from a file may have: 2^28, a square of
+// 16384 x 16384. Its 32-bit pixels take 1 GiB, and every undo state, view
+// and filter of the program needs about as much again; the readers' own
+// working buffers stay within a small multiple of it.
+constexpr int64_t kMaxFilePixels = int64_t(1) << 28;
+
+// Raises EPictureTooLarge when a picture of this size is past the limit
+// (sides below 1 are the caller's to refuse).
+QGFX_API void CheckFilePictureSize(int64_t width, int64_t height);
+// A new picture of this size, all zeros: EPictureTooLarge past the limit,
+// EOutOfMemory when the heap cannot give it.
+QGFX_API void AllocFilePicture(Buffer& image, int width, int height);
+
 // What a test or load learns about a file. Callers zero it and may set paletteData.
 struct QGFX_API GFXFileDesc {
     int32_t width = 0;

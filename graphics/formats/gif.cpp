@@ -119,7 +119,7 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
     const bool fresh = image.Empty();
     if (fresh) {
         if (screenW < 1 || screenH < 1) throw EInvalidImage();
-        if (!image.AllocCleared({screenW, screenH})) throw EOutOfMemory();
+        AllocFilePicture(image, screenW, screenH);
     }
     const int64_t streamSize = stream->Size();
 

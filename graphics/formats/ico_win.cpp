@@ -112,7 +112,7 @@ bool ICOFile::Load(Buffer& image, TStream* stream, int, GFXtra32*, GFXFileDesc*)
     if (!icon.handle) throw EInvalidImage();
     if (PrStep && !PrStep(50)) return false;
     const int w = chosen.width, h = chosen.height;
-    if (image.Empty() && !image.Alloc({w, h})) throw EOutOfMemory();
+    if (image.Empty()) AllocFilePicture(image, w, h);
     image.Box({0, 0, w - 1, h - 1}, 0);
     const int vw = std::min(w, image.bounds.right + 1), vh = std::min(h, image.bounds.bottom + 1);
     if (vw <= 0 || vh <= 0) return true;

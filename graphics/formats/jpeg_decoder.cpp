@@ -90,6 +90,7 @@ uint64_t Band(int from, int to) {
 enum Marker : uint8_t {
     SOF0 = 0xC0, SOF1 = 0xC1, SOF2 = 0xC2, DHT = 0xC4, JPG = 0xC8, DAC = 0xCC,
     RST0 = 0xD0, RST7 = 0xD7, SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, DQT = 0xDB, DNL = 0xDC, DRI = 0xDD,
+    APP0 = 0xE0, APP14 = 0xEE,
 };
 
 bool IsFrameMarker(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != DHT && m != JPG && m != DAC; }
@@ -114,17 +115,43 @@ void ReadFrameFields(Input& in, Frame& f, uint8_t marker, int length) {
 bool Frame::Readable(uint16_t declaredLength) const {
     if (height == 0 || width == 0 || (count != 1 && count != 3)) return false;
     if (declaredLength != 8 + 3 * count || precision != 8) return false;
-    if ((comp[0].id & 3) > 1 || comp[0].quant > 3) return false;
-    const uint8_t s = comp[0].sampling;
-    if (!(s == 0x11 || (count == 3 && (s == 0x21 || s == 0x22)))) return false;
-    if (count == 3) {
-        for (int i = 1; i < 3; ++i) {
-            const Component& c = comp[i];
-            if (!(c.id == i + 1 || c.id == uint8_t(comp[i - 1].id + 1))) return false;
-            if (c.quant > 3 || c.sampling != 0x11) return false;
-        }
+    int hmax = 1, vmax = 1;
+    for (int i = 0; i < count; ++i) {
+        const Component& c = comp[i];
+        if (c.quant > 3 || c.H() < 1 || c.H() > 4 || c.V() < 1 || c.V() > 4) return false;
+        for (int j = 0; j < i; ++j)
+            if (comp[j].id == c.id) return false;
+        hmax = std::max(hmax, c.H());
+        vmax = std::max(vmax, c.V());
     }
+    // Components are enlarged by whole factors; libjpeg refuses other ratios too.
+    if (count == 3)
+        for (int i = 0; i < count; ++i)
+            if (hmax % comp[i].H() != 0 || vmax % comp[i].V() != 0) return false;
     return marker == SOF0 || marker == SOF1 || marker == SOF2;
+}
+
+ColourCoding Frame::Coding(const ColourMarkers& markers) const {
+    if (markers.jfif) return ColourCoding::YCbCr;
+    if (markers.adobeTransform >= 0) {
+        if (markers.adobeTransform == 0) return ColourCoding::RGB;
+        return markers.adobeTransform == 1 ? ColourCoding::YCbCr : ColourCoding::Refused;
+    }
+    if (comp[0].id == 'R' && comp[1].id == 'G' && comp[2].id == 'B') return ColourCoding::RGB;
+    return ColourCoding::YCbCr;
+}
+
+void ReadColourMarker(Input& in, uint8_t marker, uint16_t length, ColourMarkers& markers) {
+    // The fields libjpeg looks at: "JFIF\0" with at least 14 bytes of data,
+    // "Adobe" with at least 12, whose last is the transform.
+    int left = length - 2;
+    uint8_t head[12] = {};
+    const int take = std::min(left, marker == APP14 ? 12 : 5);
+    for (int i = 0; i < take; ++i) head[i] = in.Byte();
+    left -= take;
+    if (marker == APP0 && length - 2 >= 14 && std::memcmp(head, "JFIF", 5) == 0) markers.jfif = true;
+    if (marker == APP14 && take == 12 && std::memcmp(head, "Adobe", 5) == 0) markers.adobeTransform = head[11];
+    if (left > 0) in.Skip(left);
 }
 
 int TestFile(Input& in, FileInfo* info) {
@@ -134,11 +161,16 @@ int TestFile(Input& in, FileInfo* info) {
         result = -1;
         if (info == nullptr) return result;
         *info = FileInfo{};
+        ColourMarkers markers;
         for (;;) {
             if (in.Byte() != 0xFF) break;
             const uint8_t m = in.Byte();
             if (m == 0) continue;
             const uint16_t length = in.Word();
+            if ((m == APP0 || m == APP14) && length >= 2) {
+                ReadColourMarker(in, m, length, markers);
+                continue;
+            }
             if (m == DHT || m == JPG || m == DAC || m == SOI || m > SOS) {
                 if (length < 2) break;
                 in.Skip(length - 2);
@@ -151,7 +183,7 @@ int TestFile(Input& in, FileInfo* info) {
             info->height = f.height;
             info->colour = f.count == 3;
             info->bpp = f.count == 3 ? 24 : 8;
-            if (f.Readable(length)) result = 1;
+            if (f.Readable(length) && (f.count == 1 || f.Coding(markers) != ColourCoding::Refused)) result = 1;
             break;
         }
     } catch (ReadError&) {
@@ -213,6 +245,8 @@ bool Decoder::DecodeFile(uint8_t* interlaced) {
             if (!ReadScan(length)) return false;
             if (!buffered_) return true;
             pending = NextMarkerAfterScan();
+        } else if (m == APP0 || m == APP14) {
+            ReadColourMarker(in_, m, length, markers_);
         } else if (m == JPG || (m >= RST0 && m <= SOI) || m == DNL || m > DRI) {
             in_.Skip(length - 2);
         } else {
@@ -228,8 +262,19 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
     haveFrame_ = true;
     progressive_ = marker == SOF2;
     if (progressive_ && interlaced) *interlaced = 1;
-    hmax_ = frame_.comp[0].sampling >> 4;
-    vmax_ = frame_.comp[0].sampling & 15;
+    // A grey frame is one block per MCU whatever its factors say.
+    hmax_ = vmax_ = 1;
+    for (int c = 0; c < frame_.count; ++c) {
+        hs_[c] = frame_.count == 1 ? 1 : frame_.comp[c].H();
+        vs_[c] = frame_.count == 1 ? 1 : frame_.comp[c].V();
+        blocksPerMcu_[c] = hs_[c] * vs_[c];
+        hmax_ = std::max(hmax_, hs_[c]);
+        vmax_ = std::max(vmax_, vs_[c]);
+    }
+    // Refused before anything is allocated where the markers came first.
+    if (frame_.count == 3 && frame_.Coding(markers_) == ColourCoding::Refused) ThrowInvalid();
+
+    if (target_.Empty()) CheckFilePictureSize(frame_.width, frame_.height);
 
     // The scans that follow cannot code fewer bits than this, so a header
     // that claims more picture than the rest of the file can hold is refused
@@ -245,7 +290,7 @@ void Decoder::ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced) {
     // A new picture comes as zeros, untouched until blocks are stored: what
     // a damaged file never reaches then costs nothing, and needs no clearing.
     if (target_.Empty()) {
-        if (!target_.AllocCleared({frame_.width, frame_.height})) throw EOutOfMemory();
+        AllocFilePicture(target_, frame_.width, frame_.height);
         freshTarget_ = true;
     }
     const Rect& b = target_.bounds;
@@ -288,21 +333,34 @@ void Decoder::ReadQuantTables(int left) {
 
 void Decoder::FirstScanSetup(int scanCount) {
     started_ = true;
-    lumaBlocks_ = hmax_ * vmax_;
+    lumaBlocks_ = blocksPerMcu_[0];
+    if (frame_.count == 3) {
+        // The markers between the frame and the first scan count too.
+        const ColourCoding coding = frame_.Coding(markers_);
+        if (coding == ColourCoding::Refused) ThrowInvalid();
+        rgb_ = coding == ColourCoding::RGB;
+        const uint8_t s = frame_.comp[0].sampling;
+        general_ = rgb_ || !(s == 0x11 || s == 0x21 || s == 0x22) || blocksPerMcu_[1] != 1 || blocksPerMcu_[2] != 1;
+    }
     const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
     mcusX_ = (frame_.width + mcuW - 1) / mcuW;
     mcusY_ = (frame_.height + mcuH - 1) / mcuH;
-    buffered_ = progressive_ || scanCount != frame_.count;
+    buffered_ = progressive_ || scanCount != frame_.count || general_;
     if (buffered_) {
         const uint64_t mcus = uint64_t(mcusX_) * uint64_t(mcusY_);
-        const uint64_t blocks = mcus * uint64_t(frame_.count + lumaBlocks_ - 1);
+        uint64_t perMcu = 0;
+        for (int c = 0; c < frame_.count; ++c) perMcu += uint64_t(blocksPerMcu_[c]);
+        const uint64_t blocks = mcus * perMcu;
+        // About three whole components of the largest picture, with room for the padding.
+        if (blocks * 64 > uint64_t(4 * kMaxFilePixels)) throw EPictureTooLarge(frame_.width, frame_.height);
         const uint64_t bytes = blocks * 64 * sizeof(int16_t);
         if (bytes > SIZE_MAX) throw EOutOfMemory();
         coefficients_.reset(static_cast<int16_t*>(std::calloc(size_t(blocks), 64 * sizeof(int16_t))));
         if (!coefficients_) throw EOutOfMemory();
+        // Each component's blocks in MCU order, the blocks of an MCU in raster order.
         compBase_[0] = 0;
-        compBase_[1] = size_t(mcus * uint64_t(lumaBlocks_));
-        compBase_[2] = compBase_[1] + size_t(mcus);
+        for (int c = 1; c < frame_.count; ++c)
+            compBase_[c] = compBase_[c - 1] + size_t(mcus * uint64_t(blocksPerMcu_[c - 1]));
     }
     for (int i = 0; i < 2; ++i) {
         if (quant_[i][0] == 0) {
@@ -366,17 +424,21 @@ bool Decoder::ReadScan(int length) {
         if ((kind == ACFirst || kind == ACRefine) && !ac_[ta[i]].defined) ThrowInvalid();
     }
 
-    // Geometry of the scan: a scan of component 1 alone walks its 8 x 8 blocks.
-    const bool lumaAlone = ns == 1 && comps[0] == 0 && lumaBlocks_ > 1;
-    const int hShift = hmax_ - 1, vShift = vmax_ - 1;
-    const int mcuW = lumaAlone ? 8 : 8 * hmax_, mcuH = lumaAlone ? 8 : 8 * vmax_;
-    const int cols = (frame_.width + mcuW - 1) / mcuW, rows = (frame_.height + mcuH - 1) / mcuH;
+    // Geometry of the scan: a scan of one component walks that component's
+    // own 8 x 8 blocks, as far as its samples reach.
+    const int alone = comps[0];
+    const bool single = ns == 1;
+    const int64_t aloneW = (int64_t(frame_.width) * hs_[alone] + hmax_ - 1) / hmax_;
+    const int64_t aloneH = (int64_t(frame_.height) * vs_[alone] + vmax_ - 1) / vmax_;
+    const int cols = single ? int((aloneW + 7) / 8) : mcusX_, rows = single ? int((aloneH + 7) / 8) : mcusY_;
 
-    // The blocks of one MCU.
-    int listComp[6], listTd[6], listTa[6], listSub[6];
+    // The blocks of one MCU; an interleaved scan holds at most ten.
+    constexpr int kMostBlocks = 10;
+    int listComp[kMostBlocks], listTd[kMostBlocks], listTa[kMostBlocks], listSub[kMostBlocks];
     int listCount = 0;
     for (int i = 0; i < ns; ++i) {
-        const int n = (ns > 1 && comps[i] == 0) ? lumaBlocks_ : 1;
+        const int n = ns > 1 ? blocksPerMcu_[comps[i]] : 1;
+        if (listCount + n > kMostBlocks) ThrowInvalid();
         for (int j = 0; j < n; ++j) {
             listComp[listCount] = comps[i];
             listTd[listCount] = td[i];
@@ -395,30 +457,55 @@ bool Decoder::ReadScan(int length) {
     if (!buffered_) return DirectScan(td, ta);
 
     // Buffered mode: the scan's coefficients are kept, the pixels come at the end.
+    // Where each listed block lies, held in locals: the decode calls may
+    // change members, locals stay in registers across them.
+    int16_t* const coefficients = coefficients_.get();
+    const int mcusX = mcusX_;
+    size_t listFirst[kMostBlocks], listStep[kMostBlocks];
+    for (int b = 0; b < listCount; ++b) {
+        listFirst[b] = compBase_[listComp[b]] + size_t(listSub[b]);
+        listStep[b] = size_t(blocksPerMcu_[listComp[b]]);
+    }
+    const auto decode = [&](int b, size_t index) __attribute__((always_inline)) {
+        const int c = listComp[b];
+        int16_t* coef = coefficients + index * 64;
+        switch (kind) {
+        case Sequential: DecodeSequential<false>(coef, c, dc_[listTd[b]], ac_[listTa[b]], nullptr); break;
+        case DCFirst: DecodeDCFirst(coef, c, dc_[listTd[b]], al); break;
+        case DCRefine: DecodeDCRefine(coef, al); break;
+        case ACFirst: DecodeACFirst(coef, ac_[listTa[b]], ss, se, al); break;
+        case ACRefine: DecodeACRefine(coef, ac_[listTa[b]], ss, se, al); break;
+        }
+    };
+    const auto restart = [&]() __attribute__((always_inline)) {
+        if (restartInterval_) {
+            if (restartsLeft_ == 0) Restart();
+            --restartsLeft_;
+        }
+    };
+    const int loneH = hs_[alone], loneV = vs_[alone];
+    const size_t loneBlocks = size_t(blocksPerMcu_[alone]);
     for (int my = 0; my < rows; ++my) {
-        for (int mx = 0; mx < cols; ++mx) {
-            if (restartInterval_) {
-                if (restartsLeft_ == 0) Restart();
-                --restartsLeft_;
-            }
-            for (int b = 0; b < listCount; ++b) {
-                const int c = listComp[b];
-                size_t index;
-                if (c != 0)
-                    index = compBase_[c] + size_t(my) * mcusX_ + mx;
-                else if (lumaAlone)  // sampling factors are 1 or 2: shifts and masks
-                    index = (size_t(my >> vShift) * mcusX_ + size_t(mx >> hShift)) * lumaBlocks_ +
-                            size_t(((my & (vmax_ - 1)) << hShift) + (mx & (hmax_ - 1)));
-                else
-                    index = (size_t(my) * mcusX_ + mx) * lumaBlocks_ + listSub[b];
-                int16_t* coef = coefficients_.get() + index * 64;
-                switch (kind) {
-                case Sequential: DecodeSequential<false>(coef, c, dc_[listTd[b]], ac_[listTa[b]], nullptr); break;
-                case DCFirst: DecodeDCFirst(coef, c, dc_[listTd[b]], al); break;
-                case DCRefine: DecodeDCRefine(coef, al); break;
-                case ACFirst: DecodeACFirst(coef, ac_[listTa[b]], ss, se, al); break;
-                case ACRefine: DecodeACRefine(coef, ac_[listTa[b]], ss, se, al); break;
+        if (single) {
+            // A lone component's block (mx, my) lies in MCU (mx / h, my / v), at
+            // (mx % h, my % v) there; the column is counted along, not divided.
+            size_t lone = compBase_[alone] + size_t(my / loneV) * size_t(mcusX) * loneBlocks +
+                          size_t((my % loneV) * loneH);
+            int loneSub = 0;
+            for (int mx = 0; mx < cols; ++mx) {
+                restart();
+                decode(0, lone);
+                ++lone;
+                if (++loneSub == loneH) {
+                    loneSub = 0;
+                    lone += loneBlocks - size_t(loneH);
                 }
+            }
+        } else {
+            const size_t rowMcu = size_t(my) * size_t(mcusX);
+            for (int mx = 0; mx < cols; ++mx) {
+                restart();
+                for (int b = 0; b < listCount; ++b) decode(b, listFirst[b] + (rowMcu + size_t(mx)) * listStep[b]);
             }
         }
         if (progress_ && !progress_(context_)) return false;
@@ -494,9 +581,34 @@ uint8_t Decoder::NextMarkerAfterScan() {
     }
 }
 
+namespace {
+
+// A kept block (zig-zag order, not dequantised) inverse-transformed into out.
+// Kept blocks are mostly zero: only the non-zero coefficients are placed
+// (transposed, as the inverse transform takes them), and a block of only DC
+// needs no transform.
+[[gnu::always_inline]] inline void TransformKept(const int16_t* src, const uint16_t* q, int16_t* out) {
+    uint64_t set = NonZero(src) & ~uint64_t(1);
+    if (set == 0) {
+        out[0] = int16_t(src[0] * q[0]);
+        InverseDCTOfDCInPlace(out);
+        return;
+    }
+    std::memset(out, 0, 64 * sizeof(int16_t));
+    out[0] = int16_t(src[0] * q[0]);
+    for (; set; set &= set - 1) {
+        const int k = __builtin_ctzll(set);
+        out[kZigZagTransposed.v[k]] = int16_t(src[k] * q[k]);
+    }
+    InverseDCTOfTransposed(out);
+}
+
+}  // namespace
+
 bool Decoder::OutputPass() {
     for (int c = 0; c < frame_.count; ++c)
         if (quant_[frame_.comp[c].quant][0] == 0) ThrowInvalid();
+    if (general_) return GeneralOutputPass();
     const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
     const int blocksPerMcu = frame_.count + lumaBlocks_ - 1;
     alignas(16) int16_t work[6][64];
@@ -514,24 +626,7 @@ bool Decoder::OutputPass() {
                 const int c = b < lumaBlocks_ ? 0 : b - lumaBlocks_ + 1;
                 const int16_t* src = coefficients_.get() +
                                      (c == 0 ? mcu * lumaBlocks_ + b : compBase_[c] + mcu) * 64;
-                const uint16_t* q = quant_[frame_.comp[c].quant];
-                // Kept blocks are in zig-zag order and mostly zero: only the
-                // non-zero coefficients are placed (transposed, as the inverse
-                // transform takes them), and a block of only DC needs no transform.
-                uint64_t set = NonZero(src) & ~uint64_t(1);
-                int16_t* out = work[b];
-                if (set == 0) {
-                    out[0] = int16_t(src[0] * q[0]);
-                    InverseDCTOfDCInPlace(out);
-                    continue;
-                }
-                std::memset(out, 0, 64 * sizeof(int16_t));
-                out[0] = int16_t(src[0] * q[0]);
-                for (; set; set &= set - 1) {
-                    const int k = __builtin_ctzll(set);
-                    out[kZigZagTransposed.v[k]] = int16_t(src[k] * q[k]);
-                }
-                InverseDCTOfTransposed(out);
+                TransformKept(src, quant_[frame_.comp[c].quant], work[b]);
             }
             StoreMCU(blocks, x, y);
         }
@@ -540,6 +635,94 @@ bool Decoder::OutputPass() {
         if (progress_ && !progress_(context_)) return false;
     }
     return true;
+}
+
+bool Decoder::GeneralOutputPass() {
+    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
+    // Each component's samples of one MCU (rows of 8 h samples), then the
+    // same enlarged to the whole MCU where the component is sampled less.
+    alignas(16) uint8_t planeData[3][16 * 64];
+    alignas(16) uint8_t fullData[3][32 * 32];
+    const uint8_t* planes[3];
+    alignas(16) int16_t work[64];
+    const __m128i bias = _mm_set1_epi16(128);
+    for (int my = 0; my < mcusY_; ++my) {
+        const int y = my * mcuH;
+        if (y > clipBottom_) break;
+        rowTop_ = y;
+        storedX_ = clipLeft_;
+        for (int mx = 0; mx < mcusX_; ++mx) {
+            const int x = mx * mcuW;
+            if (!McuInTarget(x, y)) continue;
+            const size_t mcu = size_t(my) * mcusX_ + mx;
+            for (int c = 0; c < frame_.count; ++c) {
+                const int h = hs_[c], rowLength = 8 * h;
+                for (int b = 0; b < blocksPerMcu_[c]; ++b) {
+                    const int16_t* src =
+                        coefficients_.get() + (compBase_[c] + mcu * size_t(blocksPerMcu_[c]) + size_t(b)) * 64;
+                    TransformKept(src, quant_[frame_.comp[c].quant], work);
+                    // Limited to a sample's range as c[v + 128] does: saturating adds and packs.
+                    uint8_t* to = planeData[c] + (b / h) * 8 * rowLength + (b % h) * 8;
+                    for (int r = 0; r < 8; ++r) {
+                        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(work + 8 * r));
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + r * rowLength),
+                                         _mm_packus_epi16(_mm_adds_epi16(v, bias), _mm_setzero_si128()));
+                    }
+                }
+                const int stepX = hmax_ / h, stepY = vmax_ / vs_[c];
+                if (stepX == 1 && stepY == 1) {
+                    planes[c] = planeData[c];
+                    continue;
+                }
+                // Replicated: each sample over stepX columns, each row over stepY rows.
+                for (int r = 0; r < 8 * vs_[c]; ++r) {
+                    uint8_t* out = fullData[c] + r * stepY * mcuW;
+                    const uint8_t* in = planeData[c] + r * rowLength;
+                    if (stepX == 1) {
+                        std::memcpy(out, in, size_t(mcuW));
+                    } else {
+                        for (int i = 0; i < rowLength; ++i)
+                            for (int k = 0; k < stepX; ++k) out[i * stepX + k] = in[i];
+                    }
+                    for (int k = 1; k < stepY; ++k) std::memcpy(out + k * mcuW, out, size_t(mcuW));
+                }
+                planes[c] = fullData[c];
+            }
+            StoreGeneralMCU(planes, x, y);
+        }
+        rowTop_ = y + mcuH;
+        storedX_ = clipLeft_;
+        if (progress_ && !progress_(context_)) return false;
+    }
+    return true;
+}
+
+void Decoder::StoreGeneralMCU(const uint8_t* const* planes, int x, int y) {
+    // Every plane holds a sample per pixel of the MCU, rows of mcuW.
+    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
+    const int x0 = x > clipLeft_ ? x : clipLeft_;
+    const int x1 = x + mcuW - 1 < clipRight_ ? x + mcuW - 1 : clipRight_;
+    const int y0 = y > clipTop_ ? y : clipTop_;
+    const int y1 = y + mcuH - 1 < clipBottom_ ? y + mcuH - 1 : clipBottom_;
+    storedX_ = x + mcuW;
+    const DecoderColourTables& t = kDecoderColour;
+    const uint8_t* range = kRange + kRangeOffset;
+    const int from = x0 - x, count = x1 - x0 + 1;
+    for (int py = y0 - y; py <= y1 - y; ++py) {
+        uint32_t* out = target_.At(x0, y + py);
+        const uint8_t* p0 = planes[0] + py * mcuW + from;
+        const uint8_t* p1 = planes[1] + py * mcuW + from;
+        const uint8_t* p2 = planes[2] + py * mcuW + from;
+        if (rgb_) {
+            for (int i = 0; i < count; ++i) out[i] = uint32_t(p0[i]) << 16 | uint32_t(p1[i]) << 8 | p2[i];
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int a = p0[i], b = p1[i], c = p2[i];
+            out[i] = uint32_t(range[a + t.crR[c]]) << 16 | uint32_t(range[a - t.cbG[b] - t.crG[c]]) << 8 |
+                     range[a + t.cbB[b]];
+        }
+    }
 }
 
 void Decoder::StoreMCU(int16_t* const* blocks, int x, int y) {

@@ -21,6 +21,20 @@ struct FileInfo {
 // further reading. Reads from in's current position and does not restore it.
 int TestFile(Input& in, FileInfo* info);
 
+// What the application markers say about the colours: a JFIF marker (APP0)
+// means YCbCr; Adobe's (APP14) gives its transform: 0 none (RGB), 1 YCbCr,
+// 2 YCCK; -1 without one.
+struct ColourMarkers {
+    bool jfif = false;
+    int adobeTransform = -1;
+};
+
+// How three components are coded, decided as libjpeg decides it: by the JFIF
+// marker, else by the Adobe marker, else by the component identifiers
+// ('R', 'G', 'B' is RGB; anything else YCbCr). Refused: a transform this
+// decoder does not undo (YCCK and unknown ones).
+enum class ColourCoding : uint8_t { YCbCr, RGB, Refused };
+
 // The frame header as far as the decoder uses it.
 struct Frame {
     uint8_t marker = 0;
@@ -30,13 +44,24 @@ struct Frame {
     uint8_t count = 0;
     struct Component {
         uint8_t id, sampling, quant;
+        int H() const { return sampling >> 4; }
+        int V() const { return sampling & 15; }
     } comp[3] = {};
     // Whether the decoder reads it (the segment had length declaredLength).
     bool Readable(uint16_t declaredLength) const;
+    ColourCoding Coding(const ColourMarkers& markers) const;
 };
 
+// Reads an APP0 or APP14 segment of length bytes (its length field included)
+// from its data on, noting what it says about the colours.
+void ReadColourMarker(Input& in, uint8_t marker, uint16_t length, ColourMarkers& markers);
+
 // Decodes one file into a Buffer: baseline, extended-sequential and progressive
-// Huffman-coded, one grey or three YCbCr components.
+// Huffman-coded, one grey or three YCbCr or RGB components, each component
+// sampled by any whole fraction of the largest factors (1 to 4 each way).
+// The usual samplings of YCbCr (luma 1x1, 2x1 or 2x2 over chroma 1x1) have
+// their own fast ways; every other file is kept as coefficients and put
+// together at the end.
 class Decoder {
 public:
     // Called after each row of MCUs; false stops decoding.
@@ -96,6 +121,13 @@ private:
     Stop stop_ = Stop::None;
     bool markerFF_ = false;  // the reader stopped on a marker whose 0xFF it took
 
+    // Colours and sampling, behind the state the decode loops use.
+    ColourMarkers markers_;
+    bool rgb_ = false;      // three components stored without a colour transform
+    bool general_ = false;  // a sampling or coding without a fast way
+    int hs_[3] = {1, 1, 1}, vs_[3] = {1, 1, 1};  // sampling factors; a grey frame's are 1
+    int blocksPerMcu_[3] = {1, 1, 1};
+
     bool DecodeFile(uint8_t* interlaced);
     void ClearUnstored();
     void ReadFrame(uint16_t length, uint8_t marker, uint8_t* interlaced);
@@ -105,6 +137,8 @@ private:
     void FirstScanSetup(int scanCount);
     uint8_t NextMarkerAfterScan();
     bool OutputPass();
+    bool GeneralOutputPass();
+    void StoreGeneralMCU(const uint8_t* const* planes, int x, int y);
 
     // Bit reader.
     void ResetBits();

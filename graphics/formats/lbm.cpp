@@ -296,6 +296,7 @@ bool LBMFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     }
 
     const int w = bmhd.Width(), h = bmhd.Height();
+    if (image.Empty()) CheckFilePictureSize(w, h);
     const BodyLayout layout(bmhd, pbm);
     const int lineBytes = layout.lineBytes, lines = layout.lines;
     if (src.left < int64_t(h) * layout.leastPerRow) throw EInvalidImage();

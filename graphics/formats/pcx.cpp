@@ -191,6 +191,7 @@ bool PCXFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
         if (desc != nullptr && desc->paletteData != nullptr) std::memcpy(desc->paletteData, h.Palette16(), 48);
         TableFromTriplets(h.Palette16(), 16, table);
     }
+    if (image.Empty()) CheckFilePictureSize(w, height);
     // Every row needs at least one code byte per 63 bytes it decodes to.
     if (dataEnd - (start + kHeaderBytes) < int64_t(height) * ((rowBytes + 62) / 63)) throw EInvalidImage();
 

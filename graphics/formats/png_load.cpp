@@ -406,6 +406,7 @@ bool PNGFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     if (!SignatureMatches(stream)) throw EInvalidImage();
     Header h;
     if (!ReadHeader(stream, h, fileSize) || !h.Loadable()) throw EInvalidImage();
+    if (image.Empty()) CheckFilePictureSize(h.width, h.height);
     const int width = int(h.width), height = int(h.height);
     // A file too short to inflate to the pixels its header claims is refused
     // before allocating (divided first: the product of the sides is 62 bits).
@@ -416,7 +417,7 @@ bool PNGFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     // A new picture comes as zeros whose pages are touched only as rows
     // arrive: damaged data then costs no more than the rows it holds.
     if (image.Empty()) {
-        if (!image.AllocCleared({width, height})) throw EOutOfMemory();
+        AllocFilePicture(image, width, height);
     } else {
         image.Box(Rect{0, 0, width - 1, height - 1}, 0);
     }

@@ -267,6 +267,7 @@ bool TGAFile::Load(Buffer& image, TStream* stream, int, GFXtra32* extra, GFXFile
     }
 
     const int w = h.Width(), height = h.Height();
+    if (image.Empty()) CheckFilePictureSize(w, height);
     // What is left must hold the pixels: raw, or one packet per 128 pixels at best.
     const int64_t pixels = int64_t(w) * height;
     const int64_t least = h.Coded() ? (pixels + 127) / 128 * (1 + p) : pixels * p;

@@ -135,9 +135,11 @@ bool WMFFile::Load(Buffer& image, TStream* stream, int, GFXtra32*, GFXFileDesc*)
     Picture p;
     if (!Open(ReadRest(stream), p)) throw EInvalidImage();
     EnhMetafile keep(p.emf);
+    // Played back at its whole size, whatever part of it the target takes.
+    CheckFilePictureSize(p.width, p.height);
     if (!Sized(p)) throw EInvalidImage();
     if (PrStep && !PrStep(50)) return false;
-    if (image.Empty() && !image.Alloc({p.width, p.height})) throw EOutOfMemory();
+    if (image.Empty()) AllocFilePicture(image, p.width, p.height);
     image.Box({0, 0, p.width - 1, p.height - 1}, 0);
     const int w = std::min(p.width, image.bounds.right + 1), h = std::min(p.height, image.bounds.bottom + 1);
     if (w <= 0 || h <= 0) return true;

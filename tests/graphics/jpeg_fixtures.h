@@ -90,6 +90,16 @@ inline const Readable kReadable[] = {
     {"restart-prog-444.jpg", true, true}, {"scans-444.jpg", true, false}, {"annexk-420.jpg", true, false},
     {"notables-420.jpg", true, false}, {"dqt16-420.jpg", true, false},    {"im-420.jpg", true, false},
     {"im-prog-444.jpg", true, true},   {"im-grey.jpg", false, false},
+    // RGB by Adobe's marker and the identifiers 'R', 'G', 'B' (cjpeg -rgb), by
+    // either alone, and YCbCr by Adobe's marker without JFIF.
+    {"adobe-rgb.jpg", true, false},    {"adobe-rgb-123.jpg", true, false}, {"rgb-ids.jpg", true, false},
+    {"adobe-ycc.jpg", true, false},
+    // Samplings without a fast way.
+    {"sample-4x1.jpg", true, false},   {"sample-4x2.jpg", true, false},   {"sample-1x4.jpg", true, false},
+    {"sample-2x4.jpg", true, false},   {"sample-3x1.jpg", true, false},   {"sample-1x2.jpg", true, false},
+    {"sample-3x2.jpg", true, false},   {"sample-1x3.jpg", true, false},   {"sample-chroma.jpg", true, false},
+    {"sample-mixed.jpg", true, false}, {"sample-wide-cb.jpg", true, false}, {"prog-4x1.jpg", true, true},
+    {"restart-prog-3x2.jpg", true, true}, {"scans-4x2.jpg", true, false},
 };
 
 }  // namespace jpegtest

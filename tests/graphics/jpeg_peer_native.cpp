@@ -84,6 +84,7 @@ PeerImage PeerDecode(const Bytes& bytes) {
 // The quantised coefficients and tables of a file, read by libjpeg.
 struct Coefficients {
     int width = 0, height = 0, count = 0;
+    bool rgb = false;  // three components without a colour transform
     int h[3] = {}, v[3] = {};
     int blocksWide[3] = {}, blocksHigh[3] = {};
     std::vector<int16_t> blocks[3];  // natural order, block rows of blocksWide
@@ -111,6 +112,7 @@ bool PeerCoefficients(const Bytes& bytes, Coefficients& out) {
     out.width = int(info.image_width);
     out.height = int(info.image_height);
     out.count = info.num_components;
+    out.rgb = info.jpeg_color_space == JCS_RGB;
     for (int c = 0; c < out.count; ++c) {
         jpeg_component_info& comp = info.comp_info[c];
         out.h[c] = comp.h_samp_factor;
@@ -174,15 +176,28 @@ Picture ReferenceDecode(const Coefficients& c) {
     Picture p;
     p.width = c.width;
     p.height = c.height;
+    // Each component replicated by the largest factors over its own.
+    int hmax = 1, vmax = 1;
+    for (int comp = 0; comp < c.count; ++comp) {
+        hmax = std::max(hmax, c.h[comp]);
+        vmax = std::max(vmax, c.v[comp]);
+    }
+    const auto at = [&](int comp, int x, int y) {
+        if (c.count == 1) return sample(0, x, y);
+        return sample(comp, x / (hmax / c.h[comp]), y / (vmax / c.v[comp]));
+    };
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
-            const int Y = sample(0, x, y);
+            const int Y = at(0, x, y);
             if (c.count == 1) {
                 p.pixels.push_back(uint32_t(Y) * 0x010101u);
                 continue;
             }
-            // Chroma replicated over the luma sampling factors.
-            const int cb = sample(1, x / c.h[0], y / c.v[0]), cr = sample(2, x / c.h[0], y / c.v[0]);
+            const int cb = at(1, x, y), cr = at(2, x, y);
+            if (c.rgb) {
+                p.pixels.push_back(uint32_t(Y) << 16 | uint32_t(cb) << 8 | uint32_t(cr));
+                continue;
+            }
             const int B = ClampRef(Y + Term(1.772, cb));
             const int G = ClampRef(Y - Term(0.34414, cb) - Term(0.71414, cr));
             const int R = ClampRef(Y + Term(1.402, cr));

@@ -120,10 +120,9 @@ TEST(JpegFormat, TestReadsTheFrameHeader) {
     std::vector<Case> cases;
     for (const Readable& r : kReadable) cases.push_back({r.file, 1, uint8_t(r.colour), uint8_t(r.colour ? 24 : 8)});
     // JPEG files of kinds the codec does not read: the size is still found.
-    cases.push_back({"adobe-rgb.jpg", -1, 1, 24});
     cases.push_back({"arithmetic.jpg", -1, 1, 24});
-    cases.push_back({"sample-1x2.jpg", -1, 1, 24});
-    cases.push_back({"sample-chroma.jpg", -1, 1, 24});
+    cases.push_back({"adobe-ycck3.jpg", -1, 1, 24});
+    cases.push_back({"sample-fraction.jpg", -1, 1, 24});
     cases.push_back({"cmyk.jpg", -1, 0, 8});
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = ReadFixture(c.file);
@@ -229,7 +228,9 @@ TEST(JpegLoad, ChromaIsReplicatedOverItsSamplingSquare) {
 TEST(JpegLoad, StoresOnlyInsideTheTargetAndTheImage) {
     const std::vector<uint8_t> bytes = ReadFixture("prog-420.jpg");
     const Picture full = Load(bytes);
-    for (const std::vector<uint8_t>& file : {bytes, ReadFixture("base-420.jpg")}) {
+    // The fast ways and the general one (a 4:1:1 and an RGB file).
+    for (const std::vector<uint8_t>& file : {bytes, ReadFixture("base-420.jpg"), ReadFixture("sample-4x1.jpg"),
+                                             ReadFixture("adobe-rgb.jpg")}) {
         const Picture reference = Load(file);
         // A smaller target takes the top left part.
         Buffer small;
@@ -300,6 +301,10 @@ TEST(JpegLoad, DamagedFilesAreInvalidImages) {
     edit("lossless frame", base, [&](Bytes& d) { d[sof + 1] = 0xC3; });
     edit("arithmetic frame", base, [&](Bytes& d) { d[sof + 1] = 0xC9; });
     edit("12-bit samples", base, [&](Bytes& d) { d[sof + 4] = 12; });
+    edit("sampling factor 5", base, [&](Bytes& d) { d[sof + 11] = 0x51; });
+    edit("sampling factor 0", base, [&](Bytes& d) { d[sof + 14] = 0x10; });
+    edit("interleaved scan of 18 blocks", base, [&](Bytes& d) { d[sof + 11] = 0x44; });
+    edit("two components with one identifier", base, [&](Bytes& d) { d[sof + 13] = d[sof + 10]; });
     edit("zero height", base, [&](Bytes& d) { SetWord(d, sof + 5, 0); });
     edit("second frame header", base, [&](Bytes& d) {
         d.insert(d.begin() + sos, base.begin() + sof, base.begin() + sof + 19);
@@ -354,10 +359,15 @@ TEST(JpegLoad, DamagedFilesAreInvalidImages) {
         d.erase(d.begin() + dht, d.begin() + dht + 2 + length);
         d.insert(d.begin() + dht, table.begin(), table.end());
     });
-    cases.push_back({"RGB components", ReadFixture("adobe-rgb.jpg")});
     cases.push_back({"four components", ReadFixture("cmyk.jpg")});
-    cases.push_back({"1 x 2 luma sampling", ReadFixture("sample-1x2.jpg")});
-    cases.push_back({"chroma sampling 2 x 1", ReadFixture("sample-chroma.jpg")});
+    cases.push_back({"Adobe transform 2 (YCCK) on three components", ReadFixture("adobe-ycck3.jpg")});
+    cases.push_back({"Adobe transform 2 after the frame header (the last marker holds)", [] {
+                         Bytes d = ReadFixture("adobe-ycc.jpg");
+                         const Bytes app14 = {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 2};
+                         d.insert(d.begin() + std::ptrdiff_t(FindMarker(d, 0xDA)), app14.begin(), app14.end());
+                         return d;
+                     }()});
+    cases.push_back({"luma 3 x 1 over chroma 2 x 1: not a whole ratio", ReadFixture("sample-fraction.jpg")});
     cases.push_back({"arithmetic coding", ReadFixture("arithmetic.jpg")});
 
     for (const Case& c : cases) {
@@ -464,7 +474,9 @@ TEST(JpegLoad, WhatALoadDoesNotStoreIsCleared) {
         size_t cut;        // bytes kept; 0 keeps all
         int stopAfterRows; // progress steps before stopping; 0 never stops
     } cases[] = {{"base-420.jpg", 0, 0}, {"base-420.jpg", 900, 0}, {"prog-420.jpg", 1200, 0},
-                 {"base-420.jpg", 0, 1}, {"prog-444.jpg", 0, 3}};
+                 {"base-420.jpg", 0, 1}, {"prog-444.jpg", 0, 3},
+                 // The general way: cut, stopped in its output pass.
+                 {"sample-3x2.jpg", 1000, 0}, {"sample-4x1.jpg", 0, 2}};
     for (const Case& c : cases) {
         const Bytes whole = ReadFixture(c.file);
         const Picture reference = Load(whole);

@@ -125,6 +125,25 @@ TEST(MetafileFormat, MetafilesMadeByGdiPlayBackAtTheirSize) {
     }
 }
 
+TEST(MetafileFormat, MetafileLargerThanAPictureMayBeIsRefusedByItsSize) {
+    // 32767 units at one per inch: 3145632 pixels a side at 96 per inch.
+    const std::vector<uint8_t> bytes = Placeable(MakeWmf(true), 32767, 32767, 1);
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "into an existing picture" : "into a new picture");
+        Buffer image;
+        if (existing) ASSERT_TRUE(image.Alloc({4, 4}));
+        TMemoryStream stream(bytes.data(), bytes.size());
+        try {
+            GFXFile::LoadStream(image, &stream, Named("Windows Metafile"), nullptr, 0, nullptr);
+            ADD_FAILURE() << "loaded";
+        } catch (const EPictureTooLarge& e) {
+            EXPECT_EQ(e.Width(), 3145632);
+            EXPECT_EQ(e.Height(), 3145632);
+        }
+        EXPECT_EQ(image.Empty(), !existing);
+    }
+}
+
 TEST(MetafileFormat, PlainMetafileWithoutExtentIsRecognisedButNotLoadable) {
     const std::vector<uint8_t> bytes = MakeWmf(false);
     TMemoryStream stream(bytes.data(), bytes.size());

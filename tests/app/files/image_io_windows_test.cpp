@@ -18,6 +18,7 @@
 #include "palette/palette_bar.h"
 #include "shell/startup.h"
 #include "ui/pump.h"
+#include "windows/image_forms.h"
 #include "tool_objects.h"
 
 namespace {
@@ -88,6 +89,60 @@ private:
     DocumentUndoHooks hooks_;
     BrushStateRec brush_ = BrushState;
 };
+
+TEST_F(LoadIntoWindows, PictureTooLargeToHoldIsRefusedByItsSizeAndTheOpenOnesStay) {
+    // A 35-byte GIF whose screen is 65535 x 65535, and one of 20000 x 20000.
+    const auto gif = [](int side) {
+        std::string f = "GIF89a";
+        for (int i = 0; i < 2; ++i) f += {char(side & 0xFF), char(side >> 8)};
+        f += std::string("\x80\0\0\0\0\0\xff\xff\xff\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b", 25);
+        return f;
+    };
+    WriteBytes(folder / "huge.gif", gif(65535));
+    WriteBytes(folder / "large.gif", gif(20000));
+    const std::string first = Picture("first.png", 40, 30);
+    ASSERT_EQ(LoadImageFile(nullptr, first, 0, false), kLoaded);
+    TImageForm* firstForm = ActiveImageForm;
+    ASSERT_EQ(LoadImageFile(nullptr, Picture("second.bmp", 24, 16), 0, false), kLoaded);
+    TImageForm* secondForm = ActiveImageForm;
+    // Work not saved yet in the second picture.
+    secondForm->document.Buffer::Box(Rect{0, 0, 3, 3}, 0x00FF00);
+    secondForm->document.changes = 1;
+    // A real box, when it closes, gives the activation back to the window
+    // that had it before the load's own (hidden) one: the second picture.
+    const LangMessageBoxFunc recorder = SetLangMessageBoxFunc([&](const std::string& text, const std::string&, UINT) {
+        boxes.push_back(text);
+        for (int i = 0; i < ImageFormCount; ++i)
+            if (ImageForms[i] == secondForm) ActivateImage(i);
+        return IDNO;
+    });
+    for (const auto& [file, size] : {std::pair<const char*, const char*>{"huge.gif", "65535 x 65535"},
+                                     {"large.gif", "20000 x 20000"}}) {
+        SCOPED_TRACE(file);
+        boxes.clear();
+        form->MRUFileList1->Clear();
+        EXPECT_EQ(LoadImageFile(nullptr, folder / file, 0, false), kLoadFailed);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(size), std::string::npos) << boxes[0];
+        std::string expected = Text("ImgTooLarge");
+        if (const size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, size);
+        else expected += std::string(" (") + size + ")";
+        EXPECT_EQ(boxes[0], expected);
+        ASSERT_TRUE(PumpUntil([&] { return ImageFormCount == 2; }));
+        Application->FreeReleasedForms();
+        ASSERT_EQ(ImageFormCount, 2);
+        EXPECT_EQ(ImageForms[0], firstForm);
+        EXPECT_EQ(ImageForms[1], secondForm);
+        EXPECT_EQ(firstForm->document.fileName, first);
+        EXPECT_EQ(firstForm->document.Width(), 40);
+        EXPECT_EQ(*firstForm->document.At(39, 29) & PixelTag::ColorMask, QuarterColour(39, 29, 40, 30));
+        EXPECT_EQ(secondForm->document.changes, 1);
+        EXPECT_EQ(*secondForm->document.At(3, 3) & PixelTag::ColorMask, 0x00FF00u);
+        EXPECT_EQ(*secondForm->document.At(23, 15) & PixelTag::ColorMask, QuarterColour(23, 15, 24, 16));
+        EXPECT_TRUE(Recent().empty());
+    }
+    SetLangMessageBoxFunc(recorder);
+}
 
 TEST_F(LoadIntoWindows, LoadedPictureGetsItsWindowNameAndRecentEntry) {
     const std::string name = Picture("quarters.png", 40, 30);

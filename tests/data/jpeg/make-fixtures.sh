@@ -27,12 +27,14 @@ cjpeg -quality 50 -sample 2x2 -baseline rose.ppm > annexk-420.jpg
 convert rose: -quality 80 -sampling-factor 2x2 im-420.jpg
 convert rose: -quality 92 -sampling-factor 1x1 -interlace JPEG im-prog-444.jpg
 convert rose: -quality 80 -colorspace Gray im-grey.jpg
-# Files the codec recognises but does not read.
+# RGB with Adobe's marker and the identifiers 'R', 'G', 'B'; two samplings
+# without a fast way.
 cjpeg -quality $q -rgb rose.ppm > adobe-rgb.jpg
-convert rose: -quality 80 -colorspace CMYK cmyk.jpg
-cjpeg -quality $q -arithmetic rose.ppm > arithmetic.jpg
 cjpeg -quality $q -sample 1x2 rose.ppm > sample-1x2.jpg
 cjpeg -quality $q -sample 2x2,2x1,1x1 rose.ppm > sample-chroma.jpg
+# Files the codec recognises but does not read.
+convert rose: -quality 80 -colorspace CMYK cmyk.jpg
+cjpeg -quality $q -arithmetic rose.ppm > arithmetic.jpg
 # Derived by rewriting segments: no DQT and no DHT (the decoder's Annex K
 # defaults), and the same quantisation tables as 16-bit entries.
 python3 - <<'PY'
@@ -59,4 +61,60 @@ def widen(seg):
         body = body[65:]
     return b'\xff\xdb' + struct.pack('>H', len(out) + 2) + out
 open('dqt16-420.jpg', 'wb').write(b'\xff\xd8' + b''.join(widen(s) if m == 0xDB else s for m, s in segs))
+PY
+# Every sampling libjpeg reads, baseline unless named: luma 4x1 (4:1:1), 4x2,
+# 1x4, 2x4, 3x1, 3x2, 1x3; chroma other than 1x1; one component of each kind
+# of ratio. Then progressive, restarts and one scan per component over them.
+for f in 4x1 4x2 1x4 2x4 3x1 3x2 1x3; do
+  cjpeg -quality $q -sample $f rose.ppm > sample-$f.jpg
+done
+cjpeg -quality $q -sample 2x2,1x2,2x1 rose.ppm > sample-mixed.jpg
+cjpeg -quality $q -sample 1x1,2x2,1x1 rose.ppm > sample-wide-cb.jpg
+cjpeg -quality $q -sample 4x1 -progressive rose.ppm > prog-4x1.jpg
+cjpeg -quality $q -sample 3x2 -progressive -restart 2B rose.ppm > restart-prog-3x2.jpg
+printf '0: 0 63 0 0;\n1: 0 63 0 0;\n2: 0 63 0 0;\n' > three-scans.txt
+jpegtran -scans three-scans.txt sample-4x2.jpg > scans-4x2.jpg
+rm three-scans.txt
+# Colours by marker: RGB by the identifiers alone (the Adobe marker taken
+# out), RGB by Adobe's transform 0 alone (identifiers 1, 2, 3), YCbCr by
+# Adobe's transform 1 without JFIF, and transform 2 (YCCK) on three components.
+# Luma 3x1 over Cb 2x1: a ratio that is not whole, which libjpeg refuses too
+# (cjpeg does not write it: the frame header is rewritten).
+python3 - <<'PY'
+import struct
+def segments(d):
+    i, out = 2, []
+    while True:
+        m = d[i + 1]
+        if m == 0xDA:
+            out.append((m, d[i:]))
+            return out
+        n = struct.unpack('>H', d[i + 2:i + 4])[0]
+        out.append((m, d[i:i + 2 + n]))
+        i += 2 + n
+def adobe(transform):
+    return b'\xff\xee\x00\x0eAdobe\x00\x64\x00\x00\x00\x00' + bytes([transform])
+def ids(seg, new):
+    s = bytearray(seg)
+    if s[1] == 0xDA:
+        for k in range(s[4]):
+            s[5 + 2 * k] = new[k]
+    else:
+        for k in range(s[9]):
+            s[10 + 3 * k] = new[k]
+    return bytes(s)
+rgb = segments(open('adobe-rgb.jpg', 'rb').read())
+open('rgb-ids.jpg', 'wb').write(b'\xff\xd8' + b''.join(s for m, s in rgb if m != 0xEE))
+open('adobe-rgb-123.jpg', 'wb').write(b'\xff\xd8' + b''.join(
+    ids(s, [1, 2, 3]) if m in (0xC0, 0xDA) else s for m, s in rgb))
+ycc = segments(open('base-444.jpg', 'rb').read())
+for name, t in (('adobe-ycc.jpg', 1), ('adobe-ycck3.jpg', 2)):
+    open(name, 'wb').write(b'\xff\xd8' + b''.join(adobe(t) if m == 0xE0 else s for m, s in ycc))
+def sampling(seg, factors):
+    s = bytearray(seg)
+    for k, f in enumerate(factors):
+        s[11 + 3 * k] = f
+    return bytes(s)
+open('sample-fraction.jpg', 'wb').write(b'\xff\xd8' + b''.join(
+    sampling(s, [0x31, 0x21, 0x11]) if m == 0xC0 else s for m, s in ycc))
 PY

@@ -36,7 +36,8 @@ void LoadLanguage();
 void LoadLanguageFile(TLang* lang, const std::string& name);
 
 // Applies a section ("[FormName]") of the current language to the form of
-// that name and to whatever its ">" entries address.
+// that name and to whatever its ">" entries address; of the built-in English
+// text when no language text could be read.
 void TranslateForm(TLang* lang, const std::string& section);
 // One "name=value" entry of a section: '>' switches to the application's
 // component named by the value; "A.B.Prop" walks owned components by name.

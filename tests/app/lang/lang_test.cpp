@@ -244,6 +244,21 @@ TEST_F(LangFixture, MissingFileWithNoLanguageSaysSoInEnglishAndNamesTheFile) {
     EXPECT_TRUE(Lang->TempName.empty());
 }
 
+// Without any language text the forms get the built-in English sections.
+TEST_F(LangFixture, FormsGetTheBuiltInEnglishWhenNoLanguageCouldBeRead) {
+    LoadLanguageFile(Lang, "Nowhere");
+    ASSERT_TRUE(Lang->TempName.empty());
+    auto* form = new TForm(Application);
+    form->Name = "AskLevelForm";
+    auto* expert = new TLabel(form);
+    expert->Name = "ExpertBtn";
+    expert->SetCaption("Expert");
+    TranslateForm(Lang, "[AskLevelForm]");
+    EXPECT_EQ(form->Caption(), "Set QX user level");
+    EXPECT_EQ(expert->Caption(), "&Expert");
+    delete form;
+}
+
 TEST_F(LangFixture, DamagedFilesAreReportedAndTheOldLanguageStays) {
     const std::string good = WithPadding(
         "[Messages]\nCan't Load Language File=Bad language file\nError=Trouble\nOpen=Open it\n"

@@ -37,16 +37,20 @@ std::string ChildTexts(HWND window) {
     return text;
 }
 
-// Every message box of the process, answered OK, until `enough` holds or the
-// program shows its main window with no box open for a while.
+// Every message box of the process, answered OK, until `enough` holds (or
+// the program ends). The level question is answered Expert; `level` gets the
+// texts of its form.
 std::vector<Box> AnswerBoxes(ProcessHandle& program, const std::function<bool(const std::vector<Box>&)>& enough,
-                             HWND& main) {
+                             HWND& main, std::string& level) {
     std::vector<Box> boxes;
     std::set<HWND> answered;
     PollUntil(
         [&] {
-            if (HWND level = FindTopWindow(program.Id(), "", "TAskLevelForm"))
-                if (HWND expert = FindChild(level, "&Expert")) PostMessageW(expert, BM_CLICK, 0, 0);
+            if (HWND form = FindTopWindow(program.Id(), "", "TAskLevelForm")) {
+                level = TextOf(form) + "\n" + ChildTexts(form);
+                for (const char* caption : {"&Expert", "Expert"})
+                    if (HWND expert = FindChild(form, caption)) PostMessageW(expert, BM_CLICK, 0, 0);
+            }
             if (HWND box = FindTopWindow(program.Id(), "", "#32770"); box && answered.insert(box).second) {
                 boxes.push_back({TextOf(box), ChildTexts(box)});
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -74,6 +78,7 @@ TEST(InstalledWithoutLanguage, SaysOnceWhichFileItCouldNotReadAndSpeaksEnglish) 
         ProcessHandle quillx(QuoteIfSpaced(app + "\\QUILLX.exe"), app);
         ASSERT_TRUE(quillx.Started());
         HWND main = nullptr;
+        std::string level;
         // The first start shows its tip of the day, which needs the tips file.
         const std::vector<Box> boxes = AnswerBoxes(
             quillx,
@@ -82,8 +87,11 @@ TEST(InstalledWithoutLanguage, SaysOnceWhichFileItCouldNotReadAndSpeaksEnglish) 
                     if (box.Text.find("tips") != std::string::npos) return true;
                 return false;
             },
-            main);
+            main, level);
         ASSERT_GE(boxes.size(), 2u);
+        // The level question's form in English, as English.lng has it.
+        EXPECT_NE(level.find("Set QX user level"), std::string::npos) << level;
+        EXPECT_NE(level.find("&Expert"), std::string::npos) << level;
         EXPECT_EQ(boxes[0].Caption, "Error");
         EXPECT_NE(boxes[0].Text.find("The language file could not be read."), std::string::npos) << boxes[0].Text;
         EXPECT_NE(boxes[0].Text.find(app + "\\English.lng"), std::string::npos) << boxes[0].Text;
@@ -101,9 +109,6 @@ TEST(InstalledWithoutLanguage, SaysOnceWhichFileItCouldNotReadAndSpeaksEnglish) 
         EXPECT_EQ(tips, 1);
         ASSERT_TRUE(PollUntil([&] { return (main = FindTopWindow(quillx.Id(), "", "TMainForm")) != nullptr; },
                               std::chrono::seconds(60)));
-        wchar_t first[64] = {};
-        GetMenuStringW(GetMenu(main), 0, first, 64, MF_BYPOSITION);
-        EXPECT_EQ(WideToUtf8(first), "&File");
         PollUntil(
             [&] {
                 HWND tip = FindTopWindow(quillx.Id(), "Tip of the Day");

@@ -205,6 +205,7 @@ TEST(Lifecycle, InstallLinkReinstallUninstallLeavesNothingButTheUsersFile) {
 
     // A component the user made with the program: the user's, not the program's.
     WriteBytes(app + "\\Comps\\Mine.qxc", Bytes{'M', 'Z'});
+    ASSERT_TRUE(PathExists(app + "\\Comps\\Mine.qxc")) << "Comps: " << FolderExists(app + "\\Comps");
 
     auto uninstall = RunToEnd(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
     ASSERT_TRUE(uninstall.has_value());

@@ -216,7 +216,7 @@ TEST(Lifecycle, InstallLinkReinstallUninstallLeavesNothingButTheUsersFile) {
 
     std::vector<std::string> left;
     FilesBelow(app, "", left);
-    EXPECT_EQ(left, std::vector<std::string>{"Comps\\Mine.qxc"});
+    EXPECT_EQ(left, std::vector<std::string>{"Comps\\Mine.qxc"}) << "the folder is there: " << FolderExists(app);
     for (const std::string& programs : {ShellFolder(CSIDL_COMMON_PROGRAMS), ShellFolder(CSIDL_PROGRAMS)})
         EXPECT_FALSE(FolderExists(programs + "\\" + group)) << programs;
     std::vector<std::string> mentions;

@@ -960,7 +960,14 @@ TEST_F(InstallEngineTest, ALibraryInUseIsDeletedAtTheNextRestart) {
     HMODULE loaded = LoadLibraryExW(Utf8ToWide(dll).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(loaded, nullptr);
     const DWORD code = RunUninstallerSilently(app);
-    EXPECT_TRUE(PollUntil([&] { return !PathExists(app + "\\unins000.exe"); }, std::chrono::seconds(60)));
+    // The uninstaller's copy queues the folder last, after its own files.
+    auto queuedFor = [](const std::string& path) {
+        for (const std::string& f : PendingDeletesKept::Deletes())
+            if (f.size() >= path.size() && SameTextIgnoringCase(f.substr(f.size() - path.size()), path)) return true;
+        return false;
+    };
+    EXPECT_TRUE(PollUntil([&] { return queuedFor(app); }, std::chrono::seconds(60)))
+        << app << " is not queued for removal";
     FreeLibrary(loaded);
     EXPECT_EQ(code, 6u);
     EXPECT_TRUE(PathExists(dll));
@@ -968,13 +975,7 @@ TEST_F(InstallEngineTest, ALibraryInUseIsDeletedAtTheNextRestart) {
     EXPECT_FALSE(PathExists(app + "\\unins000.dat"));
     EXPECT_FALSE(KeyExists(UninstallEntry()));
     EXPECT_FALSE(PathExists(Link()));
-    bool queued = false, folderQueued = false;
-    for (const std::string& f : PendingDeletesKept::Deletes()) {
-        queued = queued || LowerCase(f).find(LowerCase(dll)) != std::string::npos;
-        folderQueued = folderQueued || SameTextIgnoringCase(f.substr(f.size() >= app.size() ? f.size() - app.size() : 0), app);
-    }
-    EXPECT_TRUE(queued) << dll << " is not queued for deletion";
-    EXPECT_TRUE(folderQueued) << app << " is not queued for removal";
+    EXPECT_TRUE(queuedFor(dll)) << dll << " is not queued for deletion";
     RemoveTree(app, true, true, nullptr, true);
 }
 

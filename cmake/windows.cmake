@@ -47,7 +47,14 @@ file(GLOB_RECURSE QUILLX_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/filters/*.cpp)
 # filters/plugins/ holds the plug-in modules the build makes (separate DLLs).
 list(FILTER QUILLX_SOURCES EXCLUDE REGEX "/app/shell/main\\.cpp$|/app/lang/lngpack/|/app/resources/icopack/|/filters/plugins/")
-add_library(quillx_core STATIC ${QUILLX_SOURCES} ${QX_EMPTY_SOURCE})
+# The English texts built into the program, for every key a language file lacks.
+set(QX_ENGLISH_BUILTIN ${CMAKE_BINARY_DIR}/generated/english_builtin_text.cpp)
+add_custom_command(OUTPUT ${QX_ENGLISH_BUILTIN}
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/app/lang/English.txt -DOUT=${QX_ENGLISH_BUILTIN}
+            -DNAME=kBuiltInEnglishText -DHEADER=lang/english_builtin.h -P ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/app/lang/English.txt ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
+    COMMENT "Building the English texts into the program")
+add_library(quillx_core STATIC ${QUILLX_SOURCES} ${QX_ENGLISH_BUILTIN} ${QX_EMPTY_SOURCE})
 target_include_directories(quillx_core PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/filters)
 target_link_libraries(quillx_core PUBLIC QGFX qxui shlwapi)
 # The maker's home page, opened from the Help menu.

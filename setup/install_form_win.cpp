@@ -116,13 +116,28 @@ void TInstallForm::PumpMessages() {
 }
 
 int TInstallForm::Message(const std::string& text, MessageKind kind, UINT flags) {
-    return SetupMessageBox(text, "", kind, flags);
+    if (!silentLog_) return SetupMessageBox(text, "", kind, flags);
+    const int answer = SilentAnswer(flags);
+    if (answer == IDIGNORE) ++ignored_;
+    silentLog_->Line("Asked: " + text);
+    silentLog_->Line("Answered: " + ButtonName(answer));
+    return answer;
 }
 
-void TInstallForm::ShowException(const std::string& message) { ShowErrorBox(message); }
+void TInstallForm::ShowException(const std::string& message) {
+    if (silentLog_)
+        silentLog_->Line("Error: " + message);
+    else
+        ShowErrorBox(message);
+}
 
 std::optional<std::string> TInstallForm::AskForDisk(int32_t disk, const std::string& fileName,
                                                      const std::string& proposedFolder) {
+    if (silentLog_) {
+        silentLog_->Line("Asked for disk " + std::to_string(disk) + " (" + fileName + ")");
+        silentLog_->Line("Answered: " + ButtonName(IDCANCEL));
+        return std::nullopt;
+    }
     std::string folder = proposedFolder;
     if (!setup::AskForDisk(disk, fileName, folder)) return std::nullopt;
     return folder;

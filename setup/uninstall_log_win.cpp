@@ -342,7 +342,7 @@ private:
         }
         if (!PathExists(file)) return;
         if (!DeleteFileW(Utf8ToWide(file).c_str())) {
-            Result = false;
+            if (!(around_.CannotDelete && around_.CannotDelete(file))) Result = false;
             return;
         }
         if (notify) {

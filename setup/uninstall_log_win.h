@@ -62,6 +62,9 @@ struct UndoSurroundings {
     std::function<bool(const std::string& file)> ConfirmRemoveShared;
     // A failed record's message ("Uninstall" box).
     std::function<void(const std::string& text)> ShowError;
+    // A logged file that cannot be deleted now; true when it will go later
+    // (at the next restart), so that its record has not failed.
+    std::function<bool(const std::string& file)> CannotDelete;
     MessagePump Pump;
 };
 UndoSurroundings DefaultUndoSurroundings();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "application.h"
+#include "lang/english_builtin.h"
 #include "lang/lang_codec.h"
 #include "lang/lang_lines.h"
 #include "shell/program_folder.h"
@@ -103,16 +104,21 @@ void LoadLanguage() {
 // missing or damaged file leaves the texts and form sections in force.
 void LoadLanguageFile(TLang* lang, const std::string& name) {
     std::string text;
+    const std::string path = ProgramFolder() + name + ".lng";
+    // The box names the file that could not be read.
+    auto cannotRead = [&] {
+        LangTextBox(LangText("Can't Load Language File") + "\r\n\r\n" + path, LangText("Error"), MB_ICONEXCLAMATION);
+    };
     try {
-        File f = OpenFile(ProgramFolder() + name + ".lng", "rb");
+        File f = OpenFile(path, "rb");
         if (!f) throw ELangFile("language file missing");
         const std::vector<uint8_t> packed = ReadPacked(f.get());
         text = LangCodec::Unpack(packed.data(), packed.size());
     } catch (const ELangFile&) {
-        LangMessageBox("Can't Load Language File", "Error", MB_ICONEXCLAMATION);
+        cannotRead();
         return;
     } catch (const std::bad_alloc&) {
-        LangMessageBox("Can't Load Language File", "Error", MB_ICONEXCLAMATION);
+        cannotRead();
         return;
     }
 
@@ -127,15 +133,21 @@ void LoadLanguageFile(TLang* lang, const std::string& name) {
     if (MessageKeys && MessageTexts) ReadMessages(text, *MessageKeys, *MessageTexts);
 }
 
+// A key the current language lacks (or gives no text) reads the built-in
+// English text, and only a key English lacks too shows as it is.
 void LangText(const std::string& key, std::string* result) {
     if (MessageKeys && MessageTexts)
         for (size_t i = 0; i < MessageKeys->size() && i < MessageTexts->size(); ++i)
             if ((*MessageKeys)[i] == key) {
                 const std::string& text = (*MessageTexts)[i];
-                *result = text.empty() ? key : text;
-                return;
+                if (!text.empty()) {
+                    *result = text;
+                    return;
+                }
+                break;
             }
-    *result = key;
+    std::string english;
+    *result = BuiltInEnglishText(key, english) ? english : key;
 }
 
 std::string LangText(const std::string& key) {

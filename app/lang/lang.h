@@ -31,18 +31,21 @@ extern std::vector<std::string>* LanguageNames;  // the language files of the pr
 // empty) and applies its "[Translations]" section.
 void LoadLanguage();
 // Unpacks program folder + name + ".lng" and fills the message table. A file
-// that is missing or damaged, or a temporary file that cannot be written,
-// is reported and changes nothing.
+// that is missing or damaged (the box names it), or a temporary file that
+// cannot be written, is reported and changes nothing.
 void LoadLanguageFile(TLang* lang, const std::string& name);
 
 // Applies a section ("[FormName]") of the current language to the form of
-// that name and to whatever its ">" entries address.
+// that name and to whatever its ">" entries address; of the built-in English
+// text when no language text could be read.
 void TranslateForm(TLang* lang, const std::string& section);
 // One "name=value" entry of a section: '>' switches to the application's
 // component named by the value; "A.B.Prop" walks owned components by name.
 void ApplyEntry(TLang* lang, const std::string& name, const std::string& value);
 
-// The text of a message key; the key itself when it is missing or empty.
+// The text of a message key in the current language; the built-in English
+// text when the language lacks it or gives it no text; the key itself only
+// when English lacks it too.
 void LangText(const std::string& key, std::string* result);
 std::string LangText(const std::string& key);
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "application.h"
+#include "lang/english_builtin.h"
 #include "lang/lang.h"
 #include "lang/lang_lines.h"
 #include "published.h"
@@ -26,11 +27,14 @@ TComponent* ApplicationComponent(const std::string& name) {
 
 }  // namespace
 
+// Without a language text (none could be read) the built-in English one
+// serves, so the forms look as they do with English.lng.
 void TranslateForm(TLang* lang, const std::string& section) {
-    if (!lang || lang->TempName.empty()) return;
+    if (!lang) return;
     bool ok = false;
-    const std::vector<std::string> lines = langlines::Split(ReadWholeFile(lang->TempName, ok));
-    if (!ok) return;
+    std::vector<std::string> lines;
+    if (!lang->TempName.empty()) lines = langlines::Split(ReadWholeFile(lang->TempName, ok));
+    if (!ok) lines = langlines::Split(kBuiltInEnglishText);
     size_t pos = langlines::SectionStart(lines, section);
     if (pos == lines.size()) return;
     std::string inner = section;

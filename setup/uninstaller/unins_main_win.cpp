@@ -1,13 +1,18 @@
 // The uninstaller, installed as "unins%.3d.exe" beside its log "unins%.3d.dat".
-// It checks the log, asks for confirmation, then hands over to a copy of
-// itself in the temporary folder: a running program cannot delete its own
-// file. The copy waits for the original to end, undoes the log in uninstall
-// mode (which also removes the uninstall registration), and deletes the
-// original program, the log and the application folder last. The copy is
-// deleted by the system when it ends.
+// It checks the log, asks for confirmation and that no installed file is in
+// use (the program running), then hands over to a copy of itself in the
+// temporary folder: a running program cannot delete its own file. The copy
+// waits for the original to end, undoes the log in uninstall mode, and
+// deletes the original program, the log and the application folder last.
+// A file that cannot be deleted is queued for deletion at the next restart;
+// when even that fails, the uninstaller, its log and the uninstall entry stay,
+// so that the uninstall can be run again. The copy is deleted by the system
+// when it ends. The original ends with the copy's exit code, sent back to it
+// through a pipe before the copy waits for it to end.
 //   unins000.exe [/SILENT]                     (as the user starts it)
-//   copy.tmp /SECOND <process> <original> [/SILENT]
-// With /SILENT every question is answered Yes and no box is shown.
+//   copy.tmp /SECOND <process> <original> /RESULT <pipe> [/SILENT]
+// With /SILENT no box is shown: every question is answered Yes, and an
+// installed file in use ends the uninstall before anything is removed.
 #include <windows.h>
 
 #include <algorithm>
@@ -16,6 +21,7 @@
 
 #include "common_win.h"
 #include "file_ops_win.h"
+#include "files_in_use_win.h"
 #include "setup_text.h"
 #include "uninstall_log_win.h"
 #include "../../graphics/utf8.h"
@@ -24,7 +30,16 @@ namespace {
 
 using namespace setup;
 
-enum ExitCode { kDone = 0, kRefused = 1, kDamaged = 2, kFailed = 3, kBusy = 4 };
+// The exit codes (the README lists them).
+enum ExitCode {
+    kDone = 0,           // removed
+    kRefused = 1,        // the user said No
+    kDamaged = 2,        // the log is missing or damaged; nothing removed
+    kFailed = 3,         // some parts could not be removed
+    kBusy = 4,           // another uninstall of the same log runs
+    kProgramRunning = 5, // an installed file is in use; nothing removed
+    kRestartNeeded = 6,  // removed; files in use go at the next restart
+};
 
 // Held by an uninstall from its first question to its end: the copy that
 // does the work inherits the handle, so the name lives on after the first
@@ -70,9 +85,8 @@ void FilesLeft(const std::string& folder, const std::string& below, std::vector<
 // What the last message says of a folder that stays: the files in it were
 // not installed (the log has taken away everything that was), so they are
 // the user's.
-std::string KeptFolderText(const std::string& appId, const std::string& folder) {
-    std::vector<std::string> files;
-    FilesLeft(folder, "", files);
+std::string KeptFolderText(const std::string& appId, const std::string& folder,
+                           const std::vector<std::string>& files) {
     std::string list;
     const size_t shown = std::min<size_t>(files.size(), 8);
     for (size_t i = 0; i < shown; ++i) list += "\r\n    " + files[i];
@@ -81,11 +95,90 @@ std::string KeptFolderText(const std::string& appId, const std::string& folder) 
            " and so may be yours:" + list + "\r\n\r\nDelete them yourself when you no longer need them.";
 }
 
+// The files left below the folder that are not waiting for the restart.
+std::vector<std::string> UsersFilesLeft(const std::string& folder, const std::vector<std::string>& queued) {
+    std::vector<std::string> files, users;
+    FilesLeft(folder, "", files);
+    for (const std::string& f : files) {
+        bool waiting = false;
+        for (const std::string& q : queued) waiting = waiting || SameTextIgnoringCase(WithBackslash(folder) + f, q);
+        if (!waiting) users.push_back(f);
+    }
+    return users;
+}
+
+std::string FileList(const std::vector<std::string>& files) {
+    std::string list;
+    for (const std::string& f : files) list += "\r\n    " + f;
+    return list;
+}
+
+// A key the log deletes whose "UninstallString" names this uninstaller: the
+// entry in the system's list of programs.
+bool IsUninstallEntry(const UndoRecord& r, const std::string& uninstaller) {
+    if (r.Type != LogKeyTree) return false;
+    RegKey key;
+    if (RegOpenKeyExW(RootKeyHandle(uint32_t(r.Extra)), Utf8ToWide(r.Text(0)).c_str(), 0, KEY_QUERY_VALUE,
+                      key.Receive()) != ERROR_SUCCESS)
+        return false;
+    std::string command;
+    return ReadRegistryString(key.Get(), "UninstallString", command) &&
+           LowerCase(command).find(LowerCase(uninstaller)) != std::string::npos;
+}
+
+// The records of that entry, taken out of the log: the entry goes only when
+// every installed file has gone.
+TUndoChanges TakeUninstallEntry(TUndoChanges& log, const std::string& uninstaller) {
+    TUndoChanges entry(log.AppId, log.Flag);
+    auto& records = log.Records;
+    for (auto it = records.begin(); it != records.end();) {
+        if (IsUninstallEntry(*it, uninstaller)) {
+            entry.Records.push_back(*it);
+            it = records.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return entry;
+}
+
+// Deleted now, or at the next restart when it is in use.
+void DeleteOrQueue(const std::string& file) {
+    const std::wstring wide = Utf8ToWide(file);
+    if (!DeleteFileW(wide.c_str()) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES)
+        MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+// The write end of the pipe through which the copy tells the original its
+// exit code; a copy that ends without sending makes the original fail.
+class ResultPipe {
+public:
+    explicit ResultPipe(HANDLE h) : h_(h) {}
+    ~ResultPipe() { Close(); }
+    ResultPipe(const ResultPipe&) = delete;
+    ResultPipe& operator=(const ResultPipe&) = delete;
+    void Send(int code) {
+        if (!h_) return;
+        const DWORD value = DWORD(code);
+        DWORD written = 0;
+        WriteFile(h_, &value, sizeof value, &written, nullptr);
+        Close();
+    }
+
+private:
+    void Close() {
+        if (h_) CloseHandle(h_);
+        h_ = nullptr;
+    }
+    HANDLE h_;
+};
+
 struct Options {
     bool Silent = false;
     bool Second = false;
     DWORD Original = 0;
     std::string OriginalPath;
+    HANDLE Result = nullptr;
 };
 
 class Uninstaller {
@@ -106,36 +199,75 @@ public:
             Ask("Are you sure you want to completely remove " + log.AppId + " and all of its components?",
                 MB_YESNO | MB_ICONQUESTION) != IDYES)
             return kRefused;
-        return HandOver(self) ? kDone : kFailed;
+        if (!ProgramClosed(log)) return kProgramRunning;
+        return HandOver(self);
     }
 
     int Finish() {
-        WaitForOriginal();
+        ResultPipe result(options_.Result);
         const std::string& original = options_.OriginalPath;
         TUndoChanges log;
-        if (!ReadLog(LogPathOf(original), log)) return kDamaged;
+        if (!ReadLog(LogPathOf(original), log)) {
+            result.Send(kDamaged);
+            return kDamaged;
+        }
         std::string appId = log.AppId, folder = log.UninstallFolder;
         UndoSurroundings around = DefaultUndoSurroundings();
         if (options_.Silent) {
             around.ConfirmRemoveShared = [](const std::string&) { return true; };
             around.ShowError = [](const std::string&) {};
         }
+        std::vector<std::string> queued, notRemoved;
+        around.CannotDelete = [&](const std::string& file) {
+            if (MoveFileExW(Utf8ToWide(file).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+                queued.push_back(file);
+                return true;
+            }
+            notRemoved.push_back(file);
+            return false;
+        };
+        TUndoChanges entry = TakeUninstallEntry(log, original);
         bool ok = Undo(log, true, around);
-        // The uninstaller itself goes last: until now a failed run can be repeated.
-        DeleteFileW(Utf8ToWide(original).c_str());
-        DeleteFileW(Utf8ToWide(LogPathOf(original)).c_str());
+        // Until every installed file is gone (or waits for the restart), the
+        // uninstaller, its log and its entry stay: it can be run again.
+        const bool complete = notRemoved.empty();
+        if (complete) ok = Undo(entry, true, around) && ok;
+        const int code = !ok ? kFailed : queued.empty() ? kDone : kRestartNeeded;
+        result.Send(code);
+        WaitForOriginal();
         const std::string appFolder = WithoutBackslash(folder);
-        if (!folder.empty()) RemoveDirectoryW(Utf8ToWide(appFolder).c_str());
-        if (!options_.Silent) {
-            const bool kept = !folder.empty() && FolderExists(appFolder);
-            std::string text = ok && !kept ? appId + " was successfully removed from your computer."
-                               : ok        ? appId + " was removed from your computer."
-                                           : appId + " was removed, but some elements could not be removed. They "
-                                                     "can be removed by hand.";
-            if (kept) text += "\r\n\r\n" + KeptFolderText(appId, appFolder);
-            Ask(text, MB_OK | (ok ? MB_ICONINFORMATION : MB_ICONWARNING));
+        if (complete) {
+            // The uninstaller itself goes last: until now a failed run can be repeated.
+            DeleteOrQueue(original);
+            DeleteOrQueue(LogPathOf(original));
+            if (!folder.empty() && !RemoveDirectoryW(Utf8ToWide(appFolder).c_str()) && !queued.empty() &&
+                UsersFilesLeft(appFolder, queued).empty())
+                MoveFileExW(Utf8ToWide(appFolder).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         }
-        return ok ? kDone : kFailed;
+        if (!options_.Silent) {
+            const std::vector<std::string> users =
+                folder.empty() || !FolderExists(appFolder) ? std::vector<std::string>{}
+                                                           : UsersFilesLeft(appFolder, queued);
+            const bool kept = !users.empty();
+            std::string text;
+            if (!complete)
+                text = appId + " could not be removed completely. These files are in use and could not be "
+                               "removed:" +
+                       FileList(notRemoved) +
+                       "\r\n\r\nClose the programs that use them and run Uninstall again.";
+            else if (!ok)
+                text = appId + " was removed, but some elements could not be removed. They can be removed by hand.";
+            else if (!queued.empty())
+                text = appId + " was removed from your computer. These files are in use and will be removed when "
+                               "Windows restarts:" +
+                       FileList(queued);
+            else
+                text = kept ? appId + " was removed from your computer."
+                            : appId + " was successfully removed from your computer.";
+            if (complete && kept) text += "\r\n\r\n" + KeptFolderText(appId, appFolder, users);
+            Ask(text, MB_OK | (ok && complete ? MB_ICONINFORMATION : MB_ICONWARNING));
+        }
+        return code;
     }
 
 private:
@@ -165,15 +297,38 @@ private:
         }
     }
 
-    bool HandOver(const std::string& self) {
+    // Nothing is removed while an installed file is in use: the program's
+    // files could not go, and the program would write its settings back when
+    // it is closed.
+    bool ProgramClosed(const TUndoChanges& log) {
+        const std::vector<std::string> files = InstalledFiles(log);
+        for (;;) {
+            const std::vector<std::string> inUse = FilesInUse(files);
+            if (inUse.empty()) return true;
+            if (options_.Silent) return false;
+            if (Ask(log.AppId + " is running; close it and press Retry.\r\n\r\nIn use:" + FileList(inUse),
+                    MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+                return false;
+        }
+    }
+
+    // The copy's exit code, once it has done its work.
+    int HandOver(const std::string& self) {
         std::string copy = MakeTempName(TempFolder(), ".tmp");
-        if (!CopyFileW(Utf8ToWide(self).c_str(), Utf8ToWide(copy).c_str(), TRUE)) return false;
-        // Held open by the copy's process, so the system deletes it when the copy ends.
+        if (!CopyFileW(Utf8ToWide(self).c_str(), Utf8ToWide(copy).c_str(), TRUE)) return kFailed;
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE readEnd = nullptr, writeEnd = nullptr;
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+            DeleteFileW(Utf8ToWide(copy).c_str());
+            return kFailed;
+        }
+        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+        // Held open by the copy's process, so the system deletes it when the copy ends.
         HANDLE holder = CreateFileW(Utf8ToWide(copy).c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
                                     OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         std::wstring commandLine = Utf8ToWide(QuoteIfSpaced(copy) + " /SECOND " +
-                                              std::to_string(GetCurrentProcessId()) + " \"" + self + "\"" +
+                                              std::to_string(GetCurrentProcessId()) + " \"" + self + "\" /RESULT " +
+                                              std::to_string(uintptr_t(writeEnd)) +
                                               (options_.Silent ? " /SILENT" : ""));
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -181,13 +336,17 @@ private:
         bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       Utf8ToWide(WithoutBackslash(TempFolder())).c_str(), &startup, &process);
         if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
-        if (!started) {
+        CloseHandle(writeEnd);
+        DWORD code = kFailed, got = 0;
+        if (started) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            if (!ReadFile(readEnd, &code, sizeof code, &got, nullptr) || got != sizeof code) code = kFailed;
+        } else {
             DeleteFileW(Utf8ToWide(copy).c_str());
-            return false;
         }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return true;
+        CloseHandle(readEnd);
+        return int(code);
     }
 
     void WaitForOriginal() {
@@ -215,6 +374,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             options.Original = DWORD(std::strtoul(params[i + 1].c_str(), nullptr, 10));
             options.OriginalPath = params[i + 2];
             i += 2;
+        } else if (SameTextIgnoringCase(params[i], "/RESULT") && i + 1 < params.size()) {
+            options.Result = reinterpret_cast<HANDLE>(uintptr_t(std::strtoull(params[i + 1].c_str(), nullptr, 10)));
+            ++i;
         }
     }
     try {

@@ -591,7 +591,7 @@ TEST_F(FFEditorTest, BadFilterFilesAreReportedAndLaterEditsStillCompile) {
         SetFormulas(f, "r", "g", "b");
         messages.clear();
         f.LoadFilterFile(c.file);
-        EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.file;
+        EXPECT_EQ(messages, std::vector<std::string>{LangText(c.message)}) << c.file;
         EXPECT_EQ(f.RedCh->Text(), c.red) << c.file;
         // The loading mark is gone: an edit compiles and shows its fault.
         f.RedCh->SetText("r+");
@@ -633,7 +633,7 @@ TEST_F(FFEditorTest, MakeWritesTheComponentOrNothing) {
             EXPECT_EQ(made.substr(0, 106), "MZ" + std::string(100, 'a') + "ffcd");
             EXPECT_NE(made.find("Name=Plain  simple\r"), std::string::npos);
         } else {
-            EXPECT_EQ(messages, std::vector<std::string>{"CantSaveComp"}) << c.templ;
+            EXPECT_EQ(messages, std::vector<std::string>{LangText("CantSaveComp")}) << c.templ;
             // No component and no temporary file left behind.
             EXPECT_EQ(folder.Listing(), listingBefore) << c.templ;
         }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common_win.h"
 #include "setup_text.h"
 #include "win_fixture.h"
 #include "../../graphics/utf8.h"
@@ -127,6 +128,30 @@ inline std::string ShippedSetup() {
     const char* dist = std::getenv("QX_DIST_DIR");
     if (!dist) return {};
     return setup::ReplaceAll(std::string("Z:") + dist, "/", "\\") + "\\Setup.exe";
+}
+
+// Uninstall entries (current user and machine) whose uninstaller lies in the folder.
+inline int UninstallEntriesFor(const std::string& folder) {
+    int count = 0;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY uninstall = nullptr;
+        if (RegOpenKeyExW(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                          KEY_READ, &uninstall) != ERROR_SUCCESS)
+            continue;
+        wchar_t name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = 256;
+            if (RegEnumKeyExW(uninstall, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            HKEY entry = nullptr;
+            if (RegOpenKeyExW(uninstall, name, 0, KEY_QUERY_VALUE, &entry) != ERROR_SUCCESS) continue;
+            std::string command;
+            if (setup::ReadRegistryString(entry, "UninstallString", command) && command.find(folder) != std::string::npos)
+                ++count;
+            RegCloseKey(entry);
+        }
+        RegCloseKey(uninstall);
+    }
+    return count;
 }
 
 } // namespace setup_test

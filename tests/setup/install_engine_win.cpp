@@ -822,6 +822,163 @@ TEST_F(InstallEngineTest, TheUninstallKeepsTheUsersFilesAndSaysWhy) {
     EXPECT_FALSE(KeyExists(UninstallEntry()));
 }
 
+// Waits for the uninstaller's box (of that process) whose text holds `part`.
+HWND UninstallBoxSaying(DWORD process, const std::string& part) {
+    HWND box = nullptr;
+    PollUntil(
+        [&] {
+            box = FindTopWindow(process, "Uninstall", "#32770");
+            return box && BoxText(box).find(part) != std::string::npos;
+        },
+        std::chrono::seconds(60));
+    return box && BoxText(box).find(part) != std::string::npos ? box : nullptr;
+}
+
+// A file another program holds open without letting it be deleted: the
+// uninstall removes nothing, silently with its own exit code, and with the
+// dialog until the file is let go and Retry is pressed; Cancel leaves all.
+TEST_F(InstallEngineTest, AnInstalledFileInUseStopsTheUninstallUntilItIsLetGo) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    Load(FullWriter(true, false));
+    {
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
+    HANDLE held = CreateFileW(Utf8ToWide(app + "\\big.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    auto expectAllThere = [&](const char* after) {
+        for (const char* name : {"big.bin", "Docs\\small.txt", "unins000.exe", "unins000.dat"})
+            EXPECT_TRUE(PathExists(app + "\\" + name)) << name << " after " << after;
+        EXPECT_TRUE(KeyExists(UninstallEntry())) << after;
+        EXPECT_TRUE(PathExists(Link())) << after;
+    };
+    EXPECT_EQ(RunUninstallerSilently(app), 5u);
+    expectAllThere("the silent uninstall");
+
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "Retry" : "Cancel");
+        ProcessHandle uninstall(QuoteIfSpaced(app + "\\unins000.exe"));
+        ASSERT_TRUE(uninstall.Started());
+        const HWND question = UninstallBoxSaying(uninstall.Id(), "Are you sure");
+        ASSERT_NE(question, nullptr);
+        PostMessageW(question, WM_COMMAND, IDYES, 0);
+        const HWND running = UninstallBoxSaying(uninstall.Id(), "close it and press Retry");
+        ASSERT_NE(running, nullptr);
+        const std::string text = BoxText(running);
+        EXPECT_NE(text.find("Quillix Test is running; close it and press Retry."), std::string::npos) << text;
+        EXPECT_NE(text.find(app + "\\big.bin"), std::string::npos) << text;
+        if (!retry) {
+            PostMessageW(running, WM_COMMAND, IDCANCEL, 0);
+            EXPECT_EQ(uninstall.WaitForExit(60000).value_or(99), 5u);
+            expectAllThere("Cancel");
+            continue;
+        }
+        CloseHandle(held);
+        PostMessageW(running, WM_COMMAND, IDRETRY, 0);
+        const HWND done = UninstallersLastBox();
+        ASSERT_NE(done, nullptr);
+        const std::string last = BoxText(done);
+        PostMessageW(done, WM_COMMAND, IDOK, 0);
+        EXPECT_NE(last.find("Quillix Test was successfully removed from your computer."), std::string::npos) << last;
+        EXPECT_EQ(uninstall.WaitForExit(60000).value_or(99), 0u);
+    }
+    EXPECT_TRUE(PollUntil([&] { return !FolderExists(app); }, std::chrono::seconds(60)));
+    ExpectNothingLeft("the uninstall after Retry");
+}
+
+// The system's list of files to delete at the next restart, as it was, put
+// back afterwards.
+class PendingDeletesKept {
+public:
+    PendingDeletesKept() { saved_ = Read(); }
+    ~PendingDeletesKept() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+        if (saved_)
+            RegSetValueExW(key, kValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(saved_->data()),
+                           DWORD(saved_->size() * sizeof(wchar_t)));
+        else
+            RegDeleteValueW(key, kValue);
+        RegCloseKey(key);
+    }
+    PendingDeletesKept(const PendingDeletesKept&) = delete;
+    PendingDeletesKept& operator=(const PendingDeletesKept&) = delete;
+    // The files the list deletes (pairs whose new name is empty), as written.
+    static std::vector<std::string> Deletes() {
+        std::vector<std::string> names, files;
+        if (auto value = Read()) {
+            for (size_t at = 0; at < value->size();) {
+                const size_t end = value->find(L'\0', at);
+                names.push_back(WideToUtf8(value->substr(at, end == std::wstring::npos ? std::wstring::npos : end - at)));
+                if (end == std::wstring::npos) break;
+                at = end + 1;
+            }
+        }
+        for (size_t i = 0; i + 1 < names.size(); i += 2)
+            if (!names[i].empty() && names[i + 1].empty()) files.push_back(names[i]);
+        return files;
+    }
+
+private:
+    static constexpr const wchar_t* kKey = L"System\\CurrentControlSet\\Control\\Session Manager";
+    static constexpr const wchar_t* kValue = L"PendingFileRenameOperations";
+    static std::optional<std::wstring> Read() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
+        DWORD type = 0, size = 0;
+        std::optional<std::wstring> value;
+        if (RegQueryValueExW(key, kValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+            std::wstring data(size / sizeof(wchar_t), L'\0');
+            if (RegQueryValueExW(key, kValue, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) ==
+                ERROR_SUCCESS)
+                value = data;
+        }
+        RegCloseKey(key);
+        return value;
+    }
+    std::optional<std::wstring> saved_;
+};
+
+// A library of the installation that another program has loaded cannot be
+// deleted: it is queued for deletion at the next restart, the rest goes, and
+// the exit code says a restart finishes the uninstall.
+TEST_F(InstallEngineTest, ALibraryInUseIsDeletedAtTheNextRestart) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    std::optional<Bytes> library = SetupFixture("faulting_register.dll");
+    if (!library) GTEST_SKIP() << "QX_BIN_DIR with the test library is set by ctest";
+    PendingDeletesKept pending;
+    SetupWriter w = FullWriter(true, false);
+    w.AddFile(File("{app}\\plugin.dll"), *library);
+    Load(w);
+    {
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
+    const std::string dll = app + "\\plugin.dll";
+    // Mapped as a module, as a program that uses it has it; its code does not run.
+    HMODULE loaded = LoadLibraryExW(Utf8ToWide(dll).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(loaded, nullptr);
+    const DWORD code = RunUninstallerSilently(app);
+    // The uninstaller's copy queues the folder last, after its own files.
+    auto queuedFor = [](const std::string& path) {
+        for (const std::string& f : PendingDeletesKept::Deletes())
+            if (f.size() >= path.size() && SameTextIgnoringCase(f.substr(f.size() - path.size()), path)) return true;
+        return false;
+    };
+    EXPECT_TRUE(PollUntil([&] { return queuedFor(app); }, std::chrono::seconds(60)))
+        << app << " is not queued for removal";
+    FreeLibrary(loaded);
+    EXPECT_EQ(code, 6u);
+    EXPECT_TRUE(PathExists(dll));
+    EXPECT_FALSE(PathExists(app + "\\big.bin"));
+    EXPECT_FALSE(PathExists(app + "\\unins000.dat"));
+    EXPECT_FALSE(KeyExists(UninstallEntry()));
+    EXPECT_FALSE(PathExists(Link()));
+    EXPECT_TRUE(queuedFor(dll)) << dll << " is not queued for deletion";
+    RemoveTree(app, true, true, nullptr, true);
+}
+
 TEST_F(InstallEngineTest, AFileInUseIsReplacedAtRestart) {
     SetupWriter w = FullWriter(false);
     Load(w);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common_win.h"
+#include "desktop_support.h"
 #include "pe_sections.h"
 #include "setup_text.h"
 #include "win_fixture.h"
@@ -20,22 +21,6 @@ using namespace setup;
 using namespace setup_test;
 
 namespace {
-
-// Runs a program to its end; its exit code, or nothing when it could not start.
-std::optional<DWORD> RunToEnd(const std::string& commandLine) {
-    std::wstring line = Utf8ToWide(commandLine);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return std::nullopt;
-    WaitForSingleObject(process.hProcess, 240000);
-    DWORD code = 99;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
 
 struct WindowSearch {
     DWORD process;
@@ -65,30 +50,6 @@ std::vector<std::string> FileNamesIn(const std::string& folder) {
     while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
-}
-
-// Uninstall entries (current user and machine) whose uninstaller lies in the folder.
-int UninstallEntriesFor(const std::string& folder) {
-    int count = 0;
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        HKEY uninstall = nullptr;
-        if (RegOpenKeyExW(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
-                          KEY_READ, &uninstall) != ERROR_SUCCESS)
-            continue;
-        wchar_t name[256];
-        for (DWORD i = 0;; ++i) {
-            DWORD length = 256;
-            if (RegEnumKeyExW(uninstall, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-            HKEY entry = nullptr;
-            if (RegOpenKeyExW(uninstall, name, 0, KEY_QUERY_VALUE, &entry) != ERROR_SUCCESS) continue;
-            std::string command;
-            if (ReadRegistryString(entry, "UninstallString", command) && command.find(folder) != std::string::npos)
-                ++count;
-            RegCloseKey(entry);
-        }
-        RegCloseKey(uninstall);
-    }
-    return count;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "common_win.h"
 #include "desktop_support.h"
 #include "install_test_support.h"
+#include "key_put_aside.h"
 #include "setup_text.h"
 #include "win_fixture.h"
 
@@ -26,80 +27,6 @@ using namespace setup;
 using namespace setup_test;
 
 namespace {
-
-// A key tree held in memory.
-struct KeyCopy {
-    struct Value {
-        std::wstring Name;
-        DWORD Type = 0;
-        std::vector<BYTE> Data;
-    };
-    std::vector<Value> Values;
-    std::vector<std::pair<std::wstring, KeyCopy>> Subkeys;
-};
-
-// The names of a key's subkeys, read before any of them is opened.
-std::vector<std::wstring> SubkeyNames(HKEY key) {
-    std::vector<std::wstring> names;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD length = 256;
-        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(name, length);
-    }
-    return names;
-}
-
-std::optional<KeyCopy> CopyKey(HKEY root, const std::wstring& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-    KeyCopy copy;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[16384];
-        DWORD nameLength = 16384, type = 0, size = 0;
-        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
-        KeyCopy::Value v{std::wstring(name, nameLength), type, std::vector<BYTE>(size)};
-        DWORD got = size;
-        RegQueryValueExW(key, v.Name.c_str(), nullptr, nullptr, v.Data.data(), &got);
-        copy.Values.push_back(std::move(v));
-    }
-    const std::vector<std::wstring> names = SubkeyNames(key);
-    RegCloseKey(key);
-    for (const std::wstring& name : names)
-        if (auto sub = CopyKey(root, path + L"\\" + name)) copy.Subkeys.emplace_back(name, std::move(*sub));
-    return copy;
-}
-
-void WriteKey(HKEY root, const std::wstring& path, const KeyCopy& copy) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    for (const KeyCopy::Value& v : copy.Values)
-        RegSetValueExW(key, v.Name.c_str(), 0, v.Type, v.Data.data(), DWORD(v.Data.size()));
-    RegCloseKey(key);
-    for (const auto& [name, sub] : copy.Subkeys) WriteKey(root, path + L"\\" + name, sub);
-}
-
-// A key the program or its installation writes, put aside for the test and
-// restored (or removed, when there was none) afterwards.
-class KeyPutAside {
-public:
-    KeyPutAside(HKEY root, const std::string& path) : root_(root), path_(path) {
-        saved_ = CopyKey(root_, Utf8ToWide(path_));
-        DeleteRegistryTree(root_, path_);
-    }
-    ~KeyPutAside() {
-        DeleteRegistryTree(root_, path_);
-        if (saved_) WriteKey(root_, Utf8ToWide(path_), *saved_);
-    }
-    KeyPutAside(const KeyPutAside&) = delete;
-    KeyPutAside& operator=(const KeyPutAside&) = delete;
-
-private:
-    HKEY root_;
-    std::string path_;
-    std::optional<KeyCopy> saved_;
-};
 
 // Every key and value below the key whose name or text holds `needle`
 // (lower case), as "path\name".
@@ -278,6 +205,7 @@ TEST(Lifecycle, InstallLinkReinstallUninstallLeavesNothingButTheUsersFile) {
 
     // A component the user made with the program: the user's, not the program's.
     WriteBytes(app + "\\Comps\\Mine.qxc", Bytes{'M', 'Z'});
+    ASSERT_TRUE(PathExists(app + "\\Comps\\Mine.qxc")) << "Comps: " << FolderExists(app + "\\Comps");
 
     auto uninstall = RunToEnd(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
     ASSERT_TRUE(uninstall.has_value());
@@ -288,7 +216,7 @@ TEST(Lifecycle, InstallLinkReinstallUninstallLeavesNothingButTheUsersFile) {
 
     std::vector<std::string> left;
     FilesBelow(app, "", left);
-    EXPECT_EQ(left, std::vector<std::string>{"Comps\\Mine.qxc"});
+    EXPECT_EQ(left, std::vector<std::string>{"Comps\\Mine.qxc"}) << "the folder is there: " << FolderExists(app);
     for (const std::string& programs : {ShellFolder(CSIDL_COMMON_PROGRAMS), ShellFolder(CSIDL_PROGRAMS)})
         EXPECT_FALSE(FolderExists(programs + "\\" + group)) << programs;
     std::vector<std::string> mentions;

@@ -343,7 +343,10 @@ TEST_F(BrushMenuTest, WithoutMemoryForTheLargerBrushTheOldOneStays) {
         EXPECT_TRUE(BrushState == state);
         EXPECT_EQ(BrushStates(), 0);
         EXPECT_EQ(BrushImage.redoList, nullptr);
-        EXPECT_EQ(messages, c.messages);
+        // The box's text: the key's English text, as no language is loaded.
+        std::vector<std::string> expected;
+        for (const std::string& key : c.messages) expected.push_back(LangText(key));
+        EXPECT_EQ(messages, expected);
         EXPECT_EQ(SuspendCount, 0);
         CloseAllImageWindows();
     }

@@ -88,6 +88,11 @@ struct LangFixture : ::testing::Test {
     }
 };
 
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A text long enough that the packer's table fits inside it.
 std::string WithPadding(const std::string& text) {
     return text + "\n; " + std::string(200, 'p') + "\n";
@@ -161,17 +166,53 @@ TEST_F(LangFixture, FileWithoutMessagesEmptiesTheTable) {
     EXPECT_EQ(LangText("Open"), "Open");
 }
 
-TEST(LangTextWithoutLanguage, GivesTheKey) {
+// Without a language the built-in English texts serve; a key English lacks
+// too is shown as it is.
+TEST(LangTextWithoutLanguage, GivesTheBuiltInEnglishTextOrTheKey) {
     TLang* saved = Lang;
     std::vector<std::string>* keys = MessageKeys;
     std::vector<std::string>* texts = MessageTexts;
     Lang = nullptr;
     MessageKeys = MessageTexts = nullptr;
-    EXPECT_EQ(LangText("Can't Load Language File"), "Can't Load Language File");
-    EXPECT_EQ(LangText(std::string("HelpFile")), "HelpFile");
+    EXPECT_EQ(LangText("NoTOD"), "The tips file could not be opened.");
+    EXPECT_EQ(LangText("Err"), "Error");
+    EXPECT_EQ(LangText(std::string("HelpFile")), "QUILLX.HLP");
+    EXPECT_EQ(LangText("No such key anywhere"), "No such key anywhere");
     Lang = saved;
     MessageKeys = keys;
     MessageTexts = texts;
+}
+
+// The texts built into the program are those of English.txt, key by key.
+TEST_F(LangFixture, BuiltInEnglishIsTheEnglishFilesMessages) {
+    const std::string source = ReadText(SourcePath("app/lang/English.txt"));
+    ASSERT_FALSE(source.empty());
+    WriteLanguage("English", source);
+    LoadLanguageFile(Lang, "English");
+    const std::vector<std::string> keys = *MessageKeys, texts = *MessageTexts;
+    ASSERT_GT(keys.size(), 100u);
+    MessageKeys->clear();
+    MessageTexts->clear();
+    // With an empty table every key reads as the file says.
+    std::set<std::string> seen;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (!keys[i].empty() && !texts[i].empty() && seen.insert(keys[i]).second)
+            EXPECT_EQ(LangText(keys[i]), texts[i]) << keys[i];
+}
+
+// A language file that lacks keys (or leaves their texts empty) gets English
+// for them and keeps its own texts for the rest.
+TEST_F(LangFixture, KeysTheLanguageLacksReadInEnglish) {
+    WriteLanguage("Partial", WithPadding("[Messages]\nErr=Fehler\nNoTOD=\n"));
+    LoadLanguageFile(Lang, "Partial");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(LangText("Err"), "Fehler");
+    EXPECT_EQ(LangText("NoTOD"), "The tips file could not be opened.");
+    EXPECT_EQ(LangText("NoMem"), "There is not enough memory for this image.");
+    LangMessageBox("NoTOD", "Err", MB_ICONEXCLAMATION);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "The tips file could not be opened.");
+    EXPECT_EQ(shown[0].caption, "Fehler");
 }
 
 TEST_F(LangFixture, MessageBoxShowsBothKeysTranslated) {
@@ -190,13 +231,32 @@ TEST_F(LangFixture, MessageBoxShowsBothKeysTranslated) {
     EXPECT_EQ(shown[1].text, "NoSuchKey");
 }
 
-TEST_F(LangFixture, MissingFileWithNoLanguageShowsTheLiteralKeys) {
+// Without any language the box is in English and names the file once.
+TEST_F(LangFixture, MissingFileWithNoLanguageSaysSoInEnglishAndNamesTheFile) {
     LoadLanguageFile(Lang, "Nowhere");
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "Can't Load Language File");
+    EXPECT_EQ(shown[0].text,
+              "The language file could not be read. The program goes on with the texts it had, in English where it "
+              "had none:\r\n\r\n" +
+                  folder + "Nowhere.lng");
     EXPECT_EQ(shown[0].caption, "Error");
     EXPECT_EQ(shown[0].flags, UINT(MB_ICONEXCLAMATION));
     EXPECT_TRUE(Lang->TempName.empty());
+}
+
+// Without any language text the forms get the built-in English sections.
+TEST_F(LangFixture, FormsGetTheBuiltInEnglishWhenNoLanguageCouldBeRead) {
+    LoadLanguageFile(Lang, "Nowhere");
+    ASSERT_TRUE(Lang->TempName.empty());
+    auto* form = new TForm(Application);
+    form->Name = "AskLevelForm";
+    auto* expert = new TLabel(form);
+    expert->Name = "ExpertBtn";
+    expert->SetCaption("Expert");
+    TranslateForm(Lang, "[AskLevelForm]");
+    EXPECT_EQ(form->Caption(), "Set QX user level");
+    EXPECT_EQ(expert->Caption(), "&Expert");
+    delete form;
 }
 
 TEST_F(LangFixture, DamagedFilesAreReportedAndTheOldLanguageStays) {
@@ -237,7 +297,7 @@ TEST_F(LangFixture, DamagedFilesAreReportedAndTheOldLanguageStays) {
         shown.clear();
         LoadLanguageFile(Lang, "Bad");
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, "Bad language file");
+        EXPECT_EQ(shown[0].text, "Bad language file\r\n\r\n" + folder + "Bad.lng");
         EXPECT_EQ(shown[0].caption, "Trouble");
         EXPECT_EQ(shown[0].flags, UINT(MB_ICONEXCLAMATION));
         EXPECT_EQ(LangText("Open"), "Open it");
@@ -460,11 +520,6 @@ std::string ExecutableFolder() {
     wchar_t path[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
     return CutToProgramFolder(WideToUtf8(std::wstring_view(path, n)));
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The English file ships beside the program and unpacks to its source text.

@@ -155,21 +155,24 @@ TEST_F(SaveDepth, EverySourceChecksTheDepthThatThePngSaveWrites) {
         const char* what;
         const char* source;
         std::string drawing;  // ImageMagick's arguments making the source
+        const char* stored;   // a PNG source's colour type and bit depth
         int depth;            // the button checked for PNG
         bool transparent;
         std::string written;  // the PNG's colour type and bit depth
         int slack;            // 16-bit samples are rounded to 8
     } cases[] = {
-        {"RGBA PNG", "rgba.png", squares + " PNG32:", TC24RB, true, "", 0},
-        {"16-bit RGBA PNG", "rgba16.png", squares + " -depth 16 PNG64:", TC24RB, true, "", 1},
-        {"16-bit RGB PNG", "rgb16.png", gradient + " -depth 16 PNG48:", TC24RB, false, "2 8", 1},
-        {"16-bit grey PNG", "grey16.png", gradient + " -colorspace Gray -depth 16 PNG:", TC24RB, false, "2 8", 1},
-        {"8-bit palette PNG", "palette.png", gradient + " -colors 20 PNG8:", B8RB, false, "3 8", 0},
-        {"24-bit BMP", "rgb.bmp", gradient + " BMP3:", TC24RB, false, "2 8", 0},
+        {"RGBA PNG", "rgba.png", squares + " PNG32:", "6 8", TC24RB, true, "", 0},
+        {"16-bit RGBA PNG", "rgba16.png", squares + " -depth 16 PNG64:", "6 16", TC24RB, true, "", 1},
+        {"16-bit RGB PNG", "rgb16.png", gradient + " -depth 16 PNG48:", "2 16", TC24RB, false, "2 8", 1},
+        {"16-bit grey PNG", "grey16.png", gradient + " -colorspace Gray -depth 16 PNG:", "0 16", TC24RB, false, "2 8", 1},
+        {"8-bit grey PNG", "grey8.png", gradient + " -colorspace Gray -depth 8 PNG:", "0 8", TC24RB, false, "2 8", 0},
+        {"8-bit palette PNG", "palette.png", gradient + " -colors 20 PNG8:", "3 8", B8RB, false, "3 8", 0},
+        {"24-bit BMP", "rgb.bmp", gradient + " BMP3:", nullptr, TC24RB, false, "2 8", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(RunUnix("convert " + c.drawing + dir.Unix(c.source)), 0);
+        if (c.stored) ASSERT_EQ(PngTypeOf(dir, c.source), c.stored) << "the fixture";
         const std::vector<Rgba> before = ReadBackWithImageMagick(dir, c.source);
         ASSERT_EQ(before.size(), size_t(40 * 30));
         OpenFile(dir.Windows(c.source));

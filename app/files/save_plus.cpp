@@ -238,9 +238,21 @@ void TSavePlus::CheckDepth(int button) {
 void TSavePlus::SelectNearestDepth() {
     DepthButtonSet enabled{};
     for (int i = 0; i < kDepthButtonCount; ++i) enabled[size_t(i)] = DepthButtons[size_t(i)]->Enabled();
-    const int bpp = Document ? offered_.bpp : 24;
-    const bool grey = Document && offered_.grey;
-    CheckDepth(NearestDepthButton(enabled, bpp, grey));
+    GFXSaveParams written = Document ? offered_ : GFXSaveParams{};
+    if (!Document) written.bpp = 24;
+    // The depth as the format writes it, as a plain save would: a picture
+    // loaded with alpha or 16-bit samples (32, 48, 64 bits) is true colour,
+    // a grey depth the format lacks is colour. A depth the format cannot
+    // take at all is left to the nearest button.
+    if (format_) {
+        GFXSaveParams normalised = written;
+        try {
+            format_->Normalise(normalised);
+            written = normalised;
+        } catch (const EInvalidImage&) {
+        }
+    }
+    CheckDepth(NearestDepthButton(enabled, written.bpp, written.grey));
 }
 
 void TSavePlus::SavePicDlgTypeChange(TObject* sender, int filterIndex) {

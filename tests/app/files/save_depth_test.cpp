@@ -4,6 +4,7 @@
 // written files read back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "app/files/file_test_support.h"
+#include "app/files/imagemagick_pictures.h"
 #include "app/files/save_dialog_fixture.h"
+#include "app/files/unix_command.h"
 #include "app/small_drive.h"
 #include "check_box.h"
 #include "document/save_choices.h"
@@ -107,6 +110,92 @@ TEST(SaveChoicesOffer, AnUntriedFormatTakesThePicturesTransparencyWhereItKeepsIt
 }
 
 using SaveDepth = SaveDialogTest;
+
+// How ImageMagick reads a written PNG's header: "<colour type> <bit depth>".
+std::string PngTypeOf(const UnixFolder& dir, const std::string& name) {
+    if (RunUnix("identify -format '%[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]' " + dir.Unix(name) +
+                " >" + dir.Unix(name + ".type")) != 0)
+        return "unreadable";
+    return ReadBytes(dir.Windows(name + ".type"));
+}
+
+// Pixels of `after` off those of `before` by more than `slack` in a channel,
+// or not transparent exactly where `before` was.
+int PixelsOff(const std::vector<Rgba>& before, const std::vector<Rgba>& after, int slack) {
+    if (before.size() != after.size() || before.empty()) return -1;
+    int off = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const Rgba was = before[i], now = after[i];
+        if ((was.alpha == 0) != (now.alpha == 0)) {
+            ++off;
+            continue;
+        }
+        if (was.alpha == 0) continue;
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((was.pixel >> shift) & 0xFF) - int((now.pixel >> shift) & 0xFF)) > slack) {
+                ++off;
+                break;
+            }
+    }
+    return off;
+}
+
+// An opened file, whatever depth it was stored at, shows PNG's Save As with
+// the depth button checked that the save writes: deep and alpha pictures
+// true colour, their holes carried by Transparent; and OK writes that depth.
+TEST_F(SaveDepth, EverySourceChecksTheDepthThatThePngSaveWrites) {
+    UnixFolder dir;
+    if (!dir.Ready()) GTEST_SKIP() << "no shell of the machine";
+    const std::string squares = DrawCommand(40, 30,
+                                            {{{5, 5, 14, 14}, "red", 0xFF0000, 255},
+                                             {{20, 5, 29, 14}, "white", 0xFFFFFF, 255},
+                                             {{8, 18, 33, 25}, "blue", 0x0000FF, 255}});
+    const std::string gradient = "-size 40x30 gradient:red-blue";
+    struct Case {
+        const char* what;
+        const char* source;
+        std::string drawing;  // ImageMagick's arguments making the source
+        const char* stored;   // a PNG source's colour type and bit depth
+        int depth;            // the button checked for PNG
+        bool transparent;
+        std::string written;  // the PNG's colour type and bit depth
+        int slack;            // 16-bit samples are rounded to 8
+    } cases[] = {
+        {"RGBA PNG", "rgba.png", squares + " PNG32:", "6 8", TC24RB, true, "", 0},
+        {"16-bit RGBA PNG", "rgba16.png", squares + " -depth 16 PNG64:", "6 16", TC24RB, true, "", 1},
+        {"16-bit RGB PNG", "rgb16.png", gradient + " -depth 16 PNG48:", "2 16", TC24RB, false, "2 8", 1},
+        {"16-bit grey PNG", "grey16.png", gradient + " -colorspace Gray -depth 16 PNG:", "0 16", TC24RB, false, "2 8", 1},
+        {"8-bit grey PNG", "grey8.png", gradient + " -colorspace Gray -depth 8 PNG:", "0 8", TC24RB, false, "2 8", 0},
+        {"8-bit palette PNG", "palette.png", gradient + " -colors 20 PNG8:", "3 8", B8RB, false, "3 8", 0},
+        {"24-bit BMP", "rgb.bmp", gradient + " BMP3:", nullptr, TC24RB, false, "2 8", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RunUnix("convert " + c.drawing + dir.Unix(c.source)), 0);
+        if (c.stored) ASSERT_EQ(PngTypeOf(dir, c.source), c.stored) << "the fixture";
+        const std::vector<Rgba> before = ReadBackWithImageMagick(dir, c.source);
+        ASSERT_EQ(before.size(), size_t(40 * 30));
+        OpenFile(dir.Windows(c.source));
+        ASSERT_NE(ActiveImage, nullptr);
+        ASSERT_EQ(ActiveImage->fileName, dir.Windows(c.source));
+
+        const std::string target = std::string("saved-") + c.source + ".png";
+        boxes.clear();
+        const Offer offer = SaveAs("x.png", dir.Windows(target));
+        EXPECT_EQ(offer.depth, c.depth);
+        EXPECT_EQ(offer.transparent, c.transparent);
+        EXPECT_TRUE(boxes.empty());
+        ASSERT_EQ(ActiveImage->fileName, dir.Windows(target));
+
+        const std::string written = PngTypeOf(dir, target);
+        if (c.transparent)
+            EXPECT_TRUE(written == "6 8" || written == "2 8") << "true colour, not " << written;
+        else
+            EXPECT_EQ(written, c.written);
+        EXPECT_EQ(PixelsOff(before, ReadBackWithImageMagick(dir, target), c.slack), 0);
+        CloseAllImageWindows();
+    }
+}
 
 // A true-colour picture saved as GIF with 16 colours, then as PNG: the PNG
 // dialog offers true colour and the file keeps every colour; GIF's own

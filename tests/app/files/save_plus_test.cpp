@@ -203,11 +203,34 @@ TEST_F(SavePlusForm, ParametersTakeTheOtherOptions) {
     EXPECT_EQ(form->SaveParams().colours, 0);
 }
 
+// A 32-bit picture in a format that writes 32 bits: no button names that
+// depth, and none checked leaves the format's best.
 TEST_F(SavePlusForm, NoCheckedButtonLeavesTheBestDepth) {
     document.saveParams.bpp = 32;
-    form->SavePicDlgTypeChange(nullptr, SaveIndexOf("x.bmp"));
+    form->SavePicDlgTypeChange(nullptr, SaveIndexOf("x.frm"));
     EXPECT_EQ(form->CheckedDepth(), kNoDepthButton);
     EXPECT_EQ(form->SaveParams().bpp, 0);
+}
+
+// A picture loaded with alpha or 16-bit samples, in a format that writes
+// neither: the button of the depth the save writes, true colour; a grey
+// picture in a format without grey is colour.
+TEST_F(SavePlusForm, ADepthNoButtonHasChecksTheOneTheFormatWrites) {
+    struct Case {
+        const char* type;
+        int8_t bpp;
+        bool grey;
+    } cases[] = {{"x.bmp", 32, false}, {"x.png", 32, false}, {"x.png", 48, false},
+                 {"x.png", 64, false}, {"x.png", 16, true},  {"x.png", 8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.bpp) + (c.grey ? " grey" : ""));
+        document.saveParams.bpp = c.bpp;
+        document.saveParams.grey = c.grey;
+        form->SavePicDlgTypeChange(nullptr, SaveIndexOf(c.type));
+        EXPECT_EQ(form->CheckedDepth(), TC24RB);
+        EXPECT_EQ(form->SaveParams().bpp, 24);
+        EXPECT_FALSE(form->SaveParams().grey);
+    }
 }
 
 TEST_F(SavePlusForm, TypeChangeEnablesWhatTheFormatOffers) {

@@ -7,6 +7,31 @@ set -euo pipefail
 cd "$(dirname "$0")"
 convert rose: rose.ppm
 q=85
+# Runs the Python script on stdin with segments(d) defined: a JPEG file's
+# segments as (marker, bytes), the last one the first scan with what follows.
+rewrite_segments() {
+  python3 -c "$(cat <<'PY'
+import struct
+def segments(d):
+    i, out = 2, []
+    while True:
+        m = d[i + 1]
+        if m == 0xDA:
+            out.append((m, d[i:]))
+            return out
+        n = struct.unpack('>H', d[i + 2:i + 4])[0]
+        out.append((m, d[i:i + 2 + n]))
+        i += 2 + n
+PY
+)
+$(cat)"
+}
+# The same coefficients in one sequential scan per component.
+one_scan_per_component() {
+  printf '0: 0 63 0 0;\n1: 0 63 0 0;\n2: 0 63 0 0;\n' > three-scans.txt
+  jpegtran -scans three-scans.txt "$1"
+  rm three-scans.txt
+}
 for s in 1x1:444 2x1:422 2x2:420; do
   f=${s%%:*}; n=${s##*:}
   cjpeg -quality $q -sample $f rose.ppm > base-$n.jpg
@@ -18,9 +43,7 @@ cjpeg -quality $q -grayscale -progressive rose.ppm > prog-grey.jpg
 cjpeg -quality $q -sample 2x2 -restart 1 rose.ppm > restart-420.jpg
 cjpeg -quality $q -sample 1x1 -restart 3B -progressive rose.ppm > restart-prog-444.jpg
 # One sequential scan per component (same coefficients as base-444.jpg).
-printf '0: 0 63 0 0;\n1: 0 63 0 0;\n2: 0 63 0 0;\n' > three-scans.txt
-jpegtran -scans three-scans.txt base-444.jpg > scans-444.jpg
-rm three-scans.txt
+one_scan_per_component base-444.jpg > scans-444.jpg
 # Quality 50 baseline: exactly the Annex K tables (used to strip DQT and DHT).
 cjpeg -quality 50 -sample 2x2 -baseline rose.ppm > annexk-420.jpg
 # ImageMagick's own writes.
@@ -37,18 +60,7 @@ convert rose: -quality 80 -colorspace CMYK cmyk.jpg
 cjpeg -quality $q -arithmetic rose.ppm > arithmetic.jpg
 # Derived by rewriting segments: no DQT and no DHT (the decoder's Annex K
 # defaults), and the same quantisation tables as 16-bit entries.
-python3 - <<'PY'
-import struct
-def segments(d):
-    i, out = 2, []
-    while True:
-        m = d[i + 1]
-        if m == 0xDA:
-            out.append((m, d[i:]))
-            return out
-        n = struct.unpack('>H', d[i + 2:i + 4])[0]
-        out.append((m, d[i:i + 2 + n]))
-        i += 2 + n
+rewrite_segments <<'PY'
 d = open('annexk-420.jpg', 'rb').read()
 segs = segments(d)
 open('notables-420.jpg', 'wb').write(b'\xff\xd8' + b''.join(s for m, s in segs if m not in (0xDB, 0xC4)))
@@ -72,26 +84,13 @@ cjpeg -quality $q -sample 2x2,1x2,2x1 rose.ppm > sample-mixed.jpg
 cjpeg -quality $q -sample 1x1,2x2,1x1 rose.ppm > sample-wide-cb.jpg
 cjpeg -quality $q -sample 4x1 -progressive rose.ppm > prog-4x1.jpg
 cjpeg -quality $q -sample 3x2 -progressive -restart 2B rose.ppm > restart-prog-3x2.jpg
-printf '0: 0 63 0 0;\n1: 0 63 0 0;\n2: 0 63 0 0;\n' > three-scans.txt
-jpegtran -scans three-scans.txt sample-4x2.jpg > scans-4x2.jpg
-rm three-scans.txt
+one_scan_per_component sample-4x2.jpg > scans-4x2.jpg
 # Colours by marker: RGB by the identifiers alone (the Adobe marker taken
 # out), RGB by Adobe's transform 0 alone (identifiers 1, 2, 3), YCbCr by
 # Adobe's transform 1 without JFIF, and transform 2 (YCCK) on three components.
 # Luma 3x1 over Cb 2x1: a ratio that is not whole, which libjpeg refuses too
 # (cjpeg does not write it: the frame header is rewritten).
-python3 - <<'PY'
-import struct
-def segments(d):
-    i, out = 2, []
-    while True:
-        m = d[i + 1]
-        if m == 0xDA:
-            out.append((m, d[i:]))
-            return out
-        n = struct.unpack('>H', d[i + 2:i + 4])[0]
-        out.append((m, d[i:i + 2 + n]))
-        i += 2 + n
+rewrite_segments <<'PY'
 def adobe(transform):
     return b'\xff\xee\x00\x0eAdobe\x00\x64\x00\x00\x00\x00' + bytes([transform])
 def ids(seg, new):

@@ -376,6 +376,22 @@ bool Decoder::McuInTarget(int x, int y) const {
     return x <= clipRight_ && x + 8 * hmax_ > clipLeft_ && y <= clipBottom_ && y + 8 * vmax_ > clipTop_;
 }
 
+template <class PerMcu>
+[[gnu::always_inline]] inline bool Decoder::ForEachMcu(PerMcu&& perMcu) {
+    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
+    for (int my = 0; my < mcusY_; ++my) {
+        const int y = my * mcuH;
+        if (y > clipBottom_) break;
+        rowTop_ = y;
+        storedX_ = clipLeft_;
+        for (int mx = 0; mx < mcusX_; ++mx) perMcu(mx, my, mx * mcuW, y);
+        rowTop_ = y + mcuH;
+        storedX_ = clipLeft_;
+        if (progress_ && !progress_(context_)) return false;
+    }
+    return true;
+}
+
 // One block of a scan's MCU: its component and where its coefficients are.
 struct Decoder::ScanBlock {
     int comp;
@@ -514,7 +530,6 @@ bool Decoder::ReadScan(int length) {
 }
 
 bool Decoder::DirectScan(const int* td, const int* ta) {
-    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
     const int blockCount = frame_.count == 1 ? 1 : lumaBlocks_ + 2;
     // What each block of an MCU is decoded with: luma blocks, then Cb and Cr.
     int comp[6];
@@ -531,42 +546,31 @@ bool Decoder::DirectScan(const int* td, const int* ta) {
         quant[b] = quant_[frame_.comp[c].quant];
         blocks[b] = work[b];
     }
-    for (int my = 0; my < mcusY_; ++my) {
-        const int y = my * mcuH;
-        if (y > clipBottom_) break;
-        rowTop_ = y;
-        storedX_ = clipLeft_;
-        for (int mx = 0; mx < mcusX_; ++mx) {
-            if (restartInterval_) {
-                if (restartsLeft_ == 0) Restart();
-                --restartsLeft_;
-            }
-            // Each block transformed while the next is decoded: the transform's
-            // arithmetic overlaps the decoding, which waits on one bit-reading
-            // step after another, and finds the decoder's small stores done.
-            const int x = mx * mcuW;
-            const bool inTarget = McuInTarget(x, y);
-            bool acSeen[6];  // a block with only its DC set is one value throughout
-            const auto transform = [&](int b) {
-                if (acSeen[b])
-                    InverseDCTOfTransposed(work[b]);
-                else
-                    InverseDCTOfDCInPlace(work[b]);
-            };
-            for (int b = 0; b < blockCount; ++b) {
-                std::memset(work[b], 0, sizeof work[b]);
-                acSeen[b] = DecodeSequential<true>(work[b], comp[b], *dc[b], *ac[b], quant[b]);
-                if (inTarget && b > 0) transform(b - 1);
-            }
-            if (!inTarget) continue;
-            transform(blockCount - 1);
-            StoreMCU(blocks, x, y);
+    return ForEachMcu([&](int, int, int x, int y) __attribute__((always_inline)) {
+        if (restartInterval_) {
+            if (restartsLeft_ == 0) Restart();
+            --restartsLeft_;
         }
-        rowTop_ = y + mcuH;
-        storedX_ = clipLeft_;
-        if (progress_ && !progress_(context_)) return false;
-    }
-    return true;
+        // Each block transformed while the next is decoded: the transform's
+        // arithmetic overlaps the decoding, which waits on one bit-reading
+        // step after another, and finds the decoder's small stores done.
+        const bool inTarget = McuInTarget(x, y);
+        bool acSeen[6];  // a block with only its DC set is one value throughout
+        const auto transform = [&](int b) {
+            if (acSeen[b])
+                InverseDCTOfTransposed(work[b]);
+            else
+                InverseDCTOfDCInPlace(work[b]);
+        };
+        for (int b = 0; b < blockCount; ++b) {
+            std::memset(work[b], 0, sizeof work[b]);
+            acSeen[b] = DecodeSequential<true>(work[b], comp[b], *dc[b], *ac[b], quant[b]);
+            if (inTarget && b > 0) transform(b - 1);
+        }
+        if (!inTarget) return;
+        transform(blockCount - 1);
+        StoreMCU(blocks, x, y);
+    });
 }
 
 uint8_t Decoder::NextMarkerAfterScan() {
@@ -609,36 +613,24 @@ bool Decoder::OutputPass() {
     for (int c = 0; c < frame_.count; ++c)
         if (quant_[frame_.comp[c].quant][0] == 0) ThrowInvalid();
     if (general_) return GeneralOutputPass();
-    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
     const int blocksPerMcu = frame_.count + lumaBlocks_ - 1;
     alignas(16) int16_t work[6][64];
     int16_t* blocks[6] = {work[0], work[1], work[2], work[3], work[4], work[5]};
-    for (int my = 0; my < mcusY_; ++my) {
-        const int y = my * mcuH;
-        if (y > clipBottom_) break;
-        rowTop_ = y;
-        storedX_ = clipLeft_;
-        for (int mx = 0; mx < mcusX_; ++mx) {
-            const int x = mx * mcuW;
-            if (!McuInTarget(x, y)) continue;
-            const size_t mcu = size_t(my) * mcusX_ + mx;
-            for (int b = 0; b < blocksPerMcu; ++b) {
-                const int c = b < lumaBlocks_ ? 0 : b - lumaBlocks_ + 1;
-                const int16_t* src = coefficients_.get() +
-                                     (c == 0 ? mcu * lumaBlocks_ + b : compBase_[c] + mcu) * 64;
-                TransformKept(src, quant_[frame_.comp[c].quant], work[b]);
-            }
-            StoreMCU(blocks, x, y);
+    return ForEachMcu([&](int mx, int my, int x, int y) __attribute__((always_inline)) {
+        if (!McuInTarget(x, y)) return;
+        const size_t mcu = size_t(my) * mcusX_ + mx;
+        for (int b = 0; b < blocksPerMcu; ++b) {
+            const int c = b < lumaBlocks_ ? 0 : b - lumaBlocks_ + 1;
+            const int16_t* src = coefficients_.get() +
+                                 (c == 0 ? mcu * lumaBlocks_ + b : compBase_[c] + mcu) * 64;
+            TransformKept(src, quant_[frame_.comp[c].quant], work[b]);
         }
-        rowTop_ = y + mcuH;
-        storedX_ = clipLeft_;
-        if (progress_ && !progress_(context_)) return false;
-    }
-    return true;
+        StoreMCU(blocks, x, y);
+    });
 }
 
 bool Decoder::GeneralOutputPass() {
-    const int mcuW = 8 * hmax_, mcuH = 8 * vmax_;
+    const int mcuW = 8 * hmax_;
     // Each component's samples of one MCU (rows of 8 h samples), then the
     // same enlarged to the whole MCU where the component is sampled less.
     alignas(16) uint8_t planeData[3][16 * 64];
@@ -646,55 +638,44 @@ bool Decoder::GeneralOutputPass() {
     const uint8_t* planes[3];
     alignas(16) int16_t work[64];
     const __m128i bias = _mm_set1_epi16(128);
-    for (int my = 0; my < mcusY_; ++my) {
-        const int y = my * mcuH;
-        if (y > clipBottom_) break;
-        rowTop_ = y;
-        storedX_ = clipLeft_;
-        for (int mx = 0; mx < mcusX_; ++mx) {
-            const int x = mx * mcuW;
-            if (!McuInTarget(x, y)) continue;
-            const size_t mcu = size_t(my) * mcusX_ + mx;
-            for (int c = 0; c < frame_.count; ++c) {
-                const int h = hs_[c], rowLength = 8 * h;
-                for (int b = 0; b < blocksPerMcu_[c]; ++b) {
-                    const int16_t* src =
-                        coefficients_.get() + (compBase_[c] + mcu * size_t(blocksPerMcu_[c]) + size_t(b)) * 64;
-                    TransformKept(src, quant_[frame_.comp[c].quant], work);
-                    // Limited to a sample's range as c[v + 128] does: saturating adds and packs.
-                    uint8_t* to = planeData[c] + (b / h) * 8 * rowLength + (b % h) * 8;
-                    for (int r = 0; r < 8; ++r) {
-                        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(work + 8 * r));
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + r * rowLength),
-                                         _mm_packus_epi16(_mm_adds_epi16(v, bias), _mm_setzero_si128()));
-                    }
+    return ForEachMcu([&](int mx, int my, int x, int y) __attribute__((always_inline)) {
+        if (!McuInTarget(x, y)) return;
+        const size_t mcu = size_t(my) * mcusX_ + mx;
+        for (int c = 0; c < frame_.count; ++c) {
+            const int h = hs_[c], rowLength = 8 * h;
+            for (int b = 0; b < blocksPerMcu_[c]; ++b) {
+                const int16_t* src =
+                    coefficients_.get() + (compBase_[c] + mcu * size_t(blocksPerMcu_[c]) + size_t(b)) * 64;
+                TransformKept(src, quant_[frame_.comp[c].quant], work);
+                // Limited to a sample's range as c[v + 128] does: saturating adds and packs.
+                uint8_t* to = planeData[c] + (b / h) * 8 * rowLength + (b % h) * 8;
+                for (int r = 0; r < 8; ++r) {
+                    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(work + 8 * r));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + r * rowLength),
+                                     _mm_packus_epi16(_mm_adds_epi16(v, bias), _mm_setzero_si128()));
                 }
-                const int stepX = hmax_ / h, stepY = vmax_ / vs_[c];
-                if (stepX == 1 && stepY == 1) {
-                    planes[c] = planeData[c];
-                    continue;
-                }
-                // Replicated: each sample over stepX columns, each row over stepY rows.
-                for (int r = 0; r < 8 * vs_[c]; ++r) {
-                    uint8_t* out = fullData[c] + r * stepY * mcuW;
-                    const uint8_t* in = planeData[c] + r * rowLength;
-                    if (stepX == 1) {
-                        std::memcpy(out, in, size_t(mcuW));
-                    } else {
-                        for (int i = 0; i < rowLength; ++i)
-                            for (int k = 0; k < stepX; ++k) out[i * stepX + k] = in[i];
-                    }
-                    for (int k = 1; k < stepY; ++k) std::memcpy(out + k * mcuW, out, size_t(mcuW));
-                }
-                planes[c] = fullData[c];
             }
-            StoreGeneralMCU(planes, x, y);
+            const int stepX = hmax_ / h, stepY = vmax_ / vs_[c];
+            if (stepX == 1 && stepY == 1) {
+                planes[c] = planeData[c];
+                continue;
+            }
+            // Replicated: each sample over stepX columns, each row over stepY rows.
+            for (int r = 0; r < 8 * vs_[c]; ++r) {
+                uint8_t* out = fullData[c] + r * stepY * mcuW;
+                const uint8_t* in = planeData[c] + r * rowLength;
+                if (stepX == 1) {
+                    std::memcpy(out, in, size_t(mcuW));
+                } else {
+                    for (int i = 0; i < rowLength; ++i)
+                        for (int k = 0; k < stepX; ++k) out[i * stepX + k] = in[i];
+                }
+                for (int k = 1; k < stepY; ++k) std::memcpy(out + k * mcuW, out, size_t(mcuW));
+            }
+            planes[c] = fullData[c];
         }
-        rowTop_ = y + mcuH;
-        storedX_ = clipLeft_;
-        if (progress_ && !progress_(context_)) return false;
-    }
-    return true;
+        StoreGeneralMCU(planes, x, y);
+    });
 }
 
 void Decoder::StoreGeneralMCU(const uint8_t* const* planes, int x, int y) {

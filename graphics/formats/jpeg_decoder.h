@@ -192,6 +192,11 @@ private:
     // Transformed blocks of one MCU (luma blocks in raster order, then Cb, Cr) to pixels.
     void StoreMCU(int16_t* const* blocks, int x, int y);
     bool McuInTarget(int x, int y) const;
+    // Calls perMcu(mx, my, x, y) for every MCU, row by row down to the target's
+    // last row, keeping rowTop_ and storedX_ and asking progress_ after each
+    // row: false when progress_ stops the decode.
+    template <class PerMcu>
+    bool ForEachMcu(PerMcu&& perMcu);
 };
 
 }  // namespace jpeg

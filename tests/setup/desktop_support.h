@@ -78,6 +78,19 @@ inline HWND FindChild(HWND parent, const std::string& text, const std::string& c
     return search.Found;
 }
 
+// The texts of all the window's children, a line each.
+inline std::string ChildTexts(HWND window) {
+    std::string text;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            *reinterpret_cast<std::string*>(data) += TextOf(child) + "\n";
+            return TRUE;
+        },
+        LPARAM(&text));
+    return text;
+}
+
 // A started program, ended (hard) when the test leaves it running.
 class ProcessHandle {
 public:
@@ -121,6 +134,17 @@ inline std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD milli
     ProcessHandle process(commandLine);
     if (!process.Started()) return std::nullopt;
     return process.WaitForExit(milliseconds);
+}
+
+// Waits for the uninstaller's box (of that process, any: 0) whose text holds `part`.
+inline HWND UninstallBoxSaying(DWORD process, const std::string& part,
+                               std::chrono::seconds limit = std::chrono::seconds(60)) {
+    HWND box = nullptr;
+    auto found = [&] {
+        box = FindTopWindow(process, "Uninstall", "#32770");
+        return box && ChildTexts(box).find(part) != std::string::npos;
+    };
+    return PollUntil(found, limit) ? box : nullptr;
 }
 
 // The Setup.exe the build ships, or empty outside ctest.

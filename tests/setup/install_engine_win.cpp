@@ -780,19 +780,6 @@ TEST_F(InstallEngineTest, ASecondUninstallWhileOneRunsSaysSoAndEnds) {
     ExpectNothingLeft("the one uninstall that ran");
 }
 
-// All the texts of a message box.
-std::string BoxText(HWND box) {
-    std::string text;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM data) -> BOOL {
-            *reinterpret_cast<std::string*>(data) += TextOf(child) + "\n";
-            return TRUE;
-        },
-        LPARAM(&text));
-    return text;
-}
-
 TEST_F(InstallEngineTest, TheUninstallKeepsTheUsersFilesAndSaysWhy) {
     if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
     Load(FullWriter(true, false));
@@ -810,7 +797,7 @@ TEST_F(InstallEngineTest, TheUninstallKeepsTheUsersFilesAndSaysWhy) {
     ASSERT_TRUE(uninstall.WaitForExit(60000).has_value());
     const HWND done = UninstallersLastBox();
     ASSERT_NE(done, nullptr);
-    const std::string text = BoxText(done);
+    const std::string text = ChildTexts(done);
     PostMessageW(done, WM_COMMAND, IDOK, 0);
     EXPECT_NE(text.find("Quillix Test was removed from your computer."), std::string::npos) << text;
     EXPECT_EQ(text.find("successfully"), std::string::npos) << text;
@@ -820,18 +807,6 @@ TEST_F(InstallEngineTest, TheUninstallKeepsTheUsersFilesAndSaysWhy) {
     EXPECT_EQ(ReadText(app + "\\Data\\mine.txt"), "the user's");
     EXPECT_FALSE(PathExists(app + "\\big.bin"));
     EXPECT_FALSE(KeyExists(UninstallEntry()));
-}
-
-// Waits for the uninstaller's box (of that process) whose text holds `part`.
-HWND UninstallBoxSaying(DWORD process, const std::string& part) {
-    HWND box = nullptr;
-    PollUntil(
-        [&] {
-            box = FindTopWindow(process, "Uninstall", "#32770");
-            return box && BoxText(box).find(part) != std::string::npos;
-        },
-        std::chrono::seconds(60));
-    return box && BoxText(box).find(part) != std::string::npos ? box : nullptr;
 }
 
 // A file another program holds open without letting it be deleted: the
@@ -865,7 +840,7 @@ TEST_F(InstallEngineTest, AnInstalledFileInUseStopsTheUninstallUntilItIsLetGo) {
         PostMessageW(question, WM_COMMAND, IDYES, 0);
         const HWND running = UninstallBoxSaying(uninstall.Id(), "close it and press Retry");
         ASSERT_NE(running, nullptr);
-        const std::string text = BoxText(running);
+        const std::string text = ChildTexts(running);
         EXPECT_NE(text.find("Quillix Test is running; close it and press Retry."), std::string::npos) << text;
         EXPECT_NE(text.find(app + "\\big.bin"), std::string::npos) << text;
         if (!retry) {
@@ -878,7 +853,7 @@ TEST_F(InstallEngineTest, AnInstalledFileInUseStopsTheUninstallUntilItIsLetGo) {
         PostMessageW(running, WM_COMMAND, IDRETRY, 0);
         const HWND done = UninstallersLastBox();
         ASSERT_NE(done, nullptr);
-        const std::string last = BoxText(done);
+        const std::string last = ChildTexts(done);
         PostMessageW(done, WM_COMMAND, IDOK, 0);
         EXPECT_NE(last.find("Quillix Test was successfully removed from your computer."), std::string::npos) << last;
         EXPECT_EQ(uninstall.WaitForExit(60000).value_or(99), 0u);

@@ -12,6 +12,7 @@
 
 #include "common_win.h"
 #include "desktop_support.h"
+#include "installed_program.h"
 #include "key_put_aside.h"
 #include "setup_text.h"
 #include "win_fixture.h"
@@ -24,18 +25,6 @@ namespace {
 struct Box {
     std::string Caption, Text;
 };
-
-std::string ChildTexts(HWND window) {
-    std::string text;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            *reinterpret_cast<std::string*>(data) += TextOf(child) + "\n";
-            return TRUE;
-        },
-        LPARAM(&text));
-    return text;
-}
 
 // Every message box of the process, answered OK, until `enough` holds (or
 // the program ends). The level question is answered Expert; `level` gets the
@@ -69,9 +58,7 @@ TEST(InstalledWithoutLanguage, SaysOnceWhichFileItCouldNotReadAndSpeaksEnglish) 
     KeyPutAside fileClass(HKEY_CLASSES_ROOT, "Quillix");
     TestFolder folder;
     const std::string app = folder / "Quillix Texts";
-    const auto installed = RunToEnd(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixTextsTest /SILENT");
-    ASSERT_TRUE(installed.has_value());
-    ASSERT_EQ(*installed, 0u);
+    ASSERT_NO_FATAL_FAILURE(InstallSilently(setupExe, app, "QuillixTextsTest"));
     ASSERT_TRUE(DeleteFileW(Utf8ToWide(app + "\\English.lng").c_str()));
     ASSERT_TRUE(DeleteFileW(Utf8ToWide(app + "\\English.tip").c_str()));
     {

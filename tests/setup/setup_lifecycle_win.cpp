@@ -19,6 +19,7 @@
 #include "common_win.h"
 #include "desktop_support.h"
 #include "install_test_support.h"
+#include "installed_program.h"
 #include "key_put_aside.h"
 #include "setup_text.h"
 #include "win_fixture.h"
@@ -111,13 +112,7 @@ void LinkFileTypesInPreferences(const std::string& program, const std::string& f
         std::chrono::seconds(120)));
     ASSERT_NE(main, nullptr) << "the installed program shows no main window";
     // The first start's tip of the day, a modal dialog, is closed first.
-    PollUntil(
-        [&] {
-            HWND tip = FindTopWindow(quillx.Id(), "Tip of the Day");
-            if (HWND close = tip ? FindChild(tip, "&Close") : nullptr) PostMessageW(close, BM_CLICK, 0, 0);
-            return tip && !IsWindowVisible(tip);
-        },
-        std::chrono::seconds(20));
+    CloseTipOfTheDay(quillx);
     // Options (Alt+O), up from the first item to the last one: "Preferences...".
     HWND prefs = nullptr;
     ASSERT_TRUE(PollUntil(

@@ -13,6 +13,7 @@
 #include "common_win.h"
 #include "desktop_support.h"
 #include "install_test_support.h"
+#include "installed_program.h"
 #include "key_put_aside.h"
 #include "setup_text.h"
 #include "win_fixture.h"
@@ -22,53 +23,10 @@ using namespace setup_test;
 
 namespace {
 
-// All the texts of a window and its children.
-std::string TextsOf(HWND window) {
-    std::string text = TextOf(window) + "\n";
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            *reinterpret_cast<std::string*>(data) += TextOf(child) + "\n";
-            return TRUE;
-        },
-        LPARAM(&text));
-    return text;
-}
-
-// The uninstaller's box (of that process, any: 0) whose text holds `part`.
-HWND UninstallBoxSaying(DWORD process, const std::string& part, std::chrono::seconds limit) {
-    HWND box = nullptr;
-    auto found = [&] {
-        box = FindTopWindow(process, "Uninstall", "#32770");
-        return box && TextsOf(box).find(part) != std::string::npos;
-    };
-    return PollUntil(found, limit) ? box : nullptr;
-}
-
-// The installed program past its first start's level question: its main window.
-HWND MainWindowOf(ProcessHandle& quillx) {
-    HWND main = nullptr;
-    PollUntil(
-        [&] {
-            if (HWND level = FindTopWindow(quillx.Id(), "", "TAskLevelForm"))
-                if (HWND expert = FindChild(level, "&Expert")) PostMessageW(expert, BM_CLICK, 0, 0);
-            main = FindTopWindow(quillx.Id(), "", "TMainForm");
-            return main != nullptr || !quillx.Running();
-        },
-        std::chrono::seconds(120));
-    return main;
-}
-
 // Closes the program as a user does: the first start's tip of the day, then
 // its main window. True when it has ended.
 bool CloseProgram(ProcessHandle& quillx, HWND main) {
-    PollUntil(
-        [&] {
-            HWND tip = FindTopWindow(quillx.Id(), "Tip of the Day");
-            if (HWND close = tip ? FindChild(tip, "&Close") : nullptr) PostMessageW(close, BM_CLICK, 0, 0);
-            return tip && !IsWindowVisible(tip);
-        },
-        std::chrono::seconds(20));
+    CloseTipOfTheDay(quillx);
     PostMessageW(main, WM_CLOSE, 0, 0);
     return quillx.WaitForExit(120000).has_value();
 }
@@ -80,9 +38,7 @@ TEST(UninstallWhileTheProgramRuns, NothingGoesUntilItIsClosedThenEverythingGoes)
     KeyPutAside fileClass(HKEY_CLASSES_ROOT, "Quillix");
     TestFolder folder;
     const std::string app = folder / "Quillix Running";
-    const auto installed = RunToEnd(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixRunningTest /SILENT");
-    ASSERT_TRUE(installed.has_value());
-    ASSERT_EQ(*installed, 0u);
+    ASSERT_NO_FATAL_FAILURE(InstallSilently(setupExe, app, "QuillixRunningTest"));
     const std::string uninstaller = QuoteIfSpaced(app + "\\unins000.exe");
     auto expectInstalled = [&](const char* after) {
         for (const char* name : {"QUILLX.exe", "QGFX.dll", "libstdc++-6.dll", "English.lng", "unins000.exe",
@@ -106,12 +62,12 @@ TEST(UninstallWhileTheProgramRuns, NothingGoesUntilItIsClosedThenEverythingGoes)
     // With the dialog: asked to close the program; closed, Retry goes on.
     ProcessHandle uninstall(uninstaller);
     ASSERT_TRUE(uninstall.Started());
-    const HWND question = UninstallBoxSaying(uninstall.Id(), "Are you sure", std::chrono::seconds(60));
+    const HWND question = UninstallBoxSaying(uninstall.Id(), "Are you sure");
     ASSERT_NE(question, nullptr);
     PostMessageW(question, WM_COMMAND, IDYES, 0);
-    const HWND running = UninstallBoxSaying(uninstall.Id(), "close it and press Retry", std::chrono::seconds(60));
+    const HWND running = UninstallBoxSaying(uninstall.Id(), "close it and press Retry");
     ASSERT_NE(running, nullptr);
-    const std::string asked = TextsOf(running);
+    const std::string asked = ChildTexts(running);
     EXPECT_NE(asked.find("Quillix is running; close it and press Retry."), std::string::npos) << asked;
     EXPECT_NE(asked.find(app + "\\QUILLX.exe"), std::string::npos) << asked;
     expectInstalled("the question");
@@ -121,7 +77,7 @@ TEST(UninstallWhileTheProgramRuns, NothingGoesUntilItIsClosedThenEverythingGoes)
     PostMessageW(running, WM_COMMAND, IDRETRY, 0);
     const HWND done = UninstallBoxSaying(0, "removed", std::chrono::seconds(120));
     ASSERT_NE(done, nullptr);
-    const std::string last = TextsOf(done);
+    const std::string last = ChildTexts(done);
     PostMessageW(done, WM_COMMAND, IDOK, 0);
     EXPECT_NE(last.find("Quillix was successfully removed from your computer."), std::string::npos) << last;
     EXPECT_EQ(uninstall.WaitForExit(60000).value_or(99), 0u);

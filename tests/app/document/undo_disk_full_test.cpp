@@ -40,6 +40,20 @@ protected:
     // Swap files on the drive.
     int FilesOnDisk() const { return int(Files(drive_.Folder()).size()); }
 
+    // Three pictures of 64 x 64 with three states each: the first made from
+    // `seed` and filled from `fill` on between its states, the others from
+    // the next numbers.
+    void AddThreePictures(std::vector<UDBuffer*>& docs, uint32_t seed, uint32_t fill) {
+        for (uint32_t i = 0; i < 3; ++i) {
+            UDBuffer& d = AddDocument(64, 64, seed + i);
+            docs.push_back(&d);
+            for (uint32_t k = 0; k < 3; ++k) {
+                ASSERT_TRUE(PushUndo(d, "Pen", nullptr, -1, 0, 0, 0));
+                Fill(d, fill + 10 * i + k);
+            }
+        }
+    }
+
     SmallDrive drive_{1024};
     std::string mainFolder_;
     MessageTableScope texts_{
@@ -181,14 +195,7 @@ TEST_F(UndoDiskFullTest, AFullDiskGivesRoomForTheSizeNeededOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ThreePictures p;
-        for (uint32_t i = 0; i < 3; ++i) {
-            UDBuffer& d = AddDocument(64, 64, 90 + i);
-            p.docs.push_back(&d);
-            for (uint32_t k = 0; k < 3; ++k) {
-                ASSERT_TRUE(PushUndo(d, "Pen", nullptr, -1, 0, 0, 0));
-                Fill(d, 100 + 10 * i + k);
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(AddThreePictures(p.docs, 90, 100));
         UDBuffer& d = AddDocument(c.side, c.side, 95);
         ASSERT_EQ(p.States(), 9);
         ASSERT_TRUE(drive_.Fill(c.leave));
@@ -223,14 +230,7 @@ TEST_F(UndoDiskFullTest, AWriteThatKeepsFailingGivesUpAtOnceOrAfterTheFilesWorth
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ThreePictures p;
-        for (uint32_t i = 0; i < 3; ++i) {
-            UDBuffer& d = AddDocument(64, 64, 40 + i);
-            p.docs.push_back(&d);
-            for (uint32_t k = 0; k < 3; ++k) {
-                ASSERT_TRUE(PushUndo(d, "Pen", nullptr, -1, 0, 0, 0));
-                Fill(d, 50 + 10 * i + k);
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(AddThreePictures(p.docs, 40, 50));
         UDBuffer& d = *p.docs.back();
         const auto pixels = Pixels(d);
         const std::string failing = c.failing;

@@ -233,6 +233,16 @@ std::vector<uint8_t> MakeIcon(const std::vector<IconSpec>& images) {
 uint32_t Halves(int x, int) { return x < 8 ? kRed : kBlue; }
 uint32_t AllGreen(int, int) { return kGreen; }
 
+// The icon loads as the 16 x 16 picture of Halves, pixel for pixel.
+void ExpectIconOfHalves(const std::vector<uint8_t>& icon) {
+    Buffer image;
+    Load(image, icon, nullptr);
+    ASSERT_EQ(image.Width(), 16);
+    ASSERT_EQ(image.Height(), 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(*image.At(x, y), Halves(x, y)) << x << "," << y;
+}
+
 TEST(IconFormat, TheLargestImageOfAnIconLoads) {
     const std::vector<uint8_t> icon = MakeIcon({{8, 8, AllGreen}, {16, 16, Halves}, {16, 8, AllGreen}});
     TMemoryStream stream(icon.data(), icon.size());
@@ -240,12 +250,7 @@ TEST(IconFormat, TheLargestImageOfAnIconLoads) {
     ASSERT_EQ(Named("Icon")->Test(&stream, &desc), 1);
     EXPECT_EQ(desc.width, 16);
     EXPECT_EQ(desc.height, 16);
-    Buffer image;
-    Load(image, icon, nullptr);
-    ASSERT_EQ(image.Width(), 16);
-    ASSERT_EQ(image.Height(), 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) ASSERT_EQ(*image.At(x, y), Halves(x, y)) << x << "," << y;
+    ExpectIconOfHalves(icon);
 }
 
 // An icon whose image has a version-5 header, with or without a colour
@@ -288,12 +293,7 @@ TEST(IconFormat, LongerBitmapHeadersAndColourProfilesLoad) {
             icon[14] = uint8_t(icon.size() - 22);
             icon[15] = uint8_t((icon.size() - 22) >> 8);
         }
-        Buffer image;
-        Load(image, icon, nullptr);
-        ASSERT_EQ(image.Width(), 16);
-        ASSERT_EQ(image.Height(), 16);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) ASSERT_EQ(*image.At(x, y), Halves(x, y)) << x << "," << y;
+        ASSERT_NO_FATAL_FAILURE(ExpectIconOfHalves(icon));
     }
 }
 

@@ -4,11 +4,19 @@
 #include "application_environment.h"
 
 #include "app/main_form_fixture.h"
+#include "settings/settings.h"
 
 namespace {
 
 class AppEnvironment : public ApplicationEnvironment {
 public:
+    // The undo folder as the program's settings give it, the temporary
+    // folder: without one, swap files would go to the current folder, which
+    // a file dialog may have left on a folder that is gone.
+    void SetUp() override {
+        ApplicationEnvironment::SetUp();
+        if (UndoDir.empty()) UndoDir = SettingsEnvironment::System().tempFolder();
+    }
     void TearDown() override {
         CloseAllImageWindows();
         delete MainForm;

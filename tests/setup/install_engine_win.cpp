@@ -17,6 +17,7 @@
 #include "uninstall_log_win.h"
 #include "desktop_support.h"
 #include "install_test_support.h"
+#include "pending_deletes_kept.h"
 #include "setup_samples.h"
 #include "setup_text.h"
 
@@ -862,59 +863,6 @@ TEST_F(InstallEngineTest, AnInstalledFileInUseStopsTheUninstallUntilItIsLetGo) {
     ExpectNothingLeft("the uninstall after Retry");
 }
 
-// The system's list of files to delete at the next restart, as it was, put
-// back afterwards.
-class PendingDeletesKept {
-public:
-    PendingDeletesKept() { saved_ = Read(); }
-    ~PendingDeletesKept() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-        if (saved_)
-            RegSetValueExW(key, kValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(saved_->data()),
-                           DWORD(saved_->size() * sizeof(wchar_t)));
-        else
-            RegDeleteValueW(key, kValue);
-        RegCloseKey(key);
-    }
-    PendingDeletesKept(const PendingDeletesKept&) = delete;
-    PendingDeletesKept& operator=(const PendingDeletesKept&) = delete;
-    // The files the list deletes (pairs whose new name is empty), as written.
-    static std::vector<std::string> Deletes() {
-        std::vector<std::string> names, files;
-        if (auto value = Read()) {
-            for (size_t at = 0; at < value->size();) {
-                const size_t end = value->find(L'\0', at);
-                names.push_back(WideToUtf8(value->substr(at, end == std::wstring::npos ? std::wstring::npos : end - at)));
-                if (end == std::wstring::npos) break;
-                at = end + 1;
-            }
-        }
-        for (size_t i = 0; i + 1 < names.size(); i += 2)
-            if (!names[i].empty() && names[i + 1].empty()) files.push_back(names[i]);
-        return files;
-    }
-
-private:
-    static constexpr const wchar_t* kKey = L"System\\CurrentControlSet\\Control\\Session Manager";
-    static constexpr const wchar_t* kValue = L"PendingFileRenameOperations";
-    static std::optional<std::wstring> Read() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
-        DWORD type = 0, size = 0;
-        std::optional<std::wstring> value;
-        if (RegQueryValueExW(key, kValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
-            std::wstring data(size / sizeof(wchar_t), L'\0');
-            if (RegQueryValueExW(key, kValue, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) ==
-                ERROR_SUCCESS)
-                value = data;
-        }
-        RegCloseKey(key);
-        return value;
-    }
-    std::optional<std::wstring> saved_;
-};
-
 // A library of the installation that another program has loaded cannot be
 // deleted: it is queued for deletion at the next restart, the rest goes, and
 // the exit code says a restart finishes the uninstall.
@@ -951,6 +899,53 @@ TEST_F(InstallEngineTest, ALibraryInUseIsDeletedAtTheNextRestart) {
     EXPECT_FALSE(KeyExists(UninstallEntry()));
     EXPECT_FALSE(PathExists(Link()));
     EXPECT_TRUE(queuedFor(dll)) << dll << " is not queued for deletion";
+    RemoveTree(app, true, true, nullptr, true);
+}
+
+// With a library queued for the restart and a file of the user's in the
+// folder (in a folder of its own, too), the folder is not queued: the user's
+// file stays now and after the restart, and only the library waits.
+TEST_F(InstallEngineTest, AUsersFileKeepsTheFolderOutOfTheRestartQueue) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    std::optional<Bytes> library = SetupFixture("faulting_register.dll");
+    if (!library) GTEST_SKIP() << "QX_BIN_DIR with the test library is set by ctest";
+    PendingDeletesKept pending;
+    SetupWriter w = FullWriter(true, false);
+    w.AddFile(File("{app}\\plugin.dll"), *library);
+    Load(w);
+    {
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
+    const std::string dll = app + "\\plugin.dll", mine = app + "\\Mine\\picture.qxc";
+    CreateDirectoryW(Utf8ToWide(app + "\\Mine").c_str(), nullptr);
+    WriteBytes(mine, TextBytes("the user's"));
+    HMODULE loaded = LoadLibraryExW(Utf8ToWide(dll).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(RunUninstallerSilently(app), 6u);
+    // The copy that does the work holds the uninstall's mark until it ends.
+    std::string mark = "QuillixUninstall:" + LowerCase(app + "\\unins000.dat");
+    for (char& c : mark)
+        if (c == '\\') c = '/';
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            HANDLE held = OpenMutexW(SYNCHRONIZE, FALSE, Utf8ToWide(mark).c_str());
+            if (held) CloseHandle(held);
+            return held == nullptr;
+        },
+        std::chrono::seconds(60)))
+        << "the uninstaller did not end";
+    FreeLibrary(loaded);
+    const std::vector<std::string> queued = PendingDeletesKept::Deletes();
+    auto isQueued = [&](const std::string& path) {
+        for (const std::string& f : queued)
+            if (f.size() >= path.size() && SameTextIgnoringCase(f.substr(f.size() - path.size()), path)) return true;
+        return false;
+    };
+    EXPECT_TRUE(isQueued(dll));
+    for (const std::string& kept : {app, app + "\\Mine", mine}) EXPECT_FALSE(isQueued(kept)) << kept;
+    EXPECT_EQ(ReadText(mine), "the user's");
+    EXPECT_FALSE(PathExists(app + "\\big.bin"));
     RemoveTree(app, true, true, nullptr, true);
 }
 

@@ -3,11 +3,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "common_win.h"
 #include "file_ops_win.h"
 #include "setup_errors.h"
 #include "setup_samples.h"
 #include "setup_text.h"
+#include "pending_deletes_kept.h"
 #include "win_fixture.h"
 #include "../../graphics/utf8.h"
 
@@ -70,33 +75,22 @@ TEST(FileOps, WininitGetsTheRenameLine) {
 }
 
 TEST(FileOps, RestartReplaceOnNtSchedulesTheMove) {
-    // The scheduled operations live in HKLM; keep what was there and put it back.
-    const wchar_t* kSessionManager = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    // The scheduled operations live in HKLM; what both calls queue goes again.
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         GTEST_SKIP() << "no write access to the session manager key";
-    DWORD type = 0, size = 0;
-    bool had = RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
-    std::vector<BYTE> saved(size);
-    if (had) RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, saved.data(), &size);
+    RegCloseKey(key);
+    PendingDeletesKept pending;
 
     TestFolder folder;
     std::string temp = folder / "rv-00002.tmp";
     WriteBytes(temp, {'n'});
     PlatformScope nt(Nt(0x0A00));
     RestartReplace(temp, "");
-    DWORD newSize = 0;
-    RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &newSize);
-    std::wstring pending(newSize / sizeof(wchar_t) + 1, L'\0');
-    RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(pending.data()),
-                     &newSize);
-    if (had)
-        RegSetValueExW(key, L"PendingFileRenameOperations", 0, type, saved.data(), DWORD(saved.size()));
-    else
-        RegDeleteValueW(key, L"PendingFileRenameOperations");
-    RegCloseKey(key);
-    EXPECT_NE(pending.find(Utf8ToWide(FileNameOf(temp))), std::wstring::npos);
+    const std::vector<std::string> names = PendingDeletesKept::Names();
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                            [&](const std::string& f) { return f.find(FileNameOf(temp)) != std::string::npos; }));
 
     try {
         RestartReplace(folder / "missing.tmp", folder / "x");

@@ -26,13 +26,24 @@ inline bool PollUntil(const std::function<bool()>& done, std::chrono::seconds li
     return true;
 }
 
+// A folder of one test's own under the temporary folder. Its name holds the
+// process id and is taken only when this object made the folder; it does not
+// come from the setup's name generator, which tests seed with fixed numbers.
+// So two tests (of this program or of another one in the same Wine prefix)
+// never share a folder, and only a folder made here is removed.
 class TestFolder {
 public:
     TestFolder() {
-        path_ = setup::MakeTempName(setup::TempFolder(), ".qxtest");
-        CreateDirectoryW(Utf8ToWide(path_).c_str(), nullptr);
+        static unsigned serial = 0;
+        const std::string base = setup::TempFolder() + "qxtest-" + std::to_string(GetCurrentProcessId()) + "-";
+        for (int tries = 0; tries < 1000 && !made_; ++tries) {
+            path_ = base + std::to_string(++serial);
+            made_ = CreateDirectoryW(Utf8ToWide(path_).c_str(), nullptr) != 0;
+        }
     }
-    ~TestFolder() { setup::RemoveTree(path_, true, true, nullptr, true); }
+    ~TestFolder() {
+        if (made_) setup::RemoveTree(path_, true, true, nullptr, true);
+    }
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;
     const std::string& Path() const { return path_; }
@@ -40,6 +51,7 @@ public:
 
 private:
     std::string path_;
+    bool made_ = false;
 };
 
 inline constexpr char kTestKeyRoot[] = "Software\\QuillixSetupTest";

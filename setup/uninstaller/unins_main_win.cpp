@@ -153,7 +153,11 @@ void DeleteOrQueue(const std::string& file) {
 // exit code; a copy that ends without sending makes the original fail.
 class ResultPipe {
 public:
-    explicit ResultPipe(HANDLE h) : h_(h) {}
+    // Nothing this process starts may hold the write end: the original
+    // would take it for the copy still working.
+    explicit ResultPipe(HANDLE h) : h_(h) {
+        if (h_) SetHandleInformation(h_, HANDLE_FLAG_INHERIT, 0);
+    }
     ~ResultPipe() { Close(); }
     ResultPipe(const ResultPipe&) = delete;
     ResultPipe& operator=(const ResultPipe&) = delete;
@@ -337,16 +341,39 @@ private:
                                       Utf8ToWide(WithoutBackslash(TempFolder())).c_str(), &startup, &process);
         if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
         CloseHandle(writeEnd);
-        DWORD code = kFailed, got = 0;
+        DWORD code = kFailed;
         if (started) {
             CloseHandle(process.hThread);
+            code = CopysCode(process.hProcess, readEnd);
             CloseHandle(process.hProcess);
-            if (!ReadFile(readEnd, &code, sizeof code, &got, nullptr) || got != sizeof code) code = kFailed;
         } else {
             DeleteFileW(Utf8ToWide(copy).c_str());
         }
         CloseHandle(readEnd);
         return int(code);
+    }
+
+    // The code the copy sends once its work is done, or the copy's own exit
+    // code when it ends without sending. The copy goes on to wait for us to
+    // end, so we cannot wait for its end alone; and a blocking read would
+    // wait as long as anything holds the pipe's write end, the copy gone or not.
+    static DWORD CopysCode(HANDLE copy, HANDLE readEnd) {
+        for (;;) {
+            DWORD code = 0;
+            if (CodeSent(readEnd, code)) return code;
+            if (WaitForSingleObject(copy, 50) != WAIT_TIMEOUT) {
+                if (CodeSent(readEnd, code)) return code;
+                DWORD exitCode = kFailed;
+                return GetExitCodeProcess(copy, &exitCode) ? exitCode : DWORD(kFailed);
+            }
+        }
+    }
+
+    // Reads the code only once it is all there, so the read cannot block.
+    static bool CodeSent(HANDLE readEnd, DWORD& code) {
+        DWORD available = 0, got = 0;
+        return PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available >= sizeof code &&
+               ReadFile(readEnd, &code, sizeof code, &got, nullptr) && got == sizeof code;
     }
 
     void WaitForOriginal() {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <sddl.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -861,6 +862,61 @@ TEST_F(InstallEngineTest, AnInstalledFileInUseStopsTheUninstallUntilItIsLetGo) {
     }
     EXPECT_TRUE(PollUntil([&] { return !FolderExists(app); }, std::chrono::seconds(60)));
     ExpectNothingLeft("the uninstall after Retry");
+}
+
+// The id of a process started by `parent`, once there is one (0 after a minute).
+DWORD ChildOf(DWORD parent) {
+    DWORD child = 0;
+    PollUntil(
+        [&] {
+            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+            if (snapshot == INVALID_HANDLE_VALUE) return false;
+            PROCESSENTRY32W entry{};
+            entry.dwSize = sizeof entry;
+            for (BOOL more = Process32FirstW(snapshot, &entry); more && !child; more = Process32NextW(snapshot, &entry))
+                if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) child = entry.th32ProcessID;
+            CloseHandle(snapshot);
+            return child != 0;
+        },
+        std::chrono::seconds(60));
+    return child;
+}
+
+void EndProcess(DWORD id, UINT code) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (!process) return;
+    TerminateProcess(process, code);
+    WaitForSingleObject(process, 30000);
+    CloseHandle(process);
+}
+
+// The copy that does the work may end without sending its code (ended from
+// outside while it waits for a program the log runs): the first process
+// ends too, with the copy's own exit code, and is not left waiting.
+TEST_F(InstallEngineTest, TheUninstallerEndsWithTheCopysCodeWhenTheCopyEndsWithoutSendingIt) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    Load(FullWriter(true, false));
+    {
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
+    // Undone first: a program the copy waits for until it is closed.
+    TUndoChanges log = ReadUninstallLog(app + "\\unins000.dat");
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    log.Add(LogRun, {WideToUtf8(system) + "\\notepad.exe", "", ""}, 0);
+    WriteUninstallLog(log, app + "\\unins000.dat");
+
+    ProcessHandle uninstaller(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
+    ASSERT_TRUE(uninstaller.Started());
+    const DWORD copy = ChildOf(uninstaller.Id());
+    ASSERT_NE(copy, 0u) << "the copy did not start";
+    const DWORD program = ChildOf(copy);
+    ASSERT_NE(program, 0u) << "the copy did not run the log's program";
+    EndProcess(copy, 42);
+    EXPECT_EQ(uninstaller.WaitForExit(60000).value_or(99), 42u);
+    EndProcess(program, 0);
+    EXPECT_TRUE(PathExists(app + "\\unins000.exe"));  // only the copy deletes it, at its end
 }
 
 // A library of the installation that another program has loaded cannot be

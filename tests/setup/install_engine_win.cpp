@@ -215,6 +215,21 @@ protected:
         }
         EXPECT_TRUE(SectionHasNoKeys("Paths", Ini())) << after;
     }
+
+    // The test installation with a library of its own in the program folder.
+    void InstallWithLibrary(const Bytes& library) {
+        SetupWriter w = FullWriter(true, false);
+        w.AddFile(File("{app}\\plugin.dll"), library);
+        Load(w);
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
+    // Whether one of the queued deletions ends in `path`.
+    static bool Queued(const std::vector<std::string>& queued, const std::string& path) {
+        for (const std::string& f : queued)
+            if (f.size() >= path.size() && SameTextIgnoringCase(f.substr(f.size() - path.size()), path)) return true;
+        return false;
+    }
 };
 
 TEST_F(InstallEngineTest, InstallsFilesRegistryIniLinksAndTheLog) {
@@ -927,24 +942,14 @@ TEST_F(InstallEngineTest, ALibraryInUseIsDeletedAtTheNextRestart) {
     std::optional<Bytes> library = SetupFixture("faulting_register.dll");
     if (!library) GTEST_SKIP() << "QX_BIN_DIR with the test library is set by ctest";
     PendingDeletesKept pending;
-    SetupWriter w = FullWriter(true, false);
-    w.AddFile(File("{app}\\plugin.dll"), *library);
-    Load(w);
-    {
-        InstallEngine engine(host, Places());
-        ASSERT_TRUE(engine.RunInstallation());
-    }
+    ASSERT_NO_FATAL_FAILURE(InstallWithLibrary(*library));
     const std::string dll = app + "\\plugin.dll";
     // Mapped as a module, as a program that uses it has it; its code does not run.
     HMODULE loaded = LoadLibraryExW(Utf8ToWide(dll).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(loaded, nullptr);
     const DWORD code = RunUninstallerSilently(app);
     // The uninstaller's copy queues the folder last, after its own files.
-    auto queuedFor = [](const std::string& path) {
-        for (const std::string& f : PendingDeletesKept::Deletes())
-            if (f.size() >= path.size() && SameTextIgnoringCase(f.substr(f.size() - path.size()), path)) return true;
-        return false;
-    };
+    auto queuedFor = [](const std::string& path) { return Queued(PendingDeletesKept::Deletes(), path); };
     EXPECT_TRUE(PollUntil([&] { return queuedFor(app); }, std::chrono::seconds(60)))
         << app << " is not queued for removal";
     FreeLibrary(loaded);
@@ -966,13 +971,7 @@ TEST_F(InstallEngineTest, AUsersFileKeepsTheFolderOutOfTheRestartQueue) {
     std::optional<Bytes> library = SetupFixture("faulting_register.dll");
     if (!library) GTEST_SKIP() << "QX_BIN_DIR with the test library is set by ctest";
     PendingDeletesKept pending;
-    SetupWriter w = FullWriter(true, false);
-    w.AddFile(File("{app}\\plugin.dll"), *library);
-    Load(w);
-    {
-        InstallEngine engine(host, Places());
-        ASSERT_TRUE(engine.RunInstallation());
-    }
+    ASSERT_NO_FATAL_FAILURE(InstallWithLibrary(*library));
     const std::string dll = app + "\\plugin.dll", mine = app + "\\Mine\\picture.qxc";
     CreateDirectoryW(Utf8ToWide(app + "\\Mine").c_str(), nullptr);
     WriteBytes(mine, TextBytes("the user's"));
@@ -993,11 +992,7 @@ TEST_F(InstallEngineTest, AUsersFileKeepsTheFolderOutOfTheRestartQueue) {
         << "the uninstaller did not end";
     FreeLibrary(loaded);
     const std::vector<std::string> queued = PendingDeletesKept::Deletes();
-    auto isQueued = [&](const std::string& path) {
-        for (const std::string& f : queued)
-            if (f.size() >= path.size() && SameTextIgnoringCase(f.substr(f.size() - path.size()), path)) return true;
-        return false;
-    };
+    auto isQueued = [&](const std::string& path) { return Queued(queued, path); };
     EXPECT_TRUE(isQueued(dll));
     for (const std::string& kept : {app, app + "\\Mine", mine}) EXPECT_FALSE(isQueued(kept)) << kept;
     EXPECT_EQ(ReadText(mine), "the user's");

@@ -1,0 +1,97 @@
+#pragma once
+// A hole (a transparent pixel) is a pixel of the picture's key colour. Every
+// command that computes a pixel from several goes through these helpers, so
+// that the key never mixes into a colour and a hole stays a hole; wherever a
+// picture leaves the program without transparency its holes become white.
+#include <cstdint>
+#include <optional>
+
+#include "buffer.h"
+
+namespace holes {
+
+// White: what a hole becomes where transparency cannot go (paper, opaque files).
+constexpr uint32_t Paper = 0x00FFFFFFu;
+
+// A picture's key. Without one the picture has no holes.
+struct Key {
+    bool on = false;
+    uint32_t colour = 0;  // 0x00RRGGBB
+
+    Key() = default;
+    explicit Key(uint32_t keyColour) : on(true), colour(keyColour & PixelTag::ColorMask) {}
+    explicit Key(const std::optional<uint32_t>& keyColour) {
+        if (keyColour) *this = Key(*keyColour);
+    }
+
+    bool IsHole(uint32_t pixel) const { return on && (pixel & PixelTag::ColorMask) == colour; }
+};
+
+// A weighted sum of pixels in which holes count as absent: their weight is
+// kept apart, so the colour is renormalised over the opaque pixels only.
+class Mix {
+public:
+    explicit Mix(const Key& key) : key_(key) {}
+
+    void Reset() { r_ = g_ = b_ = opaque_ = holes_ = 0; }
+
+    void Add(uint32_t pixel, int64_t weight) {
+        if (key_.IsHole(pixel)) {
+            holes_ += weight;
+            return;
+        }
+        r_ += int64_t((pixel >> 16) & 0xFF) * weight;
+        g_ += int64_t((pixel >> 8) & 0xFF) * weight;
+        b_ += int64_t(pixel & 0xFF) * weight;
+        opaque_ += weight;
+    }
+
+    int64_t OpaqueWeight() const { return opaque_; }
+    int64_t HoleWeight() const { return holes_; }
+    bool AnyOpaque() const { return opaque_ != 0; }
+    // A resampled pixel is a hole where most of what it covers is holes.
+    bool MostlyHoles() const { return holes_ > opaque_ || opaque_ <= 0; }
+
+    // The weighted mean of the opaque pixels, rounded, each channel 0..255;
+    // 0 when there were none.
+    uint32_t Mean() const {
+        if (opaque_ <= 0) return 0;
+        return Channel(r_, opaque_) << 16 | Channel(g_, opaque_) << 8 | Channel(b_, opaque_);
+    }
+
+    // The sums over the opaque pixels, each scaled by scaleNum / scaleDen
+    // (a kernel's own divisor and renormalisation), rounded and clamped.
+    uint32_t Scaled(int64_t scaleNum, int64_t scaleDen) const {
+        if (scaleDen == 0) return 0;
+        return Channel(r_ * scaleNum, scaleDen) << 16 | Channel(g_ * scaleNum, scaleDen) << 8 |
+               Channel(b_ * scaleNum, scaleDen);
+    }
+
+    int64_t Red() const { return r_; }
+    int64_t Green() const { return g_; }
+    int64_t Blue() const { return b_; }
+
+private:
+    static uint32_t Channel(int64_t sum, int64_t den) {
+        if (den < 0) sum = -sum, den = -den;
+        const int64_t v = sum >= 0 ? (sum + den / 2) / den : -((-sum + den / 2) / den);
+        return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+
+    Key key_;
+    int64_t r_ = 0, g_ = 0, b_ = 0;
+    int64_t opaque_ = 0, holes_ = 0;
+};
+
+// Every hole inside the buffer becomes `colour` (white by default); the tag
+// byte of each pixel stays. For copies that leave the program.
+inline void Flatten(Buffer& image, const Key& key, uint32_t colour = Paper) {
+    if (!key.on || image.Empty()) return;
+    for (int y = image.bounds.top; y <= image.bounds.bottom; ++y) {
+        uint32_t* p = image.At(image.bounds.left, y);
+        for (int x = image.bounds.left; x <= image.bounds.right; ++x, ++p)
+            if (key.IsHole(*p)) *p = (*p & PixelTag::TagMask) | (colour & PixelTag::ColorMask);
+    }
+}
+
+}  // namespace holes

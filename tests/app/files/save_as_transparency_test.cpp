@@ -11,6 +11,7 @@
 #include "app/files/imagemagick_pictures.h"
 #include "app/files/save_dialog_fixture.h"
 #include "app/files/unix_command.h"
+#include "graphics/gif_builder.h"
 #include "lang/lang.h"
 #include "windows/image_forms.h"
 
@@ -92,6 +93,38 @@ TEST_F(SaveAsTransparency, HolesGoIntoTheOtherFormatWhereAndOnlyWhereTheyWere) {
         EXPECT_EQ(Differences(before, ReadBackWithImageMagick(dir, c.target), true, first), 0) << "first at " << first;
         CloseAllImageWindows();
     }
+}
+
+// A GIF whose first image is smaller than its screen, the background entry
+// being the transparent one, as croppers and animation optimisers write it:
+// the screen around the image is as transparent as ImageMagick shows it, and
+// stays so in the PNG.
+TEST_F(SaveAsTransparency, TheScreenAroundASmallFirstImageGoesIntoThePngAsHoles) {
+    UnixFolder dir;
+    if (!dir.Ready()) GTEST_SKIP() << "no shell of the machine";
+    GifBuilder g;
+    g.Header(kWidth, kHeight, 2, {0x000000, 0xFF0000, 0x00FF00, 0x808080}, 3);
+    g.Control(0, true, 3);
+    std::vector<uint8_t> indices(10 * 8, 1);
+    for (size_t i = 0; i < indices.size(); i += 3) indices[i] = i % 2 ? 2 : 3;
+    g.Image(12, 9, 10, 8, indices);
+    g.Trailer();
+    WriteBytes(dir.Windows("screen.gif"), std::string(g.bytes.begin(), g.bytes.end()));
+    ASSERT_EQ(RunUnix("convert " + dir.Unix("screen.gif") + " -coalesce PNG32:" + dir.Unix("coalesced.png")), 0);
+    const std::vector<Rgba> before = ReadBackWithImageMagick(dir, "coalesced.png");
+    ASSERT_EQ(before.size(), size_t(kWidth * kHeight));
+    ASSERT_EQ(before[0].alpha, 0) << "ImageMagick shows the screen transparent";
+
+    OpenFile(dir.Windows("screen.gif"));
+    ASSERT_NE(ActiveImage, nullptr);
+    ASSERT_TRUE(ActiveImage->keyColour.has_value());
+    boxes.clear();
+    const Offer offer = SaveAs("x.png", dir.Windows("screen.png"));
+    EXPECT_TRUE(offer.transparent);
+    EXPECT_TRUE(boxes.empty());
+    std::string first;
+    EXPECT_EQ(Differences(before, ReadBackWithImageMagick(dir, "screen.png"), true, first), 0) << "first at " << first;
+    CloseAllImageWindows();
 }
 
 // BMP holds no transparency: its options offer none, and the user is told

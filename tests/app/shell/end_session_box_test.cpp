@@ -61,8 +61,8 @@ private:
             if (s.found && !boxCame_) {
                 boxCame_ = true;
                 DWORD_PTR result = 0;
-                endHandled_ =
-                    SendMessageTimeoutW(main_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &result) != 0;
+                endHandled_ = SendMessageTimeoutW(main_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
+                                                  &result) != 0;
                 if (IsWindow(s.found)) {
                     HWND ok = GetDlgItem(s.found, IDOK);
                     PostMessageW(s.found, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), LPARAM(ok));
@@ -93,7 +93,9 @@ int FilesIn(const std::string& folder) {
 // Swap files cannot be made while it lives.
 class SwapFilesRefused {
 public:
-    SwapFilesRefused() { undo_swap::SetSwapSystem({[](std::string_view op, const std::string&) { return op == "create"; }, {}, {}}); }
+    SwapFilesRefused() {
+        undo_swap::SetSwapSystem({[](std::string_view op, const std::string&) { return op == "create"; }, {}, {}});
+    }
     ~SwapFilesRefused() { undo_swap::SetSwapSystem({}); }
     SwapFilesRefused(const SwapFilesRefused&) = delete;
     SwapFilesRefused& operator=(const SwapFilesRefused&) = delete;

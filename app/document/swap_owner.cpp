@@ -69,14 +69,16 @@ bool IsUntaggedName(const std::string& name) {
 }
 
 // The owner still runs. When the system will not tell (a process of another
-// user), it may: its files stay.
+// user, a creation time it does not give), it may: its files stay.
 bool Running(const Owner& owner) {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner.pid);
     if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
     DWORD code = 0;
-    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE && CreationTime(process) == owner.created;
+    const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    const uint64_t created = CreationTime(process);
     CloseHandle(process);
-    return running;
+    if (ended) return false;
+    return created == 0 || owner.created == 0 || created == owner.created;
 }
 
 // When the system last started: no process that runs now is older.

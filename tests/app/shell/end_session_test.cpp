@@ -456,10 +456,13 @@ protected:
         system.join();
         return 98;  // the system's thread did not end the process
     }
-    // A Yes at the forced end: 0 when the file holds the picture as it was
-    // before the unfinished stroke and no swap file is left.
-    int YesAtTheForcedEnd() {
-        const std::string name = pictures / "painted.bmp";
+    // A Yes at the forced end: 0 when the picture is saved, and no swap file
+    // is left, not even of the state a save keeps for reading a lossy file
+    // back; 2 is added when the file (`exact`: not of a lossy format) does
+    // not hold the picture as it was before the unfinished stroke.
+    int YesAtTheForcedEnd(const std::string& fileName, bool exact) {
+        AutoReload = true;
+        const std::string name = pictures / fileName;
         UDBuffer& doc = OpenPainted(name);
         const std::vector<uint32_t> painted = ColoursOf(doc);
         BeginStroke();
@@ -467,8 +470,8 @@ protected:
         questions.answers = {IDYES};
         SendThroughLoop(WM_ENDSESSION, TRUE);
         int code = 0;
-        if (questions.asked.size() != 1) code |= 1;
-        if (ColoursOf(ReadPicture(name)) != painted) code |= 2;
+        if (questions.asked.size() != 1 || doc.changes != 0) code |= 1;
+        if (exact && ColoursOf(ReadPicture(name)) != painted) code |= 2;
         if (SwapFilesLeft() != 0) code |= 4;
         std::fflush(nullptr);
         return code;
@@ -488,7 +491,14 @@ TEST_F(ForcedEnd, TheSwapFilesGoBeforeAQuestionTheSystemDoesNotWaitFor) {
 
 TEST_F(ForcedEnd, AYesSavesThePictureWithoutTheToolsUnfinishedStroke) {
     RegistryKeySnapshot settings(L"Software\\Brenmor\\QX");
-    EXPECT_EXIT(std::_Exit(YesAtTheForcedEnd()), ::testing::ExitedWithCode(0), "");
+    struct Case {
+        const char* file;
+        bool exact;
+    } const cases[] = {{"painted.bmp", true}, {"painted.jpg", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EXIT(std::_Exit(YesAtTheForcedEnd(c.file, c.exact)), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

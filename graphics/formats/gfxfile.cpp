@@ -65,6 +65,24 @@ int HighestDepth(uint32_t mask, int from) {
     return 0;
 }
 
+// The smallest depth up to 8 bits the format writes that holds `entries`; 0 when none does.
+int DepthHolding(uint32_t mask, int entries) {
+    for (int d = 1; d <= 8; ++d)
+        if ((mask & (1u << (d - 1))) && (1 << d) >= entries) return d;
+    return 0;
+}
+
+// How many entries a palette of `colours` colours takes with the holes'
+// entry added, deepening `bpp` (a fixed depth) when it must and can.
+int WithHoleEntry(const GFXFile& format, int colours, int8_t& bpp) {
+    const int entries = std::min(colours + 1, MaxPaletteEntries);
+    if (bpp <= 0 || (1 << bpp) >= entries) return entries;
+    const int deeper = DepthHolding(format.colourMask, entries);
+    if (deeper == 0) return 1 << bpp;
+    bpp = int8_t(deeper);
+    return entries;
+}
+
 // A test that runs out of data did not recognise the file.
 int SafeTest(GFXFile* format, TStream* stream, GFXFileDesc* desc) {
     const int64_t start = stream->Position();
@@ -99,6 +117,10 @@ public:
             int n = 1 << depth;
             if (p.colours > 0 && p.colours < n) n = p.colours;
             used = std::max(n, 2);
+            // The holes' entry comes on top of the colours asked for, one
+            // depth deeper where the format has one; past 256 entries, or
+            // without a deeper depth, it takes one of them.
+            if (key < 0x1000000u) used = WithHoleEntry(format, used, p.bpp);
             p.colours = int16_t(CreatePalette(source, p.palette, used, key, p.region));
         }
         if (p.palette != table_ && used < MaxPaletteEntries) {
@@ -114,9 +136,7 @@ public:
             extra->colour |= uint32_t(Quantize(extra->colour, p.palette, p.colours)) << 24;
         }
         if (p.bpp < 0) {
-            int depth = 0;
-            for (int d = 1; d <= 8 && depth == 0; ++d)
-                if ((format.colourMask & (1u << (d - 1))) && (1 << d) >= p.colours) depth = d;
+            int depth = DepthHolding(format.colourMask, p.colours);
             if (depth == 0) {
                 depth = HighestDepth(format.colourMask, 8);
                 p.colours = int16_t(1 << depth);

@@ -72,14 +72,12 @@ int DepthHolding(uint32_t mask, int entries) {
     return 0;
 }
 
-// How many entries a palette of `colours` colours takes with the holes'
-// entry added, deepening `bpp` (a fixed depth) when it must and can.
-int WithHoleEntry(const GFXFile& format, int colours, int8_t& bpp) {
+// How many entries to ask for with the holes' entry on top of `colours`:
+// one more, unless that is past 256 or past a fixed depth the format cannot
+// deepen; then the holes take one of them.
+int WithHoleEntry(const GFXFile& format, int colours, int bpp) {
     const int entries = std::min(colours + 1, MaxPaletteEntries);
-    if (bpp <= 0 || (1 << bpp) >= entries) return entries;
-    const int deeper = DepthHolding(format.colourMask, entries);
-    if (deeper == 0) return 1 << bpp;
-    bpp = int8_t(deeper);
+    if (bpp > 0 && (1 << bpp) < entries && DepthHolding(format.colourMask, entries) == 0) return 1 << bpp;
     return entries;
 }
 
@@ -118,10 +116,13 @@ public:
             if (p.colours > 0 && p.colours < n) n = p.colours;
             used = std::max(n, 2);
             // The holes' entry comes on top of the colours asked for, one
-            // depth deeper where the format has one; past 256 entries, or
-            // without a deeper depth, it takes one of them.
-            if (key < 0x1000000u) used = WithHoleEntry(format, used, p.bpp);
+            // depth deeper when the entries made need it: a file saved again
+            // with the depth it was read at stays at that depth.
+            const bool holeEntry = key < 0x1000000u;
+            if (holeEntry) used = WithHoleEntry(format, used, p.bpp);
             p.colours = int16_t(CreatePalette(source, p.palette, used, key, p.region));
+            if (holeEntry && p.bpp > 0 && p.colours > (1 << p.bpp))
+                p.bpp = int8_t(DepthHolding(format.colourMask, p.colours));
         }
         if (p.palette != table_ && used < MaxPaletteEntries) {
             std::memset(table_, 0, sizeof table_);

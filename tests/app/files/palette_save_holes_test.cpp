@@ -105,4 +105,44 @@ TEST_F(PaletteSaveHoles, TheColoursOfTheDepthComeBesideTheHolesEntry) {
     }
 }
 
+// A file written so, opened and saved again with Ctrl+S, keeps its depth and
+// its pixels: the holes' entry read back is not taken for a colour asked for.
+TEST_F(PaletteSaveHoles, AFileSavedAgainKeepsItsDepthAndPixels) {
+    UnixFolder dir;
+    if (!dir.Ready()) GTEST_SKIP() << "no shell of the machine";
+    ASSERT_EQ(RunUnix("convert " + DrawCommand(kWidth, kHeight, kBlackAndWhite) + " PNG32:" + dir.Unix("bw.png")), 0);
+    for (const char* target : {"again.gif", "again.png"}) {
+        SCOPED_TRACE(target);
+        const bool png = std::string(target).ends_with(".png");
+        OpenFile(dir.Windows("bw.png"));
+        ASSERT_NE(ActiveImage, nullptr);
+        SaveAs(target, dir.Windows(target), [](TSavePlus& f) {
+            f.BPPClick(f.DepthButtons[MCRB]);
+            f.Transparent->SetChecked(true);
+        });
+        CloseAllImageWindows();
+        const std::vector<Rgba> first = ReadBackWithImageMagick(dir, target);
+        const std::string palette = PaletteOf(dir, target, png);
+        ASSERT_EQ(palette, png ? "3 2" : "4");
+
+        boxes.clear();
+        for (int save = 0; save < 2; ++save) {
+            OpenFile(dir.Windows(target));
+            ASSERT_NE(ActiveImage, nullptr);
+            ASSERT_TRUE(ActiveImage->keyColour.has_value());
+            ++ActiveImage->changes;
+            Click("Save1");
+            EXPECT_TRUE(boxes.empty());
+            CloseAllImageWindows();
+            EXPECT_EQ(PaletteOf(dir, target, png), palette) << "after save " << save;
+            const std::vector<Rgba> again = ReadBackWithImageMagick(dir, target);
+            ASSERT_EQ(again.size(), first.size());
+            int off = 0;
+            for (size_t i = 0; i < again.size(); ++i)
+                off += again[i].alpha != first[i].alpha || (again[i].alpha != 0 && again[i].pixel != first[i].pixel);
+            EXPECT_EQ(off, 0) << "after save " << save;
+        }
+    }
+}
+
 }  // namespace

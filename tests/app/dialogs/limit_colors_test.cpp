@@ -286,7 +286,9 @@ TEST_F(LimitColorsTest, HolesTakeNoneOfTheColoursAskedFor) {
                 continue;
             }
             EXPECT_NE(now, key) << std::hex << was << " became a hole at " << std::dec << i;
-            if (c.keepBackground && was == Paper) EXPECT_EQ(now, was) << "the background kept at " << i;
+            if (c.keepBackground && was == Paper) {
+                EXPECT_EQ(now, was) << "the background kept at " << i;
+            }
             opaque.insert(now);
         }
         ASSERT_GT(holes, 50);
@@ -304,7 +306,9 @@ TEST_F(LimitColorsTest, HolesTakeNoneOfTheColoursAskedFor) {
             const std::set<int> made(bar.begin(), bar.begin() + c.n);
             EXPECT_EQ(made.size(), size_t(c.n)) << "the bar holds the colours asked for";
             EXPECT_EQ(made.count(int(key)), 0u) << "the holes spend no cell of the bar";
-            if (c.keepBackground) EXPECT_EQ(bar[0], int(Paper));
+            if (c.keepBackground) {
+                EXPECT_EQ(bar[0], int(Paper));
+            }
             if (c.operation == TLimitColorsForm::BarOnly) {
                 EXPECT_EQ(after, before);
             } else {

@@ -99,7 +99,9 @@ TEST_F(PaletteSaveHoles, TheColoursOfTheDepthComeBesideTheHolesEntry) {
         }
         EXPECT_EQ(wrongHoles, 0) << "holes exactly where they were";
         EXPECT_EQ(opaque.size(), c.opaque) << "the opaque colours";
-        if (c.exact) EXPECT_EQ(changed, 0);
+        if (c.exact) {
+            EXPECT_EQ(changed, 0);
+        }
         EXPECT_EQ(PaletteOf(dir, c.target, std::string(c.target).ends_with(".png")), c.palette);
         CloseAllImageWindows();
     }

@@ -149,11 +149,10 @@ void TLimitColorsForm::FormDestroy(TObject*) {
 
 uint32_t TLimitColorsForm::Key() const { return SaveBgndCB->Checked() ? BackgroundColourPixel() : kNoKey; }
 
-// A picture with holes keeps their key colour as an entry of its own whatever
-// the dialog says: merged with a near colour, the holes would turn opaque or
-// strokes into holes. The background colour stays beside it when asked; the
-// pixels to map then carry the temporary mark. Otherwise the background
-// colour is the key, or there is none.
+// The holes of a picture stay holes and take none of the colours asked for:
+// the pixels to map carry the temporary mark, the holes and a kept
+// background colour do not, and only the background takes an entry. Without
+// holes the background colour is the key, or there is none.
 TLimitColorsForm::Keeping TLimitColorsForm::Keep(const UDBuffer& image) const {
     Keeping keep;
     if (!image.keyColour) {
@@ -163,9 +162,9 @@ TLimitColorsForm::Keeping TLimitColorsForm::Keep(const UDBuffer& image) const {
     }
     keep.marked = true;
     keep.key = PixelTag::Mark;
-    keep.colours[keep.first++] = *image.keyColour & PixelTag::ColorMask;
-    const uint32_t background = BackgroundColourPixel() & PixelTag::ColorMask;
-    if (SaveBgndCB->Checked() && background != keep.colours[0]) keep.colours[keep.first++] = background;
+    keep.holes = *image.keyColour & PixelTag::ColorMask;
+    keep.background = BackgroundColourPixel() & PixelTag::ColorMask;
+    keep.first = SaveBgndCB->Checked() && keep.background != keep.holes ? 1 : 0;
     return keep;
 }
 
@@ -181,9 +180,7 @@ public:
             uint32_t* p = image.At(image.bounds.left, y);
             for (int x = image.bounds.left; x <= image.bounds.right; ++x, ++p) {
                 const uint32_t c = *p & PixelTag::ColorMask;
-                bool kept = false;
-                for (int i = 0; i < keep.first; ++i) kept |= c == keep.colours[i];
-                if (!kept) *p |= PixelTag::Mark;
+                if (c != keep.holes && !(keep.first && c == keep.background)) *p |= PixelTag::Mark;
             }
         }
     }
@@ -206,14 +203,14 @@ private:
 void TLimitColorsForm::BuildFastPalette(UDBuffer& image, int n, const Keeping& keep) {
     int made;
     if (keep.marked) {
-        for (int i = 0; i < keep.first; ++i) {
-            PaletteWork[3 * i] = uint8_t(keep.colours[i] >> 16);
-            PaletteWork[3 * i + 1] = uint8_t(keep.colours[i] >> 8);
-            PaletteWork[3 * i + 2] = uint8_t(keep.colours[i]);
+        if (keep.first) {
+            PaletteWork[0] = uint8_t(keep.background >> 16);
+            PaletteWork[1] = uint8_t(keep.background >> 8);
+            PaletteWork[2] = uint8_t(keep.background);
         }
         uint8_t* rest = PaletteWork + 3 * keep.first;
         made = keep.first + CreatePalette(image, rest, std::max(1, n - keep.first), keep.key, nullptr);
-        KeepApartFromKey(rest, made - keep.first, keep.colours[0]);
+        KeepApartFromKey(rest, made - keep.first, keep.holes);
     } else {
         made = CreatePalette(image, PaletteWork, n, keep.key, nullptr);
     }
@@ -257,9 +254,9 @@ void TLimitColorsForm::OkBtnClick(TObject*) {
                     const int count = std::min({n, Palette, MaxPaletteEntries});
                     if (keep.marked) {
                         // The mapped pixels go onto the made entries, or onto
-                        // any of the bar's but as the holes' key.
+                        // any of the bar's, but never take the holes' key.
                         const int skip = operation == UseBar ? 0 : std::min(keep.first, count - 1);
-                        KeepApartFromKey(PaletteWork + 3 * skip, count - skip, keep.colours[0]);
+                        KeepApartFromKey(PaletteWork + 3 * skip, count - skip, keep.holes);
                         Quantize(*image, PaletteWork + 3 * skip, count - skip, keep.key, DitherCB->Checked(), nullptr,
                                  0);
                     } else {

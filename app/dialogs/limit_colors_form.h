@@ -19,9 +19,10 @@ public:
     // What a reduction leaves as it is, and how the library is told.
     struct Keeping {
         uint32_t key = 0xFFFFFFFFu;  // CreatePalette's and Quantize's key
-        int first = 0;               // entries that hold kept colours
-        bool marked = false;         // kept pixels are told apart by the temporary mark
-        uint32_t colours[2] = {};    // with marks: the holes' key, then maybe the background
+        int first = 0;               // entries that hold kept colours: the background
+        bool marked = false;         // holes: the pixels to map carry the temporary mark
+        uint32_t holes = 0;          // with marks: the holes' key, which takes no entry
+        uint32_t background = 0;     // with marks and a first entry: the background kept
     };
     explicit TLimitColorsForm(TComponent* owner);
     ~TLimitColorsForm() override;

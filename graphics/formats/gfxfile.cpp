@@ -65,6 +65,22 @@ int HighestDepth(uint32_t mask, int from) {
     return 0;
 }
 
+// The smallest depth up to 8 bits the format writes that holds `entries`; 0 when none does.
+int DepthHolding(uint32_t mask, int entries) {
+    for (int d = 1; d <= 8; ++d)
+        if ((mask & (1u << (d - 1))) && (1 << d) >= entries) return d;
+    return 0;
+}
+
+// How many entries to ask for with the holes' entry on top of `colours`:
+// one more, unless that is past 256 or past a fixed depth the format cannot
+// deepen; then the holes take one of them.
+int WithHoleEntry(const GFXFile& format, int colours, int bpp) {
+    const int entries = std::min(colours + 1, MaxPaletteEntries);
+    if (bpp > 0 && (1 << bpp) < entries && DepthHolding(format.colourMask, entries) == 0) return 1 << bpp;
+    return entries;
+}
+
 // A test that runs out of data did not recognise the file.
 int SafeTest(GFXFile* format, TStream* stream, GFXFileDesc* desc) {
     const int64_t start = stream->Position();
@@ -99,7 +115,14 @@ public:
             int n = 1 << depth;
             if (p.colours > 0 && p.colours < n) n = p.colours;
             used = std::max(n, 2);
+            // The holes' entry comes on top of the colours asked for, one
+            // depth deeper when the entries made need it: a file saved again
+            // with the depth it was read at stays at that depth.
+            const bool holeEntry = key < 0x1000000u;
+            if (holeEntry) used = WithHoleEntry(format, used, p.bpp);
             p.colours = int16_t(CreatePalette(source, p.palette, used, key, p.region));
+            if (holeEntry && p.bpp > 0 && p.colours > (1 << p.bpp))
+                p.bpp = int8_t(DepthHolding(format.colourMask, p.colours));
         }
         if (p.palette != table_ && used < MaxPaletteEntries) {
             std::memset(table_, 0, sizeof table_);
@@ -114,9 +137,7 @@ public:
             extra->colour |= uint32_t(Quantize(extra->colour, p.palette, p.colours)) << 24;
         }
         if (p.bpp < 0) {
-            int depth = 0;
-            for (int d = 1; d <= 8 && depth == 0; ++d)
-                if ((format.colourMask & (1u << (d - 1))) && (1 << d) >= p.colours) depth = d;
+            int depth = DepthHolding(format.colourMask, p.colours);
             if (depth == 0) {
                 depth = HighestDepth(format.colourMask, 8);
                 p.colours = int16_t(1 << depth);

@@ -343,7 +343,8 @@ namespace {
 
 // A format that claims to keep transparency keeps it at every depth it
 // writes: the key colour comes back as the file's transparent colour, on the
-// pixels that had it and on no other.
+// pixels that had it and on no other, and the holes take none of the
+// depth's colours (a 1-bit save keeps two inks beside them).
 TEST(KeepsTransparency, EveryDepthOfAFormatThatClaimsItWritesTheHoles) {
     const uint32_t key = 0x00FE01FD;
     const uint32_t colours[] = {0x00FF0000, 0x000000FF, 0x00FFFFFF};
@@ -354,7 +355,7 @@ TEST(KeepsTransparency, EveryDepthOfAFormatThatClaimsItWritesTheHoles) {
         for (int d = 1; d <= 24; ++d) {
             if (!(f->colourMask & (1u << (d - 1)))) continue;
             SCOPED_TRACE(f->name + " at " + std::to_string(d) + " bits");
-            const int inks = std::min(3, (1 << std::min(d, 8)) - 1);
+            const int inks = std::min(3, 1 << std::min(d, 8));
             Buffer image;
             ASSERT_TRUE(image.Alloc({12, 8}));
             for (int y = 0; y < 8; ++y)
@@ -375,11 +376,16 @@ TEST(KeepsTransparency, EveryDepthOfAFormatThatClaimsItWritesTheHoles) {
             ASSERT_TRUE(GFXFile::LoadStream(back, &in, nullptr, &read, 0, &desc));
             EXPECT_EQ(desc.transparent, 1);
             const uint32_t hole = read.background & 0xFFFFFF;
-            int wrong = 0;
+            int wrong = 0, inked = 0;
             for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 12; ++x)
-                    wrong += ((*back.At(x, y) & 0xFFFFFF) == hole) != ((x + y) % 3 == 0);
+                for (int x = 0; x < 12; ++x) {
+                    const uint32_t p = *back.At(x, y) & 0xFFFFFF;
+                    const bool isHole = (x + y) % 3 == 0;
+                    wrong += (p == hole) != isHole;
+                    inked += !isHole && p != colours[(x / 4) % inks];
+                }
             EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(inked, 0) << "every ink as it was";
         }
     }
     EXPECT_GE(formats, 2) << "PNG and GIF keep transparency";

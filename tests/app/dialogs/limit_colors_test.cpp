@@ -116,6 +116,22 @@ protected:
         dialog->OkBtnClick(dialog->OkBtn);
         EXPECT_EQ(dialog->ModalResult, mrOk);
     }
+    // Color > Limit Colors, the choices made in the dialog and OK pressed.
+    void RunFromMenu(int n, int operation, bool keep, bool dither) {
+        DuringModal act([&] {
+            TLimitColorsForm* shown = ActiveFormOf<TLimitColorsForm>();
+            if (!shown) return;
+            shown->ColorLimit->SetValue(n);
+            shown->Operation->SetItemIndex(operation);
+            shown->SaveBgndCB->SetChecked(keep);
+            shown->DitherCB->SetChecked(dither);
+            shown->OkBtnClick(shown->OkBtn);
+        });
+        auto* item = form->Find<TMenuItem>("LimitColors1");
+        ASSERT_TRUE(item && item->OnClick);
+        item->OnClick(item);
+        EXPECT_TRUE(DuringModal::Ran());
+    }
     void SetBar(const std::vector<int>& colours) {
         BuildPaletteBar(form, int(colours.size()), false);
         for (size_t i = 0; i < colours.size(); ++i) SetPaletteCell(form, int(i), colours[i]);
@@ -215,43 +231,135 @@ TEST_F(LimitColorsTest, KeyColourKeepsEntryZeroAndItsPixels) {
     }
 }
 
-// A picture with holes keeps their key colour, with or without "Save
-// Background Color", beside the background colour when that is kept too;
-// no other pixel takes the key, not even from a bar cell of that colour.
-TEST_F(LimitColorsTest, HolesKeyStaysAnEntryOfItsOwnInEveryOperation) {
-    const uint32_t key = 0x00000001, nearKey = 0x00000000, nearer = 0x00000002, light = 0x00F0F0F0;
+// A picture with holes, through the menu command: the holes stay exactly
+// where they were and take none of the colours asked for, with or without
+// dithering and "Save Background Color"; no other pixel takes the key, not
+// even from a bar cell of that colour.
+TEST_F(LimitColorsTest, HolesTakeNoneOfTheColoursAskedFor) {
+    const uint32_t key = 0x00000001, sel = PixelTag::Selected;
     struct Case {
         const char* what;
         int operation;
-        bool keepBackground;
+        bool keepBackground, dither;
         int n;
+        size_t opaque;  // the opaque colours after; 0: only the bar's cells
     } cases[] = {
-        {"new palette", TLimitColorsForm::PutToBar, false, 3},
-        {"new palette, background kept", TLimitColorsForm::PutToBar, true, 4},
-        {"the bar, the key among its cells", TLimitColorsForm::UseBar, false, 8},
-        {"the bar, background kept", TLimitColorsForm::UseBar, true, 8},
+        {"two colours", TLimitColorsForm::PutToBar, false, false, 2, 2},
+        {"two colours dithered", TLimitColorsForm::PutToBar, false, true, 2, 2},
+        {"sixteen colours", TLimitColorsForm::PutToBar, false, false, 16, 16},
+        {"sixteen colours dithered", TLimitColorsForm::PutToBar, false, true, 16, 16},
+        {"three colours, the background one of them", TLimitColorsForm::PutToBar, true, true, 3, 3},
+        {"the bar only", TLimitColorsForm::BarOnly, false, false, 4, 0},
+        {"the bar, the key among its cells", TLimitColorsForm::UseBar, false, true, 8, 0},
+        {"the bar, background kept", TLimitColorsForm::UseBar, true, true, 8, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetBar({int(key), 0x000003, 0x808080, 0xFFFFFF, 0x00FF00, 0xFF0000, 0x0000FF, 0xFFFF00});
-        UDBuffer& image = Image(8, 8, {key, nearKey, nearer, Paper, light, key | PixelTag::Selected});
+        const std::vector<int> cells = {int(key), 0x000003, 0x808080, 0xFFFFFF, 0x00FF00, 0xFF0000, 0x0000FF, 0xFFFF00};
+        SetBar(cells);
+        // Holes on a diagonal pattern, a column of the background, nearSide-key
+        // blacks and a ramp of many colours elsewhere; some pixels selected.
+        NewImageWindow(24, 24, "");
+        UDBuffer& image = *ActiveImage;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                uint32_t p = uint32_t(x * 10) << 16 | uint32_t(y * 10) << 8 | uint32_t((x + y) * 5);
+                if ((x + 2 * y) % 7 == 0) p = key;
+                else if (x == 3) p = Paper;
+                else if (x == 5) p = y % 2 ? 0x000000 : 0x000002;
+                *image.At(x, y) = p | ((x * y) % 5 == 1 ? sel : 0);
+            }
+        image.changes = 0;
         image.keyColour = key;
         const std::vector<uint32_t> before = Pixels(image);
-        Run(c.n, c.operation, c.keepBackground, true);
+        RunFromMenu(c.n, c.operation, c.keepBackground, c.dither);
+
         const std::vector<uint32_t> after = Pixels(image);
+        std::set<uint32_t> opaque;
+        int holes = 0;
         for (size_t i = 0; i < after.size(); ++i) {
             const uint32_t was = before[i] & 0xFFFFFF, now = after[i] & 0xFFFFFF;
             EXPECT_EQ(after[i] >> 24, before[i] >> 24) << "tags stay, no mark is left at " << i;
-            if (was == key || (c.keepBackground && was == Paper))
-                EXPECT_EQ(now, was) << i;
-            else
-                EXPECT_NE(now, key) << std::hex << was << " became the key at " << i;
+            if (was == key) {
+                EXPECT_EQ(now, key) << "a hole stays a hole at " << i;
+                ++holes;
+                continue;
+            }
+            EXPECT_NE(now, key) << std::hex << was << " became a hole at " << std::dec << i;
+            if (c.keepBackground && was == Paper) {
+                EXPECT_EQ(now, was) << "the background kept at " << i;
+            }
+            opaque.insert(now);
         }
-        if (c.operation == TLimitColorsForm::PutToBar) {
-            EXPECT_EQ(Bar()[0], int(key));
-            if (c.keepBackground) EXPECT_EQ(Bar()[1], int(Paper));
+        ASSERT_GT(holes, 50);
+        const std::vector<int> bar = Bar();
+        if (c.operation == TLimitColorsForm::UseBar) {
+            for (uint32_t colour : opaque) {
+                const bool onBar = std::find(cells.begin(), cells.end(), int(colour)) != cells.end();
+                // The key cell is moved one level of blue; the background kept.
+                const bool allowed = onBar || colour == 0x000002 || (c.keepBackground && colour == Paper);
+                EXPECT_TRUE(allowed) << std::hex << colour << " is no colour of the bar";
+            }
+            EXPECT_EQ(bar, cells) << "the bar is only read";
+        } else {
+            EXPECT_EQ(Palette, LimitBarSize(c.n) < 8 ? 8 : LimitBarSize(c.n));
+            const std::set<int> made(bar.begin(), bar.begin() + c.n);
+            EXPECT_EQ(made.size(), size_t(c.n)) << "the bar holds the colours asked for";
+            EXPECT_EQ(made.count(int(key)), 0u) << "the holes spend no cell of the bar";
+            if (c.keepBackground) {
+                EXPECT_EQ(bar[0], int(Paper));
+            }
+            if (c.operation == TLimitColorsForm::BarOnly) {
+                EXPECT_EQ(after, before);
+            } else {
+                EXPECT_EQ(opaque.size(), c.opaque) << "the opaque colours asked for";
+                for (uint32_t colour : opaque) EXPECT_EQ(made.count(int(colour)), 1u) << std::hex << colour;
+            }
         }
         CloseAllImageWindows();
+    }
+}
+
+// Error diffusion treats holes as absent: no error goes into a hole or comes
+// out of one, so what lies beyond a line of holes cannot change how the
+// pixels on the other side are dithered.
+TEST_F(LimitColorsTest, DitheringCarriesNoErrorAcrossHoles) {
+    const uint32_t key = 0x00FE01FD;
+    const std::vector<int> cells = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+    struct Case {
+        const char* what;
+        bool column;  // a column of holes at x = 6, else a row at y = 6
+    } cases[] = {{"a column of holes", true}, {"a row of holes", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint32_t>> beyond;  // the far side, once for each near side
+        for (const uint32_t nearSide : {0x00202020u, 0x00E0E0E0u, 0x00808080u}) {
+            SCOPED_TRACE(nearSide);
+            SetBar(cells);
+            NewImageWindow(14, 14, "");
+            UDBuffer& image = *ActiveImage;
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 14; ++x) {
+                    const int along = c.column ? x : y;
+                    *image.At(x, y) = along == 6 ? key : along < 6 ? nearSide : 0x00646464u + uint32_t(x + y);
+                }
+            image.keyColour = key;
+            RunFromMenu(8, TLimitColorsForm::UseBar, false, true);
+            std::vector<uint32_t> farSide;
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 14; ++x) {
+                    const int along = c.column ? x : y;
+                    const uint32_t p = *image.At(x, y) & 0xFFFFFF;
+                    if (along == 6) EXPECT_EQ(p, key) << x << "," << y;
+                    else if (along > 6) farSide.push_back(p);
+                }
+            const std::set<uint32_t> used(farSide.begin(), farSide.end());
+            EXPECT_GE(used.size(), 2u) << "the far side is dithered";
+            beyond.push_back(farSide);
+            CloseAllImageWindows();
+        }
+        EXPECT_EQ(beyond[1], beyond[0]);
+        EXPECT_EQ(beyond[2], beyond[0]);
     }
 }
 

@@ -3,7 +3,8 @@
 // use (the program running), then hands over to a copy of itself in the
 // temporary folder: a running program cannot delete its own file. The copy
 // waits for the original to end, undoes the log in uninstall mode, and
-// deletes the original program, the log and the application folder last.
+// deletes the original program, the log and the application folder last,
+// then the empty folders the installation made above it.
 // A file that cannot be deleted is queued for deletion at the next restart;
 // when even that fails, the uninstaller, its log and the uninstall entry stay,
 // so that the uninstall can be run again. The copy is deleted by the system

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <string>
@@ -47,11 +48,26 @@ std::string RestartProgram() {
     return PathExists(wineboot) ? wineboot : std::string();
 }
 
+// Whether a boot program runs: Wine starts one with its server, and that one
+// carries out the queue as well, whenever it gets to it.
+bool BootRunning() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool running = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !running; more = Process32NextW(snapshot, &entry))
+        running = SameTextIgnoringCase(WideToUtf8(entry.szExeFile), "wineboot.exe");
+    CloseHandle(snapshot);
+    return running;
+}
+
 TEST(ReinstallBeforeTheRestart, KeepsEveryInstalledFileAndTheProgramStarts) {
     const std::string setupExe = ShippedSetup();
     if (setupExe.empty()) GTEST_SKIP() << "QX_DIST_DIR is set by ctest";
     const std::string restart = RestartProgram();
     if (restart.empty()) GTEST_SKIP() << "no restart to run outside Wine";
+    ASSERT_TRUE(PollUntil([] { return !BootRunning(); }, std::chrono::seconds(120))) << "the prefix's boot does not end";
     KeyPutAside company(HKEY_CURRENT_USER, "Software\\Brenmor");
     KeyPutAside fileClass(HKEY_CLASSES_ROOT, "Quillix");
     PendingDeletesKept pending;

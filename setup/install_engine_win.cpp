@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "foreign_call.h"
 #include "install_engine_copy.h"
 #include "platform.h"
+#include "restart_queue_win.h"
 #include "setup_errors.h"
 #include "setup_text.h"
 #include "shell_link_win.h"
@@ -178,6 +180,8 @@ bool InstallEngine::RunInstallation() {
             WriteUninstallLog(log_, uninstallLogPath_);
             for (const std::string& stale : staleUninstallKeys_) DeleteRegistryTree(uninstallRoot_, stale);
         }
+        // An uninstall before the restart may have queued some of them for deletion.
+        KeepFromRestartDeletion(PathsInstalled());
         succeeded_ = true;
         log_.Clear();
         return true;
@@ -197,6 +201,28 @@ bool InstallEngine::RunInstallation() {
         Undo(log_, false, around);
         return false;
     }
+}
+
+std::vector<std::string> InstallEngine::PathsInstalled() const {
+    std::vector<std::string> paths = {Installer.Folders.AppDir};
+    for (const FileItem& f : Installer.Data.Files)
+        paths.push_back((f.Flags & FileFlag::Uninstaller) ? uninstallerPath_ : ResolveBraces(f.DestName));
+    paths.push_back(uninstallLogPath_);
+    for (const DirItem& dir : Installer.Data.Dirs) paths.push_back(ResolveBraces(dir.Name));
+    // The links, and the folders made (for them too).
+    for (const UndoRecord& r : log_.Records) {
+        const bool madeFolder = r.Type == LogDelete && (r.Extra & DeleteExtra::IsFolder) &&
+                                !(r.Extra & (DeleteExtra::DeleteFiles | DeleteExtra::OnlyUninstalling));
+        if (r.Type == LogFile || madeFolder) paths.push_back(r.Text(0));
+    }
+    auto parentOf = [](const std::string& path) { return WithoutBackslash(FilePathOf(WithoutBackslash(path))); };
+    const size_t named = paths.size();
+    for (size_t i = 0; i < named; ++i)
+        for (std::string up = parentOf(paths[i]); !up.empty() && up.back() != ':' && up != parentOf(up);
+             up = parentOf(up))
+            paths.push_back(up);
+    paths.erase(std::remove(paths.begin(), paths.end(), std::string()), paths.end());
+    return paths;
 }
 
 void InstallEngine::EraseBeforeInstall() {

@@ -93,6 +93,9 @@ private:
     void LogUninstallErase();
     void CreateDirs();
     void LogUninstallRun();
+    // Every file and folder the installation put in place, the folders above
+    // them too.
+    std::vector<std::string> PathsInstalled() const;
     void ExtractFile(size_t index, bool& gaugeAdvanced);
     std::string FindDiskFile(int32_t disk);
     void InstallFont(const std::string& file, const std::string& fontName, bool loadNow);

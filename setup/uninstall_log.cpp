@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "setup_stream.h"
 
 namespace setup {
@@ -55,6 +57,10 @@ void TUndoChanges::Clear() {
 
 namespace {
 
+uint32_t LogChecksum(const uint8_t* data, size_t size) {
+    return uint32_t(crc32(0L, data, uInt(size)));
+}
+
 void PutField(std::vector<uint8_t>& out, size_t at, const std::string& text, size_t size) {
     std::memcpy(out.data() + at, text.data(), std::min(text.size(), size));
 }
@@ -83,12 +89,21 @@ std::vector<uint8_t> EncodeUninstallLog(const TUndoChanges& log) {
     PutField(out, 13, appId, appId.size());
     PutField(out, 12 + kLogAppIdField, log.UninstallFolder.substr(0, kLogFolderField - 1), kLogFolderField - 1);
     out[336] = log.Flag;
+    out[kLogFormatAt] = kLogChecked;
+    PutU32(out, LogChecksum(out.data(), out.size()));
     return out;
 }
 
 TUndoChanges DecodeUninstallLog(const uint8_t* data, size_t size) {
     if (size < kLogHeaderSize || std::memcmp(data, kLogIdentifier, sizeof kLogIdentifier) != 0)
         throw EDamagedLog();
+    if (data[kLogFormatAt] == kLogChecked) {
+        if (size - kLogHeaderSize < kLogChecksumSize) throw EDamagedLog();
+        size -= kLogChecksumSize;
+        if (GetU32(data + size) != LogChecksum(data, size)) throw EDamagedLog();
+    } else if (data[kLogFormatAt] != kLogUnchecked) {
+        throw EDamagedLog();
+    }
     int32_t count = GetI32(data + 8);
     uint8_t idLength = data[12];
     const uint8_t* folder = data + 12 + kLogAppIdField;

@@ -40,6 +40,13 @@ constexpr size_t kRecordHeadSize = 15;  // two links, extra, type, length
 constexpr size_t kLogHeaderSize = 340;
 constexpr size_t kLogAppIdField = 64, kLogFolderField = 260;
 constexpr char kLogIdentifier[8] = {'u', '1', '1', '1', '-', '3', '2', 0x1A};
+// The first of the header's three spare bytes says how the log is closed: 0
+// (logs of earlier builds) by nothing, kLogChecked by a CRC-32 of every byte
+// before it (header and records), 4 bytes after the last record. A bit
+// changed anywhere in such a log makes it damaged.
+constexpr size_t kLogFormatAt = 337;
+constexpr uint8_t kLogUnchecked = 0, kLogChecked = 1;
+constexpr size_t kLogChecksumSize = 4;
 
 struct UndoRecord {
     int32_t Extra = 0;
@@ -74,10 +81,11 @@ public:
     std::vector<UndoRecord> Records;  // oldest first
 };
 
-// The log file's bytes: the 340-byte header, then every record oldest first.
+// The log file's bytes: the 340-byte header, then every record oldest first,
+// then the checksum.
 std::vector<uint8_t> EncodeUninstallLog(const TUndoChanges& log);
-// Reads a log file's bytes; every length and count is checked against the
-// data. Raises EDamagedLog.
+// Reads a log file's bytes, with or without the checksum; the checksum and
+// every length and count are checked against the data. Raises EDamagedLog.
 TUndoChanges DecodeUninstallLog(const uint8_t* data, size_t size);
 
 } // namespace setup

@@ -3,7 +3,8 @@
 // use (the program running), then hands over to a copy of itself in the
 // temporary folder: a running program cannot delete its own file. The copy
 // waits for the original to end, undoes the log in uninstall mode, and
-// deletes the original program, the log and the application folder last.
+// deletes the original program, the log and the application folder last,
+// then the empty folders the installation made above it.
 // A file that cannot be deleted is queued for deletion at the next restart;
 // when even that fails, the uninstaller, its log and the uninstall entry stay,
 // so that the uninstall can be run again. The copy is deleted by the system
@@ -142,6 +143,36 @@ TUndoChanges TakeUninstallEntry(TUndoChanges& log, const std::string& uninstalle
     return entry;
 }
 
+// The folders the installation made (the application folder and those above
+// it among them), deepest first. The undo run tries them before the
+// uninstaller and its log have gone, when the application folder and so
+// every folder above it still hold something.
+std::vector<std::string> FoldersMade(const TUndoChanges& log) {
+    std::vector<std::string> folders;
+    for (const UndoRecord& r : log.Records)
+        if (r.Type == LogDelete && (r.Extra & DeleteExtra::IsFolder) &&
+            !(r.Extra & (DeleteExtra::DeleteFiles | DeleteExtra::OnlyUninstalling)))
+            folders.push_back(WithoutBackslash(r.Text(0)));
+    auto depth = [](const std::string& f) { return std::count(f.begin(), f.end(), '\\'); };
+    std::stable_sort(folders.begin(), folders.end(),
+                     [&](const std::string& a, const std::string& b) { return depth(a) > depth(b); });
+    return folders;
+}
+
+// Removes each folder that is empty now; one that holds only files waiting
+// for the restart is queued after them. A folder with anything else in it
+// stays.
+void RemoveFoldersMade(const std::vector<std::string>& folders, const std::vector<std::string>& queued) {
+    for (const std::string& folder : folders) {
+        const std::wstring wide = Utf8ToWide(folder);
+        if (RemoveDirectoryW(wide.c_str()) || !FolderExists(folder)) continue;
+        bool waits = false;
+        for (const std::string& q : queued) waits = waits || StartsWithIgnoringCase(q, WithBackslash(folder));
+        if (waits && UsersFilesLeft(folder, queued).empty())
+            MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
+}
+
 // Deleted now, or at the next restart when it is in use.
 void DeleteOrQueue(const std::string& file) {
     const std::wstring wide = Utf8ToWide(file);
@@ -230,6 +261,7 @@ public:
             notRemoved.push_back(file);
             return false;
         };
+        const std::vector<std::string> made = FoldersMade(log);
         TUndoChanges entry = TakeUninstallEntry(log, original);
         bool ok = Undo(log, true, around);
         // Until every installed file is gone (or waits for the restart), the
@@ -247,6 +279,8 @@ public:
             if (!folder.empty() && !RemoveDirectoryW(Utf8ToWide(appFolder).c_str()) && !queued.empty() &&
                 UsersFilesLeft(appFolder, queued).empty())
                 MoveFileExW(Utf8ToWide(appFolder).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            // Now that the application folder is gone, the folders made above it can go too.
+            RemoveFoldersMade(made, queued);
         }
         if (!options_.Silent) {
             const std::vector<std::string> users =

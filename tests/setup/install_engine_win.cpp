@@ -396,6 +396,9 @@ TEST_F(InstallEngineTest, TheUninstallerRemovesWhatTheInstallationMade) {
     ExpectNothingLeft("uninstall");
 }
 
+// A log cut short or changed in one place (a letter of a path, a bit of a
+// record's extra or type) is damaged: the uninstaller says so and removes
+// nothing, however harmless the change looks to its record checks.
 TEST_F(InstallEngineTest, TheUninstallerRefusesADamagedLogAndRemovesNothing) {
     if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
     Load(FullWriter(true, false));
@@ -403,14 +406,95 @@ TEST_F(InstallEngineTest, TheUninstallerRefusesADamagedLogAndRemovesNothing) {
         InstallEngine engine(host, Places());
         ASSERT_TRUE(engine.RunInstallation());
     }
+    const std::string good = ReadText(app + "\\unins000.dat");
+    const std::string big = app + "\\big.bin";
+    const size_t text = good.find(big + '\0');  // the text of big.bin's file record
+    ASSERT_NE(text, std::string::npos);
+    const size_t head = text - kRecordHeadSize;
+    ASSERT_EQ(uint8_t(good[head + 12]), LogFile);
+    auto changed = [&](size_t at, uint8_t bits) {
+        std::string b = good;
+        b[at] = char(uint8_t(b[at]) ^ bits);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", good.substr(0, good.size() - 3)},
+        {"big.bin named big.bim", changed(text + big.size() - 1, 0x03)},
+        {"a shared count in the file record's extra", changed(head + 8, FileExtra::SharedCount)},
+        {"the file record's type", changed(head + 12, 0x04)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(app + "\\unins000.dat", Bytes(c.bytes.begin(), c.bytes.end()));
+        ProcessHandle uninstaller(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
+        ASSERT_TRUE(uninstaller.Started()) << "system error " << GetLastError();
+        const auto code = uninstaller.WaitForExit(60000);
+        ASSERT_TRUE(code.has_value()) << "the uninstaller did not end";
+        EXPECT_EQ(*code, 2u);
+        EXPECT_TRUE(PathExists(big));
+        EXPECT_TRUE(PathExists(app + "\\unins000.exe"));
+        EXPECT_TRUE(KeyExists(UninstallEntry()));
+        EXPECT_TRUE(PathExists(Link()));
+    }
+    WriteBytes(app + "\\unins000.dat", Bytes(good.begin(), good.end()));
+    ASSERT_NO_FATAL_FAILURE(UninstallSilently(app));
+    ExpectNothingLeft("the uninstall with the log put back");
+}
+
+// A log written by an earlier build, without the checksum, still uninstalls.
+TEST_F(InstallEngineTest, TheUninstallerTakesAwayAnInstallationWhoseLogHasNoChecksum) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    Load(FullWriter(true, false));
+    {
+        InstallEngine engine(host, Places());
+        ASSERT_TRUE(engine.RunInstallation());
+    }
     std::string log = ReadText(app + "\\unins000.dat");
-    log.resize(log.size() - 3);
+    ASSERT_EQ(uint8_t(log[kLogFormatAt]), kLogChecked);
+    log[kLogFormatAt] = char(kLogUnchecked);
+    log.resize(log.size() - kLogChecksumSize);
     WriteBytes(app + "\\unins000.dat", Bytes(log.begin(), log.end()));
-    const DWORD code = RunUninstallerSilently(app);
-    EXPECT_EQ(code, 2u);
-    EXPECT_TRUE(PathExists(app + "\\big.bin"));
-    EXPECT_TRUE(KeyExists(UninstallEntry()));
-    EXPECT_TRUE(PathExists(Link()));
+    ASSERT_NO_FATAL_FAILURE(UninstallSilently(app));
+    ExpectNothingLeft("the uninstall of an earlier build's log");
+}
+
+// Installed into a folder whose parents did not exist, the uninstall takes
+// those parents away too, once the application folder has gone; a parent
+// that holds a file of the user's stays with it, the folders below it go.
+TEST_F(InstallEngineTest, TheFoldersMadeAboveTheApplicationFolderGoUnlessTheUserHasFilesInThem) {
+    if (!BuiltUninstaller()) GTEST_SKIP() << "QX_BIN_DIR with unins.exe is set by ctest";
+    Load(FullWriter(true, false));
+    for (const bool usersFile : {false, true}) {
+        SCOPED_TRACE(usersFile ? "a file of the user's in the top folder" : "nothing of the user's");
+        const std::string top = root / (usersFile ? "NewParentKept" : "NewParent");
+        const std::string sub = top + "\\Sub", deep = sub + "\\Quillix";
+        ASSERT_FALSE(FolderExists(top));
+        Installer.Folders.AppDir = deep;
+        ScriptedHost h;
+        {
+            InstallEngine engine(h, Places());
+            ASSERT_TRUE(engine.RunInstallation());
+        }
+        ASSERT_TRUE(PathExists(deep + "\\big.bin"));
+        const std::string mine = top + "\\notes.txt";
+        if (usersFile) WriteBytes(mine, TextBytes("the user's"));
+        EXPECT_EQ(RunUninstallerSilently(deep), 0u);
+        EXPECT_TRUE(PollUntil([&] { return !FolderExists(deep); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(PollUntil([&] { return !FolderExists(sub); }, std::chrono::seconds(60)));
+        if (usersFile) {
+            EXPECT_EQ(ReadText(mine), "the user's");
+            DeleteFileW(Utf8ToWide(mine).c_str());
+            RemoveDirectoryW(Utf8ToWide(top).c_str());
+        } else {
+            EXPECT_TRUE(PollUntil([&] { return !FolderExists(top); }, std::chrono::seconds(60)));
+        }
+        EXPECT_TRUE(FolderExists(root.Path()));  // what was there before stays
+        EXPECT_FALSE(KeyExists(UninstallEntry()));
+        EXPECT_FALSE(PathExists(Link()));
+    }
 }
 
 // Runs the installed uninstaller to the end of its second half.

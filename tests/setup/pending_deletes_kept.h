@@ -30,6 +30,14 @@ public:
     }
     PendingDeletesKept(const PendingDeletesKept&) = delete;
     PendingDeletesKept& operator=(const PendingDeletesKept&) = delete;
+    // Empties the list for the test (it is put back afterwards): a restart
+    // the test runs carries out only what the test and its programs queue.
+    void Empty() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+        RegDeleteValueW(key, kValue);
+        RegCloseKey(key);
+    }
     // Every name in the list, old and new ones in pairs, as written.
     static std::vector<std::string> Names() {
         std::vector<std::string> names;

@@ -9,6 +9,7 @@
 
 #include "common_win.h"
 #include "file_ops_win.h"
+#include "restart_queue_win.h"
 #include "setup_errors.h"
 #include "setup_samples.h"
 #include "setup_text.h"
@@ -245,4 +246,37 @@ TEST(FileOps, RunProgramWaitsAndReportsFailures) {
 
     EXPECT_FALSE(RunProgram(folder / "missing.exe", "", "", error, nullptr, true));
     EXPECT_EQ(error, DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+// The restart queue loses the deletions of installed paths only: moves,
+// replacements and the deletions of other paths stay, in their order.
+TEST(FileOps, OnlyTheDeletionsOfInstalledPathsLeaveTheRestartQueue) {
+    auto queue = [](std::initializer_list<const wchar_t*> names) {
+        std::wstring q;
+        for (const wchar_t* n : names) q += std::wstring(n) + L'\0';
+        return names.size() == 0 ? q : q + L'\0';
+    };
+    const std::vector<std::string> installed = {"C:\\Apps\\Quillix\\QGFX.dll", "C:\\Apps\\Quillix\\"};
+    const struct {
+        const char* what;
+        std::wstring before, after;
+    } cases[] = {
+        {"a deletion of an installed file, as the system writes it",
+         queue({L"\\??\\C:\\Apps\\Quillix\\QGFX.dll", L""}), queue({})},
+        {"the same in other letters, without the prefix", queue({L"c:\\apps\\QUILLIX\\qgfx.DLL", L""}), queue({})},
+        {"the application folder's removal", queue({L"\\??\\C:\\Apps\\Quillix", L""}), queue({})},
+        {"a deletion of another file",
+         queue({L"\\??\\C:\\Apps\\Quillix\\QGFX.dll.old", L""}), queue({L"\\??\\C:\\Apps\\Quillix\\QGFX.dll.old", L""})},
+        {"a replacement of an installed file",
+         queue({L"\\??\\C:\\Apps\\Quillix\\rv-00001.tmp", L"!\\??\\C:\\Apps\\Quillix\\QGFX.dll"}),
+         queue({L"\\??\\C:\\Apps\\Quillix\\rv-00001.tmp", L"!\\??\\C:\\Apps\\Quillix\\QGFX.dll"})},
+        {"an installed file moved away", queue({L"\\??\\C:\\Apps\\Quillix\\QGFX.dll", L"\\??\\C:\\Old\\QGFX.dll"}),
+         queue({L"\\??\\C:\\Apps\\Quillix\\QGFX.dll", L"\\??\\C:\\Old\\QGFX.dll"})},
+        {"ours between others, the others' order kept",
+         queue({L"\\??\\C:\\a.tmp", L"", L"\\??\\C:\\Apps\\Quillix\\QGFX.dll", L"", L"\\??\\C:\\b.tmp", L"\\??\\C:\\c.tmp",
+                L"\\??\\C:\\Apps\\Quillix", L""}),
+         queue({L"\\??\\C:\\a.tmp", L"", L"\\??\\C:\\b.tmp", L"\\??\\C:\\c.tmp"})},
+        {"an empty queue", std::wstring(), std::wstring()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutQueuedDeletions(c.before, installed), c.after) << c.what;
 }

@@ -15,12 +15,16 @@ using namespace setup;
 
 namespace {
 
-std::vector<uint8_t> GoldenLog() {
+std::vector<uint8_t> Golden(const char* name) {
     const char* root = std::getenv("QX_SOURCE_DIR");
-    std::string path = std::string(root ? root : ".") + "/tests/setup/golden/small_log.dat";
+    std::string path = std::string(root ? root : ".") + "/tests/setup/golden/" + name;
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+// As earlier builds wrote it: without the checksum.
+std::vector<uint8_t> GoldenLog() { return Golden("small_log.dat"); }
+// As this build writes it: the same log closed by its checksum.
+std::vector<uint8_t> CheckedGoldenLog() { return Golden("small_log_checked.dat"); }
 
 TUndoChanges SmallLog() {
     TUndoChanges log("Quillix", 1);
@@ -33,30 +37,36 @@ TUndoChanges SmallLog() {
 
 } // namespace
 
+// The checked file is the earlier format's golden file with the format byte
+// set and its CRC-32 appended (both made outside this code).
 TEST(UninstallLogFile, IsWrittenByteForByteAsTheGoldenFile) {
-    std::vector<uint8_t> golden = GoldenLog();
-    ASSERT_EQ(golden.size(), 413u) << "golden file not found; QX_SOURCE_DIR is set by ctest";
+    std::vector<uint8_t> golden = CheckedGoldenLog();
+    ASSERT_EQ(golden.size(), 417u) << "golden file not found; QX_SOURCE_DIR is set by ctest";
     EXPECT_EQ(EncodeUninstallLog(SmallLog()), golden);
 }
 
-TEST(UninstallLogFile, ReadsBackWhatWasWritten) {
-    TUndoChanges log = DecodeUninstallLog(GoldenLog().data(), GoldenLog().size());
-    EXPECT_EQ(log.AppId, "Quillix");
-    EXPECT_EQ(log.UninstallFolder, "C:\\Q");
-    EXPECT_EQ(log.Flag, 1);
-    ASSERT_EQ(log.Records.size(), 3u);
-    EXPECT_EQ(log.Records[1].Type, LogKeyTree);
-    EXPECT_EQ(log.Records[1].Extra, int32_t(0x80000001u));
-    EXPECT_EQ(log.Records[2].Text(0), "C:\\Q\\a.txt");
-    EXPECT_EQ(log.Records[2].Text(1), "");
-    EXPECT_EQ(log.Records[2].Text(5), "");  // past the last text
+TEST(UninstallLogFile, ReadsBackWhatWasWrittenWithOrWithoutTheChecksum) {
+    for (const std::vector<uint8_t>& bytes : {CheckedGoldenLog(), GoldenLog()}) {
+        SCOPED_TRACE(bytes.size());
+        ASSERT_FALSE(bytes.empty()) << "golden file not found; QX_SOURCE_DIR is set by ctest";
+        TUndoChanges log = DecodeUninstallLog(bytes.data(), bytes.size());
+        EXPECT_EQ(log.AppId, "Quillix");
+        EXPECT_EQ(log.UninstallFolder, "C:\\Q");
+        EXPECT_EQ(log.Flag, 1);
+        ASSERT_EQ(log.Records.size(), 3u);
+        EXPECT_EQ(log.Records[1].Type, LogKeyTree);
+        EXPECT_EQ(log.Records[1].Extra, int32_t(0x80000001u));
+        EXPECT_EQ(log.Records[2].Text(0), "C:\\Q\\a.txt");
+        EXPECT_EQ(log.Records[2].Text(1), "");
+        EXPECT_EQ(log.Records[2].Text(5), "");  // past the last text
+    }
 }
 
 TEST(UninstallLogFile, CutsLongHeaderTexts) {
     TUndoChanges log(std::string(80, 'a'), 0);
     log.UninstallFolder = std::string(300, 'f');
     std::vector<uint8_t> bytes = EncodeUninstallLog(log);
-    ASSERT_EQ(bytes.size(), kLogHeaderSize);
+    ASSERT_EQ(bytes.size(), kLogHeaderSize + kLogChecksumSize);
     EXPECT_EQ(bytes[12], 63);
     TUndoChanges back = DecodeUninstallLog(bytes.data(), bytes.size());
     EXPECT_EQ(back.AppId, std::string(63, 'a'));
@@ -156,4 +166,89 @@ TEST(UninstallLogReader, RefusesDamagedLogs) {
     for (const Case& c : cases)
         EXPECT_THROW(DecodeUninstallLog(c.bytes.data(), c.bytes.size()), EDamagedLog) << c.what;
     EXPECT_NO_THROW(DecodeUninstallLog(good.data(), good.size()));
+}
+
+namespace {
+
+// A log with one record of every type, as the engine writes them.
+TUndoChanges OneOfEachKind() {
+    TUndoChanges log("Quillix", 1);
+    log.UninstallFolder = "C:\\Program Files\\Quillix";
+    log.Add(LogRun, {"C:\\Q\\tidy.exe", "/quiet", "C:\\Q"}, RunExtra::NoWait);
+    log.Add(LogDelete, {"C:\\Q"}, DeleteExtra::IsFolder | DeleteExtra::NotifyShell);
+    log.Add(LogFile, {"C:\\Q\\QGFX.dll", "", "", ""}, FileExtra::NotifyShell);
+    log.Add(LogProgman, {"Quillix", "Quillix"}, 0);
+    log.Add(LogIniValue, {"C:\\Q\\q.ini", "Paths", "Home"}, 0);
+    log.Add(LogIniSection, {"C:\\Q\\q.ini", "Paths"}, IniSectionExtra::OnlyIfEmpty);
+    log.Add(LogKeyTree, {"Software\\Brenmor\\QX"}, int32_t(0x80000001u));
+    log.Add(LogClearValue, {"Software\\Brenmor\\QX", "Path"}, int32_t(0x80000001u));
+    log.Add(LogKeyIfEmpty, {"Software\\Brenmor"}, int32_t(0x80000001u));
+    log.Add(LogDeleteValue, {"Software\\Brenmor\\QX", "Last"}, int32_t(0x80000002u));
+    return log;
+}
+
+} // namespace
+
+// A changed bit anywhere in a record, in a field the structure checks let
+// through (an extra, a letter of a path, a type that is still a type, a
+// length that still fits), makes the log damaged.
+TEST(UninstallLogReader, RefusesALogWithOneBitChangedInAnyKindOfRecord) {
+    const TUndoChanges log = OneOfEachKind();
+    const std::vector<uint8_t> good = EncodeUninstallLog(log);
+    ASSERT_NO_THROW(DecodeUninstallLog(good.data(), good.size()));
+    std::vector<size_t> starts;  // where each record begins in the file
+    for (size_t at = kLogHeaderSize, i = 0; i < log.Records.size(); ++i) {
+        starts.push_back(at);
+        at += kRecordHeadSize + log.Records[i].Data.size();
+    }
+    struct Field {
+        const char* what;
+        size_t offset;  // in the record
+        uint8_t bit;
+    };
+    const Field fields[] = {
+        {"lowest bit of the extra", 8, 0x01},
+        {"highest bit of the extra", 11, 0x80},
+        {"type", 12, 0x01},
+        {"link", 0, 0x04},
+        {"a letter of the first text", kRecordHeadSize + 3, 0x01},
+    };
+    for (size_t i = 0; i < log.Records.size(); ++i) {
+        for (const Field& f : fields) {
+            SCOPED_TRACE(std::string("record of type ") + std::to_string(log.Records[i].Type) + ": " + f.what);
+            std::vector<uint8_t> bad = good;
+            bad[starts[i] + f.offset] ^= f.bit;
+            EXPECT_THROW(DecodeUninstallLog(bad.data(), bad.size()), EDamagedLog);
+        }
+    }
+    // And every single bit of the file, header and checksum included.
+    size_t accepted = 0;
+    for (size_t at = 0; at < good.size(); ++at)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::vector<uint8_t> bad = good;
+            bad[at] ^= uint8_t(1 << bit);
+            try {
+                DecodeUninstallLog(bad.data(), bad.size());
+                ++accepted;
+                ADD_FAILURE() << "accepted with bit " << bit << " of byte " << at << " changed";
+            } catch (const EDamagedLog&) {
+            }
+            if (accepted > 5) return;
+        }
+}
+
+// A checked log whose checksum is gone, or whose format byte is unknown.
+TEST(UninstallLogReader, RefusesACheckedLogWithoutItsChecksum) {
+    const std::vector<uint8_t> good = CheckedGoldenLog();
+    ASSERT_EQ(good.size(), 417u) << "golden file not found; QX_SOURCE_DIR is set by ctest";
+    std::vector<uint8_t> cut(good.begin(), good.end() - kLogChecksumSize);
+    std::vector<uint8_t> headerOnly(good.begin(), good.begin() + kLogHeaderSize);
+    std::vector<uint8_t> unknown = GoldenLog();
+    unknown[kLogFormatAt] = 2;
+    for (const auto* bytes : {&cut, &headerOnly, &unknown})
+        EXPECT_THROW(DecodeUninstallLog(bytes->data(), bytes->size()), EDamagedLog) << bytes->size();
+    // An empty log is closed by its checksum too.
+    const std::vector<uint8_t> empty = EncodeUninstallLog(TUndoChanges("Quillix", 0));
+    EXPECT_EQ(empty.size(), kLogHeaderSize + kLogChecksumSize);
+    EXPECT_NO_THROW(DecodeUninstallLog(empty.data(), empty.size()));
 }

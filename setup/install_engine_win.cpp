@@ -8,6 +8,7 @@
 #include "dde_win.h"
 #include "disk_data.h"
 #include "file_stream_win.h"
+#include "files_in_use_win.h"
 #include "foreign_call.h"
 #include "install_engine_copy.h"
 #include "platform.h"
@@ -136,6 +137,7 @@ bool InstallEngine::RunInstallation() {
     bool withUninstaller = h.Flags & HeaderFlag::WithUninstaller;
     host_.SetGaugeMax(GaugeMaximum());
     try {
+        WaitUntilProgramClosed();
         EraseBeforeInstall();
         CheckCancel();
         LogUninstallErase();
@@ -196,6 +198,19 @@ bool InstallEngine::RunInstallation() {
         around.Pump = [this] { host_.PumpMessages(); };
         Undo(log_, false, around);
         return false;
+    }
+}
+
+void InstallEngine::WaitUntilProgramClosed() {
+    std::vector<std::string> destinations;
+    for (const FileItem& item : Installer.Data.Files)
+        if (!(item.Flags & FileFlag::Uninstaller)) destinations.push_back(ResolveBraces(item.DestName));
+    for (;;) {
+        const std::vector<std::string> inUse = FilesInUse(destinations);
+        if (inUse.empty()) return;
+        if (host_.Message(ProgramRunningText(Installer.Data.Header.AppName, inUse), mbError,
+                          MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+            throw EAbort();
     }
 }
 

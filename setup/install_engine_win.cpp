@@ -202,9 +202,11 @@ bool InstallEngine::RunInstallation() {
 }
 
 void InstallEngine::WaitUntilProgramClosed() {
+    // A file that may be replaced at the restart waits for it instead.
     std::vector<std::string> destinations;
     for (const FileItem& item : Installer.Data.Files)
-        if (!(item.Flags & FileFlag::Uninstaller)) destinations.push_back(ResolveBraces(item.DestName));
+        if (!(item.Flags & (FileFlag::Uninstaller | FileFlag::RestartReplace)))
+            destinations.push_back(ResolveBraces(item.DestName));
     for (;;) {
         const std::vector<std::string> inUse = FilesInUse(destinations);
         if (inUse.empty()) return;

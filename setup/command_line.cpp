@@ -76,20 +76,30 @@ int32_t StrToInt(const std::string& text) {
     return int32_t(value);
 }
 
+namespace {
+// Where the switches begin: after the four parameters of "/SL".
+size_t FirstSwitch(const std::vector<std::string>& params) {
+    return params.size() >= 5 && params[1] == "/SL" ? 5 : 1;
+}
+} // namespace
+
+bool SilentRequested(const std::vector<std::string>& params) {
+    for (size_t i = FirstSwitch(params); i < params.size(); ++i)
+        if (SameTextIgnoringCase(params[i], "/SILENT")) return true;
+    return false;
+}
+
 SetupCommand ParseSetupCommand(const std::vector<std::string>& params) {
     SetupCommand command;
-    size_t count = params.empty() ? 0 : params.size() - 1;
-    size_t first;
-    if (count >= 4 && params[1] == "/SL") {
+    const size_t first = FirstSwitch(params);
+    if (first == 5) {
         command.HasSl = true;
         command.SlFile = params[2];
         command.SourceDir = FolderOf(command.SlFile);
         command.SetupOffset = StrToInt(params[3]);
         command.DiskDataOffset = StrToInt(params[4]);
-        first = 5;
     } else {
         command.SourceDir = params.empty() ? std::string() : FolderOf(params[0]);
-        first = 1;
     }
     for (size_t i = first; i < params.size(); ++i) {
         const std::string& p = params[i];

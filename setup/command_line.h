@@ -36,6 +36,10 @@ struct SetupCommand {
 // Raises EConvertError for "/SL" offsets that are not decimal integers.
 SetupCommand ParseSetupCommand(const std::vector<std::string>& params);
 
+// "/SILENT" among the switches; known before anything is converted, so that
+// a start-up that fails on the command line is silent too.
+bool SilentRequested(const std::vector<std::string>& params);
+
 // Decimal integer as the class library converts it; raises EConvertError.
 int32_t StrToInt(const std::string& text);
 

@@ -71,4 +71,10 @@ std::vector<std::string> FilesInUse(const std::vector<std::string>& files) {
     return inUse;
 }
 
+std::string ProgramRunningText(const std::string& appName, const std::vector<std::string>& inUse) {
+    std::string text = appName + " is running; close it and press Retry.\r\n\r\nIn use:";
+    for (const std::string& file : inUse) text += "\r\n    " + file;
+    return text;
+}
+
 } // namespace setup

@@ -17,4 +17,8 @@ std::vector<std::string> InstalledFiles(const TUndoChanges& log);
 // process (other than this one), or held open without sharing deletion.
 std::vector<std::string> FilesInUse(const std::vector<std::string>& files);
 
+// What Setup and the uninstaller ask while such files are in use (Retry or
+// Cancel): "<application> is running; close it and press Retry." and the files.
+std::string ProgramRunningText(const std::string& appName, const std::vector<std::string>& inUse);
+
 } // namespace setup

@@ -9,6 +9,7 @@
 #include "dde_win.h"
 #include "disk_data.h"
 #include "file_stream_win.h"
+#include "files_in_use_win.h"
 #include "foreign_call.h"
 #include "install_engine_copy.h"
 #include "platform.h"
@@ -138,6 +139,7 @@ bool InstallEngine::RunInstallation() {
     bool withUninstaller = h.Flags & HeaderFlag::WithUninstaller;
     host_.SetGaugeMax(GaugeMaximum());
     try {
+        WaitUntilProgramClosed();
         EraseBeforeInstall();
         CheckCancel();
         LogUninstallErase();
@@ -223,6 +225,21 @@ std::vector<std::string> InstallEngine::PathsInstalled() const {
             paths.push_back(up);
     paths.erase(std::remove(paths.begin(), paths.end(), std::string()), paths.end());
     return paths;
+}
+
+void InstallEngine::WaitUntilProgramClosed() {
+    // A file that may be replaced at the restart waits for it instead.
+    std::vector<std::string> destinations;
+    for (const FileItem& item : Installer.Data.Files)
+        if (!(item.Flags & (FileFlag::Uninstaller | FileFlag::RestartReplace)))
+            destinations.push_back(ResolveBraces(item.DestName));
+    for (;;) {
+        const std::vector<std::string> inUse = FilesInUse(destinations);
+        if (inUse.empty()) return;
+        if (host_.Message(ProgramRunningText(Installer.Data.Header.AppName, inUse), mbError,
+                          MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+            throw EAbort();
+    }
 }
 
 void InstallEngine::EraseBeforeInstall() {

@@ -89,6 +89,9 @@ public:
 private:
     void Status(const std::string& text) { host_.ShowStatus(text); }
     void AdvanceGauge(int64_t by);
+    // Nothing is replaced while the installed program runs: asks to close it
+    // (Retry or Cancel; Cancel ends the run before any change).
+    void WaitUntilProgramClosed();
     void EraseBeforeInstall();
     void LogUninstallErase();
     void CreateDirs();

@@ -116,28 +116,19 @@ void TInstallForm::PumpMessages() {
 }
 
 int TInstallForm::Message(const std::string& text, MessageKind kind, UINT flags) {
-    if (!silentLog_) return SetupMessageBox(text, "", kind, flags);
-    const int answer = SilentAnswer(flags);
-    if (answer == IDIGNORE) ++ignored_;
-    silentLog_->Line("Asked: " + text);
-    silentLog_->Line("Answered: " + ButtonName(answer));
-    return answer;
+    return silent_ ? silent_->Message(text, kind, flags) : SetupMessageBox(text, "", kind, flags);
 }
 
 void TInstallForm::ShowException(const std::string& message) {
-    if (silentLog_)
-        silentLog_->Line("Error: " + message);
+    if (silent_)
+        silent_->ShowException(message);
     else
         ShowErrorBox(message);
 }
 
 std::optional<std::string> TInstallForm::AskForDisk(int32_t disk, const std::string& fileName,
                                                      const std::string& proposedFolder) {
-    if (silentLog_) {
-        silentLog_->Line("Asked for disk " + std::to_string(disk) + " (" + fileName + ")");
-        silentLog_->Line("Answered: " + ButtonName(IDCANCEL));
-        return std::nullopt;
-    }
+    if (silent_) return silent_->AskForDisk(disk, fileName, proposedFolder);
     std::string folder = proposedFolder;
     if (!setup::AskForDisk(disk, fileName, folder)) return std::nullopt;
     return folder;

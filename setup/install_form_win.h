@@ -10,7 +10,7 @@
 #include <windows.h>
 
 #include "install_engine_win.h"
-#include "install_log_win.h"
+#include "silent_host_win.h"
 #include "setup_child_form_win.h"
 
 class TButton;
@@ -46,11 +46,8 @@ public:
     // whether to exit and, on Yes, asks the run to stop.
     bool FormCloseQuery();
 
-    // A silent run: no box is shown; each is answered as SilentAnswer says
-    // and written to the log with its answer, and so is every error.
-    void AnswerSilently(const InstallLog* log) { silentLog_ = log; }
-    // Boxes of a silent run answered Ignore: something was passed over.
-    int IgnoredSilently() const { return ignored_; }
+    // A silent run: the boxes are the silent host's (silent_host_win.h).
+    void AnswerSilently(SilentHost* host) { silent_ = host; }
 
     bool Finished = false;
     // Files the user went on without during the run.
@@ -69,8 +66,7 @@ private:
     void CentreOverMainWindow();
 
     int64_t gaugeMax_ = 1;
-    const InstallLog* silentLog_ = nullptr;
-    int ignored_ = 0;
+    SilentHost* silent_ = nullptr;
     bool cancelRequested_ = false;
 };
 

@@ -6,9 +6,7 @@
 
 namespace setup {
 
-std::string InstallLogPath(const std::string& appName) {
-    return TempFolder() + (appName.empty() ? std::string("Setup.log") : appName + " Setup.log");
-}
+std::string InstallLogPath() { return TempFolder() + "Quillix Setup.log"; }
 
 InstallLog::InstallLog(std::string path) : path_(std::move(path)) {
     HANDLE file = CreateFileW(Utf8ToWide(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,

@@ -1,6 +1,6 @@
 // What a silent installation asked itself and answered, which files it went
 // on without and how it ended: a text file in the user's temporary folder,
-// "<application> Setup.log", begun anew by each silent run. Nobody sees the
+// "Quillix Setup.log", begun anew by each silent run. Nobody sees the
 // questions of a silent run; whoever started it reads them here.
 #pragma once
 
@@ -10,8 +10,9 @@
 
 namespace setup {
 
-// The log of the application's silent installations.
-std::string InstallLogPath(const std::string& appName);
+// The log of the silent installations. Its name is fixed, not taken from
+// the setup data: it also says why setup data could not be read.
+std::string InstallLogPath();
 
 class InstallLog {
 public:

@@ -9,6 +9,7 @@
 #include "dde_win.h"
 #include "edit.h"
 #include "folder_controls_win.h"
+#include "install_target_win.h"
 #include "label.h"
 #include "list_box.h"
 #include "main_form_win.h"
@@ -51,15 +52,6 @@ WizardPrompts Prompts() {
                 return WizardMessageBox(text, caption, mbConfirmation, MB_YESNO | (defaultNo ? MB_DEFBUTTON2 : 0)) ==
                        IDYES;
             }};
-}
-
-std::optional<uint64_t> DriveFreeSpace(char letter) {
-    ULARGE_INTEGER available{}, total{}, free{};
-    const UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
-    const bool ok = GetDiskFreeSpaceExW(Utf8ToWide(std::string(1, letter) + ":\\").c_str(), &available, &total, &free);
-    SetErrorMode(old);
-    if (!ok) return std::nullopt;
-    return uint64_t(available.QuadPart);
 }
 
 WizardBoxFunction& BoxFunction() {
@@ -386,14 +378,8 @@ void TWizardForm::UpdatePage() {
 }
 
 bool TWizardForm::CheckFolderPage() {
-    FolderCheckContext context;
-    context.NewShell = CurrentPlatform().NewShell;
-    context.NoFolderWarning = HasHeaderFlag(HeaderFlag::NoFolderWarning);
-    context.TotalSize = Installer.Data.TotalSize;
-    context.FreeSpace = DriveFreeSpace;
-    context.FolderExists = [](const std::string& folder) { return FolderExists(folder); };
     std::string text = DirEdit->Text();
-    const bool ok = CheckFolder(text, context, Prompts());
+    const bool ok = CheckFolder(text, InstallFolderCheckContext(), Prompts());
     DirEdit->SetText(text);
     return ok;
 }

@@ -185,6 +185,17 @@ bool CheckGroup(std::string& text, bool noIcons, bool newShell, const WizardProm
                       SpacedCharacters(bad));
         return false;
     }
+    // "." and ".." would lead the group's links out of the Start menu; Windows
+    // drops a name's trailing dots and blanks, so "..." and ". ." count too.
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find('\\', start), text.size());
+        const std::string part = text.substr(start, end - start);
+        if (part.find_first_not_of(". ") == std::string::npos && part.find('.') != std::string::npos) {
+            prompts.Error("The group name cannot include \".\" or \"..\" as a folder name.");
+            return false;
+        }
+        start = end + 1;
+    }
     return true;
 }
 

@@ -173,6 +173,37 @@ void RemoveFoldersMade(const std::vector<std::string>& folders, const std::vecto
     }
 }
 
+bool IsRelative(const std::string& path) {
+    return !path.empty() && path[0] != '\\' && !(path.size() >= 2 && path[1] == ':');
+}
+
+// An older Setup logged a relative folder as it was given, relative to its
+// own current folder; the uninstaller runs elsewhere and found nothing there,
+// so it removed nothing and said it had. Such paths are read against the
+// application folder, where the log lies: the logged folder's relative name
+// at its end tells where Setup's current folder was.
+void AnchorRelativePaths(TUndoChanges& log, const std::string& logFolder) {
+    std::string base = WithoutBackslash(logFolder);
+    const std::string logged = WithoutBackslash(log.UninstallFolder);
+    if (IsRelative(logged) && base.size() > logged.size() &&
+        SameTextIgnoringCase(base.substr(base.size() - logged.size() - 1), "\\" + logged))
+        base.resize(base.size() - logged.size() - 1);
+    auto anchored = [&](const std::string& path) { return IsRelative(path) ? WithBackslash(base) + path : path; };
+    log.UninstallFolder = anchored(log.UninstallFolder);
+    for (UndoRecord& r : log.Records) {
+        if (r.Type != LogFile && r.Type != LogDelete) continue;
+        // The paths are the record's first two texts (a file and its temporary name).
+        std::string data, rest = r.Data;
+        for (int i = 0; i < 2 && !rest.empty(); ++i) {
+            const size_t zero = rest.find('\0');
+            const std::string text = rest.substr(0, zero);
+            data += anchored(text) + '\0';
+            rest = zero == std::string::npos ? std::string() : rest.substr(zero + 1);
+        }
+        r.Data = data + rest;
+    }
+}
+
 // Deleted now, or at the next restart when it is in use.
 void DeleteOrQueue(const std::string& file) {
     const std::wstring wide = Utf8ToWide(file);
@@ -326,6 +357,7 @@ private:
     bool ReadLog(const std::string& path, TUndoChanges& log) {
         try {
             log = ReadUninstallLog(path);
+            AnchorRelativePaths(log, FolderOf(path));
             return true;
         } catch (const Exception&) {
             if (!options_.Silent)
@@ -344,8 +376,7 @@ private:
             const std::vector<std::string> inUse = FilesInUse(files);
             if (inUse.empty()) return true;
             if (options_.Silent) return false;
-            if (Ask(log.AppId + " is running; close it and press Retry.\r\n\r\nIn use:" + FileList(inUse),
-                    MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+            if (Ask(ProgramRunningText(log.AppId, inUse), MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
                 return false;
         }
     }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -136,15 +138,43 @@ inline std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD milli
     return process.WaitForExit(milliseconds);
 }
 
-// Waits for the uninstaller's box (of that process, any: 0) whose text holds `part`.
-inline HWND UninstallBoxSaying(DWORD process, const std::string& part,
-                               std::chrono::seconds limit = std::chrono::seconds(60)) {
+// Waits for a message box of that process (any: 0) and caption (any: empty)
+// whose text holds `part`.
+inline HWND BoxSaying(DWORD process, const std::string& caption, const std::string& part,
+                      std::chrono::seconds limit = std::chrono::seconds(60)) {
     HWND box = nullptr;
     auto found = [&] {
-        box = FindTopWindow(process, "Uninstall", "#32770");
+        box = FindTopWindow(process, caption, "#32770");
         return box && ChildTexts(box).find(part) != std::string::npos;
     };
     return PollUntil(found, limit) ? box : nullptr;
+}
+
+// Waits for the uninstaller's box (of that process, any: 0) whose text holds `part`.
+inline HWND UninstallBoxSaying(DWORD process, const std::string& part,
+                               std::chrono::seconds limit = std::chrono::seconds(60)) {
+    return BoxSaying(process, "Uninstall", part, limit);
+}
+
+// Waits for the wizard page of that caption.
+inline void WaitForPage(DWORD process, const std::string& page, HWND& wizard) {
+    ASSERT_TRUE(PollUntil([&] { return (wizard = FindTopWindow(process, page)) != nullptr; }, std::chrono::seconds(120)))
+        << "no page " << page;
+}
+
+// Presses the button of the wizard page.
+inline void Press(HWND wizard, const std::string& button) {
+    HWND pressed = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (pressed = FindChild(wizard, button)) != nullptr; }, std::chrono::seconds(30)))
+        << "no button " << button;
+    PostMessageW(pressed, BM_CLICK, 0, 0);
+}
+
+// Waits for the page and presses the button there.
+inline void PressOnPage(DWORD process, const std::string& page, const std::string& button) {
+    HWND wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WaitForPage(process, page, wizard));
+    ASSERT_NO_FATAL_FAILURE(Press(wizard, button));
 }
 
 // The Setup.exe the build ships, or empty outside ctest.

@@ -1104,6 +1104,57 @@ TEST_F(InstallEngineTest, AFileInUseIsReplacedAtRestart) {
     EXPECT_EQ(ReadText(target), "old");
 }
 
+// Answers as scripted, and closes the program while the question waits.
+struct ClosingHost : ScriptedHost {
+    std::function<void()> OnQuestion;
+    int Message(const std::string& text, MessageKind kind, UINT flags) override {
+        if (OnQuestion) OnQuestion();
+        return ScriptedHost::Message(text, kind, flags);
+    }
+};
+
+// A file held without sharing deletion stops the run before any change:
+// Cancel leaves the old file and writes nothing; Retry, once it is free, installs.
+TEST_F(InstallEngineTest, AFileInUseAsksToCloseTheProgramBeforeAnyChange) {
+    for (const int answer : {IDCANCEL, IDRETRY}) {
+        SCOPED_TRACE(answer == IDRETRY ? "Retry" : "Cancel");
+        SetupWriter w = FullWriter(false);
+        Load(w);
+        CreateDirectoryW(Utf8ToWide(app).c_str(), nullptr);
+        const std::string target = app + "\\last.txt";
+        WriteBytes(target, TextBytes("old"));
+        HANDLE inUse = CreateFileW(Utf8ToWide(target).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   0, nullptr);
+        ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+        ClosingHost asked;
+        asked.Answers = {answer};
+        if (answer == IDRETRY)
+            asked.OnQuestion = [&] {
+                if (inUse != INVALID_HANDLE_VALUE) CloseHandle(inUse);
+                inUse = INVALID_HANDLE_VALUE;
+            };
+        InstallEngine engine(asked, Places());
+        const bool ok = engine.RunInstallation();
+        if (inUse != INVALID_HANDLE_VALUE) CloseHandle(inUse);
+        ASSERT_FALSE(asked.Messages.empty());
+        EXPECT_NE(asked.Messages[0].find("Quillix Test is running; close it and press Retry."), std::string::npos)
+            << asked.Messages[0];
+        EXPECT_NE(asked.Messages[0].find(target), std::string::npos) << asked.Messages[0];
+        EXPECT_TRUE(asked.Answers.empty());
+        if (answer == IDCANCEL) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(asked.Statuses.empty()) << "a step ran: " << asked.Statuses.front();
+            EXPECT_EQ(ReadText(target), "old");
+            EXPECT_FALSE(PathExists(app + "\\big.bin"));
+            EXPECT_FALSE(FolderExists(app + "\\Data"));
+        } else {
+            EXPECT_TRUE(ok) << (asked.Messages.size() > 1 ? asked.Messages[1] : "");
+            EXPECT_EQ(asked.Messages.size(), 1u);
+            EXPECT_EQ(ReadText(target), "the last file");
+        }
+    }
+}
+
 TEST_F(InstallEngineTest, UninstallerNamesTakeTheFirstFreeNumber) {
     Installer.Folders.AppDir = app;
     CreateDirectoryW(Utf8ToWide(app).c_str(), nullptr);

@@ -70,7 +70,7 @@ TEST(SilentInstall, AnOptionalFileIsSkippedWithAWarningARequiredOneTakesAllBack)
         const std::string source = folder / "source", app = folder / "Quillix Silent";
         CreateDirectoryW(Utf8ToWide(source).c_str(), nullptr);
         ASSERT_NO_FATAL_FAILURE(CopyWithDamagedFile(dist, source, c.damaged));
-        const std::string log = InstallLogPath("Quillix");
+        const std::string log = InstallLogPath();
         DeleteFileW(Utf8ToWide(log).c_str());
 
         // A box would wait for an answer that never comes: the run ends within the limit.

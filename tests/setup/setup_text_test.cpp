@@ -182,6 +182,7 @@ TEST(CommandLine, SwitchesTable) {
         EXPECT_EQ(got.DirParam, c.expected.DirParam) << line;
         EXPECT_EQ(got.GroupParam, c.expected.GroupParam) << line;
         EXPECT_EQ(got.Silent, c.expected.Silent) << line;
+        EXPECT_EQ(SilentRequested(c.params), c.expected.Silent) << line;
     }
 }
 
@@ -194,6 +195,9 @@ TEST(CommandLine, SlOffsetsMustBeIntegers) {
             EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid integer value");
         }
     }
+    // Known before the offsets are converted, so that their failure is silent too.
+    EXPECT_TRUE(SilentRequested({"C:\\Setup.exe", "/SL", "C:\\S.0", "ten", "0", "/SILENT"}));
+    EXPECT_FALSE(SilentRequested({"C:\\Setup.exe", "/SL", "C:\\S.0", "ten", "0"}));
     EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
     EXPECT_EQ(StrToInt("+17"), 17);
 }

@@ -1,8 +1,8 @@
-// Uninstalling while the installed program runs, on the Setup.exe the build
-// ships: the program started from its folder as a user starts it, then the
-// uninstaller run silently and with its dialog. Nothing is removed while the
-// program runs; once it is closed (and has written its settings), Retry
-// removes everything, the settings with it.
+// Uninstalling or installing again while the installed program runs, on the
+// Setup.exe the build ships: the program started from its folder as a user
+// starts it, then the uninstaller (or Setup) run silently and with its
+// dialog. Nothing is removed or replaced while the program runs; once it is
+// closed (and has written its settings), Retry goes on.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +12,7 @@
 
 #include "common_win.h"
 #include "desktop_support.h"
+#include "install_log_win.h"
 #include "install_test_support.h"
 #include "installed_program.h"
 #include "key_put_aside.h"
@@ -84,6 +85,88 @@ TEST(UninstallWhileTheProgramRuns, NothingGoesUntilItIsClosedThenEverythingGoes)
     EXPECT_TRUE(PollUntil([&] { return !FolderExists(app); }, std::chrono::seconds(120)));
     EXPECT_EQ(UninstallEntriesFor(app), 0);
     EXPECT_FALSE(KeyExists("Software\\Brenmor"));
+}
+
+// The installation as it was: its files, its log's bytes and its one entry.
+class InstallationKept {
+public:
+    explicit InstallationKept(const std::string& app) : app_(app), log_(ReadText(app + "\\unins000.dat")) {}
+    void Expect(const char* after) const {
+        for (const char* name : {"QUILLX.exe", "QGFX.dll", "libstdc++-6.dll", "English.lng", "unins000.exe"})
+            EXPECT_TRUE(PathExists(app_ + "\\" + name)) << name << " after " << after;
+        EXPECT_EQ(ReadText(app_ + "\\unins000.dat"), log_) << after;
+        EXPECT_FALSE(PathExists(app_ + "\\unins001.dat")) << after;
+        EXPECT_EQ(UninstallEntriesFor(app_), 1) << after;
+    }
+
+private:
+    std::string app_, log_;
+};
+
+TEST(SetupWhileTheProgramRuns, AsksToCloseItAndKeepsTheInstallationUntilItIsClosed) {
+    const std::string setupExe = ShippedSetup();
+    if (setupExe.empty()) GTEST_SKIP() << "QX_DIST_DIR is set by ctest";
+    KeyPutAside company(HKEY_CURRENT_USER, "Software\\Brenmor");
+    KeyPutAside fileClass(HKEY_CLASSES_ROOT, "Quillix");
+    TestFolder folder;
+    const std::string app = folder / "Quillix Again";
+    const std::string group = "QuillixAgainTest";
+    ASSERT_NO_FATAL_FAILURE(InstallSilently(setupExe, app, group));
+    const InstallationKept before(app);
+
+    ProcessHandle quillx(QuoteIfSpaced(app + "\\QUILLX.exe"), app);
+    ASSERT_TRUE(quillx.Started());
+    const HWND main = MainWindowOf(quillx);
+    ASSERT_NE(main, nullptr) << "the installed program shows no main window";
+
+    // Silent: nothing replaced, and the log says why.
+    const std::string log = InstallLogPath();
+    const auto silent =
+        RunToEnd(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=" + group + " /SILENT", 120000);
+    ASSERT_TRUE(silent.has_value()) << "Setup did not end: it waits for an answer";
+    EXPECT_EQ(*silent, 1u);
+    const std::string written = ReadText(log);
+    EXPECT_NE(written.find("Quillix is running; close it and press Retry."), std::string::npos) << written;
+    EXPECT_NE(written.find(app + "\\QUILLX.exe"), std::string::npos) << written;
+    EXPECT_NE(written.find("Answered: Cancel"), std::string::npos) << written;
+    EXPECT_NE(written.find("Not installed"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Access denied"), std::string::npos) << written;
+    DeleteFileW(Utf8ToWide(log).c_str());
+    before.Expect("the silent Setup");
+    ASSERT_TRUE(quillx.Running());
+
+    // The wizard asks; closed, Retry installs.
+    ProcessHandle setup(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=" + group);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Welcome", "&Next >"));
+    ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Select Destination Directory", "&Next >"));
+    const HWND exists = BoxSaying(setup.Id(), "Directory Exists", "already exists");
+    ASSERT_NE(exists, nullptr);
+    PostMessageW(exists, WM_COMMAND, IDYES, 0);
+    ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Select Program Group", "&Next >"));
+    ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Ready to Install", "&Install"));
+    const HWND running = BoxSaying(setup.Id(), "", "close it and press Retry", std::chrono::seconds(120));
+    ASSERT_NE(running, nullptr);
+    const std::string asked = ChildTexts(running);
+    EXPECT_NE(asked.find("Quillix is running; close it and press Retry."), std::string::npos) << asked;
+    EXPECT_NE(asked.find(app + "\\QUILLX.exe"), std::string::npos) << asked;
+    EXPECT_NE(FindChild(running, "Cancel"), nullptr);
+    before.Expect("the question");
+
+    ASSERT_TRUE(CloseProgram(quillx, main)) << "the program did not end when its window was closed";
+    PostMessageW(running, WM_COMMAND, IDRETRY, 0);
+    HWND wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WaitForPage(setup.Id(), "Setup Completed", wizard));
+    ASSERT_NO_FATAL_FAILURE(Press(wizard, "&Finish"));
+    EXPECT_EQ(setup.WaitForExit(60000).value_or(99), 0u);
+    EXPECT_TRUE(PathExists(app + "\\QUILLX.exe"));
+    EXPECT_EQ(UninstallEntriesFor(app), 1);
+
+    const auto removed = RunToEnd(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_EQ(*removed, 0u);
+    EXPECT_TRUE(PollUntil([&] { return !FolderExists(app); }, std::chrono::seconds(120)));
+    EXPECT_EQ(UninstallEntriesFor(app), 0);
 }
 
 } // namespace

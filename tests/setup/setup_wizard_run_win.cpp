@@ -18,27 +18,6 @@ using namespace setup_test;
 
 namespace {
 
-// Waits for the wizard page of that caption.
-void WaitForPage(DWORD process, const std::string& page, HWND& wizard) {
-    ASSERT_TRUE(PollUntil([&] { return (wizard = FindTopWindow(process, page)) != nullptr; }, std::chrono::seconds(120)))
-        << "no page " << page;
-}
-
-// Presses the button of the wizard page.
-void Press(HWND wizard, const std::string& button) {
-    HWND pressed = nullptr;
-    ASSERT_TRUE(PollUntil([&] { return (pressed = FindChild(wizard, button)) != nullptr; }, std::chrono::seconds(30)))
-        << "no button " << button;
-    PostMessageW(pressed, BM_CLICK, 0, 0);
-}
-
-// Waits for the page and presses the button there.
-void PressOnPage(DWORD process, const std::string& page, const std::string& button) {
-    HWND wizard = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WaitForPage(process, page, wizard));
-    ASSERT_NO_FATAL_FAILURE(Press(wizard, button));
-}
-
 TEST(WizardRun, WalksEveryPageInstallsAndTheProgramStarts) {
     const char* dist = std::getenv("QX_DIST_DIR");
     if (!dist) GTEST_SKIP() << "QX_DIST_DIR is set by ctest";

@@ -269,6 +269,7 @@ TEST(WizardChecks, FolderSpaceAndExistingFolderQuestions) {
 
 TEST(WizardChecks, GroupTable) {
     const std::string bad = "The group name cannot include any of the following characters:\r\n\r\n";
+    const std::string dots = "The group name cannot include \".\" or \"..\" as a folder name.";
     const struct {
         std::string Typed;
         bool NewShell, NoIcons, Ok;
@@ -284,6 +285,14 @@ TEST(WizardChecks, GroupTable) {
         {"a:b", true, false, false, "a:b", bad},
         {"a:b", true, true, true, "a:b", ""},  // no icons: the text is not looked at
         {"", false, true, true, "", ""},
+        // Names of dots lead out of the Start menu; dots inside a name do not.
+        {"..\\..\\..\\Escaped", true, false, false, "..\\..\\..\\Escaped", dots},
+        {"Quillix\\..", true, false, false, "Quillix\\..", dots},
+        {"Quillix\\.\\Tools", true, false, false, "Quillix\\.\\Tools", dots},
+        {"Quillix\\...\\x", true, false, false, "Quillix\\...\\x", dots},
+        {"Quillix\\. .\\x", true, false, false, "Quillix\\. .\\x", dots},
+        {"..Quillix\\Tools..", true, false, true, "..Quillix\\Tools..", ""},
+        {"Quillix 2.0", true, false, true, "Quillix 2.0", ""},
     };
     for (const auto& c : cases) {
         PromptLog log;

@@ -9,6 +9,7 @@
 #include "adobe_run.h"
 #include "application.h"
 #include "document/undo.h"
+#include "holes.h"
 #include "foreign_call.h"
 #include "gradient_caption.h"
 #include "lang/lang.h"
@@ -322,6 +323,8 @@ int RunAdobeFilterCommand(const std::string& reference, const std::string& name)
     if (result == 1) OpStopped = true;
     else if (result != 0) ProgressFailed();
     if (result == 0) {
+        // What the plug-in wrote at a hole is dropped.
+        holes::Restore(backup, *document, holes::Key(document->keyColour));
         document->Copy(backup, {0, 0}, 0xFFFFFFFFu);
         ++document->changes;
         InvalidateDocument(document);

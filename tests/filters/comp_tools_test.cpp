@@ -179,6 +179,22 @@ TEST_F(CompToolsTest, WithoutParametersItRunsOnceAndHandsBack) {
     EXPECT_EQ(Pixels(doc), before);
 }
 
+// The component inverts every pixel, holes too: what it writes at a hole is
+// dropped, by the tool's run and by the brush's stamps.
+TEST_F(CompToolsTest, WhatTheComponentWritesAtAHoleIsDropped) {
+    constexpr uint32_t kKey = 0x0404FC;
+    UDBuffer& doc = Image(30, 20);
+    doc.keyColour = kKey;
+    for (int i = 0; i < 30; ++i) *doc.At(i, (i * 7) % 20) = kKey;
+    const std::vector<uint32_t> before = Pixels(doc);
+    Entry({"", "I"});
+    Choose();
+    EXPECT_EQ(Component.imageRuns, 1);
+    const std::vector<uint32_t> after = Pixels(doc);
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after[i], before[i] == kKey ? kKey : Inverted(before[i])) << i;
+}
+
 TEST_F(CompToolsTest, PreviewTwiceRunsOnceAndOkAddsOneUndoStateWithoutRunning) {
     UDBuffer& doc = Image(40, 30);
     const std::vector<uint32_t> before = Pixels(doc);

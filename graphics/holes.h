@@ -115,4 +115,39 @@ inline void Restore(Buffer& result, const Buffer& before, const Key& key) {
     Restore(result, before, key, before.bounds);
 }
 
+// The whole of `source` resampled onto the whole of `target` (allocated at the
+// size wanted), holes counted as absent: a target pixel is the mean of the
+// opaque pixels its box of the source covers, or `holeColour` where most of
+// that box is holes. Enlarging takes the pixel under the target's centre.
+inline void Resample(Buffer& target, const Buffer& source, const Key& key, uint32_t holeColour) {
+    if (target.Empty() || source.Empty()) return;
+    const int64_t tw = target.Width(), th = target.Height();
+    const int64_t sw = source.Width(), sh = source.Height();
+    // Source span [lo, hi) of target index i along an axis.
+    auto span = [](int64_t i, int64_t from, int64_t to, int64_t& lo, int64_t& hi) {
+        lo = i * from / to;
+        hi = (i + 1) * from / to;
+        if (hi <= lo) {
+            lo = (2 * i + 1) * from / (2 * to);
+            hi = lo + 1;
+        }
+    };
+    Mix mix(key);
+    for (int64_t y = 0; y < th; ++y) {
+        int64_t y0, y1;
+        span(y, sh, th, y0, y1);
+        uint32_t* out = target.At(target.bounds.left, target.bounds.top + int(y));
+        for (int64_t x = 0; x < tw; ++x) {
+            int64_t x0, x1;
+            span(x, sw, tw, x0, x1);
+            mix.Reset();
+            for (int64_t sy = y0; sy < y1; ++sy) {
+                const uint32_t* row = source.At(source.bounds.left, source.bounds.top + int(sy));
+                for (int64_t sx = x0; sx < x1; ++sx) mix.Add(row[sx], 1);
+            }
+            out[x] = mix.MostlyHoles() ? holeColour & PixelTag::ColorMask : mix.Mean();
+        }
+    }
+}
+
 }  // namespace holes

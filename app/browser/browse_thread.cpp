@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "buffer.h"
+#include "holes.h"
 #include "types.h"
 #include "browser/thumb_cache.h"
 #include "document/udbuffer.h"
@@ -141,7 +142,12 @@ int TBrowseImageThread::MakeThumb(Buffer& picture, const std::string& path, std:
     const ThumbSize t = FitThumb(document.Width(), document.Height());
     if (t.width > 0 && t.height > 0) {
         if (!picture.Alloc({t.width, t.height})) return kLoadFailed;
-        picture.Scale(document, {t.width, t.height}, {0, 0}, 0xFFFFFFFFu, -1);
+        // A thumbnail shows holes as paper; scaled with holes counted as
+        // absent, so no key colour runs into the edges.
+        if (document.keyColour)
+            holes::Resample(picture, document, holes::Key(document.keyColour), holes::Paper);
+        else
+            picture.Scale(document, {t.width, t.height}, {0, 0}, 0xFFFFFFFFu, -1);
     }
     if (cache && cache->HasFile() && statted)
         cache->Store(key, time, size, t.width, t.height, document.Width(), document.Height(),

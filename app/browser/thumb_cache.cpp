@@ -194,7 +194,7 @@ bool ThumbCache::Lookup(const std::string& name, uint32_t time, uint32_t size, C
     int slot = 0;
     ThumbCacheEntry* e = Find(name, slot);
     if (!e) return false;
-    if (e->time != time || e->size != size) {
+    if (e->time != time || e->size != size || !e->Current()) {
         e->Invalidate();
         return false;
     }
@@ -245,7 +245,7 @@ bool ThumbCache::Store(const std::string& name, uint32_t time, uint32_t size, in
     std::memcpy(e->name, name.data(), name.size());
     e->time = time;
     e->size = size;
-    e->flags = 1;
+    e->flags = kEntryValid | kEntryPaperHoles;
     return true;
 }
 

@@ -27,11 +27,16 @@ constexpr int64_t SlotOffset(int64_t slot) {
     return (slot / kEntries) * kBlockBytes + slot * kSlotBytes + kBlockBytes;
 }
 static_assert(SlotOffset(128) == 4183556 + 36356);
+
+// Entry flags. Older builds drew holes in the picture's key colour and never
+// set bit 1: their thumbnails are made again.
+constexpr uint8_t kEntryValid = 1;
+constexpr uint8_t kEntryPaperHoles = 2;
 }  // namespace thumbcache
 
 // One index entry as it is in memory; read and written field by field.
 struct ThumbCacheEntry {
-    uint8_t flags = 0;  // bit 0: valid
+    uint8_t flags = 0;  // thumbcache::kEntryValid, kEntryPaperHoles
     char name[thumbcache::kNameBytes] = {};
     uint32_t time = 0;  // low 32 bits of the file's last-write time (seconds)
     uint32_t size = 0;  // low 32 bits of the file's size
@@ -40,8 +45,10 @@ struct ThumbCacheEntry {
     int32_t pictureWidth = 0;
     int32_t pictureHeight = 0;
 
-    bool Valid() const { return flags & 1; }
-    void Invalidate() { flags &= uint8_t(~1u); }
+    bool Valid() const { return flags & thumbcache::kEntryValid; }
+    // Its thumbnail has holes as white, as this build makes them.
+    bool Current() const { return flags & thumbcache::kEntryPaperHoles; }
+    void Invalidate() { flags &= uint8_t(~thumbcache::kEntryValid); }
 };
 
 struct ThumbCacheBlock {
@@ -83,8 +90,8 @@ public:
     // The thumbnail of a valid entry; a slot that cannot be read clears the
     // entry's valid bit and misses.
     bool Read(ThumbCacheEntry& entry, int slot, CachedThumb& out);
-    // Looks name up and reads it when time and size still match; an entry
-    // that no longer matches is cleared.
+    // Looks name up and reads it when time and size still match and an
+    // older build did not make it; an entry that no longer matches is cleared.
     bool Lookup(const std::string& name, uint32_t time, uint32_t size, CachedThumb& out);
     // Stores a thumbnail (width x height pixels at rows of stride pixels) in
     // the first free entry, adding a chunk when none is free. The entry is

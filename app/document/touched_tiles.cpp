@@ -88,8 +88,8 @@ void TouchedTiles::Overlay(Buffer& target, Pair<int> at) const {
     }
 }
 
-void TouchedTiles::Exchange(Buffer& picture) {
-    if (picture.Width() != size_.x || picture.Height() != size_.y || count_ == 0) return;
+bool TouchedTiles::Exchange(Buffer& picture) {
+    if (picture.Width() != size_.x || picture.Height() != size_.y) return false;
     const Pair<int> origin{picture.bounds.left, picture.bounds.top};
     for (int row = 0; row < rows_; ++row) {
         if (!rowsOfTiles_[size_t(row)]) continue;
@@ -104,4 +104,5 @@ void TouchedTiles::Exchange(Buffer& picture) {
             }
         }
     }
+    return true;
 }

@@ -30,8 +30,9 @@ public:
     // Exchanges every saved tile with the pixels it covers in `picture`, a
     // picture of the size started with: done once, the picture shows what
     // the press found and the tiles hold the stroke; done again, both are
-    // back. Nothing is allocated.
-    void Exchange(Buffer& picture);
+    // back. Nothing is allocated. False, with nothing changed, for a
+    // picture of another size: the tiles would land on other pixels.
+    bool Exchange(Buffer& picture);
 
     bool refusalTold = false;  // the user heard that a change could not be kept
 

@@ -8,6 +8,7 @@
 
 #include "buffer.h"
 #include "gfxfile.h"
+#include "document/change_count.h"
 #include "document/guide_drawing.h"
 #include "document/save_choices.h"
 #include "document/selection_outline.h"
@@ -22,7 +23,7 @@ public:
     UDBuffer& operator=(const UDBuffer&) = delete;
 
     uint8_t noFile = 0;       // set by whoever makes the document
-    int32_t changes = 0;      // set by whoever makes the document; 0 = unchanged
+    ChangeCount changes;      // set by whoever makes the document; 0 = unchanged
     uint8_t startupBlank = 0;
     std::string fileName;
     SaveChoices saveChoices;     // per format: set by the loader and Save As

@@ -110,19 +110,25 @@ UndoEntry* OldestWhere(UndoEntry* head, bool onDisk) {
 
 int ClampKB(int64_t kb) { return int(std::clamp<int64_t>(kb, 0, INT_MAX)); }
 
+// Writes the pixels of a state held in memory to a swap file; false, with
+// the state as it was, when the file cannot be written.
+bool MoveToSwap(List list, UndoEntry& e) {
+    std::string path;
+    if (!undo_swap::WriteUndoSwapFile(e.snapshot, e.snapshot.bounds, path)) return false;
+    Count(list, e, -1);
+    e.onDisk = true;
+    e.swapName = path;
+    e.snapshot.Free();
+    Count(list, e, +1);
+    return true;
+}
+
 int64_t MoveOldestToSwap(List list, bool keepNewest) {
     UndoEntry* e = OldestWhere(list.head, false);
     if (e == nullptr || (keepNewest && e == list.head)) return 0;
     const int64_t kb = UndoKB(*e);
     if (kb + DiskInUse() > UndoDisk) return 0;
-    std::string path;
-    if (!undo_swap::WriteUndoSwapFile(e->snapshot, e->snapshot.bounds, path)) return 0;
-    Count(list, *e, -1);
-    e->onDisk = true;
-    e->swapName = path;
-    e->snapshot.Free();
-    Count(list, *e, +1);
-    return kb;
+    return MoveToSwap(list, *e) ? kb : 0;
 }
 
 int64_t DropOldestSwapped(List list, bool keepNewest) {
@@ -136,10 +142,16 @@ int64_t DropOldestSwapped(List list, bool keepNewest) {
 
 using RoomStep = int64_t (*)(List, bool);
 
+// Whether the working document's own states may give way (move to disk, or
+// go) for room. A step back or forward leaves the walk the user is on as it
+// is: only the other documents and the brush give way to it, so that the
+// room the restored state leaves is there for its opposite.
+enum class OwnStates { MayGo, Stay };
+
 // Frees `need` KB with `step`: the other documents first (in table order,
 // then the brush, one state at a time and from the first again), redo
-// states before undo states, then `doc` itself.
-int64_t GiveWay(UDBuffer& doc, int64_t need, bool keepNewest, RoomStep step) {
+// states before undo states, then `doc` itself unless its states stay.
+int64_t GiveWay(UDBuffer& doc, int64_t need, bool keepNewest, RoomStep step, OwnStates own = OwnStates::MayGo) {
     while (need > 0) {
         int64_t moved = 0;
         for (UDBuffer* other : Documents()) {
@@ -151,7 +163,7 @@ int64_t GiveWay(UDBuffer& doc, int64_t need, bool keepNewest, RoomStep step) {
         if (moved == 0) break;
         need -= moved;
     }
-    while (need > 0) {
+    while (need > 0 && own == OwnStates::MayGo) {
         int64_t moved = step(RedoList(doc), keepNewest);
         if (moved == 0) moved = step(UndoList(doc), keepNewest);
         if (moved == 0) break;
@@ -177,7 +189,8 @@ int64_t FreeUndoDiskKB() {
 // report stale free space, and a short write counts as full). States worth
 // more than the file never go for it, and a drop that gives the disk no room
 // ends the tries: a disk that still refuses will not take it for more.
-bool WriteSwapMakingRoom(UDBuffer& doc, const UDBuffer& source, Rect area, std::string& path, NotKept& why) {
+bool WriteSwapMakingRoom(UDBuffer& doc, const UDBuffer& source, Rect area, std::string& path, NotKept& why,
+                         OwnStates own = OwnStates::MayGo) {
     const int64_t fileKB = undo_swap::SwapFileKB(area);
     int64_t mayDrop = fileKB;
     for (;;) {
@@ -193,7 +206,7 @@ bool WriteSwapMakingRoom(UDBuffer& doc, const UDBuffer& source, Rect area, std::
         const int64_t need = std::min(lacking, mayDrop);
         if (need <= 0) return false;
         const int64_t inUse = DiskInUse();
-        GiveWay(doc, need, true, &DropOldestSwapped);
+        GiveWay(doc, need, true, &DropOldestSwapped, own);
         const int64_t dropped = inUse - DiskInUse();
         if (dropped <= 0) return false;  // nothing could go
         mayDrop -= dropped;
@@ -202,23 +215,34 @@ bool WriteSwapMakingRoom(UDBuffer& doc, const UDBuffer& source, Rect area, std::
     }
 }
 
+int MemoryRoom(UDBuffer& document, int kb, bool keepNewest, OwnStates own) {
+    const int64_t free = std::min<int64_t>(AvailableMemoryKB(), int64_t(UndoMem) - MemoryInUse());
+    return ClampKB(GiveWay(document, int64_t(kb) - free, keepNewest, &MoveOldestToSwap, own));
+}
+
+int DiskRoom(UDBuffer& document, int kb, OwnStates own) {
+    const int64_t need = int64_t(kb) - (int64_t(UndoDisk) - DiskInUse());
+    return ClampKB(GiveWay(document, need, true, &DropOldestSwapped, own));
+}
+
 // True when the new state is to go to a swap file.
-bool MakeRoom(UDBuffer& image, int64_t kb) {
-    const int missing = MakeMemoryRoom(image, ClampKB(kb), true);
+bool MakeRoom(UDBuffer& image, int64_t kb, OwnStates own) {
+    const int missing = MemoryRoom(image, ClampKB(kb), true, own);
     if (missing == 0) return false;
-    if (MakeDiskRoom(image, missing) > 0) return true;  // budgets exceeded: no other place is left
-    if (MakeMemoryRoom(image, ClampKB(kb), true) == 0) return false;
-    MakeDiskRoom(image, ClampKB(kb));
+    if (DiskRoom(image, missing, own) > 0) return true;  // budgets exceeded: no other place is left
+    if (MemoryRoom(image, ClampKB(kb), true, own) == 0) return false;
+    DiskRoom(image, ClampKB(kb), own);
     return true;
 }
 
-std::unique_ptr<UndoEntry> MakeUndoEntry(UDBuffer& image, Rect area, bool whole, NotKept& why) {
+std::unique_ptr<UndoEntry> MakeUndoEntry(UDBuffer& image, Rect area, bool whole, NotKept& why,
+                                         OwnStates own = OwnStates::MayGo) {
     why = NotKept::NoMemory;
     if (whole) area = Rect{0, 0, image.Width() - 1, image.Height() - 1};
     if (area.IsEmpty() || image.Empty()) return nullptr;
     std::unique_ptr<UndoEntry> e(new (std::nothrow) UndoEntry);
     if (!e) return nullptr;
-    const bool onDisk = MakeRoom(image, UndoKB(area.left, area.top, area.right, area.bottom));
+    const bool onDisk = MakeRoom(image, UndoKB(area.left, area.top, area.right, area.bottom), own);
     bool saved = false;
     if (!onDisk && e->snapshot.Alloc(Pair<int>{int(area.Width()), int(area.Height())})) {
         e->snapshot.Copy(image, Pair<int>{-area.left, -area.top}, kAll);
@@ -228,7 +252,7 @@ std::unique_ptr<UndoEntry> MakeUndoEntry(UDBuffer& image, Rect area, bool whole,
     // edit undoable all the same.
     if (!saved) {
         e->snapshot.Free();
-        if (!WriteSwapMakingRoom(image, image, area, e->swapName, why)) return nullptr;
+        if (!WriteSwapMakingRoom(image, image, area, e->swapName, why, own)) return nullptr;
         e->onDisk = true;
     }
     CopyAttributes(e->snapshot, image);
@@ -244,6 +268,15 @@ int StateWidth(const UndoEntry& e) { return e.right - e.left + 1; }
 int StateHeight(const UndoEntry& e) { return e.bottom - e.top + 1; }
 
 void ReportNoMem() { LangMessageBox("NoMem", "Err", MB_ICONEXCLAMATION); }
+
+// A message box runs a message loop, and an end of the session handled in it
+// drops every state. True when `e` is still the newest state of the list
+// whose head is `head` once `tell` has shown its box.
+template <class Tell>
+bool StillThereAfter(UndoEntry* const& head, const UndoEntry* e, Tell tell) {
+    tell();
+    return e != nullptr && head == e;
+}
 
 // A text of the language with the undo folder in place of its "%s".
 void ReportWithUndoFolder(const std::string& key) {
@@ -343,19 +376,23 @@ bool IsStrokeState(const UndoEntry* e) { return e != nullptr && e->touched != nu
 // For its lifetime the picture shows what the press found: the saved tiles
 // and the pixels they cover change places, and change back at its end. It
 // asks for no memory, so a state can be written from the picture when
-// memory is what is short.
+// memory is what is short. A picture no longer of the tiles' size cannot
+// show it (`Shown` is false) and is left as it is.
 class PictureAsPressFound {
 public:
-    PictureAsPressFound(Buffer& picture, TouchedTiles& tiles) : picture_(picture), tiles_(tiles) {
-        tiles_.Exchange(picture_);
+    PictureAsPressFound(Buffer& picture, TouchedTiles& tiles)
+        : picture_(picture), tiles_(tiles), shown_(tiles_.Exchange(picture_)) {}
+    ~PictureAsPressFound() {
+        if (shown_) tiles_.Exchange(picture_);
     }
-    ~PictureAsPressFound() { tiles_.Exchange(picture_); }
     PictureAsPressFound(const PictureAsPressFound&) = delete;
     PictureAsPressFound& operator=(const PictureAsPressFound&) = delete;
+    bool Shown() const { return shown_; }
 
 private:
     Buffer& picture_;
     TouchedTiles& tiles_;
+    const bool shown_;
 };
 
 // The press's pixels of `area` copied into the state's own block; false
@@ -373,7 +410,7 @@ bool KeepStrokeOnDisk(UDBuffer& doc, UndoEntry& e, Rect area, NotKept& why) {
     std::string path;
     {
         PictureAsPressFound before(doc, *e.touched);
-        if (!WriteSwapMakingRoom(doc, doc, area, path, why)) return false;
+        if (!before.Shown() || !WriteSwapMakingRoom(doc, doc, area, path, why)) return false;
     }
     e.snapshot.Free();
     e.onDisk = true;
@@ -396,7 +433,7 @@ bool CloseStrokeState(UDBuffer& doc, UndoEntry& e, Rect area, bool whole, bool m
     const int64_t kb = UndoKB(area.left, area.top, area.right, area.bottom);
     bool toDisk = true;
     if (memoryRefused) MakeDiskRoom(doc, ClampKB(kb));
-    else toDisk = MakeRoom(doc, kb);
+    else toDisk = MakeRoom(doc, kb, OwnStates::MayGo);
     const bool kept = (!toDisk && KeepStrokeInMemory(doc, e, area)) || KeepStrokeOnDisk(doc, e, area, why) ||
                       (toDisk && !memoryRefused && KeepStrokeInMemory(doc, e, area));
     if (kept) {
@@ -415,8 +452,9 @@ bool CloseStrokeState(UDBuffer& doc, UndoEntry& e, Rect area, bool whole, bool m
 // screen: the user is told what is short, then the stroke is taken back,
 // since a change that cannot be undone is not made.
 void TakeBackStroke(UDBuffer& doc, NotKept why) {
-    ReportWithUndoFolder(why == NotKept::DiskFull ? "StrokeNoRoom" : "StrokeNoSwap");
     UndoEntry* e = doc.undoList;
+    const char* key = why == NotKept::DiskFull ? "StrokeNoRoom" : "StrokeNoSwap";
+    if (!StillThereAfter(doc.undoList, e, [key] { ReportWithUndoFolder(key); }) || !IsStrokeState(e)) return;
     const Rect area = e->touched->Extent();
     e->touched->Overlay(doc, Pair<int>{0, 0});
     DropUndo(doc);
@@ -460,22 +498,52 @@ bool LoadForStep(List from, UndoEntry* e, Buffer& loaded) {
     case Load::Unreadable:
         // The document stays as it is, and the state, which can never be
         // restored, goes.
-        LangMessageBox("UndoLost", "Err", MB_ICONEXCLAMATION);
-        Unlink(from, e);
-        Destroy(e);
+        if (StillThereAfter(from.head, e, [] { LangMessageBox("UndoLost", "Err", MB_ICONEXCLAMATION); })) {
+            Unlink(from, e);
+            Destroy(e);
+        }
         return false;
     }
     return false;
 }
 
-// Before `e` is restored, the current pixels of its rectangle become the
-// newest state of `to`. False when the step must not go on (a redo without
-// room for its undo state). An undo without room for its redo state goes on:
-// the redo list is given up (`redoGivenUp`), and the user hears of it once
-// for a run of such steps.
-bool KeepOpposite(UDBuffer& d, const UndoEntry& e, List to, bool& redoGivenUp) {
+// While the opposite of a step is made, the state the step restores takes
+// no room: its pixels, read back already, become its own block and its swap
+// file goes, so that the opposite state may take the room it leaves. It
+// counts again, in memory, when this ends.
+class RoomOfRestoredState {
+public:
+    RoomOfRestoredState(List list, UndoEntry& e, Buffer& loaded) : list_(list), e_(e) {
+        Count(list_, e_, -1);
+        if (!e_.onDisk) return;
+        static_cast<Buffer&>(e_.snapshot) = std::move(loaded);
+        undo_swap::DeleteSwapFile(e_.swapName);
+        e_.swapName.clear();
+        e_.onDisk = false;
+    }
+    ~RoomOfRestoredState() { Count(list_, e_, +1); }
+    RoomOfRestoredState(const RoomOfRestoredState&) = delete;
+    RoomOfRestoredState& operator=(const RoomOfRestoredState&) = delete;
+
+private:
+    List list_;
+    UndoEntry& e_;
+};
+
+// Before `e`, the newest state of `from`, is restored, the current pixels of
+// its rectangle become the newest state of `to`. No state of either list
+// gives way to it. False when the step must not go on (a redo without room
+// for its undo state, or `e` gone while the user was told). An undo without
+// room for its redo state goes on: the redo list is given up
+// (`redoGivenUp`), and the user hears of it once for a run of such steps.
+bool KeepOpposite(UDBuffer& d, List from, UndoEntry& e, Buffer& loaded, List to, bool& redoGivenUp) {
     NotKept why;
-    std::unique_ptr<UndoEntry> r = MakeUndoEntry(d, Rect{e.left, e.top, e.right, e.bottom}, e.whole, why);
+    const bool wasOnDisk = e.onDisk;
+    std::unique_ptr<UndoEntry> r;
+    {
+        RoomOfRestoredState room(from, e, loaded);
+        r = MakeUndoEntry(d, Rect{e.left, e.top, e.right, e.bottom}, e.whole, why, OwnStates::Stay);
+    }
     if (r) {
         r->key = e.key;
         std::memcpy(r->brushState, &BrushState, sizeof r->brushState);
@@ -489,11 +557,13 @@ bool KeepOpposite(UDBuffer& d, const UndoEntry& e, List to, bool& redoGivenUp) {
             Unlink(to, newer);
             Destroy(newer);
         }
-        if (!e.redoLossTold) ReportRedoGivenUp(why);
+        if (!e.redoLossTold && !StillThereAfter(from.head, &e, [why] { ReportRedoGivenUp(why); })) return false;
         redoGivenUp = true;
         return true;
     }
-    ReportNotKept(why);  // nothing is redone
+    // Nothing is redone; the state goes back to its file where it can.
+    if (wasOnDisk) MoveToSwap(from, e);
+    ReportNotKept(why);
     return false;
 }
 
@@ -520,7 +590,7 @@ bool Step(UDBuffer& d, List from, List to, bool opposite) {
     Buffer loaded;
     if (!LoadForStep(from, e, loaded)) return false;
     bool redoGivenUp = false;
-    if (opposite && !KeepOpposite(d, *e, to, redoGivenUp)) return false;
+    if (opposite && !KeepOpposite(d, from, *e, loaded, to, redoGivenUp)) return false;
     RestoreState(d, from, e, loaded);
     if (redoGivenUp && from.head != nullptr) from.head->redoLossTold = true;
     return true;
@@ -689,14 +759,10 @@ void MarkStatesChanged(UDBuffer& document) {
 }
 
 int MakeMemoryRoom(UDBuffer& document, int kb, bool keepNewest) {
-    const int64_t free = std::min<int64_t>(AvailableMemoryKB(), int64_t(UndoMem) - MemoryInUse());
-    return ClampKB(GiveWay(document, int64_t(kb) - free, keepNewest, &MoveOldestToSwap));
+    return MemoryRoom(document, kb, keepNewest, OwnStates::MayGo);
 }
 
-int MakeDiskRoom(UDBuffer& document, int kb) {
-    const int64_t need = int64_t(kb) - (int64_t(UndoDisk) - DiskInUse());
-    return ClampKB(GiveWay(document, need, true, &DropOldestSwapped));
-}
+int MakeDiskRoom(UDBuffer& document, int kb) { return DiskRoom(document, kb, OwnStates::MayGo); }
 
 bool PushStrokeUndo(UDBuffer& document, const std::string& key) {
     SealStrokeUndo(document);
@@ -734,8 +800,9 @@ bool SaveBeforeChange(UDBuffer& document, Rect area) {
     if (CloseStrokeState(document, *e, Rect{0, 0, StateWidth(*e) - 1, StateHeight(*e) - 1}, true, true, why))
         return true;
     // The change is refused and the stroke stays undoable as far as it went.
-    if (!e->touched->refusalTold) ReportWithUndoFolder("StrokeStopped");
-    e->touched->refusalTold = true;
+    if (!e->touched->refusalTold &&
+        StillThereAfter(document.undoList, e, [] { ReportWithUndoFolder("StrokeStopped"); }))
+        e->touched->refusalTold = true;
     return false;
 }
 

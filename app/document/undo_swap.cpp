@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "document/swap_owner.h"
 #include "document/udbuffer.h"
 #include "settings/settings.h"
 #include "utf8.h"
@@ -125,9 +126,10 @@ private:
     bool full_ = false;
 };
 
-// Creates a new swap file in UndoDir under a name of the tick-count rule.
+// Creates a new swap file in UndoDir under a name of the run's tag and the
+// tick count.
 bool CreateSwapFile(SwapFile& file, std::string& path) {
-    std::string name = "QX" + std::to_string(Ticks());
+    std::string name = RunTag() + std::to_string(Ticks());
     // Every folder has a finite number of files; a name that keeps colliding
     // after this many letters means something else is wrong.
     for (int attempt = 0; attempt < 4096; ++attempt) {
@@ -181,10 +183,12 @@ int32_t HeaderWidth(const Header& header) { return Get32(header, offset::width);
 int32_t HeaderHeight(const Header& header) { return Get32(header, offset::height); }
 
 std::string NextSwapName(const std::string& name) {
+    constexpr size_t kTickPartChars = 18;
     const char letter = char('A' + Random() % 26);
-    if (name.size() < 20) return name + letter;
+    const size_t tickPart = name.rfind('-') + 1;  // 0 without a tag
+    if (name.size() - tickPart < kTickPartChars) return name + letter;
     std::string next = name;
-    next[1 + size_t(Random() % 19)] = letter;
+    next[tickPart + size_t(Random()) % kTickPartChars] = letter;
     return next;
 }
 

@@ -52,9 +52,10 @@ struct SwapSystem {
 // Installs a system (an empty member keeps the real one); returns the previous.
 SwapSystem SetSwapSystem(SwapSystem system);
 
-// The next candidate after `name` (without the folder) was taken: a random
-// capital letter appended, or once the name has 20 characters put in place of
-// one of its characters 2 to 20.
+// The next candidate after `name` (without the folder; the run's tag, then
+// the tick count) was taken: a random capital letter appended to the part
+// after the tag, or once that part has 18 characters put in place of one of
+// them. The tag stays, so the file stays its run's.
 std::string NextSwapName(const std::string& name);
 
 // Writes the rectangle `area` (in source's coordinates) of source's pixels

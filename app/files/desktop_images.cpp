@@ -6,6 +6,7 @@
 #include "document/udbuffer.h"
 #include "exception.h"
 #include "files/image_io.h"
+#include "holes.h"
 #include "lang/lang.h"
 #include "registry.h"
 #include "shell/main_form.h"
@@ -148,7 +149,11 @@ void ExportScreen(DesktopScreen screen) {
         LangMessageBox("NoMem", "Err", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    screenImage.Scale(*ActiveImage, {kScreenFileWidth, kScreenFileHeight}, {0, 0}, 0xFFFFFFFFu, 1);
+    // A screen file has no transparency: holes as paper, none of the key mixed in.
+    if (ActiveImage->keyColour)
+        holes::Resample(screenImage, *ActiveImage, holes::Key(ActiveImage->keyColour), holes::Paper);
+    else
+        screenImage.Scale(*ActiveImage, {kScreenFileWidth, kScreenFileHeight}, {0, 0}, 0xFFFFFFFFu, 1);
     GFXSaveParams params = ActiveImage->saveChoices.OfferFor(BmpFormat(), ActiveImage->saveParams);
     params.bpp = 8;
     params.format = BmpFormat();

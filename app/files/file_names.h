@@ -13,3 +13,8 @@ std::string ExtractFileDrive(const std::string& path);
 
 // The size of a file in bytes; -1 when it cannot be read.
 int64_t FileSize(const std::string& fileName);
+
+// Whether two names stand for one existing file: the same volume and file
+// index, whatever short name, drive letter or link each goes through. When
+// either cannot be opened the full names are compared, case aside.
+bool SameFile(const std::string& a, const std::string& b);

@@ -15,6 +15,7 @@
 #include "palette/palette_bar.h"
 #include "files/open_plus.h"
 #include "files/save_plus.h"
+#include "holes.h"
 #include "settings/settings.h"
 #include "shell/main_form.h"
 #include "shell/progress.h"
@@ -387,6 +388,17 @@ bool MakeBackupFile(const std::string& fileName) {
     throw EBackupFailed(backup, fault);
 }
 
+namespace {
+
+// Whether the file will have the picture's holes as transparency.
+bool FileKeepsHoles(const std::string& fileName, const GFXSaveParams* params) {
+    if (!params || !params->transparent) return false;
+    const GFXFile* format = params->format ? params->format : GFXFile::GetDefaultFormat(fileName);
+    return format && format->keepsTransparency;
+}
+
+}  // namespace
+
 int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams* params, bool quiet) {
     Hourglass hourglass;
     const bool isBrush = document == &ColoredBrush;
@@ -428,6 +440,19 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
 
     document->Bool(1, 0xFCFFFFFF);
 
+    // A file without transparency gets white at the holes, from a copy: the
+    // picture being edited keeps its holes.
+    const bool keepsHoles = FileKeepsHoles(fileName, params);
+    Buffer flat;
+    Buffer* written = document;
+    if (!isBrush && document->keyColour && !keepsHoles && !document->Empty()) {
+        if (!flat.Alloc({document->Width(), document->Height()})) throw EOutOfMemory();
+        flat.Copy(*document, {flat.bounds.left + document->bounds.left, flat.bounds.top + document->bounds.top},
+                  0xFFFFFFFF);
+        holes::Flatten(flat, holes::Key(document->keyColour));
+        written = &flat;
+    }
+
     // The backup is made once the new file is complete, and goes again when
     // it then cannot take the old one's place.
     std::string madeBackup;
@@ -439,7 +464,7 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
     bool backupFailed = false;
     SetProgressName("ImgSaved");
     try {
-        result = GFXFile::Save(*document, fileName, &extra, params, backUp) ? kSaved : kSaveCancelled;
+        result = GFXFile::Save(*written, fileName, &extra, params, backUp) ? kSaved : kSaveCancelled;
     } catch (const EInvalidImage&) {
         result = kSaveRefused;
     } catch (const EBackupFailed& e) {
@@ -467,14 +492,9 @@ int SaveImageFile(const std::string& fileName, UDBuffer* document, GFXSaveParams
             document->noFile = 0;
             document->changes = 0;
             if (!isBrush) {
-                if (params && params->transparent) {
-                    document->keyColour = savedKey;
-                } else {
-                    // The file has no holes now: no later save may make the
-                    // pixels of some colour transparent on its own.
-                    document->keyColour.reset();
-                    document->saveChoices.ForgetTransparency();
-                }
+                // A file without transparency leaves the picture's holes and
+                // key as they were.
+                if (keepsHoles) document->keyColour = savedKey;
                 // The file holds what the picture holds.
                 document->deepSamples = 0;
             }

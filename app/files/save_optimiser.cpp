@@ -17,6 +17,7 @@
 #include "files/image_io.h"
 #include "gradient_caption.h"
 #include "group_box.h"
+#include "holes.h"
 #include "label.h"
 #include "lang/lang.h"
 #include "make.h"
@@ -493,6 +494,7 @@ void TSaveOptimForm::RunPreview(TControl* sender, int i) {
             copy.Copy(*ActiveImage, {copy.bounds.left + ActiveImage->bounds.left,
                                      copy.bounds.top + ActiveImage->bounds.top},
                       0xFFFFFFFF);
+            copy.keyColour = ActiveImage->keyColour;
             result = SavePreview(TempNames[i], &copy, &params);
             if (result == kSaved && !closeAfterRun_ && ModalResult == mrNone) {
                 if (bpp < 24 || lossy) {
@@ -504,6 +506,12 @@ void TSaveOptimForm::RunPreview(TControl* sender, int i) {
                     PaneDocs[i]->Copy(*ActiveImage, {PaneDocs[i]->bounds.left + ActiveImage->bounds.left,
                                                      PaneDocs[i]->bounds.top + ActiveImage->bounds.top},
                                       0xFFFFFFFF);
+                    // Shown as the file holds it: holes white where it has no transparency.
+                    PaneDocs[i]->keyColour = ActiveImage->keyColour;
+                    if (!(params.transparent && format->keepsTransparency)) {
+                        holes::Flatten(*PaneDocs[i], holes::Key(ActiveImage->keyColour));
+                        PaneDocs[i]->keyColour.reset();
+                    }
                 }
                 PreviewBuf[i]->Invalidate();
             }

@@ -192,7 +192,7 @@ void TPrintForm::FormDestroy(TObject*) {
 }
 
 void TPrintForm::FormShow(TObject*) {
-    if (!document_ || !RowBuffer.Pack(*document_)) {
+    if (!document_ || !RowBuffer.Pack(*document_, holes::Key(document_->keyColour))) {
         LangMessageBox("NoMem", "Err", MB_OK | MB_ICONEXCLAMATION);
         ModalResult = mrCancel;
         return;

@@ -6,7 +6,7 @@
 
 int64_t PackedRowStride(int width) { return width <= 0 ? 0 : ((int64_t(width) - 1) * 3 + 6) & ~int64_t(3); }
 
-bool PackedImage::Pack(const Buffer& image) {
+bool PackedImage::Pack(const Buffer& image, const holes::Key& key) {
     Free();
     if (image.Empty() || image.Width() <= 0 || image.Height() <= 0) return false;
     const int width = image.Width(), height = image.Height();
@@ -23,7 +23,16 @@ bool PackedImage::Pack(const Buffer& image) {
     // Rows run bottom-up, as a device-independent bitmap keeps them.
     for (int i = 0; i < height; ++i) {
         const int y = image.bounds.top + height - 1 - i;
-        Colconv::RGB32RGB24s(image.At(image.bounds.left, y), bits_.data() + i * stride, width);
+        const uint32_t* row = image.At(image.bounds.left, y);
+        uint8_t* packed = bits_.data() + i * stride;
+        Colconv::RGB32RGB24s(row, packed, width);
+        if (!key.on) continue;
+        for (int x = 0; x < width; ++x)
+            if (key.IsHole(row[x])) {
+                packed[3 * x] = uint8_t(holes::Paper);
+                packed[3 * x + 1] = uint8_t(holes::Paper >> 8);
+                packed[3 * x + 2] = uint8_t(holes::Paper >> 16);
+            }
     }
     width_ = width;
     height_ = height;

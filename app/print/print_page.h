@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "holes.h"
 #include "print/print_area.h"
 
 // Bytes of one packed row: three per pixel, rounded up to a multiple of four.
@@ -14,9 +15,9 @@ int64_t PackedRowStride(int width);
 
 class PackedImage {
 public:
-    // Copies the image; false (and empty) when there is no memory for it or
-    // the image is empty.
-    bool Pack(const Buffer& image);
+    // Copies the image, its holes (pixels of the key) as paper; false (and
+    // empty) when there is no memory for it or the image is empty.
+    bool Pack(const Buffer& image, const holes::Key& key = holes::Key());
     void Free();
     bool Empty() const { return bits_.empty(); }
     int Width() const { return width_; }

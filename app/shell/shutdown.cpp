@@ -52,13 +52,14 @@ void TMainForm::WMQueryEndSession(TMessage& msg) {
 
 // The session ends, or, refused by some program, goes on: then the pictures
 // stay as they are and the answers are forgotten (the next query asks
-// again). At the end the process may be ended as soon as this returns: a
-// picture the query did not settle (the system ends the session although
-// the answer was "not now", or it changed since) is asked about now, then
-// every undo and redo state of the pictures and the brush is dropped with
-// its swap file, and the settings are saved and the language's temporary
-// file removed as at a normal exit. The windows are not closed: a dialog
-// may be up over them.
+// again). At the end the system may end the process at any moment, a few
+// seconds into a question at the latest: what must not be left behind comes
+// first. Every undo and redo state of the pictures and the brush is dropped
+// with its swap file (the pictures' own pixels stay) and the settings are
+// saved; only then is a picture the query did not settle (the system ends
+// the session although the answer was "not now", or it changed since) asked
+// about, and a save that kept a state for its reload gives it up again. The
+// windows are not closed: a dialog may be up over them.
 void TMainForm::WMEndSession(TMessage& msg) {
     msg.Result = 0;
     if (!msg.WParam) {
@@ -67,6 +68,11 @@ void TMainForm::WMEndSession(TMessage& msg) {
     }
     // Out of service the tool takes its previews and windows off the pictures.
     ::SuspendTool();
+    DropEveryState();
+    try {
+        shutdown::SaveSettingsStep(this);
+    } catch (...) {
+    }
     shutdown::AskAboutUnsettledPictures();
     DropEveryState();
     FinishShutDown();
@@ -88,7 +94,7 @@ bool AskAboutChangedPictures() {
         TImageForm* form = ImageForms[i];
         bool discarded = false;
         if (!form->MayLetChangesGo(true, discarded)) return false;
-        if (discarded) form->sessionEndDiscards = form->document.changes;
+        if (discarded) form->sessionEndDiscards = form->document.changes.Mark();
     }
     return true;
 }
@@ -97,7 +103,7 @@ void AskAboutUnsettledPictures() {
     for (int i = ImageFormCount - 1; i >= 0; --i) {
         if (i >= ImageFormCount) continue;
         TImageForm* form = ImageForms[i];
-        if (form->document.changes == form->sessionEndDiscards) continue;
+        if (form->sessionEndDiscards == form->document.changes.Mark()) continue;
         // The end comes all the same: no Cancel.
         bool discarded = false;
         form->MayLetChangesGo(false, discarded);
@@ -105,7 +111,7 @@ void AskAboutUnsettledPictures() {
 }
 
 void ForgetSessionEndAnswers() {
-    for (int i = 0; i < ImageFormCount; ++i) ImageForms[i]->sessionEndDiscards = -1;
+    for (int i = 0; i < ImageFormCount; ++i) ImageForms[i]->sessionEndDiscards.reset();
 }
 
 }  // namespace shutdown

@@ -18,8 +18,9 @@ bool WorkWindowOpen();
 bool UserIsInTheMiddle(TMainForm* form);
 // The end of the session: each changed picture, from the last to the
 // first, is asked about as Exit asks (Yes saves it); nothing is closed. The
-// pictures answered No are remembered with their change count. False after
-// Cancel or a save that failed.
+// pictures answered No are remembered with their change mark, so that any
+// change after the answer is asked about at the end. False after Cancel or a
+// save that failed.
 bool AskAboutChangedPictures();
 // The end has come: every changed picture that was not answered No in the
 // state it is in now is asked about, without Cancel.

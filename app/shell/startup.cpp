@@ -5,6 +5,7 @@
 #include "shell/main_form.h"
 #include "shell/program_folder.h"
 #include "files/scanning.h"
+#include "document/swap_owner.h"
 #include "document/undo.h"
 #include "settings/settings.h"
 #include "shell/strip_geometry.h"
@@ -142,6 +143,9 @@ void StartUp(TMainForm* form) {
     using namespace startup;
     bool filesNamed = CommandLineCount() > 1;
     LoadSettingsStep(form);
+    // A run that ended without its clean-up (killed, a crash, power lost)
+    // left its swap files behind; the history of this run wants the room.
+    undo_swap::RemoveLeftoverSwapFiles(UndoDir);
     InstallDocumentUndo();
     SetHelpFile();
     CreateAboutPanel();

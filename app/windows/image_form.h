@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "dock.h"
@@ -60,9 +62,9 @@ public:
     // unchanged, answered No (`discarded` set) or saved. False after Cancel
     // (offered only with `withCancel`) or a save that failed or was cancelled.
     bool MayLetChangesGo(bool withCancel, bool& discarded);
-    // The change count of the pixels the user answered No to when the
-    // session was to end; -1 when not asked.
-    int sessionEndDiscards = -1;
+    // The change mark (`ChangeCount::Mark`) of the pixels the user answered
+    // No to when the session was to end; none when not asked.
+    std::optional<uint64_t> sessionEndDiscards;
     void FormDestroy(TObject* sender);
     void MaxSizeResize(TObject* sender);
     void MaxSizeScroll(TObject* sender);

@@ -42,6 +42,15 @@ public:
         }
         return format.biWidth > 0 && format.biHeight != 0 && format.biHeight != INT32_MIN;
     }
+    // Whether the stored sample at `pos` holds a whole frame. The system hands
+    // an uncompressed sample on as the frame without looking at its length.
+    bool HoldsWholeFrame(LONG pos) const {
+        if (format.biCompression != BI_RGB && format.biCompression != BI_BITFIELDS) return true;
+        const int64_t rowBytes = (int64_t(format.biWidth) * format.biBitCount + 31) / 32 * 4;
+        LONG bytes = 0, samples = 0;
+        if (AVIStreamRead(stream_, pos, 1, nullptr, 0, &bytes, &samples) != 0) return false;
+        return int64_t(bytes) >= rowBytes * std::abs(int64_t(format.biHeight));
+    }
     int32_t Length() const { return std::max<LONG>(AVIStreamLength(stream_), 0); }
     int32_t Start() const { return std::max<LONG>(AVIStreamStart(stream_), 0); }
     PAVISTREAM Stream() const { return stream_; }
@@ -90,7 +99,10 @@ bool AVIFile::Load(Buffer& image, TStream* stream, int index, GFXtra32*, GFXFile
     AviVideo video(stream->name);
     if (!video.OpenVideo()) throw EInvalidImage();
     const int w = video.format.biWidth, h = std::abs(video.format.biHeight);
-    if (w > kMaxSide || h > kMaxSide) throw EInvalidImage();
+    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) throw EInvalidImage();
+    // Before the system is asked for a frame of that size, which it would
+    // make whole in its own memory.
+    CheckFilePictureSize(w, h);
     // A frame that does not exist is an error, not a black picture.
     const int32_t length = video.Length();
     if (index < 0 || index >= length) throw EInvalidImage();
@@ -103,6 +115,7 @@ bool AVIFile::Load(Buffer& image, TStream* stream, int index, GFXtra32*, GFXFile
     wanted.biPlanes = 1;
     wanted.biBitCount = 24;
     wanted.biCompression = BI_RGB;
+    if (!video.HoldsWholeFrame(video.Start() + index)) throw EInvalidImage();
     FrameReader reader(video.Stream(), &wanted);
     if (!reader.frames_) throw EInvalidImage();
     const auto* frame = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(reader.frames_, video.Start() + index));

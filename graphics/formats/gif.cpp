@@ -123,8 +123,16 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
     }
     const int64_t streamSize = stream->Size();
 
+    // A load that learns the file's description makes holes where the file
+    // shows nothing: the screen outside the images drawn when the first image
+    // is transparent, and rectangles cleared by disposal 2 when any image up to
+    // the requested one is transparent. They are drawn tagged, and keep the
+    // background colour untagged when the file turns out to be opaque.
+    const bool learnHoles = desc != nullptr;
     GraphicControl control;
     bool firstImage = true;
+    bool anyTransparent = false;
+    uint32_t background = 0;
     for (int remaining = index;; --remaining) {
         uint8_t intro[3];
         stream->ReadBuffer(intro, 3);
@@ -157,9 +165,11 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
             table = local;
         }
         const bool requested = remaining == 0;
-        const uint32_t background = table[h[11]];
+        anyTransparent |= control.transparent();
         if (firstImage) {
-            if (!fresh || background != 0) image.Box(Rect{0, 0, screenW - 1, screenH - 1}, background);
+            background = table[h[11]];
+            const uint32_t fill = learnHoles && control.transparent() ? background | holekey::Hole : background;
+            if (!fresh || fill != 0) image.Box(Rect{0, 0, screenW - 1, screenH - 1}, fill);
             if (extra) extra->background = background;
         }
         const int visibleW = std::max(0, std::min(width, image.bounds.right + 1 - left));
@@ -167,27 +177,28 @@ bool GIFFile::Load(Buffer& image, TStream* stream, int index, GFXtra32* extra, G
 
         bool draw = requested || (control.disposal() != 2 && control.disposal() != 3);
         if (!requested && control.disposal() == 2)
-            image.Box(Rect{left, top, left + width - 1, top + height - 1}, background);
-        bool keyed = control.transparent();
-        if (requested && desc && control.transparent()) {
+            image.Box(Rect{left, top, left + width - 1, top + height - 1},
+                      learnHoles ? background | holekey::Hole : background);
+        // Transparent pixels are never drawn: what lies beneath shows, a hole
+        // included. A transparent picture gets a key colour no other pixel
+        // has: its transparent entry's colour only when that is unique and far
+        // from the rest.
+        const bool keyed = control.transparent();
+        const uint32_t wish = (control.transparent() ? table[control.transparentIndex] : background) &
+                              PixelTag::ColorMask;
+        auto keepTransparency = [&] {
+            if (!requested || !learnHoles) return;
+            if (!anyTransparent) {
+                // An opaque file: cleared rectangles keep the background colour.
+                for (int y = image.bounds.top; y <= image.bounds.bottom; ++y) {
+                    uint32_t* p = image.At(image.bounds.left, y);
+                    for (int x = image.bounds.left; x <= image.bounds.right; ++x, ++p) *p &= ~holekey::Hole;
+                }
+                return;
+            }
             desc->transparent = 1;
-            if (firstImage) keyed = false;
-        }
-        // The first image's transparent pixels are holes, drawn tagged. A
-        // transparent image gets a key colour no other pixel has: its
-        // transparent entry's colour (which need not be the screen's
-        // background colour) only when that is unique and far from the rest.
-        const bool holes = requested && desc && control.transparent() && firstImage;
-        uint32_t tagged[256];
-        if (holes) {
-            std::memcpy(tagged, table, sizeof tagged);
-            tagged[control.transparentIndex] |= holekey::Hole;
-            table = tagged;
-        }
-        auto keepTransparency = [&, wish = table[control.transparentIndex] & PixelTag::ColorMask] {
-            if (!(requested && desc && control.transparent())) return;
             holekey::Findings found;
-            found.holes = holes;
+            found.holes = true;
             found.hasWish = true;
             found.wish = wish;
             const uint32_t key = holekey::FillHoles(image, image.bounds, found);

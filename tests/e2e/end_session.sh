@@ -7,7 +7,12 @@
 #           every picture; at the end nothing more is asked;
 #   forced  the custom filter's window is open, so the query answers "not
 #           now" without asking; the system ends the session all the same,
-#           and each changed picture is asked about first.
+#           and each changed picture is asked about;
+#   unasked the system ends the session without a query; nobody answers the
+#           question that follows, and the system ends the program once its
+#           wait has run out: the swap files and the settings must be done
+#           by then (the language's temporary file is removed only after the
+#           questions).
 # After each end the settings are written (the main window's new place among
 # them) and the undo swap files and the language's temporary file are gone.
 # The prefix's own settings key is put aside first and restored afterwards.
@@ -63,10 +68,15 @@ run_session() {  # mode, main window's X and Y
   [ -z "$left" ] || { echo "FAILED: swap files are left: $left"; rm -f "$work/undo"/*; status=1; }
   after=$("$wine_run" "$probe" temps </dev/null | tr -d '\r' | sort)
   for name in $temps_during; do
-    grep -qx "$name" <<<"$after" && { echo "FAILED: the language's temporary file $name is left"; status=1; }
+    if [ "$mode" = unasked ]; then
+      "$wine_run" cmd /c del "%TEMP%\\$name" >/dev/null 2>&1 </dev/null
+    else
+      grep -qx "$name" <<<"$after" && { echo "FAILED: the language's temporary file $name is left"; status=1; }
+    fi
   done
 }
 
 run_session end 233 171
 run_session forced 197 143
+run_session unasked 211 157
 exit $status

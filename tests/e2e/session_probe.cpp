@@ -16,6 +16,19 @@
 //                          the answer is "not now" without a question; the
 //                          system ends the session all the same, and each
 //                          changed picture must be asked about (No) first.
+//   unasked <undo folder> X Y  as end, but the system ends the session
+//                          without a query; nobody answers the questions, and
+//                          once the system's wait of 5 seconds has run out
+//                          the program is ended: no swap file may be left.
+//   leftovers <undo folder> <QUILLX.exe> <bmp>  runs copies of the program
+//                          on the picture, each stroking it so that its state
+//                          is a swap file: copy A; copy B, which must keep
+//                          A's files; A ended from outside (as the task
+//                          manager ends it); copy C, whose start must remove
+//                          A's files and keep B's. Every file in the folder
+//                          that is no swap file stays.
+//   leftovers-start <QUILLX.exe> <bmp>  starts a copy on the unchanged
+//                          picture and closes it again
 //   make <bmp>...          writes small grey pictures to open
 //   count <file> RRGGBB    prints how many pixels of a picture file have
 //                          the colour
@@ -29,6 +42,7 @@
 // Exit code 0 when every check held; the failures are printed.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -437,9 +451,169 @@ int ForcedEnd(const std::string& undoFolder, int x, int y) {
     asked.clear();
     answer = SendAnswering(s.main, WM_ENDSESSION, TRUE, "NNN", asked);
     PrintAsked("the end all the same", asked, answer);
-    Check(asked.size() == 3, "each changed picture is asked about before anything is dropped");
+    Check(asked.size() == 3, "each changed picture is asked about");
     Check(answer == 0, "the main window answers the end of the session");
     EndAndWait(s, "the program ends with the session");
+    std::fflush(stdout);
+    return failures ? 1 : 0;
+}
+
+int UnaskedEnd(const std::string& undoFolder, int x, int y) {
+    Session s;
+    if (!StartSession(undoFolder, x, y, s)) return 1;
+    Check(!FilesIn(undoFolder, "*").empty(), "the states are in swap files before the end");
+    // The system's wait for the answer; the questions stay unanswered.
+    DWORD_PTR result = 0;
+    const bool answered =
+        SendMessageTimeoutW(s.main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &result) != 0;
+    Check(!answered, "the end waits on a question nobody answers");
+    Check(QuestionBox(s.process) != nullptr, "a changed picture is asked about");
+    HANDLE app = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, s.process);
+    TerminateProcess(app, 1);
+    Check(WaitForSingleObject(app, 30000) == WAIT_OBJECT_0, "the system ends the program");
+    CloseHandle(app);
+    CloseHandle(s.app);
+    const std::vector<std::string> left = FilesIn(undoFolder, "*");
+    std::printf("swap files left after the program was ended: %zu\n", left.size());
+    Check(left.empty(), "no swap file is left when the program is ended during the question");
+    std::fflush(stdout);
+    return failures ? 1 : 0;
+}
+
+// One running copy of the program, started on a picture.
+struct Copy {
+    PROCESS_INFORMATION pi{};
+    HWND main = nullptr;
+};
+
+HWND MainWindowOf(DWORD process) {
+    struct Search {
+        DWORD process;
+        HWND found = nullptr;
+    } s{process};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            wchar_t cls[32] = {};
+            GetClassNameW(h, cls, 32);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid == s->process && IsWindowVisible(h) && GetMenu(h) && std::wstring(cls) == L"TMainForm") {
+                s->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+HWND ImageWindowOf(DWORD process) {
+    struct Search {
+        DWORD process;
+        HWND found = nullptr;
+    } s{process};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            wchar_t cls[32] = {};
+            GetClassNameW(h, cls, 32);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid == s->process && IsWindowVisible(h) && std::wstring(cls) == L"TImageForm") {
+                s->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// Starts a copy; true once its main window and its picture are up, so that
+// its start-up is over.
+bool StartCopy(const std::string& quillx, const std::string& picture, Copy& c) {
+    std::wstring line = L"\"" + Utf8ToWide(quillx) + L"\" \"" + Utf8ToWide(picture) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (!CreateProcessW(Utf8ToWide(quillx).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &c.pi))
+        return false;
+    CloseHandle(c.pi.hThread);
+    return WaitUntil([&] { return (c.main = MainWindowOf(c.pi.dwProcessId)) != nullptr && ImageWindowOf(c.pi.dwProcessId); }, 60000);
+}
+
+bool StrokeCopy(const Copy& c, const std::string& undoFolder, int y) {
+    HWND view = ViewOf(ImageWindowOf(c.pi.dwProcessId));
+    return view && StrokeLands(view, undoFolder, y);
+}
+
+void EndCopy(Copy& c) {
+    TerminateProcess(c.pi.hProcess, 1);
+    WaitForSingleObject(c.pi.hProcess, 30000);
+    CloseHandle(c.pi.hProcess);
+    c.pi.hProcess = nullptr;
+}
+
+std::vector<std::string> Minus(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> left;
+    for (const std::string& n : a)
+        if (std::find(b.begin(), b.end(), n) == b.end()) left.push_back(n);
+    return left;
+}
+
+bool AllIn(const std::vector<std::string>& names, const std::vector<std::string>& folder) {
+    return Minus(names, folder).empty();
+}
+
+void PrintFolder(const char* when, const std::string& undoFolder) {
+    std::printf("%s:", when);
+    for (const std::string& n : FilesIn(undoFolder, "*")) std::printf(" %s", n.c_str());
+    std::printf("\n");
+}
+
+int Leftovers(const std::string& undoFolder, const std::string& quillx, const std::string& picture) {
+    const std::vector<std::string> userFiles = FilesIn(undoFolder, "*");
+    Copy a, b, c;
+    if (!StartCopy(quillx, picture, a)) {
+        std::printf("FAILED: copy A did not start\n");
+        return 1;
+    }
+    Check(StrokeCopy(a, undoFolder, 20), "a stroke of copy A makes a swap file");
+    Check(StrokeCopy(a, undoFolder, 50), "and a second one another");
+    const std::vector<std::string> filesOfA = Minus(FilesIn(undoFolder, "*"), userFiles);
+    PrintFolder("copy A has painted", undoFolder);
+
+    Check(StartCopy(quillx, picture, b), "copy B starts");
+    PrintFolder("copy B has started", undoFolder);
+    Check(AllIn(filesOfA, FilesIn(undoFolder, "*")), "the start of copy B keeps the files of copy A, which runs");
+    Check(StrokeCopy(b, undoFolder, 20), "a stroke of copy B makes a swap file");
+    const std::vector<std::string> filesOfB = Minus(Minus(FilesIn(undoFolder, "*"), userFiles), filesOfA);
+
+    EndCopy(a);
+    Check(AllIn(filesOfA, FilesIn(undoFolder, "*")), "copy A, ended from outside, leaves its files");
+    PrintFolder("copy A was ended", undoFolder);
+    Check(StartCopy(quillx, picture, c), "copy C starts");
+    PrintFolder("copy C has started", undoFolder);
+    const std::vector<std::string> now = FilesIn(undoFolder, "*");
+    Check(Minus(filesOfA, now).size() == filesOfA.size() && !filesOfA.empty(), "the start of copy C removes the files of copy A");
+    Check(AllIn(filesOfB, now) && !filesOfB.empty(), "and keeps those of copy B, which runs");
+    Check(AllIn(userFiles, now), "every file that is no swap file stays");
+    EndCopy(b);
+    EndCopy(c);
+    std::fflush(stdout);
+    return failures ? 1 : 0;
+}
+
+// A start and a clean exit of a copy whose picture is unchanged.
+int StartAndClose(const std::string& quillx, const std::string& picture) {
+    Copy c;
+    if (!StartCopy(quillx, picture, c)) {
+        std::printf("FAILED: the copy did not start\n");
+        return 1;
+    }
+    PostMessageW(c.main, WM_CLOSE, 0, 0);
+    Check(WaitForSingleObject(c.pi.hProcess, 30000) == WAIT_OBJECT_0, "the copy with an unchanged picture closes");
+    CloseHandle(c.pi.hProcess);
     std::fflush(stdout);
     return failures ? 1 : 0;
 }
@@ -452,10 +626,13 @@ int main(int argc, char** argv) {
     if (mode == "temps") rc = PrintTemps();
     else if (mode == "end" && argc > 4) rc = EndSession(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     else if (mode == "forced" && argc > 4) rc = ForcedEnd(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    else if (mode == "unasked" && argc > 4) rc = UnaskedEnd(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    else if (mode == "leftovers" && argc > 4) rc = Leftovers(argv[2], argv[3], argv[4]);
+    else if (mode == "leftovers-start" && argc > 3) rc = StartAndClose(argv[2], argv[3]);
     else if (mode == "make") rc = Make(argc - 2, argv + 2);
     else if (mode == "count" && argc > 3) rc = CountPixels(argv[2], argv[3]);
     else if (mode == "exit" && argc > 3) rc = ExitRounds(argv[2], argc - 3, argv + 3);
-    else std::printf("usage: session_probe temps | end <undo folder> X Y | make <bmp>... | count <file> RRGGBB | exit <undo folder> KEYS...\n");
+    else std::printf("usage: session_probe temps | end|forced|unasked <undo folder> X Y | leftovers <undo folder> <QUILLX.exe> <bmp> | leftovers-start <QUILLX.exe> <bmp> | make <bmp>... | count <file> RRGGBB | exit <undo folder> KEYS...\n");
     std::fflush(stdout);
     return rc;
 }

@@ -14,6 +14,7 @@
 
 #include "gfxfile.h"
 #include "gif.h"
+#include "gif_builder.h"
 #include "index_image.h"
 
 namespace {
@@ -168,6 +169,85 @@ TEST(GifInterop, GiflibReadsOurFiles) {
         for (int i = 0; i < map->ColorCount; ++i)
             ASSERT_EQ(std::memcmp(&map->Colors[i], &palette[3 * i], 3), 0) << c.what << " colour " << i;
     }
+}
+
+// What ImageMagick shows in a coalesced frame is what we open: its
+// transparent pixels are holes (the key colour), every other pixel has
+// ImageMagick's colour and is no hole.
+TEST(GifInterop, OpenedFrameHasHolesWhereImageMagicksCoalescedFrameIsTransparent) {
+    const std::vector<uint32_t> table = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    const auto red = [](int n) { return std::vector<uint8_t>(size_t(n), 1); };
+    struct Frame {
+        int left, top, w, h;
+        std::vector<uint8_t> indices;
+        int disposal;
+        bool transparent;
+    };
+    struct Case {
+        const char* what;
+        int screenW, screenH, background;
+        std::vector<Frame> frames;
+        int index;
+    } cases[] = {
+        {"a small first image, background index the transparent one", 300, 200, 3,
+         {{120, 80, 2, 2, {1, 3, 1, 1}, 0, true}}, 0},
+        {"a small first image, another background index", 30, 20, 2, {{12, 8, 2, 2, {1, 3, 1, 1}, 0, true}}, 0},
+        {"a small opaque first image", 30, 20, 2, {{12, 8, 2, 2, {1, 0, 1, 1}, 0, false}}, 0},
+        {"after a disposal-2 image", 6, 4, 3, {{0, 0, 6, 4, red(24), 2, true}, {0, 0, 2, 2, {2, 3, 2, 2}, 0, true}}, 1},
+        {"an opaque disposal-2 image, then a transparent one", 6, 4, 0,
+         {{0, 0, 6, 4, red(24), 2, false}, {0, 0, 2, 2, {2, 3, 2, 2}, 0, true}}, 1},
+        {"a transparent first image kept, then an opaque one", 6, 4, 2,
+         {{0, 0, 2, 2, {1, 3, 1, 1}, 1, true}, {4, 2, 2, 2, {2, 2, 2, 2}, 1, false}}, 1},
+        {"an opaque first image kept, then a transparent one", 6, 4, 2,
+         {{0, 0, 2, 2, {1, 1, 1, 1}, 1, false}, {4, 2, 2, 2, {2, 3, 2, 2}, 1, true}}, 1},
+    };
+    const std::string path = ::testing::TempDir() + "qx_gif_frames_" + std::to_string(getpid()) + ".gif";
+    for (const Case& c : cases) {
+        GifBuilder g;
+        g.Header(c.screenW, c.screenH, 2, table, c.background);
+        for (const Frame& f : c.frames) {
+            g.Control(f.disposal, f.transparent, 3);
+            g.Image(f.left, f.top, f.w, f.h, f.indices);
+        }
+        g.Trailer();
+        {
+            TFileStream out(path, TFileStream::Create);
+            out.WriteBuffer(g.bytes.data(), int64_t(g.bytes.size()));
+        }
+        const size_t frameBytes = size_t(c.screenW) * c.screenH * 4;
+        const std::vector<uint8_t> all =
+            RunForOutput("convert '" + path + "' -coalesce -depth 8 rgba:- 2>/dev/null");
+        ASSERT_EQ(all.size(), frameBytes * c.frames.size()) << c.what;
+        const uint8_t* peer = all.data() + frameBytes * size_t(c.index);
+
+        Buffer image;
+        GFXFileDesc desc;
+        GFXtra32 extra;
+        TMemoryStream in(g.bytes.data(), g.bytes.size());
+        ASSERT_TRUE(GFXFile::LoadStream(image, &in, &Gif(), &extra, c.index, &desc)) << c.what;
+        ASSERT_EQ(image.Width(), c.screenW);
+        ASSERT_EQ(image.Height(), c.screenH);
+        int holes = 0;
+        for (int y = 0; y < c.screenH; ++y)
+            for (int x = 0; x < c.screenW; ++x) {
+                const uint8_t* q = peer + 4 * (size_t(y) * c.screenW + x);
+                const uint32_t ours = *image.At(x, y);
+                if (q[3] == 0) {
+                    ++holes;
+                    ASSERT_EQ(ours, extra.background) << c.what << " hole at " << x << "," << y;
+                } else {
+                    ASSERT_EQ(q[3], 255) << c.what;
+                    ASSERT_EQ(ours, uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2]) << c.what << " at " << x << "," << y;
+                    ASSERT_TRUE(!desc.transparent || ours != extra.background) << c.what << " at " << x << "," << y;
+                }
+            }
+        // Transparent when an image up to the one opened is, holes or not.
+        bool declared = false;
+        for (int i = 0; i <= c.index; ++i) declared |= c.frames[size_t(i)].transparent;
+        EXPECT_EQ(desc.transparent, declared ? 1 : 0) << c.what;
+        EXPECT_TRUE(declared || holes == 0) << c.what;
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "gfxfile.h"
 #include "gif.h"
+#include "gif_builder.h"
 #include "gif_lzw.h"
 #include "test_data.h"
 
@@ -19,85 +20,6 @@ GIFFile& Gif() {
 }
 
 uint32_t Rgb(const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
-
-// Byte-level builder of GIF files for cases no tool writes.
-struct GifBuilder {
-    std::vector<uint8_t> bytes;
-
-    void Put(std::initializer_list<int> values) {
-        for (int v : values) bytes.push_back(uint8_t(v));
-    }
-    void Word(int v) { Put({v & 0xFF, v >> 8}); }
-    void Header(int w, int h, int bits, const std::vector<uint32_t>& table, int background = 0) {
-        Put({'G', 'I', 'F', '8', '9', 'a'});
-        Word(w);
-        Word(h);
-        Put({0x80 | 0x70 | (bits - 1), background, 0});
-        for (int i = 0; i < (1 << bits); ++i) {
-            const uint32_t c = i < int(table.size()) ? table[i] : 0;
-            Put({int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)});
-        }
-    }
-    void Control(int disposal, bool transparent, int index) {
-        Put({0x21, 0xF9, 4, (disposal << 2) | (transparent ? 1 : 0), 0, 0, index, 0});
-    }
-    void Image(int left, int top, int w, int h, const std::vector<uint8_t>& indices, int codeSize = 2) {
-        Put({0x2C});
-        Word(left);
-        Word(top);
-        Word(w);
-        Word(h);
-        Put({0, codeSize});
-        TMemoryStream data;
-        GifLzwWriter writer(&data, codeSize);
-        for (uint8_t i : indices) writer.Feed(i);
-        writer.Finish();
-        bytes.insert(bytes.end(), data.bytes.begin(), data.bytes.end());
-    }
-    // Codes packed by hand, at the widths a reader expects.
-    void RawCodes(int codeSize, const std::vector<int>& codes, bool clearFirst) {
-        const int clear = 1 << codeSize;
-        int width = codeSize + 1, nextFree = clear + 2;
-        bool first = true;
-        uint32_t acc = 0;
-        int n = 0;
-        std::vector<uint8_t> data;
-        auto emit = [&](int code) {
-            acc |= uint32_t(code) << n;
-            n += width;
-            while (n >= 8) {
-                data.push_back(uint8_t(acc));
-                acc >>= 8;
-                n -= 8;
-            }
-        };
-        if (clearFirst) emit(clear);
-        for (int c : codes) {
-            emit(c);
-            if (c == clear) {
-                width = codeSize + 1;
-                nextFree = clear + 2;
-                first = true;
-                continue;
-            }
-            if (!first && nextFree < 4096) {
-                ++nextFree;
-                if (nextFree == (1 << width) && width < 12) ++width;
-            }
-            first = false;
-        }
-        emit(clear + 1);
-        if (n) data.push_back(uint8_t(acc));
-        Put({codeSize});
-        for (size_t i = 0; i < data.size(); i += 255) {
-            const size_t len = std::min<size_t>(255, data.size() - i);
-            bytes.push_back(uint8_t(len));
-            bytes.insert(bytes.end(), data.begin() + long(i), data.begin() + long(i + len));
-        }
-        Put({0});
-    }
-    void Trailer() { Put({0x3B}); }
-};
 
 bool LoadBytes(Buffer& image, const std::vector<uint8_t>& bytes, int index = 0, GFXFileDesc* desc = nullptr,
                GFXtra32* extra = nullptr) {
@@ -416,6 +338,28 @@ TEST(Gif, AnimationDisposalAndIndex) {
         Buffer none;
         EXPECT_THROW(LoadBytes(none, animation(c.disposal), 3), EInvalidImage);
     }
+}
+
+TEST(Gif, AnOpaqueFileKeepsItsClearedRectanglesInTheBackgroundColour) {
+    // No image is transparent: a disposal-2 rectangle is the background
+    // colour, no hole, though some viewers show it transparent.
+    const std::vector<uint32_t> table = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    GifBuilder g;
+    g.Header(6, 4, 2, table, 2);
+    g.Control(2, false, 3);
+    g.Image(0, 0, 6, 4, std::vector<uint8_t>(24, 1));
+    g.Control(1, false, 3);
+    g.Image(4, 2, 2, 2, std::vector<uint8_t>(4, 3));
+    g.Trailer();
+    Buffer image;
+    GFXFileDesc desc;
+    GFXtra32 extra;
+    ASSERT_TRUE(LoadBytes(image, g.bytes, 1, &desc, &extra));
+    EXPECT_EQ(desc.transparent, 0);
+    EXPECT_EQ(extra.background, 0x00FF00u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(*image.At(x, y), x >= 4 && y >= 2 ? 0x0000FFu : 0x00FF00u) << x << "," << y;
 }
 
 TEST(Gif, CodeStreamsByHand) {

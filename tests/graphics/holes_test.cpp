@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "holes.h"
 #include "matrix2d.h"
@@ -56,6 +57,57 @@ TEST(HoleFlatten, HolesBecomeWhiteAndKeepTheirTagsOthersStay) {
     EXPECT_EQ(*image.At(2, 0), 0x0404FDu);
 }
 
+// Rows of pixels as a buffer, and a buffer back as rows.
+Buffer Picture(const std::vector<std::vector<uint32_t>>& rows) {
+    Buffer image;
+    EXPECT_TRUE(image.Alloc(Pair<int>{int(rows[0].size()), int(rows.size())}));
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x) *image.At(int(x), int(y)) = rows[y][x];
+    return image;
+}
+
+std::vector<std::vector<uint32_t>> Rows(const Buffer& image) {
+    std::vector<std::vector<uint32_t>> rows(size_t(image.Height()), std::vector<uint32_t>(size_t(image.Width())));
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) rows[size_t(y)][size_t(x)] = *image.At(x, y);
+    return rows;
+}
+
+TEST(HoleResample, EachTargetPixelIsTheMeanOfItsOpaqueSourcesOrAHoleWhereHolesAreMost) {
+    constexpr uint32_t W = holes::Paper;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint32_t>> source;
+        int width, height;
+        std::vector<std::vector<uint32_t>> expected;
+    } cases[] = {
+        {"halving: one hole of four, three of four, two of four",
+         {{kKey, 0x300000, kKey, kKey, kKey, 0x0000C8},
+          {0x600000, 0x900000, 0x123456, kKey, 0x000064, kKey}},
+         3, 1, {{0x600000, W, 0x000096}}},
+        {"a box of holes only", {{kKey, kKey}, {kKey, kKey}}, 1, 1, {{W}}},
+        {"enlarging takes the pixel under the centre", {{kKey, 0xFF0000}}, 4, 2,
+         {{W, W, 0xFF0000, 0xFF0000}, {W, W, 0xFF0000, 0xFF0000}}},
+        {"a third: boxes of one and two pixels", {{0x0A0A0A, kKey, 0x141414}}, 2, 1, {{0x0A0A0A, 0x141414}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Buffer source = Picture(c.source);
+        Buffer target;
+        ASSERT_TRUE(target.Alloc(Pair<int>{c.width, c.height}));
+        holes::Resample(target, source, holes::Key(kKey), holes::Paper);
+        EXPECT_EQ(Rows(target), c.expected);
+    }
+}
+
+TEST(HoleResample, WithoutAKeyEveryPixelCountsAndTheHoleColourNeverComes) {
+    const Buffer source = Picture({{kKey, 0x000000}, {0x000000, 0x000000}});
+    Buffer target;
+    ASSERT_TRUE(target.Alloc(Pair<int>{1, 1}));
+    holes::Resample(target, source, holes::Key(), holes::Paper);
+    EXPECT_EQ(*target.At(0, 0), 0x01013Fu);
+}
+
 }  // namespace
 
 namespace {
@@ -107,7 +159,7 @@ TEST(HoleRestore, WhatAFilterWroteAtAHoleIsDroppedAndEveryTagStays) {
 // hole map without a key (holes white, the rest black): a pixel is a hole
 // where three or four of its samples are (the map averages to 191 or more),
 // the plain result where none is, and a grey of the opaque greys otherwise.
-TEST(HoleResample, APixelIsAHoleWhereMostOfItsSamplesAreAndOtherwiseMixesOnlyOpaqueGreys) {
+TEST(HoleSmoothing, APixelIsAHoleWhereMostOfItsSamplesAreAndOtherwiseMixesOnlyOpaqueGreys) {
     constexpr int w = 23, h = 17;
     Buffer source, map;
     ASSERT_TRUE(source.Alloc(Pair<int>{w, h}));

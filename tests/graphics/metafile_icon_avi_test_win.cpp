@@ -1,6 +1,7 @@
 // Metafiles, icons and AVI frames: fixtures made here with the system's own
 // writers (GDI, the AVI file library) or byte by byte.
 #include <windows.h>
+#include <psapi.h>
 #include <vfw.h>
 #include <gtest/gtest.h>
 
@@ -328,8 +329,9 @@ TEST(IconFormat, DamagedIconsGiveCleanErrors) {
 
 uint32_t FramePixel(int frame, int x, int y) { return uint32_t(frame * 80) << 16 | uint32_t(x * 30) << 8 | uint32_t(y * 40); }
 
-// An uncompressed 8 by 6 video of three frames, written by the AVI file library.
-void WriteAvi(const std::string& fileName) {
+// An uncompressed video of three frames, written by the AVI file library:
+// 8 by 6 pixels, or of another size with frames that hold only 8 by 6.
+void WriteAvi(const std::string& fileName, int width = 8, int height = 6) {
     AVIFileInit();
     PAVIFILE file = nullptr;
     ASSERT_EQ(AVIFileOpenW(&file, Utf8ToWide(fileName).c_str(), OF_CREATE | OF_WRITE, nullptr), 0);
@@ -338,13 +340,13 @@ void WriteAvi(const std::string& fileName) {
     info.dwScale = 1;
     info.dwRate = 10;
     info.dwSuggestedBufferSize = 8 * 3 * 6;
-    SetRect(&info.rcFrame, 0, 0, 8, 6);
+    SetRect(&info.rcFrame, 0, 0, width, height);
     PAVISTREAM stream = nullptr;
     ASSERT_EQ(AVIFileCreateStreamW(file, &stream, &info), 0);
     BITMAPINFOHEADER format{};
     format.biSize = sizeof format;
-    format.biWidth = 8;
-    format.biHeight = 6;
+    format.biWidth = width;
+    format.biHeight = height;
     format.biPlanes = 1;
     format.biBitCount = 24;
     format.biCompression = BI_RGB;
@@ -402,6 +404,39 @@ TEST(AviFormat, AFrameThatDoesNotExistIsAnError) {
         TFileStream stream(name, TFileStream::OpenRead);
         EXPECT_THROW(Named("AVI")->Load(image, &stream, frame, nullptr, nullptr), EInvalidImage) << frame;
     }
+}
+
+size_t PeakCommit() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakPagefileUsage : 0;
+}
+
+// A frame past the picture limit is refused by its size before the system
+// is asked to make it.
+TEST(AviFormat, AFramePastThePictureLimitIsRefusedByItsSize) {
+    TempFolder folder;
+    const std::string name = folder.File("huge.avi");
+    WriteAvi(name, 20000, 20000);
+    GFXFileDesc desc;
+    ASSERT_TRUE(GFXFile::Test(name, &desc));
+    ASSERT_EQ(desc.width, 20000);
+    Buffer image;
+    TFileStream stream(name, TFileStream::OpenRead);
+    const size_t peakBefore = PeakCommit();
+    EXPECT_THROW(Named("AVI")->Load(image, &stream, 0, nullptr, nullptr), EPictureTooLarge);
+    EXPECT_TRUE(image.Empty());
+    // The 1.2 GB frame was never made.
+    EXPECT_LT(PeakCommit() - peakBefore, size_t(64) << 20);
+}
+
+TEST(AviFormat, FramesShorterThanTheirSizeSaysAreDamaged) {
+    TempFolder folder;
+    const std::string name = folder.File("short.avi");
+    WriteAvi(name, 1000, 1000);
+    Buffer image;
+    TFileStream stream(name, TFileStream::OpenRead);
+    EXPECT_THROW(Named("AVI")->Load(image, &stream, 0, nullptr, nullptr), EInvalidImage);
 }
 
 TEST(AviFormat, NotAVideoIsRefused) {

@@ -12,6 +12,8 @@
 #include "app/dialogs/dialog_test_support.h"
 #include "app/files/image_io_support.h"
 #include "browser/browse_form.h"
+#include "browser/thumb_cache.h"
+#include "holes.h"
 #include "combo_box.h"
 #include "settings/image_folder.h"
 #include "shell/program_folder.h"
@@ -158,6 +160,58 @@ TEST_F(BrowseFormTest, FolderOf130PicturesFillsTheFirstRowsAndASecondVisitUsesTh
         EXPECT_EQ(p.Height(), 90) << "item " << item;
     }
     browser->Hide();
+}
+
+// A picture with holes: its thumbnail has white there, halved with the holes
+// counted as absent, so none of the key runs into the colour beside them; a
+// cache entry of an older build, which drew holes in the key, is made again.
+TEST_F(BrowseFormTest, HolesAreWhiteInTheThumbnailAndAnOlderCacheEntryIsMadeAgain) {
+    constexpr uint32_t kKey = 0x0404FC, kColour = 0x336699;
+    // 240 x 180 halves to 120 x 90: holes over the left 100 columns and every
+    // fourth column after, so every other box of the right part is half holes.
+    Buffer b;
+    ASSERT_TRUE(b.Alloc({240, 180}));
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 240; ++x) *b.At(x, y) = x < 100 || x % 4 == 0 ? kKey : kColour;
+    GFXSaveParams params;
+    params.bpp = 24;
+    params.transparent = true;
+    GFXtra32 extra;
+    extra.background = kKey;
+    ASSERT_TRUE(GFXFile::Save(b, folder / "holes.png", &extra, &params));
+    auto expectThumbnail = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Buffer& t = browser->CellPicture(CellOf(1));
+        ASSERT_EQ(t.Width(), 120);
+        ASSERT_EQ(t.Height(), 90);
+        int wrong = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x) wrong += (*t.At(x, y) & 0xFFFFFFu) != (x < 50 ? holes::Paper : kColour);
+        EXPECT_EQ(wrong, 0) << "first row: " << std::hex << *t.At(0, 0) << " " << *t.At(50, 0) << " " << *t.At(51, 0);
+    };
+    CacheThumbs = true;
+    Open();
+    ASSERT_TRUE(WaitPlaced(2));
+    expectThumbnail("made");
+    browser->Hide();
+
+    // As an older build left it: the entry without its white-holes flag and
+    // the thumbnail in the key colour.
+    std::string cache = ReadBytes(folder / "browser.qx");
+    ASSERT_GE(cache.size(), size_t(thumbcache::SlotOffset(1)));
+    ASSERT_EQ(uint8_t(cache[0]), thumbcache::kEntryValid | thumbcache::kEntryPaperHoles);
+    cache[0] = char(thumbcache::kEntryValid);
+    for (int i = 0; i < thumbcache::kSlotBytes; i += 3) {
+        cache[size_t(thumbcache::SlotOffset(0) + i)] = char(kKey >> 16);
+        cache[size_t(thumbcache::SlotOffset(0) + i + 1)] = char(kKey >> 8);
+        cache[size_t(thumbcache::SlotOffset(0) + i + 2)] = char(kKey);
+    }
+    WriteBytes(folder / "browser.qx", cache);
+    Open();
+    ASSERT_TRUE(WaitPlaced(2));
+    expectThumbnail("after an older build's cache");
+    browser->Hide();
+    EXPECT_EQ(uint8_t(ReadBytes(folder / "browser.qx")[0]), thumbcache::kEntryValid | thumbcache::kEntryPaperHoles);
 }
 
 TEST_F(BrowseFormTest, ScrollingFastAndClosingWhileTheWorkerRunsNeverHangs) {

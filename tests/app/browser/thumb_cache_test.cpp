@@ -35,7 +35,7 @@ void PutLe32(std::string& bytes, size_t at, uint32_t v) {
 
 // One raw index entry.
 std::string RawEntry(const std::string& name, uint32_t time, uint32_t size, int32_t tw, int32_t th, int32_t pw,
-                     int32_t ph, uint8_t flags = 1) {
+                     int32_t ph, uint8_t flags = kEntryValid | kEntryPaperHoles) {
     std::string e(size_t(kEntryBytes), '\0');
     e[0] = char(flags);
     std::memcpy(&e[1], name.data(), std::min(name.size(), size_t(kNameBytes)));
@@ -72,7 +72,7 @@ TEST(ThumbCacheTest, StoredThumbnailLiesAtItsSlotAndReadsBackAfterReopening) {
     ASSERT_EQ(bytes.size(), size_t(SlotOffset(2)));
     // Entry 1 of the index, field by field.
     const size_t e1 = size_t(kEntryBytes);
-    EXPECT_EQ(bytes[e1], 1);
+    EXPECT_EQ(bytes[e1], kEntryValid | kEntryPaperHoles);
     EXPECT_EQ(std::string(&bytes[e1 + 1]), "b.png");
     EXPECT_EQ(Le32(bytes, e1 + 260), 11u);
     EXPECT_EQ(Le32(bytes, e1 + 264), 22u);
@@ -123,6 +123,27 @@ TEST(ThumbCacheTest, ChangedTimeOrSizeMissesAndFreesTheEntryForTheNextThumbnail)
         EXPECT_EQ(slot, 0) << "the cleared entry is the first free one";
         EXPECT_FALSE(cache.Lookup("y.bmp", 100, 200, t)) << "an unknown name";
     }
+}
+
+// An older build drew holes in the key colour and set no flag for white
+// holes: its entry misses and frees its place, and a build that knows no
+// flag but the valid bit still reads the entries made now.
+TEST(ThumbCacheTest, AnEntryOfAnOlderBuildIsMadeAgain) {
+    TempFolder folder;
+    WriteBytes(folder / "browser.qx", OneEntryFile(RawEntry("a.png", 1, 2, 120, 90, 640, 480, kEntryValid)));
+    ThumbCache cache;
+    cache.Open(folder.path(), true);
+    CachedThumb t;
+    EXPECT_FALSE(cache.Lookup("a.png", 1, 2, t));
+    EXPECT_FALSE(cache.EntryAt(0).Valid());
+    const std::vector<uint32_t> pixels = Pattern(120, 90, 3);
+    ASSERT_TRUE(cache.Store("a.png", 1, 2, 120, 90, 640, 480, pixels.data(), 120));
+    int slot = -1;
+    EXPECT_NE(cache.Find("a.png", slot), nullptr);
+    EXPECT_EQ(slot, 0) << "made again in the place it had";
+    EXPECT_TRUE(cache.Lookup("a.png", 1, 2, t));
+    EXPECT_EQ(t.pixels, pixels);
+    EXPECT_EQ(cache.EntryAt(0).flags & kEntryValid, kEntryValid) << "the valid bit where older builds read it";
 }
 
 TEST(ThumbCacheTest, The129thThumbnailAddsASecondChunk) {

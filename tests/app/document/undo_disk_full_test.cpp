@@ -124,19 +124,38 @@ TEST_F(UndoDiskFullTest, AStateTheDiskCannotHoldSaysTheUndoFoldersDiskIsFull) {
     }
 }
 
+// A state on disk frees its file's room for its own redo state. A state held
+// in memory frees none on the disk, so its redo state may find no room.
 TEST_F(UndoDiskFullTest, UndoStepsBackWhenItsRedoStateHasNoRoomAndSaysSoOnce) {
     UDBuffer& d = AddDocument(kSide, kSide, 80);
     const auto first = Pixels(d);
-    // The first state stays in memory, the second goes to the disk.
+    // The first two states stay in memory; memory refuses the third, which
+    // goes to the disk.
     UndoMem = 1 << 30;
     ASSERT_TRUE(PushUndo(d, "A", nullptr, -1, 0, 0, 0));
     Fill(d, 81);
     const auto second = Pixels(d);
-    UndoMem = 0;
     ASSERT_TRUE(PushUndo(d, "B", nullptr, -1, 0, 0, 0));
-    ASSERT_FALSE(d.undoList->onDisk == d.undoList->older->onDisk);
     Fill(d, 82);
+    const auto third = Pixels(d);
+    {
+        RefusedMemory memory(kSide * kSide * 4);
+        ASSERT_TRUE(PushUndo(d, "C", nullptr, -1, 0, 0, 0));
+    }
+    UndoMem = 0;
+    ASSERT_TRUE(d.undoList->onDisk);
+    ASSERT_FALSE(d.undoList->older->onDisk);
+    ASSERT_FALSE(d.undoList->older->older->onDisk);
+    Fill(d, 83);
+    const auto fourth = Pixels(d);
     ASSERT_TRUE(drive_.Fill(0));
+
+    ASSERT_TRUE(UndoStep(d, true));
+    EXPECT_EQ(Pixels(d), third);
+    ASSERT_EQ(Count(d.redoList), 1) << "the redo state took the room of the undone state's file";
+    EXPECT_TRUE(d.redoList->onDisk);
+    EXPECT_TRUE(boxes.empty());
+    ExpectConsistent();
 
     ASSERT_TRUE(UndoStep(d, true));
     EXPECT_EQ(Pixels(d), second);
@@ -145,7 +164,7 @@ TEST_F(UndoDiskFullTest, UndoStepsBackWhenItsRedoStateHasNoRoomAndSaysSoOnce) {
     EXPECT_EQ(boxes[0], WithFolder("RedoDiskFull"));
     ExpectConsistent();
 
-    // The undone state's file made room; taken again by another program.
+    // The redo list that was given up made room; taken again by another program.
     ASSERT_TRUE(drive_.Fill(0));
     ASSERT_TRUE(UndoStep(d, true));
     EXPECT_EQ(Pixels(d), first);
@@ -156,18 +175,67 @@ TEST_F(UndoDiskFullTest, UndoStepsBackWhenItsRedoStateHasNoRoomAndSaysSoOnce) {
 
     // Room again: the next undo keeps its redo, and a loss after it is told again.
     drive_.Unfill();
-    ASSERT_TRUE(PushUndo(d, "C", nullptr, -1, 0, 0, 0));
-    Fill(d, 83);
-    const auto third = Pixels(d);
+    UndoMem = 1 << 30;
+    ASSERT_TRUE(PushUndo(d, "D", nullptr, -1, 0, 0, 0));
+    Fill(d, 84);
+    const auto fifth = Pixels(d);
     ASSERT_TRUE(UndoStep(d, true));
     ASSERT_EQ(Count(d.redoList), 1);
     ASSERT_TRUE(RedoStep(d));
-    EXPECT_EQ(Pixels(d), third);
+    EXPECT_EQ(Pixels(d), fifth);
+    ASSERT_FALSE(d.undoList->onDisk);
+    UndoMem = 0;
     ASSERT_TRUE(drive_.Fill(0));
     ASSERT_TRUE(UndoStep(d, true));
     EXPECT_EQ(Pixels(d), first);
     EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_NE(fourth, fifth);
     ExpectConsistent();
+}
+
+// A redo whose undo state finds no room on the full disk redoes nothing and
+// loses nothing: the redo state stays, in its own file again when it had one,
+// even after that file's room was offered to the undo state.
+TEST_F(UndoDiskFullTest, ARedoWithoutRoomForItsUndoStateKeepsItsRedoState) {
+    struct Case {
+        const char* what;
+        bool redoOnDisk;
+    } const cases[] = {
+        {"a redo state in memory", false},
+        {"a redo state on disk, the picture grown since", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        UDBuffer& d = AddDocument(kSide, kSide, 110);
+        UndoMem = c.redoOnDisk ? 0 : 1 << 30;
+        ASSERT_TRUE(PushUndo(d, "A", nullptr, -1, 0, 0, 0));
+        Fill(d, 111);
+        const auto after = Pixels(d);
+        ASSERT_TRUE(UndoStep(d, true));
+        ASSERT_EQ(Count(d.redoList), 1);
+        ASSERT_EQ(d.redoList->onDisk, c.redoOnDisk);
+        // A whole picture larger than the redo state's: its undo state needs more room than the file frees.
+        if (c.redoOnDisk) {
+            ASSERT_TRUE(d.Alloc(Pair<int>{kSide + 40, kSide + 40}));
+            Fill(d, 112);
+        }
+        UndoMem = 0;
+        ASSERT_TRUE(drive_.Fill(0));
+        const auto before = Pixels(d);
+        EXPECT_FALSE(RedoStep(d));
+        ASSERT_EQ(boxes, std::vector<std::string>{WithFolder("UndoDiskFull")});
+        EXPECT_EQ(Pixels(d), before) << "nothing is redone";
+        EXPECT_EQ(d.undoList, nullptr);
+        ASSERT_EQ(Count(d.redoList), 1) << "the redo state stays";
+        EXPECT_EQ(d.redoList->onDisk, c.redoOnDisk) << "where it was";
+        ExpectConsistent();
+        drive_.Unfill();
+        ASSERT_TRUE(RedoStep(d));
+        EXPECT_EQ(Pixels(d), after);
+        ExpectConsistent();
+        docs.clear();
+    }
 }
 
 // Three pictures of 64 x 64 (states of 16 KB, swap files of 17 KB) with

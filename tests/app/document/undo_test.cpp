@@ -1,7 +1,9 @@
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "app/document/undo_fixture.h"
+#include "document/swap_owner.h"
 #include "tools/language_scope.h"
 
 namespace {
@@ -344,30 +346,43 @@ TEST_F(UndoTest, ALongFileNameIsCutToFitItsField) {
     EXPECT_EQ(bytes[276], 0);
 }
 
-TEST_F(UndoTest, SwapNamesFollowTheTickCountAndTheLetterRule) {
+// The names begin with the run's tag, so that a later start can tell the
+// files of a run that has ended from those of a copy that still runs.
+TEST_F(UndoTest, SwapNamesFollowTheRunsTagTheTickCountAndTheLetterRule) {
     UndoMem = 0;
     std::vector<int> randoms = {3, 3, 0, 3, 0, 25};
     size_t next = 0;
     undo_swap::SetSwapSystem({{}, [] { return uint32_t(123456); }, [&] { return randoms[next++ % randoms.size()]; }});
-    const std::vector<std::string> names = {"QX123456", "QX123456D", "QX123456DA", "QX123456DAZ"};
+    const std::string tag = undo_swap::RunTag();
+    char expectedTag[48];
+    FILETIME created, exited, kernel, user;
+    ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+    std::snprintf(expectedTag, sizeof expectedTag, "QX%lu-%08lX%08lX-", GetCurrentProcessId(), created.dwHighDateTime,
+                  created.dwLowDateTime);
+    EXPECT_EQ(tag, expectedTag);
+    const std::vector<std::string> names = {"123456", "123456D", "123456DA", "123456DAZ"};
     for (size_t i = 0; i < names.size(); ++i) {
         UDBuffer& d = AddDocument(2, 2, 60 + uint32_t(i));
         ASSERT_TRUE(PushUndo(d, "N", nullptr, -1, 0, 0, 0));
-        EXPECT_EQ(d.undoList->swapName, folder_ + names[i]);
+        EXPECT_EQ(d.undoList->swapName, folder_ + tag + names[i]);
     }
     ExpectConsistent();
 }
 
-TEST_F(UndoTest, ATwentyCharacterNameGetsALetterInPlaceOfOneOfItsCharacters) {
+// The tag is never touched: a letter goes in place of one of the characters
+// after it once they are 18.
+TEST_F(UndoTest, ALongTickPartGetsALetterInPlaceOfOneOfItsCharacters) {
     struct Case {
         std::vector<int> randoms;
         std::string name, next;
     };
+    const std::string t = "QX42-0123456789ABCDEF-";
     const Case cases[] = {
-        {{3}, "QX1234", "QX1234D"},
-        {{25, 0}, "QX123456ABCDEFGHIJKL", "QZ123456ABCDEFGHIJKL"},
-        {{0, 18}, "QX123456ABCDEFGHIJKL", "QX123456ABCDEFGHIJKA"},
-        {{1, 5}, "QX123456ABCDEFGHIJKL", "QX1234B6ABCDEFGHIJKL"},
+        {{3}, t + "1234", t + "1234D"},
+        {{3}, t + "123456ABCDEFGHIJK", t + "123456ABCDEFGHIJKD"},
+        {{25, 0}, t + "123456ABCDEFGHIJKL", t + "Z23456ABCDEFGHIJKL"},
+        {{0, 17}, t + "123456ABCDEFGHIJKL", t + "123456ABCDEFGHIJKA"},
+        {{1, 5}, t + "123456ABCDEFGHIJKL", t + "12345BABCDEFGHIJKL"},
     };
     for (const Case& c : cases) {
         size_t i = 0;

@@ -9,6 +9,7 @@
 
 #include "app/files/file_test_support.h"
 #include "files/desktop_images.h"
+#include "holes.h"
 #include "registry.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
@@ -223,6 +224,43 @@ TEST_F(DesktopMenu, AScreenExportsAsA320By400EightBitBmp) {
     EXPECT_EQ(uint8_t(bytes[28]), 8) << "bits per pixel";
     EXPECT_EQ(ColoursOf(doc), before) << "the document is not scaled itself";
     EXPECT_EQ(ImageFormCount, 1);
+}
+
+// Neither a wallpaper nor a screen file holds transparency: holes are white
+// there, a halved screen mixes none of the key into the colour beside them,
+// and the picture keeps its holes.
+TEST_F(DesktopMenu, ExportedHolesAreWhite) {
+    constexpr uint32_t kKey = 0x0404FC, kColour = 0x336699;
+    // Twice the screen file's size: holes over the left 200 columns and every
+    // fourth column after, so every other halved pixel there is half holes.
+    UDBuffer& doc = NewGradientDocument(2 * kScreenFileWidth, 2 * kScreenFileHeight);
+    for (int y = 0; y < doc.Height(); ++y)
+        for (int x = 0; x < doc.Width(); ++x) *doc.At(x, y) = x < 200 || x % 4 == 0 ? kKey : kColour;
+    doc.keyColour = kKey;
+    const std::vector<uint32_t> before = ColoursOf(doc);
+    struct Case {
+        const char* item;
+        std::string file;
+        int holeColumns;  // the file's columns that are all holes
+    } cases[] = {
+        {"Export1", windowsFolder + "\\Quillx.bmp", 200},
+        {"Export4", windowsFolder + "\\logos.sys", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Click(c.item);
+        const Buffer back = ReadPicture(c.file);
+        ASSERT_FALSE(back.Empty());
+        int wrong = 0;
+        for (int y = 0; y < back.Height(); ++y)
+            for (int x = 0; x < back.Width(); ++x) {
+                const bool hole = x < c.holeColumns || (back.Width() == doc.Width() && x % 4 == 0);
+                wrong += (*back.At(x, y) & PixelTag::ColorMask) != (hole ? holes::Paper : kColour);
+            }
+        EXPECT_EQ(wrong, 0) << "at 0,0 " << std::hex << *back.At(0, 0);
+    }
+    EXPECT_EQ(ColoursOf(doc), before);
+    EXPECT_EQ(doc.keyColour, std::optional<uint32_t>(kKey));
 }
 
 TEST_F(DesktopMenu, ExportsWriteNothingWhenRefusedOrWithoutTheirFolder) {

@@ -157,6 +157,28 @@ TEST(FileSize, IsTheFilesBytesAndMinusOneWhenNoFileCanBeRead) {
     for (const auto& [name, size] : cases) EXPECT_EQ(FileSize(name), size) << name;
 }
 
+TEST(SameFile, OneFileByItsIdentityOtherwiseByItsFullName) {
+    TempFolder folder;
+    WriteBytes(folder / "one.bin", "1");
+    WriteBytes(folder / "two.bin", "1");
+    const std::string one = folder / "one.bin";
+    std::string upper = one;
+    for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {one, one, true},
+        {one, upper, true},
+        {one, (folder / ".") + "\\one.bin", true},
+        {one, folder / "two.bin", false},
+        {folder / "none.bin", folder / "none.bin", true},
+        {folder / "none.bin", folder / "NONE.bin", true},
+        {one, folder / "none.bin", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SameFile(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
 // Quiet loads and saves on plain documents, with the settings put back.
 class QuietImageIo : public ::testing::Test {
 protected:

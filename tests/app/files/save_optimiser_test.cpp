@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -17,6 +18,7 @@
 #include "files/image_io.h"
 #include "files/save_optimiser.h"
 #include "gfxfile.h"
+#include "holes.h"
 #include "group_box.h"
 #include "label.h"
 #include "lang/lang.h"
@@ -728,6 +730,50 @@ TEST_F(SaveOptimiser, APaneOfAnotherFormatOffersThePicturesTransparency) {
         EXPECT_EQ(Pane<TCheckBox>(3, "TranspCB")->Checked(), c.offered);
         EXPECT_EQ(Pane<TCheckBox>(3, "TranspCB")->Enabled(), c.offered);
     }
+}
+
+// Panes of formats without transparency show white at the holes, as their
+// files hold it, whether shown from the picture or read back; a pane that
+// keeps transparency shows the holes as holes.
+TEST_F(SaveOptimiser, PanesOfOpaqueFormatsShowTheHolesWhite) {
+    constexpr uint32_t kKey = 0x0404FC, kGrey = 0x545454;
+    NewImageWindow(32, 24, "");
+    // Holes over the left half, on the blocks a JPEG encodes.
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) *ActiveImage->At(x, y) = x < 16 ? kKey : kGrey;
+    ActiveImage->keyColour = kKey;
+    TSaveOptimForm& form = Reopen();
+    struct Case {
+        const char* type;
+        int depthEntry;
+        bool transparent;
+        int tolerance;  // per channel, for a lossy file
+    } cases[] = {
+        {"Windows Bitmap", 0, false, 0},
+        {"Windows Bitmap", 2, false, 0},
+        {"JPEG", 0, false, 3},
+        {"Portable Network Graphics", 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " entry " + std::to_string(c.depthEntry));
+        Choose(2, c.type, c.depthEntry);
+        if (Pane<TCheckBox>(2, "TranspCB")->Checked() != c.transparent) Toggle(Pane<TCheckBox>(2, "TranspCB"));
+        Button(2)->Click();
+        ASSERT_EQ(form.PaneStates[1], kPaneShown);
+        const UDBuffer& shown = *form.PaneDocs[1];
+        EXPECT_EQ(shown.keyColour.has_value(), c.transparent);
+        const uint32_t hole = c.transparent ? shown.keyColour.value_or(kGrey) : holes::Paper;
+        int wrong = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uint32_t got = *shown.At(x, y) & PixelTag::ColorMask, want = x < 16 ? hole : kGrey;
+                for (int shift : {0, 8, 16})
+                    wrong += std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > c.tolerance;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(ActiveImage->keyColour, std::optional<uint32_t>(kKey));
+    EXPECT_EQ(*ActiveImage->At(0, 0), kKey) << "the picture keeps its holes";
 }
 
 }  // namespace

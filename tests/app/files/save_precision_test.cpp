@@ -16,6 +16,7 @@
 #include "app/files/unix_command.h"
 #include "app/loop_keys.h"
 #include "lang/lang.h"
+#include "utf8.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 
@@ -182,6 +183,43 @@ TEST_F(SavePrecision, OnlyAWriteOverTheDeepFileAsks) {
         BoxAnswers none(IDCANCEL, other);
         CtrlS();
         EXPECT_TRUE(none.texts.empty()) << "bound to an 8-bit file now";
+    }
+}
+
+// Save As onto the deep file by another of its names asks as Save As by its
+// own name does: the file is the same by its identity, not by its name.
+TEST_F(SavePrecision, AnotherNameOfTheDeepFileAsksToo) {
+    UnixFolder dir;
+    if (!dir.Ready()) GTEST_SKIP() << "no shell of the machine";
+    ASSERT_EQ(RunUnix("convert " + kGradient + " -depth 16 PNG48:'" + dir.Unix("a deep picture.png") + "'"), 0);
+    ASSERT_EQ(RunUnix("ln -s '" + dir.Unix("a deep picture.png") + "' " + dir.Unix("link.png")), 0);
+    ASSERT_EQ(RunUnix("ln -s " + dir.Unix("") + " " + dir.Unix("again")), 0);
+    const std::string deep = dir.Windows("a deep picture.png");
+    const std::string bytes = ReadBytes(deep);
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(Utf8ToWide(deep).c_str(), shortName, MAX_PATH), 0u);
+    struct Case {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"the short name", WideToUtf8(shortName)},
+        {"a link to the file", dir.Windows("link.png")},
+        {"the folder by another name", dir.Windows("again\\a deep picture.png")},
+    };
+    ASSERT_NE(cases[0].name, deep) << "a short name of its own";
+    ASSERT_NO_FATAL_FAILURE(Open(deep));
+    const int png = SaveIndexOf("x.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.Accept(c.name, png);
+        {
+            BoxAnswers cancel(IDCANCEL, c.name);
+            Click("Saveas1");
+            EXPECT_EQ(cancel.texts, std::vector<std::string>{LangText("DeepSamples")});
+        }
+        EXPECT_EQ(ReadBytes(deep), bytes);
+        EXPECT_EQ(ActiveImage->fileName, deep);
+        CloseCancelled = false;
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/files/file_test_support.h"
 #include "app/loop_keys.h"
+#include "app/view_drag.h"
 #include "pens.h"
 #include "tool_manager/tool_base.h"
 #include "tools/test_brushes.h"
@@ -74,17 +75,7 @@ protected:
 
     // A pen stroke across the picture, a row lower each time on a picture.
     void Stroke() {
-        HWND view = ActiveImageForm->ShowBuf->Handle();
-        const int y = 4 + 3 * strokes_++;
-        auto at = [](int x, int y) {
-            const double z = GetZoomFactor();
-            return MAKELPARAM(int(std::ceil(x * z)), int(std::ceil(y * z)));
-        };
-        SendMessageW(view, WM_MOUSEMOVE, 0, at(3, y));
-        SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, at(3, y));
-        SendMessageW(view, WM_MOUSEMOVE, MK_LBUTTON, at(12, y + 1));
-        SendMessageW(view, WM_MOUSEMOVE, MK_LBUTTON, at(24, y));
-        SendMessageW(view, WM_LBUTTONUP, 0, at(24, y));
+        DragAcrossView(ActiveImageForm->ShowBuf->Handle(), 3, 12, 24, 4 + 3 * strokes_++);
         HideToolPreview();
         keys.Settle("a stroke");
     }

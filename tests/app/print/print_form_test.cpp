@@ -9,6 +9,7 @@
 #include "tools/language_scope.h"
 #include "document/udbuffer.h"
 #include "files/window_commands.h"
+#include "holes.h"
 #include "lang/lang.h"
 #include "print/print_form.h"
 #include "text_fit.h"
@@ -56,15 +57,28 @@ protected:
         EXPECT_TRUE(form->PagePrinter1->RenderPage(sheet->Dc(), {0, 0, sheet->Width(), sheet->Height()}));
         return sheet;
     }
-    // Each image pixel, looked up in the middle of where it was stretched to.
+    // Each image pixel, looked up in the middle of where it was stretched to;
+    // the document's holes as paper.
     void ExpectImageAt(const MemoryPicture& sheet, const PrintArea& area) {
+        const holes::Key key(document.keyColour);
         for (int y = 0; y < kImageHeight; ++y)
             for (int x = 0; x < kImageWidth; ++x) {
                 const int px = area.x + (2 * x + 1) * area.w / (2 * kImageWidth);
                 const int py = area.y + (2 * y + 1) * area.h / (2 * kImageHeight);
-                EXPECT_EQ(sheet.At(px, py), *document.At(x, y) & PixelTag::ColorMask) << x << ", " << y;
+                const uint32_t pixel = *document.At(x, y);
+                EXPECT_EQ(sheet.At(px, py), key.IsHole(pixel) ? holes::Paper : pixel & PixelTag::ColorMask)
+                    << x << ", " << y;
             }
     }
+    // A key far from every colour of the pattern, and every third pixel a
+    // hole, some with tag bits.
+    void MakeHoles() {
+        document.keyColour = kKey;
+        for (int y = 0; y < kImageHeight; ++y)
+            for (int x = 0; x < kImageWidth; ++x)
+                if ((x + y) % 3 == 0) *document.At(x, y) = (*document.At(x, y) & PixelTag::TagMask) | kKey;
+    }
+    static constexpr uint32_t kKey = 0x0404FCu;
     static PrintArea Placed() { return {PrintX, PrintY, PrintW, PrintH}; }
 
     UDBuffer document;
@@ -92,6 +106,57 @@ TEST_F(PrintFormTest, ThePageShowsTheImageAndTheDocumentStaysAsItWas) {
     EXPECT_EQ(f.PagePrinter1->Title, document.fileName);
     EXPECT_EQ(f.Zoom->Value(), 28);
     EXPECT_EQ(f.HelpContext, 1150);
+}
+
+// Paper has no transparency: holes print white, on the page, in the job and in
+// the shrunken preview, while the document keeps its holes.
+TEST_F(PrintFormTest, HolesArePaperOnThePageInTheJobAndInThePreview) {
+    MakeHoles();
+    const std::vector<uint32_t> before = Snapshot(document);
+    TPrintForm& f = Shown();
+    ASSERT_NE(f.PagePrinter1->Page(), nullptr);
+    ExpectImageAt(*Rendered(), Placed());
+
+    // The preview shrinks the page with halftoning: a grey picture with holes
+    // must give greys only, no tint of the key.
+    {
+        SCOPED_TRACE("preview");
+        UDBuffer grey;
+        ASSERT_TRUE(grey.Alloc(Pair<int>{kImageWidth, kImageHeight}));
+        grey.keyColour = kKey;
+        for (int y = 0; y < kImageHeight; ++y)
+            for (int x = 0; x < kImageWidth; ++x) *grey.At(x, y) = (x + y) % 2 ? kKey : 0x545454u;
+        TPrintForm preview(Application, &printer, &grey);
+        preview.DoCreate();
+        preview.FormShow(&preview);
+        preview.Stretch2Fit->SetChecked(true);
+        preview.Stretch2FitClick(preview.Stretch2Fit);
+        MemoryPicture small(30, 40);
+        SetStretchBltMode(small.Dc(), HALFTONE);
+        ASSERT_TRUE(preview.PagePrinter1->RenderPage(small.Dc(), {0, 0, small.Width(), small.Height()}));
+        int tinted = 0, dark = 0;
+        for (int y = 0; y < small.Height(); ++y)
+            for (int x = 0; x < small.Width(); ++x) {
+                const uint32_t c = small.At(x, y);
+                tinted += (c >> 16) != (c & 0xFF) || ((c >> 8) & 0xFF) != (c & 0xFF);
+                dark += c != holes::Paper;
+            }
+        EXPECT_EQ(tinted, 0);
+        EXPECT_GT(dark, 100) << "the picture covers the preview";
+    }
+
+    f.PrintBtnClick(f.PrintBtn);
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    const FakePrinter::Job& job = printer.jobs[0];
+    MemoryPicture sheet(job.width, job.height);
+    for (int y = 0; y < job.height; ++y)
+        for (int x = 0; x < job.width; ++x) {
+            const uint32_t c = job.pixels[size_t(y) * size_t(job.width) + size_t(x)];
+            SetPixelV(sheet.Dc(), x, y, RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
+        }
+    ExpectImageAt(sheet, Placed());
+    EXPECT_EQ(Snapshot(document), before);
+    EXPECT_EQ(document.keyColour, std::optional<uint32_t>(kKey));
 }
 
 TEST_F(PrintFormTest, ControlsLimitsAndTexts) {

@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/files/file_test_support.h"
 #include "app/files/image_io_support.h"
+#include "app/loop_keys.h"
+#include "app/view_drag.h"
 #include "app/main_form_fixture.h"
 #include "app/tool_support/logging_tool.h"
 #include "comp_table.h"
@@ -18,6 +21,9 @@
 #include "custom_filter.h"
 #include "document/undo.h"
 #include "ff_filter.h"
+#include "files/image_io.h"
+#include "pens.h"
+#include "tools/test_brushes.h"
 #include "filters/comp_support.h"
 #include "shell/program_folder.h"
 #include "shell/shutdown.h"
@@ -98,8 +104,9 @@ TEST_F(EndSession, TheQueryAsksButClosesNothingAndARefusedEndForgetsTheAnswers) 
     EXPECT_EQ(questions.buttons, (std::vector<unsigned>{MB_YESNOCANCEL, MB_YESNOCANCEL}));
     ASSERT_EQ(ImageFormCount, 2) << "nothing is closed at the query";
     EXPECT_EQ(ImageForms[1]->document.changes, 1) << "the picture answered No keeps its changes";
-    EXPECT_EQ(ImageForms[1]->sessionEndDiscards, 1) << "and the answer is kept for the end";
-    EXPECT_EQ(ImageForms[0]->sessionEndDiscards, -1);
+    EXPECT_EQ(ImageForms[1]->sessionEndDiscards, ImageForms[1]->document.changes.Mark())
+        << "and the answer is kept for the end";
+    EXPECT_FALSE(ImageForms[0]->sessionEndDiscards.has_value());
 
     questions.Clear();
     questions.answers = {IDNO, IDNO};
@@ -112,7 +119,7 @@ TEST_F(EndSession, TheQueryAsksButClosesNothingAndARefusedEndForgetsTheAnswers) 
     ASSERT_EQ(ImageFormCount, 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(ImageForms[i]->document.changes, 1);
-        EXPECT_EQ(ImageForms[i]->sessionEndDiscards, -1) << "the answers are forgotten";
+        EXPECT_FALSE(ImageForms[i]->sessionEndDiscards.has_value()) << "the answers are forgotten";
     }
     EXPECT_FALSE(form->ShuttingDown);
     EXPECT_FALSE(Application->Terminated());
@@ -286,6 +293,212 @@ protected:
 TEST_F(EndSessionProcess, NoSwapFileIsLeftWhenTheProcessEndsRightAfterTheEnd) {
     RegistryKeySnapshot settings(L"Software\\Brenmor\\QX");  // the end saves the settings
     EXPECT_EXIT(std::_Exit(EndAndCountSwapFiles()), ::testing::ExitedWithCode(0), "");
+}
+
+// Pictures of the real undo history, painted with the pen through the
+// view, with Undo and Redo from the keyboard; each step runs in a process of
+// its own (the end of the session ends the program's shutdown steps).
+class EndSessionStrokes : public EndSession {
+protected:
+    void SetUp() override {
+        EndSession::SetUp();
+        documentUndo_ = DocumentUndo;
+        InstallDocumentUndo();
+        UndoDir = undoFolder.path();
+        UndoMem = 1 << 20;
+        UndoDisk = 1 << 20;
+        BackupFiles = false;
+        AutoReload = false;
+        form->DrawCol->SetColor(ColorOfPixel(0x00C01020));
+        SetOnePixelDrawingBrush();
+        SelectTool(&PenContTool, true, -1);
+        form->Show();
+    }
+    void TearDown() override {
+        EndSession::TearDown();
+        DocumentUndo = documentUndo_;
+    }
+    void ShowActive() {
+        ActiveImageForm->Show();
+        form->ImageChangeTimer->SetEnabled(false);
+        form->Zoom->SetPosition(1);
+        ApplyZoom();
+        ::SetFocus(ActiveImageForm->ShowBuf->Handle());
+        keys.Settle("showing the picture");
+    }
+    HWND View() const { return ActiveImageForm->ShowBuf->Handle(); }
+    void Stroke() {
+        DragAcrossView(View(), 3, 12, 24, 4 + 3 * strokes_++);
+        HideToolPreview();
+        keys.Settle("a stroke");
+    }
+    // A picture of a file of its own, with three strokes.
+    UDBuffer& OpenPainted(const std::string& name) {
+        Buffer picture;
+        EXPECT_TRUE(picture.Alloc({40, 30}));
+        PaintGradient(picture);
+        GFXtra32 extra;
+        GFXSaveParams params;
+        EXPECT_TRUE(GFXFile::Save(picture, name, &extra, &params)) << name;
+        LoadImageFile(nullptr, name, 0, true);
+        EXPECT_TRUE(ActiveImage && ActiveImage->fileName == name);
+        ShowActive();
+        for (int i = 0; i < 3; ++i) Stroke();
+        EXPECT_EQ(ActiveImage->changes, 3);
+        return *ActiveImage;
+    }
+    int SwapFilesLeft() const { return int(undoFolder.Files().size()); }
+
+    TempFolder undoFolder, pictures;
+    LoopDriver keys;
+
+private:
+    BrushScope brush_;
+    DocumentUndoHooks documentUndo_;
+    int strokes_ = 0;
+};
+
+// A No at the query covers the pixels it was given. Whatever changes them
+// after it is asked about at the end, even a change that brings the change
+// count back to the one answered (a step back and a new stroke).
+class EndSessionAfterNo : public EndSessionStrokes {
+protected:
+    // The pictures the end asks about after No at the query and then the
+    // steps (U undo, R redo, S stroke); 100 and more when a step went wrong.
+    int AskedAtTheEndAfter(const std::string& steps) {
+        UDBuffer& doc = OpenPainted(pictures / "painted.bmp");
+        questions.answers = {IDNO};
+        if (Query() != 1 || questions.asked.size() != 1) return 100;
+        for (char step : steps) {
+            if (step == 'U') keys.Press('Z', ssCtrl, "Ctrl+Z");
+            if (step == 'R') keys.Press(VK_BACK, TShiftState(ssShift | ssAlt), "Shift+Alt+BkSp");
+            if (step == 'S') Stroke();
+        }
+        if (steps == "US" && doc.changes != 3) return 101;  // the count is the one answered No
+        questions.Clear();
+        questions.answers = {IDNO};
+        SendThroughLoop(WM_ENDSESSION, TRUE);
+        std::fflush(nullptr);
+        return int(questions.asked.size());
+    }
+};
+
+TEST_F(EndSessionAfterNo, AnyChangeAfterTheAnswerIsAskedAboutAtTheEnd) {
+    RegistryKeySnapshot settings(L"Software\\Brenmor\\QX");  // the end saves the settings
+    struct Case {
+        const char* steps;
+        int asked;
+    } const cases[] = {
+        {"", 0},     // the pixels answered No
+        {"S", 1},    // one more stroke
+        {"US", 1},   // a step back and a new stroke: the same count, other pixels
+        {"UR", 1},   // back and forward again: asked rather than guessed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("steps \"") + c.steps + "\"");
+        EXPECT_EXIT(std::_Exit(AskedAtTheEndAfter(c.steps)), ::testing::ExitedWithCode(c.asked), "");
+    }
+}
+
+// The system may end the session without a query, or after another
+// program's; it ends the process a few seconds into whatever the program
+// does then. A question nobody answers: the process is ended when the
+// system's wait for the main window's answer runs out, and tells by its
+// exit code how many swap files were left (0 is none).
+class QuestionNobodyAnswers : public ImageWindowHost {
+public:
+    int ShowMessageBox(const std::string&, const std::string&, unsigned) override {
+        asked = true;
+        // Held up as a box waits for the user; the process is ended meanwhile.
+        WaitForSingleObject(never_.get(), 60000);
+        return IDNO;
+    }
+    bool asked = false;
+
+private:
+    struct Close {
+        void operator()(HANDLE h) const { CloseHandle(h); }
+    };
+    std::unique_ptr<void, Close> never_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+class ForcedEnd : public EndSessionStrokes {
+protected:
+    void SetUp() override {
+        EndSessionStrokes::SetUp();
+        UndoMem = 0;  // every state in a swap file
+    }
+    // An unfinished pen stroke over the painted picture: its pixels are in
+    // the picture until the tool is taken out of service.
+    void BeginStroke() {
+        SendMessageW(View(), WM_MOUSEMOVE, 0, ViewPointOf(2, 20));
+        SendMessageW(View(), WM_LBUTTONDOWN, MK_LBUTTON, ViewPointOf(2, 20));
+        SendMessageW(View(), WM_MOUSEMOVE, MK_LBUTTON, ViewPointOf(30, 22));
+        keys.Settle("a stroke begun");
+    }
+    // 0 when nothing is left; the swap files left; 100 and more when the
+    // states were not on disk before the end.
+    int KilledFiveSecondsIntoTheEnd() {
+        QuestionNobodyAnswers host;
+        SetImageWindowHost(&host);
+        OpenPainted(pictures / "painted.bmp");
+        BeginStroke();
+        if (SwapFilesLeft() < 3) return 100 + SwapFilesLeft();
+        const HWND main = form->Handle();
+        const std::string folder = undoFolder.path();
+        std::thread system([main, folder] {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &result);
+            std::fflush(nullptr);
+            TerminateProcess(GetCurrentProcess(), UINT(std::min<size_t>(FileNamesIn(folder).size(), 99)));
+        });
+        PumpUntil([] { return false; }, 30000);
+        system.join();
+        return 98;  // the system's thread did not end the process
+    }
+    // A Yes at the forced end: 0 when the picture is saved, and no swap file
+    // is left, not even of the state a save keeps for reading a lossy file
+    // back; 2 is added when the file (`exact`: not of a lossy format) does
+    // not hold the picture as it was before the unfinished stroke.
+    int YesAtTheForcedEnd(const std::string& fileName, bool exact) {
+        AutoReload = true;
+        const std::string name = pictures / fileName;
+        UDBuffer& doc = OpenPainted(name);
+        const std::vector<uint32_t> painted = ColoursOf(doc);
+        BeginStroke();
+        if (ColoursOf(doc) == painted) return 100;  // the stroke is in the picture
+        questions.answers = {IDYES};
+        SendThroughLoop(WM_ENDSESSION, TRUE);
+        int code = 0;
+        if (questions.asked.size() != 1 || doc.changes != 0) code |= 1;
+        if (exact && ColoursOf(ReadPicture(name)) != painted) code |= 2;
+        if (SwapFilesLeft() != 0) code |= 4;
+        std::fflush(nullptr);
+        return code;
+    }
+    static Buffer ReadPicture(const std::string& name) {
+        Buffer b;
+        GFXtra32 extra;
+        GFXFile::Load(b, name, &extra, 0, nullptr);
+        return b;
+    }
+};
+
+TEST_F(ForcedEnd, TheSwapFilesGoBeforeAQuestionTheSystemDoesNotWaitFor) {
+    RegistryKeySnapshot settings(L"Software\\Brenmor\\QX");
+    EXPECT_EXIT(std::_Exit(KilledFiveSecondsIntoTheEnd()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ForcedEnd, AYesSavesThePictureWithoutTheToolsUnfinishedStroke) {
+    RegistryKeySnapshot settings(L"Software\\Brenmor\\QX");
+    struct Case {
+        const char* file;
+        bool exact;
+    } const cases[] = {{"painted.bmp", true}, {"painted.jpg", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EXIT(std::_Exit(YesAtTheForcedEnd(c.file, c.exact)), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "document/undo.h"
 #include "foreign_call.h"
 #include "gradient_caption.h"
+#include "holes.h"
 #include "lang/lang.h"
 #include "palette/colour_dialog.h"
 #include "panel.h"
@@ -322,6 +323,8 @@ int RunAdobeFilterCommand(const std::string& reference, const std::string& name)
     if (result == 1) OpStopped = true;
     else if (result != 0) ProgressFailed();
     if (result == 0) {
+        // What the plug-in wrote at a hole is dropped.
+        holes::Restore(backup, *document, holes::Key(document->keyColour));
         document->Copy(backup, {0, 0}, 0xFFFFFFFFu);
         ++document->changes;
         InvalidateDocument(document);

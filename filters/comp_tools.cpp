@@ -12,6 +12,7 @@
 #include "comp_rows.h"
 #include "comp_table.h"
 #include "document/undo.h"
+#include "holes.h"
 #include "lang/lang.h"
 #include "screen.h"
 #include "shell/long_operation.h"
@@ -309,6 +310,8 @@ bool RunComponent() {
         AllowDuringLongOperation stop(form ? form->PreviewBtn : nullptr);
         OpStopped = false;
         if (!CallCompProcess(QXC_PROCESS)) ProgressFailed();
+        // What the component wrote at a hole is dropped.
+        holes::Restore(*document, tool.CompImage, holes::Key(document->keyColour));
         if (ActiveImageForm) ApplyZoom();
         CurrentDocumentHost().InvalidateActiveView();
         CompRunStopped = OpStopped;
@@ -456,6 +459,7 @@ void CompBrushStamp(int x, int y) {
     CompHostRecord.progress = 0;
     CompHostRecord.preview = 0;
     CallCompProcess(QXC_PROCESS);
+    holes::Restore(*document, tool.CompImage, holes::Key(document->keyColour), Rect{left, top, right, bottom});
     for (int py = top; py <= bottom; ++py)
         for (int px = left; px <= right; ++px) {
             *tool.CompImage.At(px, py) &= ~kSelectedBit;

@@ -85,13 +85,18 @@ bool UsesFiveByFive(const KernelValues& cells, int divisor) {
     return false;
 }
 
-Convolution::Convolution(const KernelValues& cells, int divisor, int bias) {
+Convolution::Convolution(const KernelValues& cells, int divisor, int bias, const holes::Key& key) : key_(key) {
     divisor = std::max(divisor, 1);
     size_ = UsesFiveByFive(cells, divisor) ? 5 : 3;
     const int skip = size_ == 5 ? 0 : 1;
     for (int r = 0; r < size_; ++r)
-        for (int c = 0; c < size_; ++c)
-            weights_[size_t(r * size_ + c)] = WeightOf(cells[size_t(5 * (r + skip) + c + skip)], divisor);
+        for (int c = 0; c < size_; ++c) {
+            const int cell = cells[size_t(5 * (r + skip) + c + skip)];
+            weights_[size_t(r * size_ + c)] = WeightOf(cell, divisor);
+            cells_[size_t(r * size_ + c)] = cell;
+            cellSum_ += cell;
+        }
+    divisor_ = divisor;
     bias_ = float(bias);
     biasInt_ = bias;
 }
@@ -129,7 +134,38 @@ uint32_t Convolution::EdgePixel(const ConvolutionSource& s, int x, int y) const 
     return Pack(out[0], out[1], out[2]);
 }
 
+// A pixel with holes under its matrix. The opaque neighbours' weights are
+// renormalised to the matrix's own sum, so that a flat area stays flat
+// beside holes. A matrix whose cells sum to nothing or less (edges, emboss),
+// or whose opaque cells do, has no sum to renormalise to: there each hole
+// counts as the pixel being made, so a hole's border shows no edge.
+uint32_t Convolution::BesideHoles(const ConvolutionSource& s, int x, int y) const {
+    const int k = size_ / 2;
+    holes::Mix mix(key_);
+    for (int r = 0; r < size_; ++r) {
+        const uint32_t* row = s.pixels + ptrdiff_t(ClampCoordinate(y + r - k, s.height)) * s.stride;
+        for (int c = 0; c < size_; ++c) mix.Add(row[ClampCoordinate(x + c - k, s.width)], cells_[size_t(r * size_ + c)]);
+    }
+    if (cellSum_ > 0 && mix.OpaqueWeight() > 0)
+        return mix.Scaled(cellSum_, int64_t(divisor_) * mix.OpaqueWeight(), biasInt_);
+    mix.Add(s.pixels[ptrdiff_t(y) * s.stride + x] & PixelTag::ColorMask, mix.HoleWeight());
+    return mix.Scaled(1, divisor_, biasInt_);
+}
+
+uint32_t Convolution::KeyedPixel(const ConvolutionSource& s, int x, int y) const {
+    const uint32_t centre = s.pixels[ptrdiff_t(y) * s.stride + x];
+    if (key_.IsHole(centre)) return centre & PixelTag::ColorMask;
+    const int k = size_ / 2;
+    for (int r = 0; r < size_; ++r) {
+        const uint32_t* row = s.pixels + ptrdiff_t(ClampCoordinate(y + r - k, s.height)) * s.stride;
+        for (int c = 0; c < size_; ++c)
+            if (key_.IsHole(row[ClampCoordinate(x + c - k, s.width)])) return BesideHoles(s, x, y);
+    }
+    return IsInner(s, x, y) ? InnerPixel(s, x, y) : EdgePixel(s, x, y);
+}
+
 uint32_t Convolution::FilterPixel(const ConvolutionSource& s, int x, int y) const {
+    if (key_.on) return KeyedPixel(s, x, y);
     return IsInner(s, x, y) ? InnerPixel(s, x, y) : EdgePixel(s, x, y);
 }
 
@@ -139,6 +175,11 @@ void Convolution::FilterRow(const ConvolutionSource& s, uint32_t* target, int y,
     left = std::max(left, 0);
     right = std::min(right, s.width - 1);
     const uint32_t* centre = s.pixels + ptrdiff_t(y) * s.stride;
+    if (key_.on) {
+        for (int x = left; x <= right; ++x)
+            if (!selectedOnly || (centre[x] & kSelected)) target[x] = (target[x] & kTagMask) | KeyedPixel(s, x, y);
+        return;
+    }
     auto edge = [&](int x) {
         if (selectedOnly && !(centre[x] & kSelected)) return;
         target[x] = (target[x] & kTagMask) | EdgePixel(s, x, y);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "holes.h"
+
 constexpr int kKernelCells = 25;
 using KernelValues = std::array<int16_t, kKernelCells>;
 
@@ -19,8 +21,9 @@ struct ConvolutionSource {
 
 class Convolution {
 public:
-    // A divisor below 1 counts as 1.
-    Convolution(const KernelValues& cells, int divisor, int bias);
+    // A divisor below 1 counts as 1. With a key, holes are absent: a hole
+    // stays a hole and an opaque pixel is made from its opaque neighbours.
+    Convolution(const KernelValues& cells, int divisor, int bias, const holes::Key& key = holes::Key());
 
     // 3 or 5.
     int Size() const { return size_; }
@@ -42,11 +45,19 @@ public:
 private:
     uint32_t InnerPixel(const ConvolutionSource& source, int x, int y) const;
     uint32_t EdgePixel(const ConvolutionSource& source, int x, int y) const;
+    // The colour with holes counted as absent (the key is on).
+    uint32_t KeyedPixel(const ConvolutionSource& source, int x, int y) const;
+    uint32_t BesideHoles(const ConvolutionSource& source, int x, int y) const;
 
     int size_ = 3;
     std::array<float, kKernelCells> weights_{};
     float bias_ = 0;
     int biasInt_ = 0;
+    holes::Key key_;
+    // The integer cells of the matrix in use, their divisor and their sum.
+    std::array<int, kKernelCells> cells_{};
+    int divisor_ = 1;
+    int64_t cellSum_ = 0;
 };
 
 // Whether the cells over the divisor need the 5 x 5 matrix: some outer cell's

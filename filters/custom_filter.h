@@ -38,6 +38,8 @@ public:
         bool selectedOnly = false;
     };
     RunArea BeginRun(const Convolution& convolution);
+    // The holes of the picture the snapshot was taken of.
+    holes::Key HoleKey() const { return document_ ? holes::Key(document_->keyColour) : holes::Key(); }
     void FilterRow(int y);
     // True while Deactivate waits for the running filter to end its row.
     bool LeavePending() const { return leavePending_; }

@@ -332,7 +332,7 @@ void TCFilterForm::PreviewBtnClick(TObject*) {
     CFilterClipping = uint8_t(Clipping);
     if (Screen) Screen->SetCursor(crHourGlass);
 
-    const Convolution convolution(CellValues(), DivisorValue(), BiasValue());
+    const Convolution convolution(CellValues(), DivisorValue(), BiasValue(), tool.HoleKey());
     const P_custom_filter::RunArea area = tool.BeginRun(convolution);
     SetProgressName("Procin");
     ProgressStart(area.progressBottom - area.progressTop);

@@ -15,6 +15,7 @@
 #include "ff_maker.h"
 #include "file_dialog.h"
 #include "gradient_caption.h"
+#include "holes.h"
 #include "label.h"
 #include "lang/lang.h"
 #include "make.h"
@@ -396,6 +397,8 @@ bool TFFactForm::PreviewBtnClick(TObject*) {
         AllowDuringLongOperation stop(PreviewBtn);
         finished = RunExpressionFilter(tool.backup, document, true);
     }
+    // A formula may read the key at a hole; what it wrote there is dropped.
+    holes::Restore(document, tool.backup, holes::Key(document.keyColour));
     // A stopped run filtered only its first rows: the next OK runs it all.
     if (finished && FFactForm == this) {
         tool.FFactPreviewDone = 1;

@@ -19,6 +19,9 @@ constexpr uint32_t ColorMask = 0x00FFFFFFu;
 constexpr uint32_t XorDraw = 0x80000000u;  // drawing colour combined by exclusive or
 }  // namespace PixelTag
 
+namespace holes {
+struct Key;  // a picture's holes (holes.h)
+}
 struct HFONT__;  // a system font (Windows)
 class RFont;      // a bitmap font of the library (rfont.h)
 
@@ -115,6 +118,12 @@ public:
     // filtered, below 0 chosen from the ratio.
     void Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, int mode);
     void XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, uint32_t key, int mode);
+    // The same with the source's holes counted as absent where pixels are
+    // averaged: a pixel is a hole (of the key's colour) where most of its
+    // samples are holes, otherwise the mean of its opaque samples.
+    void Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, int mode, const holes::Key& holes);
+    void XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, uint32_t key, int mode,
+                  const holes::Key& holes);
     // Row spans of a quadrilateral clipped to bounds: one (first, last) pair per
     // row, or in two-sample mode two pairs per row in half pixels. Empty when
     // nothing is covered.

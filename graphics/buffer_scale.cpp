@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "holes.h"
 #include "pixel_ops.h"
 
 #if defined(__SSE2__)
@@ -85,6 +86,10 @@ void HalveRows(const uint32_t* r0, const uint32_t* r1, uint32_t* dst, size_t w) 
 }  // namespace
 
 void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, int mode) {
+    Scale(source, size, at, key, mode, holes::Key());
+}
+
+void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, int mode, const holes::Key& holes) {
     if (pixels == nullptr || source.pixels == nullptr || size.x == 0 || size.y == 0) return;
     const int64_t W = size.x < 0 ? -int64_t(size.x) : size.x, H = size.y < 0 ? -int64_t(size.y) : size.y;
     const int64_t sw = source.Width(), sh = source.Height();
@@ -96,6 +101,8 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
     if (xs.Empty() || ys.Empty()) return;
     const size_t w = xs.s0.size();
     const bool keyed = key != 0xFFFFFFFFu;
+    // Holes take the per-pixel path of the keyed averaging.
+    const bool plain = !keyed && !holes.on;
     // Averaging without a key: spread sums of the two sample rows over the
     // source columns in use, kept while consecutive target rows share them.
     std::vector<uint32_t> columnSums;
@@ -104,11 +111,11 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
 #if defined(__SSE2__)
     // Exact halving along x, not mirrored: target i reads source columns
     // 2i and 2i + 1 from the first one on.
-    const bool halving = averaging && !keyed && size.x > 0 && sw == 2 * W;
+    const bool halving = averaging && plain && size.x > 0 && sw == 2 * W;
 #else
     const bool halving = false;
 #endif
-    if (averaging && !keyed && !halving) {
+    if (averaging && plain && !halving) {
         sumFirst = std::min(xs.s0.front(), xs.s0.back());
         sumLast = std::max(xs.s1.front(), xs.s1.back());
         columnSums.resize(size_t(sumLast + 1));
@@ -136,7 +143,7 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
             continue;
         }
 #endif
-        if (!keyed) {
+        if (plain) {
             // Without a key the four samples are two column sums of the two
             // sample rows: spread and add the rows once, then pick pairs.
             if (ys.s0[iy] != sumRows[0] || ys.s1[iy] != sumRows[1]) {
@@ -165,6 +172,7 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
 #endif
             for (; i < w; ++i) dst[i] = Average(v[xs.s0[i]] + v[xs.s1[i]]);
         } else {
+            holes::Mix mix(holes);
             for (size_t i = 0; i < w; ++i) {
                 const uint32_t old = dst[i];
                 uint32_t a = r0[xs.s0[i]], b = r0[xs.s1[i]], c = r1[xs.s0[i]], d = r1[xs.s1[i]];
@@ -172,7 +180,13 @@ void Buffer::Scale(Buffer& source, Pair<int> size, Pair<int> at, uint32_t key, i
                 if (b == key) b = old;
                 if (c == key) c = old;
                 if (d == key) d = old;
-                dst[i] = Average(Spread(a) + Spread(b) + Spread(c) + Spread(d));
+                if (!holes.on) {
+                    dst[i] = Average(Spread(a) + Spread(b) + Spread(c) + Spread(d));
+                    continue;
+                }
+                mix.Reset();
+                for (const uint32_t p : {a, b, c, d}) mix.Add(p, 1);
+                dst[i] = mix.MostlyHoles() ? holes.colour : mix.Mean();
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "holes.h"
 
 namespace {
 
@@ -133,6 +134,11 @@ std::vector<int32_t> Buffer::Render(const Pair<double>* corners, Pair<int>& orig
 }
 
 void Buffer::XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, uint32_t key, int mode) {
+    XFormLin(source, matrix, offset, key, mode, holes::Key());
+}
+
+void Buffer::XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, uint32_t key, int mode,
+                      const holes::Key& holes) {
     if (pixels == nullptr || source.pixels == nullptr) return;
     const double(&m)[2][2] = matrix.m;
     if (mode < 0) {
@@ -206,6 +212,9 @@ void Buffer::XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, 
 
     // Four samples per pixel at the quarter points; samples outside their
     // half-row span or of the key colour contribute the pixel's own value.
+    // With holes the pixel is a hole where most samples are, otherwise the
+    // mean of the opaque ones.
+    holes::Mix mix(holes);
     const int64_t du = Fixed(i00 * 0.5), dv = Fixed(i01 * 0.5);
     for (int r = 0; r < rows; ++r) {
         const int32_t* half = &spans[size_t(r) * 4];
@@ -232,6 +241,7 @@ void Buffer::XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, 
         auto edgePixel = [&](int64_t x) {
             const uint32_t old = dst[x - first];
             uint32_t sum = 0;
+            mix.Reset();
             for (int h = 0; h < 2; ++h) {
                 const int32_t a = half[h * 2], b = half[h * 2 + 1];
                 int64_t& u = h ? u1 : u0;
@@ -243,13 +253,14 @@ void Buffer::XFormLin(Buffer& source, const Matrix2D& matrix, Pair<int> offset, 
                         if (keyed && s == key) s = old;
                     }
                     sum += Spread(s);
+                    mix.Add(s, 1);
                 }
             }
-            dst[x - first] = Average(sum);
+            dst[x - first] = !holes.on ? Average(sum) : mix.MostlyHoles() ? holes.colour : mix.Mean();
         };
         int64_t x = first;
         for (; x < innerFirst; ++x) edgePixel(x);
-        if (keyed) {
+        if (keyed || holes.on) {
             for (; x <= innerLast; ++x) edgePixel(x);
         } else {
             for (; x <= innerLast; ++x) {

@@ -60,11 +60,13 @@ public:
     }
 
     // The sums over the opaque pixels, each scaled by scaleNum / scaleDen
-    // (a kernel's own divisor and renormalisation), rounded and clamped.
-    uint32_t Scaled(int64_t scaleNum, int64_t scaleDen) const {
+    // (a kernel's own divisor and renormalisation), plus `bias`, rounded and
+    // clamped.
+    uint32_t Scaled(int64_t scaleNum, int64_t scaleDen, int64_t bias = 0) const {
         if (scaleDen == 0) return 0;
-        return Channel(r_ * scaleNum, scaleDen) << 16 | Channel(g_ * scaleNum, scaleDen) << 8 |
-               Channel(b_ * scaleNum, scaleDen);
+        return Channel(r_ * scaleNum + bias * scaleDen, scaleDen) << 16 |
+               Channel(g_ * scaleNum + bias * scaleDen, scaleDen) << 8 |
+               Channel(b_ * scaleNum + bias * scaleDen, scaleDen);
     }
 
     int64_t Red() const { return r_; }
@@ -92,6 +94,25 @@ inline void Flatten(Buffer& image, const Key& key, uint32_t colour = Paper) {
         for (int x = image.bounds.left; x <= image.bounds.right; ++x, ++p)
             if (key.IsHole(*p)) *p = (*p & PixelTag::TagMask) | (colour & PixelTag::ColorMask);
     }
+}
+
+// What a filter wrote where `before` has a hole is dropped: each such pixel
+// of `result` gets its colour from `before` again and keeps its own tag byte.
+// Coordinate for coordinate, over `area` within both buffers.
+inline void Restore(Buffer& result, const Buffer& before, const Key& key, const Rect& area) {
+    if (!key.on || result.Empty() || before.Empty()) return;
+    const Rect r = area.Intersect(result.bounds).Intersect(before.bounds);
+    if (r.IsEmpty()) return;
+    for (int y = r.top; y <= r.bottom; ++y) {
+        uint32_t* out = result.At(r.left, y);
+        const uint32_t* in = before.At(r.left, y);
+        for (int x = r.left; x <= r.right; ++x, ++out, ++in)
+            if (key.IsHole(*in)) *out = (*out & PixelTag::TagMask) | (*in & PixelTag::ColorMask);
+    }
+}
+
+inline void Restore(Buffer& result, const Buffer& before, const Key& key) {
+    Restore(result, before, key, before.bounds);
 }
 
 // The whole of `source` resampled onto the whole of `target` (allocated at the

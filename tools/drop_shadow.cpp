@@ -20,6 +20,7 @@
 #include "stream.h"
 #include "text_fit.h"
 #include "tool_manager/tool_base.h"
+#include "windows/image_forms.h"
 
 int32_t DropShFormLeft = -1;
 int32_t DropShFormTop = 0;
@@ -47,7 +48,8 @@ Placement PlacementOf(ShadowDirection direction) {
 }
 }  // namespace
 
-Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint32_t colour, const ShadowStep& step) {
+Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint32_t colour, const ShadowStep& step,
+                      const holes::Key& holes) {
     const Placement p = PlacementOf(direction);
     const int64_t w = int64_t(brush.Width()) + (p.wider ? depth : 0);
     const int64_t h = int64_t(brush.Height()) + (p.taller ? depth : 0);
@@ -57,13 +59,24 @@ Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint3
     if (!result.Alloc({int(w), int(h)})) throw EOutOfMemory("DropShadow");
     result.Box(Rect{0, 0, int(w) - 1, int(h) - 1}, kTransparent);
     result.Copy(brush, {p.shadow.x * depth, p.shadow.y * depth}, kTransparent);
+    // Holes are absent like transparent pixels: they cast no shadow.
     for (int y = 0; y < int(h); ++y) {
         if (step && !step(int(int64_t(y) * 100 / h))) return Buffer();
         uint32_t* row = result.At(0, y);
         for (int x = 0; x < int(w); ++x)
-            if (row[x] != kTransparent) row[x] = colour;
+            if (row[x] != kTransparent) row[x] = holes.IsHole(row[x]) ? kTransparent : colour;
     }
-    result.Copy(brush, {p.brush.x * depth, p.brush.y * depth}, kTransparent);
+    // The brush over its shadow; the shadow shows through the brush's holes,
+    // which stay holes where no shadow falls.
+    const Pair<int> at{p.brush.x * depth, p.brush.y * depth};
+    for (int y = brush.bounds.top; y <= brush.bounds.bottom; ++y) {
+        const uint32_t* from = brush.At(brush.bounds.left, y);
+        uint32_t* to = result.At(at.x, y - brush.bounds.top + at.y);
+        for (int x = 0; x < brush.Width(); ++x) {
+            if (from[x] == kTransparent || (holes.IsHole(from[x]) && to[x] != kTransparent)) continue;
+            to[x] = from[x];
+        }
+    }
     if (step) step(100);
     return result;
 }
@@ -190,7 +203,9 @@ void TDropShForm::OkBtnClick(TObject*) {
     const ShadowStep step = [&progress](int percent) { return progress.Step(20 + percent * 3 / 5); };
     try {
         if (!step(0)) throw ShadowStopped();
-        Buffer composite = CastDropShadow(BrushImage, direction, depth, DrawingColourPixel(), step);
+        // The brush paints into the active picture: its key tells the holes.
+        const holes::Key holes = ActiveImage ? holes::Key(ActiveImage->keyColour) : holes::Key();
+        Buffer composite = CastDropShadow(BrushImage, direction, depth, DrawingColourPixel(), step, holes);
         if (composite.Empty()) throw ShadowStopped();
         static_cast<Buffer&>(BrushImage) = std::move(composite);
     } catch (const std::bad_alloc&) {

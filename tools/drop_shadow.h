@@ -6,6 +6,7 @@
 #include <string>
 
 #include "buffer.h"
+#include "holes.h"
 #include "button.h"
 #include "combo_box.h"
 #include "form.h"
@@ -20,10 +21,11 @@ enum class ShadowDirection { East = 0, SouthEast = 1, South = 2, SouthWest = 3 }
 // `colour`) lies under it. Throws EOutOfMemory when the grown brush passes
 // the brush limits or its memory cannot be had. `step`, when given, hears the
 // share of the rows done (0 to 100) and stops the cast by returning false: the
-// result is then empty.
+// result is then empty. Pixels of the key's colour are holes: they cast no
+// shadow, and the shadow shows through them.
 using ShadowStep = std::function<bool(int percent)>;
 Buffer CastDropShadow(Buffer& brush, ShadowDirection direction, int depth, uint32_t colour,
-                      const ShadowStep& step = {});
+                      const ShadowStep& step = {}, const holes::Key& holes = holes::Key());
 
 class TDropShForm : public TForm {
 public:

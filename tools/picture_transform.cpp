@@ -96,22 +96,24 @@ bool AllocPicture(Buffer& picture, Pair<int64_t> size) {
     return fits && picture.Alloc({int(size.x), int(size.y)});
 }
 
-void TurnPicture(Buffer& source, double radians, uint32_t background, int mode, Buffer& turned) {
+void TurnPicture(Buffer& source, double radians, uint32_t background, int mode, Buffer& turned,
+                 const holes::Key& holes) {
     turned.Box(turned.bounds, background);
     const double c = std::cos(radians), s = std::sin(radians);
     const Matrix2D m{{{c, -s}, {s, c}}};
     {
         CentredCoordinates centred(source);
-        turned.XFormLin(source, m, {turned.Width() >> 1, turned.Height() >> 1}, kAll, mode);
+        turned.XFormLin(source, m, {turned.Width() >> 1, turned.Height() >> 1}, kAll, mode, holes);
     }
     DropSelectionMarks(source, mode, turned);
 }
 
-void StretchPicture(Buffer& source, int32_t width, int32_t height, int mode, Buffer& stretched) {
+void StretchPicture(Buffer& source, int32_t width, int32_t height, int mode, Buffer& stretched,
+                    const holes::Key& holes) {
     // Scaling keyed by the transparent colour onto a picture filled with it
     // gives the key wherever the source has it, and averaging reads the key
     // as black either way: the plain scaling computes the same pixels faster.
-    stretched.Scale(source, {width, height}, {0, 0}, kAll, mode);
+    stretched.Scale(source, {width, height}, {0, 0}, kAll, mode, holes);
     DropSelectionMarks(source, mode, stretched);
 }
 
@@ -236,7 +238,8 @@ bool P_rotate_picture::Apply(bool withUndo) {
 
     {
         Hourglass busy(cursor);
-        TurnPicture(backup, a, BackgroundColourPixel() & PixelTag::ColorMask, ModeSetting(), turned);
+        TurnPicture(backup, a, BackgroundColourPixel() & PixelTag::ColorMask, ModeSetting(), turned,
+                    holes::Key(ActiveImage->keyColour));
     }
     ShowResult(turned);
     RememberOptions();
@@ -336,7 +339,7 @@ bool P_stretch_picture::Apply(bool withUndo) {
     RememberOptions();
     {
         Hourglass busy(cursor);
-        StretchPicture(backup, w, h, ModeSetting(), stretched);
+        StretchPicture(backup, w, h, ModeSetting(), stretched, holes::Key(ActiveImage->keyColour));
     }
     ShowResult(stretched);
     return true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document/udbuffer.h"
+#include "holes.h"
 #include "tool_manager/tool_base.h"
 
 // The base of the picture transforms.
@@ -93,7 +94,9 @@ bool AllocPicture(Buffer& picture, Pair<int64_t> size);
 // The work of the two tools, into a target of the right size: `source`
 // turned counter-clockwise about its middle pixel onto the background, and
 // `source` scaled to |width| x |height| (a negative side mirrors). Mode 0
-// samples the nearest pixel, 1 averages. Tag bytes come along but for the
-// selection mark.
-void TurnPicture(Buffer& source, double radians, uint32_t background, int mode, Buffer& turned);
-void StretchPicture(Buffer& source, int32_t width, int32_t height, int mode, Buffer& stretched);
+// samples the nearest pixel, 1 averages with the holes of `holes` counted as
+// absent. Tag bytes come along but for the selection mark.
+void TurnPicture(Buffer& source, double radians, uint32_t background, int mode, Buffer& turned,
+                 const holes::Key& holes = holes::Key());
+void StretchPicture(Buffer& source, int32_t width, int32_t height, int mode, Buffer& stretched,
+                    const holes::Key& holes = holes::Key());

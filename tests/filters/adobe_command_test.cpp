@@ -96,6 +96,20 @@ TEST_F(AdobeCommandTest, RunChangesTheWholePictureAndOneUndoTakesItBack) {
     EXPECT_EQ(Pixels(doc), before);
 }
 
+// The plug-in reads the key at a hole and writes its inverse there: that is
+// dropped, and the hole stays.
+TEST_F(AdobeCommandTest, WhatTheFilterWritesAtAHoleIsDropped) {
+    constexpr uint32_t kKey = 0x0404FC;
+    UDBuffer& doc = NewDocument(8, 7);
+    doc.keyColour = kKey;
+    for (int i = 0; i < 8; ++i) *doc.At(i, (i * 3) % 7) = i == 5 ? PixelTag::Selected | kKey : kKey;
+    const std::vector<uint32_t> before = Pixels(doc);
+    ASSERT_EQ(RunAdobeFilterCommand(ModuleRef("adobe_probe.8bf", "ProbeEntry"), "Test Probe"), 0);
+    const std::vector<uint32_t> after = Pixels(doc);
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after[i], (before[i] & 0xFFFFFF) == kKey ? before[i] : before[i] ^ 0xFFFFFFu) << i;
+}
+
 TEST_F(AdobeCommandTest, SelectionLimitsTheChangeToSelectedPixels) {
     UDBuffer& doc = NewDocument(9, 6);
     for (int y = 1; y <= 4; ++y)

@@ -179,6 +179,22 @@ TEST_F(CompToolsTest, WithoutParametersItRunsOnceAndHandsBack) {
     EXPECT_EQ(Pixels(doc), before);
 }
 
+// The component inverts every pixel, holes too: what it writes at a hole is
+// dropped, by the tool's run and by the brush's stamps.
+TEST_F(CompToolsTest, WhatTheComponentWritesAtAHoleIsDropped) {
+    constexpr uint32_t kKey = 0x0404FC;
+    UDBuffer& doc = Image(30, 20);
+    doc.keyColour = kKey;
+    for (int i = 0; i < 30; ++i) *doc.At(i, (i * 7) % 20) = kKey;
+    const std::vector<uint32_t> before = Pixels(doc);
+    Entry({"", "I"});
+    Choose();
+    EXPECT_EQ(Component.imageRuns, 1);
+    const std::vector<uint32_t> after = Pixels(doc);
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after[i], before[i] == kKey ? kKey : Inverted(before[i])) << i;
+}
+
 TEST_F(CompToolsTest, PreviewTwiceRunsOnceAndOkAddsOneUndoStateWithoutRunning) {
     UDBuffer& doc = Image(40, 30);
     const std::vector<uint32_t> before = Pixels(doc);
@@ -512,7 +528,12 @@ TEST_F(CompToolsTest, AMissingModuleHandsBackWithoutAMessage) {
 namespace {
 
 TEST_F(CompToolsTest, BrushStampsDoNotAccumulateAndTheStrokeIsOneUndoState) {
+    constexpr uint32_t kKey = 0x0404FC;
     UDBuffer& doc = Image(40, 20);
+    // Holes under the stroke stay holes.
+    doc.keyColour = kKey;
+    *doc.At(11, 11) = kKey;
+    *doc.At(13, 9) = kKey;
     const std::vector<uint32_t> before = Pixels(doc);
     QXCDSTR& e = Entry({"S,Amount,0,255,10"});
     e.toolVariant = 0;
@@ -544,7 +565,7 @@ TEST_F(CompToolsTest, BrushStampsDoNotAccumulateAndTheStrokeIsOneUndoState) {
         for (int x = 0; x < 40; ++x) {
             const bool under = y >= 10 - ay && y < 15 - ay && x >= 10 - ax && x < 17 - ax;
             const uint32_t was = before[size_t(y) * 40 + size_t(x)];
-            ASSERT_EQ(*doc.At(x, y), under ? Inverted(was) : was) << x << "," << y;
+            ASSERT_EQ(*doc.At(x, y), under && was != kKey ? Inverted(was) : was) << x << "," << y;
         }
     EXPECT_EQ(UndoCount(doc), 1);
     ASSERT_NE(doc.undoList, nullptr);

@@ -219,3 +219,78 @@ TEST(Convolution, AgreesWithTheRulesOnRandomInput) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint32_t kKey = 0x0404FCu;
+
+// Holes under the matrix: a hole stays a hole, an opaque pixel comes from
+// its opaque neighbours with their weights renormalised to the matrix's
+// sum, or, for a matrix summing to nothing, with each hole counting as the
+// pixel being made.
+TEST(KeyedConvolution, HolesAreAbsentFromEveryPixelBesideThem) {
+    const uint32_t K = kKey;
+    const struct {
+        const char* what;
+        KernelValues cells;
+        int divisor, bias;
+        uint32_t source[9];
+        uint32_t centre;
+    } cases[] = {
+        {"box blur: the mean of the opaque four", kStart, 9, 0,
+         {K, Grey(10), K, Grey(20), Grey(40), K, K, K, Grey(60)}, Grey(33)},
+        {"box blur with a bias", kStart, 9, 5, {K, Grey(10), K, Grey(20), Grey(40), K, K, K, Grey(60)}, Grey(38)},
+        {"sharpen: renormalised to its sum of one", Cells({{7, -1}, {11, -1}, {12, 5}, {13, -1}, {17, -1}}), 1, 0,
+         {Grey(9), K, Grey(9), Grey(80), Grey(100), Grey(80), Grey(9), Grey(120), Grey(9)}, Grey(110)},
+        {"edges sum to nothing: a flat area beside holes shows none", 
+         Cells({{6, -1}, {7, -1}, {8, -1}, {11, -1}, {12, 8}, {13, -1}, {16, -1}, {17, -1}, {18, -1}}), 1, 7,
+         {K, Grey(100), K, Grey(100), Grey(100), K, Grey(100), K, Grey(100)}, Grey(7)},
+        {"a hole stays a hole whatever the bias", kStart, 9, 90,
+         {Grey(10), Grey(10), Grey(10), Grey(10), K, Grey(10), Grey(10), Grey(10), Grey(10)}, K},
+        {"a hole's tag bits do not hide it", kStart, 9, 0,
+         {kSelected | K, Grey(30), Grey(30), Grey(30), Grey(60), Grey(30), Grey(30), Grey(30), Grey(30)}, Grey(34)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image source{3, 3, std::vector<uint32_t>(c.source, c.source + 9)};
+        const Convolution conv(c.cells, c.divisor, c.bias, holes::Key(kKey));
+        EXPECT_EQ(conv.FilterPixel(source.Source(), 1, 1), c.centre);
+        EXPECT_EQ(Filter(conv, source).At(1, 1), c.centre) << "through FilterRow";
+    }
+}
+
+TEST(KeyedConvolution, AwayFromHolesAndAtTheBorderEveryPixelIsThePlainOne) {
+    std::mt19937 rng(3);
+    Image source = Filled(9, 7, 0);
+    for (uint32_t& p : source.pixels) p = uint32_t(rng()) & 0xFFFFFFu;
+    source.At(6, 5) = kKey;
+    for (const KernelValues& cells : {kStart, Cells({{0, 3}, {12, 1}, {24, -2}})}) {
+        const Convolution plain(cells, 7, 3), keyed(cells, 7, 3, holes::Key(kKey));
+        Image a = Filter(plain, source), b = Filter(keyed, source);
+        const int k = plain.Size() / 2;
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x) {
+                if (std::abs(x - 6) <= k && std::abs(y - 5) <= k) continue;  // the hole under the matrix
+                EXPECT_EQ(b.At(x, y), a.At(x, y)) << x << "," << y;
+            }
+        EXPECT_EQ(b.At(6, 5), kKey);
+    }
+}
+
+TEST(KeyedConvolution, AHoleAtTheBorderIsReadThroughTheClampedEdgeAndOnlySelectedPixelsChange) {
+    Image source = Filled(4, 3, Grey(200));
+    source.At(0, 0) = kKey;
+    source.At(1, 0) = kSelected | Grey(20);
+    source.At(0, 1) = kSelected | Grey(200);
+    const Convolution conv(kStart, 9, 0, holes::Key(kKey));
+    Image out = Filter(conv, source, true);
+    // The top row is read twice for (1, 0): the hole twice, 20 twice and
+    // five 200s: 1040 / 7 rounds to 149. The left column is read twice for
+    // (0, 1): the hole twice, one 20 and six 200s: 1220 / 7 is 174.
+    EXPECT_EQ(out.At(1, 0), kSelected | Grey(149));
+    EXPECT_EQ(out.At(0, 1), kSelected | Grey(174));
+    EXPECT_EQ(out.At(0, 0), kKey);
+    EXPECT_EQ(out.At(2, 1), Grey(200)) << "not selected";
+}
+
+}  // namespace

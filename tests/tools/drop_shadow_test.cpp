@@ -37,6 +37,7 @@ constexpr uint32_t A = 0x00AA0000, B = 0x0000BB00;
 constexpr uint32_t Ink = 0x00102030;  // the drawing swatch
 constexpr uint32_t S = Ink;           // a shadow pixel
 constexpr uint32_t Tagged = T | 0x05; // transparent bit, but not exactly transparent
+constexpr uint32_t H = 0x000404FC;    // the picture's key: a hole
 
 struct Picture {
     int w = 0, h = 0;
@@ -60,6 +61,7 @@ struct ShadowCase {
     int depth;
     Picture brush;
     Picture result;
+    bool holes = false;  // H is the key
 };
 const ShadowCase kShadows[] = {
     {"south-east grows both sides", ShadowDirection::SouthEast, 1, {2, 2, {A, A, A, A}},
@@ -73,6 +75,11 @@ const ShadowCase kShadows[] = {
      {2, 1, {Tagged, S}}},
     {"a transparent brush casts none", ShadowDirection::South, 2, {1, 1, {T}}, {1, 3, {T, T, T}}},
     {"a deep shadow leaves a gap", ShadowDirection::East, 3, {2, 1, {A, B}}, {5, 1, {A, B, T, S, S}}},
+    {"holes cast none, show the shadow they reach and stay holes elsewhere", ShadowDirection::East, 1,
+     {3, 1, {A, H, H}}, {4, 1, {A, S, H, T}}, true},
+    {"south-west past holes", ShadowDirection::SouthWest, 1, {2, 2, {H, A, A, H}}, {3, 3, {T, H, A,  T, A, H,  S, T, T}},
+     true},
+    {"without a key the key's colour is a colour", ShadowDirection::East, 1, {3, 1, {A, H, H}}, {4, 1, {A, H, H, S}}},
 };
 
 TEST(DropShadowCast, DirectionDepthAndBrushGiveThePixels) {
@@ -81,7 +88,8 @@ TEST(DropShadowCast, DirectionDepthAndBrushGiveThePixels) {
         Buffer brush;
         Fill(brush, c.brush);
         const Picture before = PictureOf(brush);
-        EXPECT_EQ(PictureOf(CastDropShadow(brush, c.direction, c.depth, Ink)), c.result);
+        const holes::Key key = c.holes ? holes::Key(H) : holes::Key();
+        EXPECT_EQ(PictureOf(CastDropShadow(brush, c.direction, c.depth, Ink, {}, key)), c.result);
         EXPECT_EQ(PictureOf(brush), before) << "the brush itself is read only";
     }
 }
@@ -251,6 +259,18 @@ TEST_F(DropShadowDialog, OkCastsTheShadowAsOneBrushUndoStep) {
 
     ASSERT_TRUE(UndoStep(BrushImage, true));
     EXPECT_EQ(PictureOf(BrushImage), before);
+}
+
+// The brush paints into the active picture: that picture's holes cast no shadow.
+TEST_F(DropShadowDialog, HolesOfTheActivePictureCastNoShadow) {
+    NewImageWindow(4, 4, "");
+    ASSERT_NE(ActiveImage, nullptr);
+    ActiveImage->keyColour = H;
+    SetCustomBrush(2, 2, {A, H, H, H});
+    auto dialog = Open(ShadowDirection::SouthEast, 1);
+    dialog->OkBtnClick(dialog->OkBtn);
+    EXPECT_EQ(PictureOf(BrushImage), (Picture{3, 3, {A, H, T, H, S, T, T, T, T}}));
+    CloseAllImageWindows();
 }
 
 // The cast shows its progress while it runs, and a stop (Esc or Cancel on

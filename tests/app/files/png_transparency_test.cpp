@@ -16,6 +16,7 @@
 #include "convolution.h"
 #include "dialogs/limit_colors_form.h"
 #include "gfxfile.h"
+#include "holes.h"
 #include "picture_transform.h"
 #include "shell/main_form.h"
 #include "types.h"
@@ -183,12 +184,13 @@ void TagHoles(Buffer& image, uint32_t key) {
             if ((*image.At(x, y) & PixelTag::ColorMask) == key) *image.At(x, y) |= kHoleTag;
 }
 
-// A 3 x 3 box blur of the custom filter's kind over the whole picture.
-void Blur(Buffer& image) {
+// A 3 x 3 box blur of the custom filter's kind over the whole picture, with
+// the picture's holes counted as absent as the filter counts them.
+void Blur(Buffer& image, uint32_t key) {
     KernelValues cells{};
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 3; ++c) cells[size_t(r * 5 + c)] = 1;
-    const Convolution blur(cells, 9, 0);
+    const Convolution blur(cells, 9, 0, holes::Key(key));
     std::vector<uint32_t> copy;
     for (int y = 0; y <= image.bounds.bottom; ++y) copy.insert(copy.end(), image.At(0, y), image.At(0, y) + image.Width());
     const ConvolutionSource source{copy.data(), image.Width(), image.Width(), image.Height()};
@@ -197,20 +199,36 @@ void Blur(Buffer& image) {
 
 // The picture turned with smoothing onto the key colour, as the rotate tool
 // turns it onto the background colour (the key, after a load). A smoothed
-// pixel is a hole when the pixel nearest its source was one.
+// pixel is a hole where three or four of its four samples are: the same
+// turn of a map without a key, tagged pixels white and the rest black,
+// averages to 191 or more there. That map gives the tags of the turn.
 void Turn(UDBuffer& doc, double degrees, uint32_t key) {
-    Buffer source, nearest;
+    Buffer source, map, mapped;
     ASSERT_TRUE(source.Alloc({doc.Width(), doc.Height()}));
+    ASSERT_TRUE(map.Alloc({doc.Width(), doc.Height()}));
     source.Copy(doc, {0, 0}, 0xFFFFFFFF);
+    for (int y = 0; y <= doc.bounds.bottom; ++y)
+        for (int x = 0; x <= doc.bounds.right; ++x) *map.At(x, y) = (*doc.At(x, y) & kHoleTag) ? 0xFFFFFF : 0;
     const double radians = degrees * 3.14159265358979 / 180;
     const Pair<int64_t> size = RotatedSize(source.Width(), source.Height(), radians);
     ASSERT_TRUE(AllocPicture(doc, size));
-    ASSERT_TRUE(AllocPicture(nearest, size));
-    TurnPicture(source, radians, key | kHoleTag, 1, doc);
-    TurnPicture(source, radians, key | kHoleTag, 0, nearest);
+    ASSERT_TRUE(AllocPicture(mapped, size));
+    TurnPicture(source, radians, key, 1, doc, holes::Key(key));
+    TurnPicture(map, radians, 0xFFFFFF, 1, mapped);
     for (int y = 0; y <= doc.bounds.bottom; ++y)
         for (int x = 0; x <= doc.bounds.right; ++x)
-            *doc.At(x, y) = (*doc.At(x, y) & ~kHoleTag) | (*nearest.At(x, y) & kHoleTag);
+            *doc.At(x, y) = (*doc.At(x, y) & ~kHoleTag) | ((*mapped.At(x, y) & 0xFF) >= 191 ? kHoleTag : 0);
+}
+
+// Whether the pixels of the key colour are exactly the tagged ones.
+::testing::AssertionResult HolesAreTheTaggedPixels(const Buffer& image, uint32_t key) {
+    for (int y = 0; y <= image.bounds.bottom; ++y)
+        for (int x = 0; x <= image.bounds.right; ++x) {
+            const uint32_t p = *image.At(x, y);
+            if (((p & kHoleTag) != 0) != ((p & PixelTag::ColorMask) == key))
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << std::hex << p;
+        }
+    return ::testing::AssertionSuccess();
 }
 
 // A brightness change of everything but the ground, as a filter over a
@@ -244,8 +262,11 @@ TEST_F(PngTransparency, CommandsThatMakeNewColoursNeverMakeHoles) {
     const uint32_t key = *doc.keyColour;
     TagHoles(doc, key);
 
-    Blur(doc);
+    Blur(doc, key);
+    EXPECT_TRUE(HolesAreTheTaggedPixels(doc, key)) << "after the blur";
     Turn(doc, 10, key);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(HolesAreTheTaggedPixels(doc, key)) << "after the turn";
     Darken(doc, key, 3);
     auto limit = std::make_unique<TLimitColorsForm>(Application);
     limit->DoCreate();
@@ -256,15 +277,17 @@ TEST_F(PngTransparency, CommandsThatMakeNewColoursNeverMakeHoles) {
     limit->OkBtnClick(limit->OkBtn);
     limit.reset();
 
-    // What must come out: the tagged pixels still of the key colour are
-    // holes, every other pixel opaque in its colour.
+    // What must come out: the tagged pixels are holes, exactly where the
+    // picture had its holes (moved by the turn), every other pixel opaque in
+    // its colour.
+    EXPECT_TRUE(HolesAreTheTaggedPixels(doc, key)) << "after the reduction";
     const int w = doc.Width(), h = doc.Height();
     std::vector<uint32_t> expected;
     int holes = 0, dark = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t p = *doc.At(x, y);
-            const bool hole = (p & kHoleTag) && (p & PixelTag::ColorMask) == key;
+            const bool hole = (p & kHoleTag) != 0;
             expected.push_back(hole ? 0xFFFFFFFFu : p & PixelTag::ColorMask);
             holes += hole;
             dark += !hole && (p & 0xFFFFFF) < 0x202020 && (p >> 8 & 0xFF) < 0x20 && (p >> 16 & 0xFF) < 0x20;

@@ -7,6 +7,7 @@
 #include "files/scanning.h"
 #include "document/undo.h"
 #include "settings/settings.h"
+#include "shell/on_screen.h"
 #include "shell/strip_geometry.h"
 #include "lang/lang.h"
 #include "toolbar_positions.h"
@@ -84,7 +85,7 @@ void RestoreToolbars(TMainForm* form) {
     form->Toolbar->Float();
     form->Palettebar->Show();
     form->Toolbar->Show();
-    RegLoadToolbarPositions(form, std::string(SettingsKey) + "Toolbars");
+    RegLoadToolbarPositions(form, CurrentSettingsKey() + "Toolbars");
 }
 
 void ShowStandardBar(TMainForm* form) {
@@ -93,6 +94,25 @@ void ShowStandardBar(TMainForm* form) {
     if (auto* item = form->Find<TMenuItem>("ToolbarVisib")) item->SetChecked(form->Toolbar->Visible());
     if (auto* item = form->Find<TMenuItem>("PaletteVisib")) item->SetChecked(form->Palettebar->Visible());
     if (auto* item = form->Find<TMenuItem>("StdFuncVisib")) item->SetChecked(form->Funcbar->Visible());
+}
+
+void KeepWindowsOnScreen(TMainForm* form) {
+    const RECT strip = form->BoundsRect();
+    const RECT kept = KeepStripOnMonitor(strip, NearestMonitor(strip));
+    if (!EqualRect(&kept, &strip)) form->SetBounds(kept.left, kept.top, form->Width(), form->Height());
+    RECT window;
+    GetWindowRect(form->Handle(), &window);
+    POINT client{0, 0};
+    ClientToScreen(form->Handle(), &client);
+    const RECT menuBand{window.left, window.top, window.right, client.y};
+    for (TComponent* c : form->Components()) {
+        auto* bar = dynamic_cast<TToolbar97*>(c);
+        if (!bar || !bar->Floating()) continue;
+        // A hidden bar is placed too: it shows where it was left.
+        const RECT at{bar->FloatLeft, bar->FloatTop, bar->FloatLeft + bar->Width(), bar->FloatTop + bar->Height()};
+        const RECT placed = PlaceFloatingBar(at, NearestMonitor(at).work, menuBand, window.bottom);
+        if (!EqualRect(&placed, &at)) bar->Float(placed.left, placed.top);
+    }
 }
 
 void ShowMaximized(TMainForm* form) {
@@ -163,6 +183,7 @@ void StartUp(TMainForm* form) {
     RestoreToolbars(form);
     HideOptionBars(form);
     ShowStandardBar(form);
+    KeepWindowsOnScreen(form);
     ShowMaximized(form);
     // Without an image window only the steps that need one are skipped.
     bool haveImage = OpenStartupImages(form, firstArgument);

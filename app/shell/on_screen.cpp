@@ -68,3 +68,20 @@ RECT PlaceFloatingBar(const RECT& bar, const RECT& work, const RECT& menuBand, i
         if (Inside(c, work)) return c;
     return MoveInside(candidates[0], work);
 }
+
+RECT BesideOtherBars(const RECT& bar, const std::vector<RECT>& placed, const RECT& work, const RECT& menuBand) {
+    auto free = [&](const RECT& r) {
+        if (!Inside(r, work) || Overlap(r, menuBand)) return false;
+        for (const RECT& p : placed)
+            if (Overlap(r, p)) return false;
+        return true;
+    };
+    if (free(bar)) return bar;
+    const int w = bar.right - bar.left;
+    for (const RECT& p : placed) {
+        if (!Overlap(bar, p)) continue;
+        for (const RECT& c : {At(bar, p.left - w, bar.top), At(bar, p.right, bar.top)})
+            if (free(c)) return c;
+    }
+    return bar;
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <vector>
+
 // Keeping windows where the user can reach them when their stored places
 // came from another screen layout (a monitor that is gone, another size).
 // RECTs as GetWindowRect gives them: right and bottom exclusive.
@@ -33,3 +35,9 @@ RECT KeepStripOnMonitor(const RECT& strip, const MonitorAreas& nearest);
 // last row (`stripBottom`, exclusive), as a bar dragged there snaps; when
 // there is no room below, beside the strip.
 RECT PlaceFloatingBar(const RECT& bar, const RECT& work, const RECT& menuBand, int stripBottom);
+
+// A floating bar lands beside the bars placed before it rather than under
+// one (two bars stored at the same place off the screen): left of the bar it
+// would cover, else right of it, where that is in the work area and clear of
+// the menu and the other bars; else where it is.
+RECT BesideOtherBars(const RECT& bar, const std::vector<RECT>& placed, const RECT& work, const RECT& menuBand);

@@ -105,13 +105,16 @@ void KeepWindowsOnScreen(TMainForm* form) {
     POINT client{0, 0};
     ClientToScreen(form->Handle(), &client);
     const RECT menuBand{window.left, window.top, window.right, client.y};
+    std::vector<RECT> placedBars;
     for (TComponent* c : form->Components()) {
         auto* bar = dynamic_cast<TToolbar97*>(c);
         if (!bar || !bar->Floating()) continue;
         // A hidden bar is placed too: it shows where it was left.
         const RECT at{bar->FloatLeft, bar->FloatTop, bar->FloatLeft + bar->Width(), bar->FloatTop + bar->Height()};
-        const RECT placed = PlaceFloatingBar(at, NearestMonitor(at).work, menuBand, window.bottom);
+        const RECT work = NearestMonitor(at).work;
+        const RECT placed = BesideOtherBars(PlaceFloatingBar(at, work, menuBand, window.bottom), placedBars, work, menuBand);
         if (!EqualRect(&placed, &at)) bar->Float(placed.left, placed.top);
+        placedBars.push_back(placed);
     }
 }
 

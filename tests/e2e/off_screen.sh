@@ -74,4 +74,9 @@ echo "stored main window at ($left, $top)"
 echo "== a bar over the menu"
 store 300 200  Gone 300 210  '' 320 190  '' 1100 400
 run main=300,200 Palette=1100,400 || status=1
+
+# Two bars stored at the same place off the screen land side by side.
+echo "== two bars at one place off the screen"
+store 300 200  FuncDock 0 0  '' 5000 4000  '' 5000 4000
+run main=300,200 || status=1
 exit $status

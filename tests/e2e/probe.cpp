@@ -11,9 +11,9 @@
 //   probe reachable [NAME=X,Y ...] — with the bars left floating: the main
 //                   window, the image window and the floating bars lie in the
 //                   work area, no bar covers the main window's caption or
-//                   menu, the Standard bar is docked in the strip, and each
-//                   window named (main, or a bar's caption) is at (X, Y);
-//                   then the main window is closed.
+//                   menu or another bar, the Standard bar is docked in the
+//                   strip, and each window named (main, or a bar's caption)
+//                   is at (X, Y); then the main window is closed.
 // On a first start the level question comes before the main window; the
 // probe answers it with "Expert".
 // Exit code 0 when everything holds; the failures are printed.
@@ -336,6 +336,12 @@ int ProbeReachable(const std::vector<std::string>& places) {
         std::printf("floating bar \"%s\" %s\n", Title(bar).c_str(), Text(r).c_str());
         Check(Within(r, work), ("the bar \"" + Title(bar) + "\" lies in the work area").c_str());
         Check(!IntersectRect(&over, &r, &menuBand), ("the bar \"" + Title(bar) + "\" leaves the menu free").c_str());
+        for (HWND other : bars.found) {
+            RECT o;
+            GetWindowRect(other, &o);
+            if (other < bar && IntersectRect(&over, &r, &o))
+                Check(false, ("the bars \"" + Title(bar) + "\" and \"" + Title(other) + "\" overlap").c_str());
+        }
     }
     for (const std::string& place : places) {
         const size_t eq = place.find('='), comma = place.find(',');

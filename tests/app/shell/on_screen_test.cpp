@@ -108,4 +108,26 @@ TEST(OnScreen, ABarWithNoRoomBelowTheStripGoesBesideIt) {
     EXPECT_EQ(Text(PlaceFloatingBar({700, 720, 760, 970}, work, rightBand, stripBottom)), Text({520, 720, 580, 970}));
 }
 
+TEST(OnScreen, AMovedBarLandsBesideTheBarsPlacedBefore) {
+    const RECT work{0, 0, 1280, 1024};
+    const RECT band{670, 0, 1280, 41};
+    const RECT tools{1216, 694, 1280, 1024};
+    struct Case {
+        const char* what;
+        RECT bar;
+        std::vector<RECT> placed;
+        RECT expected;
+    } cases[] = {
+        {"clear of the others stays", {0, 819, 68, 1024}, {tools}, {0, 819, 68, 1024}},
+        {"under another goes left of it", {1212, 819, 1280, 1024}, {tools}, {1148, 819, 1216, 1024}},
+        {"at the left edge goes right of it", {0, 100, 60, 300}, {{0, 50, 64, 380}}, {64, 100, 124, 300}},
+        {"left of two bars side by side", {1212, 819, 1280, 1024}, {tools, {1150, 700, 1216, 1024}},
+         {1082, 819, 1150, 1024}},
+        {"no room either side keeps its place", {0, 100, 1280, 300}, {{0, 50, 1280, 380}}, {0, 100, 1280, 300}},
+        {"beside it would be on the menu: stays", {1212, 10, 1280, 200}, {{1216, 41, 1280, 400}}, {1212, 10, 1280, 200}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(BesideOtherBars(c.bar, c.placed, work, band)), Text(c.expected)) << c.what;
+}
+
 }  // namespace

@@ -60,9 +60,9 @@ RECT PlaceFloatingBar(const RECT& bar, const RECT& work, const RECT& menuBand, i
     if (!Overlap(placed, menuBand)) return placed;
     const int w = bar.right - bar.left;
     const RECT candidates[] = {
-        At(placed, placed.left, stripBottom - 1),                // below the strip
-        At(placed, menuBand.right, placed.top),                  // right of it
-        At(placed, menuBand.left - w, placed.top),               // left of it
+        At(placed, placed.left, stripBottom - 1),   // below the strip
+        At(placed, menuBand.right, placed.top),     // right of it
+        At(placed, menuBand.left - w, placed.top),  // left of it
     };
     for (const RECT& c : candidates)
         if (Inside(c, work)) return c;

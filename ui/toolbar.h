@@ -26,6 +26,9 @@ public:
     int DockPos = 0;
     int FloatLeft = 0;
     int FloatTop = 0;
+    // Where the bar goes when its stored dock is unknown (another layout's
+    // name); none: it floats.
+    TDock97* DefaultDock = nullptr;
     // Edges it may dock to: bits 1 << TDockPosition.
     unsigned DockableTo = 0xF;
     bool CanDockTo(TDockPosition p) const { return (DockableTo >> p) & 1u; }

@@ -42,8 +42,12 @@ void RegLoadToolbarPositions(TForm* form, const std::string& baseKey) {
             std::string dockName = reg.ReadString("DockedTo");
             int row = reg.ReadInteger("DockRow"), pos = reg.ReadInteger("DockPos");
             int left = reg.ReadInteger("FloatLeft"), top = reg.ReadInteger("FloatTop");
-            auto* dock = form->Find<TDock97>(dockName);
-            if (!(dock && bar->DockTo(dock, row, pos))) bar->Float(left, top);
+            if (dockName.empty()) {
+                bar->Float(left, top);
+            } else if (auto* dock = form->Find<TDock97>(dockName); !(dock && bar->DockTo(dock, row, pos))) {
+                // Its row and place belong to that other dock.
+                if (!(bar->DefaultDock && bar->DockTo(bar->DefaultDock))) bar->Float(left, top);
+            }
             bar->SetVisible(visible);
         } catch (const ERegistryException&) {
             // a damaged entry leaves the bar where it is

@@ -8,7 +8,8 @@ class TForm;
 // "Rev", "Visible", "DockedTo", "DockRow", "DockPos", "FloatLeft", "FloatTop".
 void RegSaveToolbarPositions(TForm* form, const std::string& baseKey);
 // Bars with no stored position, or a position of another revision, stay as
-// they are.
+// they are. A stored dock the form does not have, or may not hold the bar,
+// puts the bar on its default dock.
 void RegLoadToolbarPositions(TForm* form, const std::string& baseKey);
 
 constexpr int ToolbarPositionsRev = 2000;

@@ -145,18 +145,23 @@ void TTipForm::FormDestroy(TObject*) {
 }
 
 void TTipForm::NextTipBtnClick(TObject*) {
+    const std::string fileName = TipsFileName();
     std::string contents;
     try {
-        contents = ReadTipsFile(TipsFileName());
+        contents = ReadTipsFile(fileName);
     } catch (const EStreamError&) {
-        LangMessageBox("NoTOD", "Err", MB_ICONEXCLAMATION);
+        LangMessageBoxWith("NoTOD", fileName, "Err", MB_ICONEXCLAMATION);
         return;
     }
     const std::optional<Tip> tip = ReadTip(contents, TODIndex);
-    if (!tip) return;
+    if (!tip) {
+        LangMessageBoxWith("NoTips", fileName, "Err", MB_ICONEXCLAMATION);
+        return;
+    }
     HelpContext = tip->helpContext;
     HelpBtn->SetEnabled(tip->helpContext != 0);
     TipText->SetCaption(tip->text);
+    hasTip_ = true;
 }
 
 void TTipForm::HelpBtnClick(TObject*) {
@@ -173,7 +178,8 @@ void TTipForm::FormKeyDown(TObject*, WORD& key, TShiftState) {
 // The Help menu's command and the start-up message: a fresh form each time.
 void ShowTipOfTheDay() {
     TTipForm form(Application);
-    form.ShowModal();
+    // Without a tip to show the message said why; an empty form would not.
+    if (form.HasTip()) form.ShowModal();
 }
 
 void TMainForm::Tod1Click(TObject*) { ShowTipOfTheDay(); }

@@ -32,8 +32,10 @@ public:
 
     void FormCreate(TObject* sender);
     void FormDestroy(TObject* sender);
-    // Shows the tip at TODIndex and counts on.
+    // Shows the tip at TODIndex and counts on; says so when there is none.
     void NextTipBtnClick(TObject* sender);
+    // Whether a tip was read since the form was made.
+    bool HasTip() const { return hasTip_; }
     void HelpBtnClick(TObject* sender);
     void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
     // Lays out the check box and the buttons below the tip for their captions.
@@ -42,6 +44,9 @@ public:
 protected:
     std::string WindowClassName() const override { return "TTipForm"; }
     void CreateParams(CreateParamsRec& params) override;
+
+private:
+    bool hasTip_ = false;
 };
 
 // Where the tip form was last; TipLeft -1 centres it in the work area.

@@ -280,10 +280,7 @@ bool StillThereAfter(UndoEntry* const& head, const UndoEntry* e, Tell tell) {
 
 // A text of the language with the undo folder in place of its "%s".
 void ReportWithUndoFolder(const std::string& key) {
-    std::string text = LangText(key);
-    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, UndoDir);
-    else text += " (" + UndoDir + ")";
-    LangTextBox(text, LangText("Err"), MB_ICONEXCLAMATION);
+    LangMessageBoxWith(key, UndoDir, "Err", MB_ICONEXCLAMATION);
 }
 
 void ReportNotKept(NotKept why) {

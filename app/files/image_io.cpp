@@ -92,12 +92,9 @@ void EmptyHistory(UDBuffer& document) {
 }
 
 // tooLarge: the size of a picture refused for it ("w x h"), else empty.
-int AskAboutFailure(int result, const std::string& tooLarge) {
+int AskAboutFailure(int result, const std::string& fileName, const std::string& tooLarge) {
     if (!tooLarge.empty()) {
-        std::string text = LangText("ImgTooLarge");
-        if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, tooLarge);
-        else text += " (" + tooLarge + ")";
-        LangTextBox(text, LangText("Err"), MB_OK | MB_ICONEXCLAMATION);
+        LangMessageBoxWith("ImgTooLarge", tooLarge, "Err", MB_OK | MB_ICONEXCLAMATION);
         return IDNO;
     }
     switch (result) {
@@ -110,7 +107,7 @@ int AskAboutFailure(int result, const std::string& tooLarge) {
         case kLoadCancelled:
             return IDNO;
         default:
-            LangMessageBox("ErrOpenImg", "Err", MB_OK | MB_ICONEXCLAMATION);
+            LangMessageBoxWith("ErrOpenImg", fileName, "Err", MB_OK | MB_ICONEXCLAMATION);
             return IDNO;
     }
 }
@@ -289,7 +286,7 @@ int LoadImageFile(UDBuffer* target, const std::string& fileName, int imageIndex,
                 return result;
             }
             keepPart = true;
-        } else if (!asked && AskAboutFailure(result, tooLarge) == IDYES) {
+        } else if (!asked && AskAboutFailure(result, fileName, tooLarge) == IDYES) {
             keepPart = true;
         }
         Reactivate(loadForm);

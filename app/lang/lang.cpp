@@ -160,6 +160,19 @@ int LangMessageBox(const std::string& key, const std::string& captionKey, UINT f
     return LangTextBox(LangText(key), LangText(captionKey), flags);
 }
 
+std::string LangTextWith(const std::string& key, const std::string& argument) {
+    std::string text = LangText(key);
+    // A translation without the place still names it.
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, argument);
+    else text += " (" + argument + ")";
+    return text;
+}
+
+int LangMessageBoxWith(const std::string& key, const std::string& argument, const std::string& captionKey,
+                       UINT flags) {
+    return LangTextBox(LangTextWith(key, argument), LangText(captionKey), flags);
+}
+
 int LangTextBox(const std::string& text, const std::string& caption, UINT flags) {
     if (MessageBoxFunc()) return MessageBoxFunc()(text, caption, flags);
     if (Application) return Application->MessageBox(text, caption, flags);

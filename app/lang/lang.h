@@ -51,6 +51,11 @@ std::string LangText(const std::string& key);
 
 // A message box with the texts of both keys; returns the button pressed.
 int LangMessageBox(const std::string& key, const std::string& captionKey, UINT flags);
+// The text of a key whose "%s" stands for a name or number (a file, a
+// folder, a size); a text without "%s" gets the argument in brackets after it.
+std::string LangTextWith(const std::string& key, const std::string& argument);
+int LangMessageBoxWith(const std::string& key, const std::string& argument, const std::string& captionKey,
+                       UINT flags);
 // Where LangMessageBox shows its box; tests put a recorder here. An empty
 // function restores the application's message box. Returns the one before.
 // The same box with texts already made (a message built of several keys).

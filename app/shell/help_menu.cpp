@@ -35,11 +35,7 @@ ShellOpenFunc SetShellOpenFunc(ShellOpenFunc open) {
 }
 
 void ShowMissingHelpFile(const std::string& helpFile) {
-    std::string text = LangText("NoHelpFile");
-    // The file is named whatever the language's text makes of it.
-    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, helpFile);
-    else text += " (" + helpFile + ")";
-    LangTextBox(text, LangText("Err"), MB_ICONEXCLAMATION);
+    LangMessageBoxWith("NoHelpFile", helpFile, "Err", MB_ICONEXCLAMATION);
 }
 
 void TMainForm::Contents1Click(TObject*) { Application->HelpCommand(HELP_FINDER, 0); }

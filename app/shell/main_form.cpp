@@ -179,6 +179,7 @@ void TMainForm::BuildStandardBar() {
     }
     Funcbar->SetVisible(true);
     Funcbar->DockTo(FuncDock, 0, 0);
+    Funcbar->DefaultDock = FuncDock;
 }
 
 void TMainForm::ShowGlyph(TToolbarButton97* button, const char* name) {
@@ -307,12 +308,14 @@ void TMainForm::BuildOptionBars() {
     Toolbar97Label->SetBounds(0, 0, 8, 14);
     Toolbar97Label->SetParent(Toolbar97);
     Toolbar97->DockTo(Dock, 0, 0);
+    Toolbar97->DefaultDock = Dock;
     GridBar = new TToolbar97(this, this);
     GridBar->Name = "GridBar";
     GridBar->SetCaption("Grid");
     GridBar->DockableTo = (1u << dpTop) | (1u << dpBottom);
     GridBar->CloseButton = false;
     GridBar->DockTo(Dock, 1, 0);
+    GridBar->DefaultDock = Dock;
     BuildGridBar();
 }
 

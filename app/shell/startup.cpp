@@ -8,6 +8,7 @@
 #include "document/swap_owner.h"
 #include "document/undo.h"
 #include "settings/settings.h"
+#include "shell/on_screen.h"
 #include "shell/strip_geometry.h"
 #include "lang/lang.h"
 #include "toolbar_positions.h"
@@ -85,7 +86,7 @@ void RestoreToolbars(TMainForm* form) {
     form->Toolbar->Float();
     form->Palettebar->Show();
     form->Toolbar->Show();
-    RegLoadToolbarPositions(form, std::string(SettingsKey) + "Toolbars");
+    RegLoadToolbarPositions(form, CurrentSettingsKey() + "Toolbars");
 }
 
 void ShowStandardBar(TMainForm* form) {
@@ -94,6 +95,28 @@ void ShowStandardBar(TMainForm* form) {
     if (auto* item = form->Find<TMenuItem>("ToolbarVisib")) item->SetChecked(form->Toolbar->Visible());
     if (auto* item = form->Find<TMenuItem>("PaletteVisib")) item->SetChecked(form->Palettebar->Visible());
     if (auto* item = form->Find<TMenuItem>("StdFuncVisib")) item->SetChecked(form->Funcbar->Visible());
+}
+
+void KeepWindowsOnScreen(TMainForm* form) {
+    const RECT strip = form->BoundsRect();
+    const RECT kept = KeepStripOnMonitor(strip, NearestMonitor(strip));
+    if (!EqualRect(&kept, &strip)) form->SetBounds(kept.left, kept.top, form->Width(), form->Height());
+    RECT window;
+    GetWindowRect(form->Handle(), &window);
+    POINT client{0, 0};
+    ClientToScreen(form->Handle(), &client);
+    const RECT menuBand{window.left, window.top, window.right, client.y};
+    std::vector<RECT> placedBars;
+    for (TComponent* c : form->Components()) {
+        auto* bar = dynamic_cast<TToolbar97*>(c);
+        if (!bar || !bar->Floating()) continue;
+        // A hidden bar is placed too: it shows where it was left.
+        const RECT at{bar->FloatLeft, bar->FloatTop, bar->FloatLeft + bar->Width(), bar->FloatTop + bar->Height()};
+        const RECT work = NearestMonitor(at).work;
+        const RECT placed = BesideOtherBars(PlaceFloatingBar(at, work, menuBand, window.bottom), placedBars, work, menuBand);
+        if (!EqualRect(&placed, &at)) bar->Float(placed.left, placed.top);
+        placedBars.push_back(placed);
+    }
 }
 
 void ShowMaximized(TMainForm* form) {
@@ -167,6 +190,7 @@ void StartUp(TMainForm* form) {
     RestoreToolbars(form);
     HideOptionBars(form);
     ShowStandardBar(form);
+    KeepWindowsOnScreen(form);
     ShowMaximized(form);
     // Without an image window only the steps that need one are skipped.
     bool haveImage = OpenStartupImages(form, firstArgument);

@@ -36,6 +36,9 @@ void ApplyFlatButtons(TMainForm* form);
 void RestoreToolbars(TMainForm* form);
 void HideOptionBars(TMainForm* form);
 void ShowStandardBar(TMainForm* form);
+// Once the strip has its size: the strip on a present monitor, the floating
+// bars inside the work area and clear of its menu.
+void KeepWindowsOnScreen(TMainForm* form);
 void ShowMaximized(TMainForm* form);
 // Opens the named files in order, stopping at the first that fails, or
 // makes the untouched 416 x 312 window; true when an image window exists.

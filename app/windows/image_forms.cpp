@@ -7,6 +7,7 @@
 #include "windows/image_caption.h"
 #include "windows/image_form.h"
 #include "shell/main_form.h"
+#include "shell/on_screen.h"
 #include "menu.h"
 #include "settings/settings.h"
 #include "lang/lang.h"
@@ -222,7 +223,9 @@ void NewImageWindow(int width, int height, const std::string& name) {
 
     TImageForm* form = nullptr;
     Application->CreateForm(form);
-    form->SetBounds(at.x, at.y, form->Width(), form->Height());
+    // Below a strip or a window that another screen left off this one.
+    const RECT placed = KeepOnPresentMonitor({at.x, at.y, at.x + form->Width(), at.y + form->Height()});
+    form->SetBounds(placed.left, placed.top, form->Width(), form->Height());
     // Fitting measures the laid-out scroll box: the window and its aligned
     // children must exist before the form is first shown.
     form->Handle();

@@ -8,6 +8,12 @@
 //   probe placed X Y — the main window starts at (X, Y) and the level question
 //                   is not asked again; then it is closed.
 //   probe close    — the main window is shown and starts up; then it is closed.
+//   probe reachable [NAME=X,Y ...] — with the bars left floating: the main
+//                   window, the image window and the floating bars lie in the
+//                   work area, no bar covers the main window's caption or
+//                   menu or another bar, the Standard bar is docked in the
+//                   strip, and each window named (main, or a bar's caption)
+//                   is at (X, Y); then the main window is closed.
 // On a first start the level question comes before the main window; the
 // probe answers it with "Expert".
 // Exit code 0 when everything holds; the failures are printed.
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "shell/main_menu.h"
+#include "utf8.h"
 
 namespace {
 int failures = 0;
@@ -261,6 +268,98 @@ int ProbeClose() {
     return failures ? 1 : 0;
 }
 
+struct TopLevelSearch {
+    DWORD process;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectFloatingBar(HWND h, LPARAM p) {
+    auto* s = reinterpret_cast<TopLevelSearch*>(p);
+    wchar_t cls[64] = {};
+    GetClassNameW(h, cls, 64);
+    DWORD process = 0;
+    GetWindowThreadProcessId(h, &process);
+    if (process == s->process && _wcsicmp(cls, L"TToolbar97") == 0 && IsWindowVisible(h)) s->found.push_back(h);
+    return TRUE;
+}
+
+std::string Title(HWND h) {
+    wchar_t text[256] = {};
+    GetWindowTextW(h, text, 256);
+    return WideToUtf8(text);
+}
+
+std::string Text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+bool Within(const RECT& r, const RECT& area) {
+    return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+}
+
+int ProbeReachable(const std::vector<std::string>& places) {
+    HWND main = WaitForWindow(L"TMainForm", nullptr, 60);
+    Check(main != nullptr, "the main window is shown");
+    if (!main) return 1;
+    // Start-up is over when the untouched image window is shown and the
+    // message loop answers.
+    Check(WaitUntil([] {
+        HWND image = FindWindowW(L"TImageForm", nullptr);
+        return image && IsWindowVisible(image);
+    }, 20000), "the untouched image window is shown");
+    DWORD_PTR answer = 0;
+    Check(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer) != 0, "the program answers");
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT strip;
+    GetWindowRect(main, &strip);
+    POINT client{0, 0};
+    ClientToScreen(main, &client);
+    const RECT menuBand{strip.left, strip.top, strip.right, client.y};
+    std::printf("work area %s; main window %s, menu down to %ld\n", Text(work).c_str(), Text(strip).c_str(), client.y);
+    Check(Within(strip, work), "the main window lies in the work area");
+    Check(Children(main, L"TToolbar97", L"Standard").size() == 1, "the Standard bar is docked in the strip");
+    if (HWND image = FindWindowW(L"TImageForm", nullptr)) {
+        RECT r;
+        GetWindowRect(image, &r);
+        std::printf("image window %s\n", Text(r).c_str());
+        Check(Within(r, work), "the image window lies in the work area");
+    }
+    TopLevelSearch bars{GetCurrentProcessId(), {}};
+    GetWindowThreadProcessId(main, &bars.process);
+    EnumWindows(CollectFloatingBar, reinterpret_cast<LPARAM>(&bars));
+    Check(bars.found.size() >= 2, "the Tools and Palette bars float");
+    for (HWND bar : bars.found) {
+        RECT r, over;
+        GetWindowRect(bar, &r);
+        std::printf("floating bar \"%s\" %s\n", Title(bar).c_str(), Text(r).c_str());
+        Check(Within(r, work), ("the bar \"" + Title(bar) + "\" lies in the work area").c_str());
+        Check(!IntersectRect(&over, &r, &menuBand), ("the bar \"" + Title(bar) + "\" leaves the menu free").c_str());
+        for (HWND other : bars.found) {
+            RECT o;
+            GetWindowRect(other, &o);
+            if (other < bar && IntersectRect(&over, &r, &o))
+                Check(false, ("the bars \"" + Title(bar) + "\" and \"" + Title(other) + "\" overlap").c_str());
+        }
+    }
+    for (const std::string& place : places) {
+        const size_t eq = place.find('='), comma = place.find(',');
+        if (eq == std::string::npos || comma == std::string::npos) {
+            Check(false, ("a place is NAME=X,Y: " + place).c_str());
+            continue;
+        }
+        const std::string name = place.substr(0, eq);
+        const int x = std::atoi(place.c_str() + eq + 1), y = std::atoi(place.c_str() + comma + 1);
+        HWND window = name == "main" ? main : nullptr;
+        for (HWND bar : bars.found)
+            if (Title(bar) == name) window = bar;
+        Check(window != nullptr && At(window, x, y), (name + " stays at " + place.substr(eq + 1)).c_str());
+    }
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    return failures ? 1 : 0;
+}
+
 int ProbeWarning() {
     HWND box = WaitForWindow(L"#32770", L"Quillix", 60);
     Check(box != nullptr, "the warning box is shown");
@@ -286,6 +385,7 @@ int main(int argc, char** argv) {
              : mode == "place"   ? ProbePlace(x, y)
              : mode == "placed"  ? ProbePlaced(x, y)
              : mode == "close"   ? ProbeClose()
+             : mode == "reachable" ? ProbeReachable(std::vector<std::string>(argv + 2, argv + argc))
                                  : 2;
     std::fflush(stdout);
     return rc;

@@ -85,7 +85,7 @@ TEST(InstalledWithoutLanguage, SaysOnceWhichFileItCouldNotReadAndSpeaksEnglish) 
         int namingTheFile = 0, tips = 0;
         for (const Box& box : boxes) {
             namingTheFile += box.Text.find("English.lng") != std::string::npos;
-            if (box.Text.find("The tips file could not be opened.") != std::string::npos) {
+            if (box.Text.find("The tips file " + app + "\\English.tip could not be opened.") != std::string::npos) {
                 ++tips;
                 EXPECT_EQ(box.Caption, "Error");
             }

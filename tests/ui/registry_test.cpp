@@ -143,6 +143,60 @@ TEST_F(TestKey, DamagedOrForeignToolbarEntriesLeaveBarsAlone) {
     EXPECT_TRUE(f.standard->Visible());
 }
 
+// A stored dock the form does not have (a layout of another version, an
+// edited entry) or one the bar may not use: the bar goes to its default dock,
+// or floats where it was stored when it has none.
+TEST_F(TestKey, AnUnknownDockPutsTheBarOnItsDefaultDock) {
+    std::string base = key + "\\Toolbars";
+    struct Case {
+        const char* bar;
+        const char* dockedTo;
+        bool hasDefault;
+        const char* expectedDock;  // nullptr: floating at the stored place
+    } cases[] = {
+        {"Funcbar", "GoneDock", true, "FuncDock"},
+        {"Funcbar", "LeftDock", true, "FuncDock"},  // a dock of an edge it may not use
+        {"Funcbar", "", true, nullptr},              // stored floating: floats
+        {"Funcbar", "GoneDock", false, nullptr},
+        {"Toolbar", "GoneDock", false, nullptr},
+        {"Toolbar", "LeftDock", false, "LeftDock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bar) + " in \"" + c.dockedTo + "\"" + (c.hasDefault ? " with a default" : ""));
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(base + "\\" + c.bar, true));
+            reg.WriteInteger("Rev", ToolbarPositionsRev);
+            reg.WriteBool("Visible", true);
+            reg.WriteString("DockedTo", c.dockedTo);
+            reg.WriteInteger("DockRow", 7);
+            reg.WriteInteger("DockPos", 90);
+            reg.WriteInteger("FloatLeft", 150);
+            reg.WriteInteger("FloatTop", 20);
+        }
+        BarsForm f;
+        if (c.hasDefault) f.standard->DefaultDock = f.top;
+        f.standard->DockTo(f.top);
+        f.standard->Show();
+        f.tools->Float(400, 300);
+        f.tools->Show();
+        RegLoadToolbarPositions(f.form, base);
+        TToolbar97* bar = f.form->Find<TToolbar97>(c.bar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->Visible());
+        if (c.expectedDock) {
+            ASSERT_NE(bar->DockedTo(), nullptr);
+            EXPECT_EQ(bar->DockedTo()->Name, c.expectedDock);
+        } else {
+            EXPECT_TRUE(bar->Floating());
+            EXPECT_EQ(bar->Left(), 150);
+            EXPECT_EQ(bar->Top(), 20);
+        }
+        TRegistry reg;
+        reg.DeleteKey("\\" + base);
+    }
+}
+
 TEST(IniFile, ValuesRoundTripAndDefaults) {
     wchar_t dir[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);

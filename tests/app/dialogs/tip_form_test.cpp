@@ -11,6 +11,8 @@
 #include "file_label.h"
 #include "app/files/image_io_support.h"
 #include "settings/settings.h"
+#include "shell/private_messages.h"
+#include "ui/pump.h"
 
 namespace {
 
@@ -119,23 +121,52 @@ TEST_F(TipFormTest, ShowsTheStoredTipAndCountsOn) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(TipFormTest, WithoutATipTheFormStaysEmpty) {
+// No tips file, or one without a tip: the message names the file, and
+// neither the Help menu nor the start-up message opens an empty form.
+TEST_F(TipFormTest, WithoutATipTheMessageNamesTheFileAndNoFormOpens) {
     struct Case {
         bool file;
-        size_t messages;
-    } cases[] = {{true, 0}, {false, 1}};  // an empty file; no file at all
+        const char* key;
+    } cases[] = {{true, "NoTips"}, {false, "NoTOD"}};  // an empty file; no file at all
     for (const Case& c : cases) {
-        messages.clear();
+        SCOPED_TRACE(c.key);
         if (c.file) WriteTips("");
         else std::filesystem::remove(std::filesystem::u8path(TipsFileName()));
-        TODIndex = 4;
-        TTipForm form(Application);
-        EXPECT_EQ(form.TipText->Caption(), "");
-        EXPECT_FALSE(form.HelpBtn->Enabled());
-        EXPECT_EQ(TODIndex, 4);
-        ASSERT_EQ(messages.size(), c.messages);
-        if (c.messages) {
-            EXPECT_EQ(messages[0], LangText("NoTOD"));
+        const std::string expected = LangTextWith(c.key, TipsFileName());
+        EXPECT_NE(expected.find(TipsFileName()), std::string::npos);
+        EXPECT_EQ(expected.find("%s"), std::string::npos);
+        {
+            messages.clear();
+            TODIndex = 4;
+            TTipForm form(Application);
+            EXPECT_FALSE(form.HasTip());
+            EXPECT_EQ(form.TipText->Caption(), "");
+            EXPECT_FALSE(form.HelpBtn->Enabled());
+            EXPECT_EQ(TODIndex, 4);
+            EXPECT_EQ(messages, std::vector<std::string>{expected});
+        }
+        for (const char* way : {"menu", "start-up"}) {
+            SCOPED_TRACE(way);
+            messages.clear();
+            bool formShown = false;
+            DuringModal look([&] {
+                if (auto* tips = ActiveFormOf<TTipForm>()) {
+                    formShown = true;
+                    tips->ModalResult = mrOk;
+                }
+            });
+            if (std::string(way) == "menu") {
+                auto* item = form->Find<TMenuItem>("Tod1");
+                ASSERT_NE(item, nullptr);
+                item->OnClick(item);
+            } else {
+                PostMessageW(form->Handle(), privmsg::ShowTip, 0, 0);
+                ASSERT_TRUE(PumpUntil([&] { return !messages.empty(); }));
+            }
+            // The look comes after the command when no form holds a modal loop.
+            ASSERT_TRUE(PumpUntil([] { return DuringModal::Ran(); }));
+            EXPECT_FALSE(formShown);
+            EXPECT_EQ(messages, std::vector<std::string>{expected});
         }
     }
 }

@@ -198,7 +198,13 @@ TEST_F(LoadIntoWindows, FailedLoadLeavesNoEmptyWindow) {
         form->MRUFileList1->Clear();
         const std::string name = folder / c.file;
         EXPECT_EQ(LoadImageFile(nullptr, name, 0, false), c.result);
-        EXPECT_EQ(boxes, std::vector<std::string>{Text(c.box)});
+        // A picture that cannot be opened is named: there may be several.
+        const std::string expected = std::string(c.box) == "ErrOpenImg" ? LangTextWith(c.box, name) : Text(c.box);
+        EXPECT_EQ(boxes, std::vector<std::string>{expected});
+        if (std::string(c.box) == "ErrOpenImg") {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find(name), std::string::npos) << boxes[0];
+        }
         if (c.keepsPart) {
             ASSERT_EQ(ImageFormCount, c.others + 1);
             EXPECT_EQ(ActiveImage->fileName, name);

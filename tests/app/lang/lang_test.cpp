@@ -174,7 +174,7 @@ TEST(LangTextWithoutLanguage, GivesTheBuiltInEnglishTextOrTheKey) {
     std::vector<std::string>* texts = MessageTexts;
     Lang = nullptr;
     MessageKeys = MessageTexts = nullptr;
-    EXPECT_EQ(LangText("NoTOD"), "The tips file could not be opened.");
+    EXPECT_EQ(LangText("NoTOD"), "The tips file %s could not be opened.");
     EXPECT_EQ(LangText("Err"), "Error");
     EXPECT_EQ(LangText(std::string("HelpFile")), "QUILLX.HLP");
     EXPECT_EQ(LangText("No such key anywhere"), "No such key anywhere");
@@ -207,11 +207,31 @@ TEST_F(LangFixture, KeysTheLanguageLacksReadInEnglish) {
     LoadLanguageFile(Lang, "Partial");
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(LangText("Err"), "Fehler");
-    EXPECT_EQ(LangText("NoTOD"), "The tips file could not be opened.");
+    EXPECT_EQ(LangText("NoTOD"), "The tips file %s could not be opened.");
     EXPECT_EQ(LangText("NoMem"), "There is not enough memory for this image.");
     LangMessageBox("NoTOD", "Err", MB_ICONEXCLAMATION);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "The tips file could not be opened.");
+    EXPECT_EQ(shown[0].text, "The tips file %s could not be opened.");
+    EXPECT_EQ(shown[0].caption, "Fehler");
+}
+
+// A text's "%s" takes a name; a translation that lost it still names it.
+TEST_F(LangFixture, TextsWithANameTakeItInTheirPlace) {
+    WriteLanguage("Named", WithPadding("[Messages]\nErr=Fehler\nNoTOD=Keine Tipps.\nErrOpenImg=Bild %s fehlt\n"));
+    LoadLanguageFile(Lang, "Named");
+    struct Case {
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"ErrOpenImg", "Bild C:\\Pictures\\a.png fehlt"},
+        {"NoTOD", "Keine Tipps. (C:\\Pictures\\a.png)"},
+        {"NoTips", "The tips file C:\\Pictures\\a.png holds no tips."},  // English for a key it lacks
+    };
+    for (const Case& c : cases) EXPECT_EQ(LangTextWith(c.key, "C:\\Pictures\\a.png"), c.expected) << c.key;
+    shown.clear();
+    LangMessageBoxWith("ErrOpenImg", "x.gif", "Err", MB_ICONEXCLAMATION);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Bild x.gif fehlt");
     EXPECT_EQ(shown[0].caption, "Fehler");
 }
 

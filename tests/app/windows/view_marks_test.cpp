@@ -96,6 +96,10 @@ protected:
         savedHeight_ = CutResizeTool.savedHeight;
         NewImageWindow(W, H, "");
         window = ActiveImageForm;
+        // A new window takes the zoom that fits the room below it, which
+        // depends on where the windows of earlier tests stand.
+        SetZoomFactor(1.0);
+        ApplyZoom();
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) *window->document.At(x, y) = kPicture;
         window->Show();

@@ -78,18 +78,6 @@ private:
     std::thread worker_;
 };
 
-int FilesIn(const std::string& folder) {
-    int n = 0;
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
-    } while (FindNextFileW(h, &data));
-    FindClose(h);
-    return n;
-}
-
 // Swap files cannot be made while it lives.
 class SwapFilesRefused {
 public:
@@ -129,7 +117,7 @@ protected:
         if (code == 0 && !Application->Terminated()) code = 3;
         if (code == 0 && (d.undoList != nullptr || d.redoList != nullptr)) code = 4;
         if (code == 0 && (UndoMemTotal != 0 || UndoDiskTotal != 0 || RedoMemTotal != 0 || RedoDiskTotal != 0)) code = 5;
-        if (code == 0 && FilesIn(folder) != 0) code = 6;
+        if (code == 0 && FileCountIn(folder) != 0) code = 6;
         WIN32_FIND_DATAW data;
         HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
         if (h != INVALID_HANDLE_VALUE) {

@@ -230,18 +230,6 @@ TEST_F(EndSession, AtTheEndOnlyPicturesTheQueryDidNotSettleAreAsked) {
     EXPECT_EQ(questions.asked.size(), 3u);
 }
 
-int CountFiles(const std::string& folder) {
-    int n = 0;
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
-    } while (FindNextFileW(h, &data));
-    FindClose(h);
-    return n;
-}
-
 // The system may end the process as soon as the end of the session is
 // answered. The pictures' and the brush's states, undo and redo, are in
 // swap files; a process of its own ends right after the answer, without the
@@ -271,12 +259,12 @@ protected:
         }
         if (BrushImage.Empty()) BrushImage.Alloc(Pair<int>{5, 5});
         PushUndo(BrushImage, "ResetBr", nullptr, -1, 0, 0, 0);
-        const int onDisk = CountFiles(folder);
+        const int onDisk = FileCountIn(folder);
         int code = onDisk == 2 * 3 + 1 ? 0 : 100 + std::min(onDisk, 50);
         questions.answers = {IDNO, IDNO};
         if (Query() != 1 && code == 0) code = 99;
         SendThroughLoop(WM_ENDSESSION, TRUE);
-        if (code == 0) code = std::min(CountFiles(folder), 98);
+        if (code == 0) code = std::min(FileCountIn(folder), 98);
         WIN32_FIND_DATAW data;
         HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
         if (h != INVALID_HANDLE_VALUE) {

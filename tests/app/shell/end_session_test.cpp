@@ -15,6 +15,7 @@
 #include "app/loop_keys.h"
 #include "app/view_drag.h"
 #include "app/main_form_fixture.h"
+#include "app/tool_support/line_chain.h"
 #include "app/tool_support/logging_tool.h"
 #include "comp_table.h"
 #include "comp_tools.h"
@@ -307,10 +308,7 @@ protected:
         DocumentUndo = documentUndo_;
     }
     void ShowActive() {
-        ActiveImageForm->Show();
-        form->ImageChangeTimer->SetEnabled(false);
-        form->Zoom->SetPosition(1);
-        ApplyZoom();
+        ShowActiveForTheMouse(form);
         ::SetFocus(ActiveImageForm->ShowBuf->Handle());
         keys.Settle("showing the picture");
     }

@@ -67,10 +67,8 @@ protected:
     // shows a box) with the end of the session sent while the box is up, and
     // gives the exit code the process ends with.
     int StepThroughTheEnd(const std::function<void(UDBuffer&)>& prepare, const std::function<void(UDBuffer&)>& step) {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        const std::string folder = WideToUtf8(temp) + "qxendbox" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+        const TempFolder swapFolder;  // gone, with what the end left, before the process ends
+        const std::string& folder = swapFolder.path();
         UndoDir = folder;
         UndoMem = 1 << 30;
         UndoDisk = 1 << 30;
@@ -91,14 +89,6 @@ protected:
         if (code == 0 && (d.undoList != nullptr || d.redoList != nullptr)) code = 4;
         if (code == 0 && (UndoMemTotal != 0 || UndoDiskTotal != 0 || RedoMemTotal != 0 || RedoDiskTotal != 0)) code = 5;
         if (code == 0 && FileCountIn(folder) != 0) code = 6;
-        WIN32_FIND_DATAW data;
-        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileW(Utf8ToWide(folder + WideToUtf8(data.cFileName)).c_str());
-            while (FindNextFileW(h, &data));
-            FindClose(h);
-        }
-        RemoveDirectoryW(Utf8ToWide(folder).c_str());
         std::fflush(nullptr);
         return code;
     }

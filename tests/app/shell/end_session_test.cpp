@@ -241,10 +241,8 @@ TEST_F(EndSession, AtTheEndOnlyPicturesTheQueryDidNotSettleAreAsked) {
 class EndSessionProcess : public EndSession {
 protected:
     int EndAndCountSwapFiles() {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        const std::string folder = WideToUtf8(temp) + "qxend" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+        const TempFolder swapFolder;  // gone, with what the end left, before the process ends
+        const std::string& folder = swapFolder.path();
         UndoDir = folder;
         UndoMem = 0;
         UndoDisk = 1 << 30;
@@ -266,14 +264,6 @@ protected:
         if (Query() != 1 && code == 0) code = 99;
         SendThroughLoop(WM_ENDSESSION, TRUE);
         if (code == 0) code = std::min(FileCountIn(folder), 98);
-        WIN32_FIND_DATAW data;
-        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileW(Utf8ToWide(folder + WideToUtf8(data.cFileName)).c_str());
-            while (FindNextFileW(h, &data));
-            FindClose(h);
-        }
-        RemoveDirectoryW(Utf8ToWide(folder).c_str());
         std::fflush(nullptr);
         return code;
     }

@@ -18,12 +18,7 @@
 # The prefix's own settings key is put aside first and restored afterwards.
 set -u
 quillx=$1 probe=$2
-wine_run="$QX_SOURCE_DIR/scripts/wine-run"
-: "${DISPLAY:?the test needs the X display that scripts/test starts}"
-source "$(dirname "$0")/keep_settings.sh"
-mkdir -p "$work/undo"
-undo="$(win "$work/undo")\\"
-prefs="$key\\Preferences"
+source "$(dirname "$0")/swap_settings.sh"
 a=$(win "$work/a.bmp") b=$(win "$work/b.bmp") c=$(win "$work/c.bmp")
 "$wine_run" "$probe" make "$a" "$b" "$c" </dev/null || exit 1
 status=0
@@ -31,13 +26,9 @@ status=0
 run_session() {  # mode, main window's X and Y
   local mode=$1 x=$2 y=$3
   echo "== $mode"
-  "$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
   # An expert who keeps no undo state in memory and paints red on the white
   # pictures: every stroke changes its picture and its state is a swap file.
-  "$wine_run" reg add "$prefs" /v Level /t REG_DWORD /d 1 /f >/dev/null 2>&1 </dev/null
-  "$wine_run" reg add "$prefs" /v ShowTOD /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-  "$wine_run" reg add "$prefs" /v UndoMem /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-  "$wine_run" reg add "$prefs" /v UndoDir /t REG_SZ /d "$undo" /f >/dev/null 2>&1 </dev/null
+  swap_file_settings
   "$wine_run" reg add "$prefs" /v DrawCol /t REG_DWORD /d 0xFF0000 /f >/dev/null 2>&1 </dev/null
 
   local temps_before temps_during after placement stored left app name value

@@ -6,18 +6,9 @@
 # is put aside first and restored afterwards.
 set -u
 quillx=$1 probe=$2
-wine_run="$QX_SOURCE_DIR/scripts/wine-run"
-: "${DISPLAY:?the test needs the X display that scripts/test starts}"
-source "$(dirname "$0")/keep_settings.sh"
-mkdir -p "$work/undo"
-"$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
-undo="$(win "$work/undo")\\"
-prefs="$key\\Preferences"
+source "$(dirname "$0")/swap_settings.sh"
 # Every stroke's undo state goes to a swap file: the probe sees the stroke land.
-"$wine_run" reg add "$prefs" /v Level /t REG_DWORD /d 1 /f >/dev/null 2>&1 </dev/null
-"$wine_run" reg add "$prefs" /v ShowTOD /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-"$wine_run" reg add "$prefs" /v UndoMem /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-"$wine_run" reg add "$prefs" /v UndoDir /t REG_SZ /d "$undo" /f >/dev/null 2>&1 </dev/null
+swap_file_settings
 
 a=$(win "$work/a.bmp") b=$(win "$work/b.bmp") c=$(win "$work/c.bmp")
 "$wine_run" "$probe" make "$a" "$b" "$c" </dev/null || exit 1

@@ -9,21 +9,12 @@
 # restored afterwards.
 set -u
 quillx=$1 probe=$2
-wine_run="$QX_SOURCE_DIR/scripts/wine-run"
-: "${DISPLAY:?the test needs the X display that scripts/test starts}"
-source "$(dirname "$0")/keep_settings.sh"
-mkdir -p "$work/undo"
-undo="$(win "$work/undo")\\"
-prefs="$key\\Preferences"
+source "$(dirname "$0")/swap_settings.sh"
 picture=$(win "$work/a.bmp")
 "$wine_run" "$probe" make "$picture" </dev/null || exit 1
 status=0
 
-"$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
-"$wine_run" reg add "$prefs" /v Level /t REG_DWORD /d 1 /f >/dev/null 2>&1 </dev/null
-"$wine_run" reg add "$prefs" /v ShowTOD /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-"$wine_run" reg add "$prefs" /v UndoMem /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-"$wine_run" reg add "$prefs" /v UndoDir /t REG_SZ /d "$undo" /f >/dev/null 2>&1 </dev/null
+swap_file_settings
 
 # A user's files, one named as the program names its swap files; they all stay.
 echo "notes" >"$work/undo/QXnotes.txt"

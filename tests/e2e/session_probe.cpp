@@ -154,19 +154,24 @@ bool StrokeLands(HWND view, const std::string& undoFolder, int y, DWORD limitMs 
     }, limitMs);
 }
 
-HWND QuestionBox(DWORD process) {
+// The first visible top-level window of a process with a class; a main form
+// counts once it carries its menu.
+HWND WindowOf(DWORD process, const wchar_t* className, bool withMenu = false) {
     struct Search {
         DWORD process;
+        const wchar_t* className;
+        bool withMenu;
         HWND found = nullptr;
-    } s{process};
+    } s{process, className, withMenu};
     EnumWindows(
         [](HWND h, LPARAM p) -> BOOL {
             auto* s = reinterpret_cast<Search*>(p);
-            wchar_t cls[16] = {};
-            GetClassNameW(h, cls, 16);
+            wchar_t cls[32] = {};
+            GetClassNameW(h, cls, 32);
             DWORD pid = 0;
             GetWindowThreadProcessId(h, &pid);
-            if (pid == s->process && IsWindowVisible(h) && std::wstring(cls) == L"#32770") {
+            if (pid == s->process && IsWindowVisible(h) && (!s->withMenu || GetMenu(h)) &&
+                std::wstring(cls) == s->className) {
                 s->found = h;
                 return FALSE;
             }
@@ -175,6 +180,8 @@ HWND QuestionBox(DWORD process) {
         reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
+
+HWND QuestionBox(DWORD process) { return WindowOf(process, L"#32770"); }
 
 // Wine keeps menus inside their process: the command id comes from the menu
 // table, numbered from 101 in the order the program builds it.
@@ -486,49 +493,9 @@ struct Copy {
     HWND main = nullptr;
 };
 
-HWND MainWindowOf(DWORD process) {
-    struct Search {
-        DWORD process;
-        HWND found = nullptr;
-    } s{process};
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            wchar_t cls[32] = {};
-            GetClassNameW(h, cls, 32);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            if (pid == s->process && IsWindowVisible(h) && GetMenu(h) && std::wstring(cls) == L"TMainForm") {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
+HWND MainWindowOf(DWORD process) { return WindowOf(process, L"TMainForm", true); }
 
-HWND ImageWindowOf(DWORD process) {
-    struct Search {
-        DWORD process;
-        HWND found = nullptr;
-    } s{process};
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            wchar_t cls[32] = {};
-            GetClassNameW(h, cls, 32);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            if (pid == s->process && IsWindowVisible(h) && std::wstring(cls) == L"TImageForm") {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
+HWND ImageWindowOf(DWORD process) { return WindowOf(process, L"TImageForm"); }
 
 // Starts a copy; true once its main window and its picture are up, so that
 // its start-up is over.

@@ -2,18 +2,22 @@
 // Answers the system's message boxes of one thread as a user would: another
 // thread looks for them every few milliseconds, notes each box's text and
 // presses its OK (or first) button. Boxes are modal, so the thread that shows
-// one is held until the watcher answers it.
+// one is held until the watcher answers it. A test may act on each box
+// before it is answered, while the box's own loop runs.
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class MessageBoxWatcher {
 public:
-    explicit MessageBoxWatcher(DWORD thread = GetCurrentThreadId()) : thread_(thread), worker_([this] { Watch(); }) {}
+    explicit MessageBoxWatcher(DWORD thread = GetCurrentThreadId(), std::function<void(HWND)> beforeAnswer = {})
+        : thread_(thread), beforeAnswer_(std::move(beforeAnswer)), worker_([this] { Watch(); }) {}
     ~MessageBoxWatcher() {
         stop_ = true;
         worker_.join();
@@ -61,8 +65,11 @@ private:
                     texts_.push_back(BoxText(s.found));
                 }
                 answered = s.found;
-                HWND ok = GetDlgItem(s.found, IDOK);
-                PostMessageW(s.found, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), LPARAM(ok));
+                if (beforeAnswer_) beforeAnswer_(s.found);
+                if (IsWindow(s.found)) {
+                    HWND ok = GetDlgItem(s.found, IDOK);
+                    PostMessageW(s.found, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), LPARAM(ok));
+                }
             } else if (!s.found) {
                 answered = nullptr;
             }
@@ -71,6 +78,7 @@ private:
     }
 
     DWORD thread_;
+    std::function<void(HWND)> beforeAnswer_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> texts_;

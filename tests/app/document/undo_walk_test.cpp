@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/files/file_test_support.h"
+#include "app/files/image_io_support.h"
 #include "app/loop_keys.h"
 #include "app/small_drive.h"
 #include "app/tool_support/line_chain.h"
@@ -44,19 +45,6 @@ protected:
         ClickOnPicture(x2, y2);
         HideToolPreview();
         keys.Settle("a line");
-    }
-
-    // The swap files in a folder.
-    static int FilesIn(const std::string& folder) {
-        int n = 0;
-        WIN32_FIND_DATAW data;
-        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
-        if (h == INVALID_HANDLE_VALUE) return 0;
-        do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
-        } while (FindNextFileW(h, &data));
-        FindClose(h);
-        return n;
     }
 
     static int Count(const UndoEntry* e) {
@@ -141,13 +129,13 @@ TEST_F(UndoWalk, EveryStepBackAndForwardWhereOnlyTheHistoryFitsGivesThePictureAs
         }
         EXPECT_EQ(at, shots.size() - 1) << "every step forward";
         EXPECT_EQ(Count(doc.undoList), 3);
-        EXPECT_EQ(FilesIn(UndoDir), 3);
+        EXPECT_EQ(FileCountIn(UndoDir), 3);
         EXPECT_TRUE(boxes.empty()) << boxes.front();
 
         CloseAllImageWindows();
         if (drive) {
             drive->Unfill();
-            EXPECT_EQ(FilesIn(drive->Folder()), 0) << "the closed picture's swap files went with it";
+            EXPECT_EQ(FileCountIn(drive->Folder()), 0) << "the closed picture's swap files went with it";
         }
         boxes.clear();
     }

@@ -28,6 +28,19 @@ inline std::set<std::string> FileNamesIn(const std::string& folder) {
     return names;
 }
 
+// How many files, folders not counted, a folder given with its separator holds.
+inline int FileCountIn(const std::string& folder) {
+    int n = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    return n;
+}
+
 // A fresh folder under the temporary folder, removed with all it holds.
 class TempFolder {
 public:

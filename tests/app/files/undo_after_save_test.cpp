@@ -17,6 +17,7 @@
 
 #include "app/files/file_test_support.h"
 #include "app/loop_keys.h"
+#include "app/tool_support/line_chain.h"
 #include "app/view_drag.h"
 #include "pens.h"
 #include "tool_manager/tool_base.h"
@@ -65,10 +66,7 @@ protected:
     // every image point has a view point of its own.
     void ShowActive() {
         strokes_ = 0;
-        ActiveImageForm->Show();
-        form->ImageChangeTimer->SetEnabled(false);
-        form->Zoom->SetPosition(1);
-        ApplyZoom();
+        ShowActiveForTheMouse(form);
         ::SetFocus(ActiveImageForm->ShowBuf->Handle());
         keys.Settle("showing the picture");
     }

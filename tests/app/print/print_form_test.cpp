@@ -57,6 +57,16 @@ protected:
         EXPECT_TRUE(form->PagePrinter1->RenderPage(sheet->Dc(), {0, 0, sheet->Width(), sheet->Height()}));
         return sheet;
     }
+    // A job's pixels, laid back into a picture for the same look-up.
+    static std::unique_ptr<MemoryPicture> Printed(const FakePrinter::Job& job) {
+        auto sheet = std::make_unique<MemoryPicture>(job.width, job.height);
+        for (int y = 0; y < job.height; ++y)
+            for (int x = 0; x < job.width; ++x) {
+                const uint32_t c = job.pixels[size_t(y) * size_t(job.width) + size_t(x)];
+                SetPixelV(sheet->Dc(), x, y, RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
+            }
+        return sheet;
+    }
     // Each image pixel, looked up in the middle of where it was stretched to;
     // the document's holes as paper.
     void ExpectImageAt(const MemoryPicture& sheet, const PrintArea& area) {
@@ -148,13 +158,7 @@ TEST_F(PrintFormTest, HolesArePaperOnThePageInTheJobAndInThePreview) {
     f.PrintBtnClick(f.PrintBtn);
     ASSERT_EQ(printer.jobs.size(), 1u);
     const FakePrinter::Job& job = printer.jobs[0];
-    MemoryPicture sheet(job.width, job.height);
-    for (int y = 0; y < job.height; ++y)
-        for (int x = 0; x < job.width; ++x) {
-            const uint32_t c = job.pixels[size_t(y) * size_t(job.width) + size_t(x)];
-            SetPixelV(sheet.Dc(), x, y, RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
-        }
-    ExpectImageAt(sheet, Placed());
+    ExpectImageAt(*Printed(job), Placed());
     EXPECT_EQ(Snapshot(document), before);
     EXPECT_EQ(document.keyColour, std::optional<uint32_t>(kKey));
 }
@@ -223,14 +227,7 @@ TEST_F(PrintFormTest, PrintSendsThePageWithItsCopiesAndClosesWithOk) {
     const FakePrinter::Job& job = printer.jobs[0];
     EXPECT_EQ(job.title, document.fileName);
     EXPECT_EQ(job.copies, 3);
-    MemoryPicture sheet(job.width, job.height);
-    // The job's pixels, laid back into a picture for the same look-up.
-    for (int y = 0; y < job.height; ++y)
-        for (int x = 0; x < job.width; ++x) {
-            const uint32_t c = job.pixels[size_t(y) * size_t(job.width) + size_t(x)];
-            SetPixelV(sheet.Dc(), x, y, RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
-        }
-    ExpectImageAt(sheet, Placed());
+    ExpectImageAt(*Printed(job), Placed());
     EXPECT_EQ(f.ModalResult, mrOk);
     EXPECT_TRUE(f.RowBuffer.Empty());
     EXPECT_EQ(f.PagePrinter1->Page(), nullptr);

@@ -18,6 +18,7 @@
 #include "app/document/undo_fixture.h"
 #include "app/files/image_io_support.h"
 #include "app/main_form_fixture.h"
+#include "ui/message_box_watcher.h"
 #include "windows/image_form.h"
 #include "windows/image_forms.h"
 
@@ -28,67 +29,26 @@ namespace {
 // the box if it is still there.
 class EndWhileABoxIsUp {
 public:
-    explicit EndWhileABoxIsUp(HWND main) : main_(main), ui_(GetCurrentThreadId()), worker_([this] { Watch(); }) {}
-    ~EndWhileABoxIsUp() {
-        stop_ = true;
-        worker_.join();
-    }
-    EndWhileABoxIsUp(const EndWhileABoxIsUp&) = delete;
-    EndWhileABoxIsUp& operator=(const EndWhileABoxIsUp&) = delete;
+    explicit EndWhileABoxIsUp(HWND main)
+        : main_(main), boxes_(GetCurrentThreadId(), [this](HWND) { EndTheSession(); }) {}
 
     bool BoxCame() const { return boxCame_; }
     bool EndHandled() const { return endHandled_; }
+    // The end comes once: a box shown after it is one too many.
+    size_t Boxes() const { return boxes_.Texts().size(); }
 
 private:
-    struct Search {
-        DWORD thread;
-        HWND found = nullptr;
-    };
-    static BOOL CALLBACK FindBox(HWND h, LPARAM p) {
-        auto* s = reinterpret_cast<Search*>(p);
-        wchar_t cls[16] = {};
-        GetClassNameW(h, cls, 16);
-        if (IsWindowVisible(h) && std::wstring(cls) == L"#32770" && GetWindowThreadProcessId(h, nullptr) == s->thread) {
-            s->found = h;
-            return FALSE;
-        }
-        return TRUE;
-    }
-    void Watch() {
-        while (!stop_) {
-            Search s{ui_};
-            EnumWindows(FindBox, reinterpret_cast<LPARAM>(&s));
-            if (s.found && !boxCame_) {
-                boxCame_ = true;
-                DWORD_PTR result = 0;
-                endHandled_ = SendMessageTimeoutW(main_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
-                                                  &result) != 0;
-                if (IsWindow(s.found)) {
-                    HWND ok = GetDlgItem(s.found, IDOK);
-                    PostMessageW(s.found, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), LPARAM(ok));
-                }
-            }
-            Sleep(10);
-        }
+    void EndTheSession() {
+        if (boxCame_.exchange(true)) return;
+        DWORD_PTR result = 0;
+        endHandled_ =
+            SendMessageTimeoutW(main_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &result) != 0;
     }
 
     HWND main_;
-    DWORD ui_;
-    std::atomic<bool> stop_{false}, boxCame_{false}, endHandled_{false};
-    std::thread worker_;
+    std::atomic<bool> boxCame_{false}, endHandled_{false};
+    MessageBoxWatcher boxes_;  // last: its thread uses the members above
 };
-
-int FilesIn(const std::string& folder) {
-    int n = 0;
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
-    } while (FindNextFileW(h, &data));
-    FindClose(h);
-    return n;
-}
 
 // Swap files cannot be made while it lives.
 class SwapFilesRefused {
@@ -107,10 +67,8 @@ protected:
     // shows a box) with the end of the session sent while the box is up, and
     // gives the exit code the process ends with.
     int StepThroughTheEnd(const std::function<void(UDBuffer&)>& prepare, const std::function<void(UDBuffer&)>& step) {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        const std::string folder = WideToUtf8(temp) + "qxendbox" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+        const TempFolder swapFolder;  // gone, with what the end left, before the process ends
+        const std::string& folder = swapFolder.path();
         UndoDir = folder;
         UndoMem = 1 << 30;
         UndoDisk = 1 << 30;
@@ -125,19 +83,12 @@ protected:
             step(d);
             if (!end.BoxCame()) code = 1;
             else if (!end.EndHandled()) code = 2;
+            else if (end.Boxes() != 1) code = 7;
         }
         if (code == 0 && !Application->Terminated()) code = 3;
         if (code == 0 && (d.undoList != nullptr || d.redoList != nullptr)) code = 4;
         if (code == 0 && (UndoMemTotal != 0 || UndoDiskTotal != 0 || RedoMemTotal != 0 || RedoDiskTotal != 0)) code = 5;
-        if (code == 0 && FilesIn(folder) != 0) code = 6;
-        WIN32_FIND_DATAW data;
-        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileW(Utf8ToWide(folder + WideToUtf8(data.cFileName)).c_str());
-            while (FindNextFileW(h, &data));
-            FindClose(h);
-        }
-        RemoveDirectoryW(Utf8ToWide(folder).c_str());
+        if (code == 0 && FileCountIn(folder) != 0) code = 6;
         std::fflush(nullptr);
         return code;
     }

@@ -15,6 +15,7 @@
 #include "app/loop_keys.h"
 #include "app/view_drag.h"
 #include "app/main_form_fixture.h"
+#include "app/tool_support/line_chain.h"
 #include "app/tool_support/logging_tool.h"
 #include "comp_table.h"
 #include "comp_tools.h"
@@ -230,18 +231,6 @@ TEST_F(EndSession, AtTheEndOnlyPicturesTheQueryDidNotSettleAreAsked) {
     EXPECT_EQ(questions.asked.size(), 3u);
 }
 
-int CountFiles(const std::string& folder) {
-    int n = 0;
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
-    } while (FindNextFileW(h, &data));
-    FindClose(h);
-    return n;
-}
-
 // The system may end the process as soon as the end of the session is
 // answered. The pictures' and the brush's states, undo and redo, are in
 // swap files; a process of its own ends right after the answer, without the
@@ -252,10 +241,8 @@ int CountFiles(const std::string& folder) {
 class EndSessionProcess : public EndSession {
 protected:
     int EndAndCountSwapFiles() {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        const std::string folder = WideToUtf8(temp) + "qxend" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+        const TempFolder swapFolder;  // gone, with what the end left, before the process ends
+        const std::string& folder = swapFolder.path();
         UndoDir = folder;
         UndoMem = 0;
         UndoDisk = 1 << 30;
@@ -271,20 +258,12 @@ protected:
         }
         if (BrushImage.Empty()) BrushImage.Alloc(Pair<int>{5, 5});
         PushUndo(BrushImage, "ResetBr", nullptr, -1, 0, 0, 0);
-        const int onDisk = CountFiles(folder);
+        const int onDisk = FileCountIn(folder);
         int code = onDisk == 2 * 3 + 1 ? 0 : 100 + std::min(onDisk, 50);
         questions.answers = {IDNO, IDNO};
         if (Query() != 1 && code == 0) code = 99;
         SendThroughLoop(WM_ENDSESSION, TRUE);
-        if (code == 0) code = std::min(CountFiles(folder), 98);
-        WIN32_FIND_DATAW data;
-        HANDLE h = FindFirstFileW(Utf8ToWide(folder + "*").c_str(), &data);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileW(Utf8ToWide(folder + WideToUtf8(data.cFileName)).c_str());
-            while (FindNextFileW(h, &data));
-            FindClose(h);
-        }
-        RemoveDirectoryW(Utf8ToWide(folder).c_str());
+        if (code == 0) code = std::min(FileCountIn(folder), 98);
         std::fflush(nullptr);
         return code;
     }
@@ -319,10 +298,7 @@ protected:
         DocumentUndo = documentUndo_;
     }
     void ShowActive() {
-        ActiveImageForm->Show();
-        form->ImageChangeTimer->SetEnabled(false);
-        form->Zoom->SetPosition(1);
-        ApplyZoom();
+        ShowActiveForTheMouse(form);
         ::SetFocus(ActiveImageForm->ShowBuf->Handle());
         keys.Settle("showing the picture");
     }

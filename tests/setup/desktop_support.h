@@ -3,6 +3,8 @@
 // buttons pressed by message, and the process run to its end.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <chrono>
@@ -101,6 +103,7 @@ public:
         const std::wstring wideFolder = Utf8ToWide(folder);
         started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                   folder.empty() ? nullptr : wideFolder.c_str(), &startup, &info_) != 0;
+        if (!started_) startError_ = GetLastError();
     }
     ~ProcessHandle() {
         if (!started_) return;
@@ -114,6 +117,15 @@ public:
     ProcessHandle(const ProcessHandle&) = delete;
     ProcessHandle& operator=(const ProcessHandle&) = delete;
     bool Started() const { return started_; }
+    // Why the start failed, for the test's message.
+    std::string StartError() const {
+        wchar_t* text = nullptr;
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, startError_, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        std::string said = text ? WideToUtf8(text) : std::string();
+        if (text) LocalFree(text);
+        return "system error " + std::to_string(startError_) + (said.empty() ? "" : ": " + said);
+    }
     DWORD Id() const { return info_.dwProcessId; }
     std::optional<DWORD> WaitForExit(DWORD milliseconds) {
         if (WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
@@ -126,13 +138,17 @@ public:
 private:
     PROCESS_INFORMATION info_{};
     bool started_ = false;
+    DWORD startError_ = 0;
 };
 
 // Runs a program to its end: its exit code, or nothing when it could not
 // start or did not end within the limit.
 inline std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD milliseconds = 240000) {
     ProcessHandle process(commandLine);
-    if (!process.Started()) return std::nullopt;
+    if (!process.Started()) {
+        ADD_FAILURE() << commandLine << " did not start: " << process.StartError();
+        return std::nullopt;
+    }
     return process.WaitForExit(milliseconds);
 }
 

@@ -100,7 +100,7 @@ std::string ShellOpenCommand(const std::string& ext) {
 void LinkFileTypesInPreferences(const std::string& program, const std::string& folder,
                                 const std::vector<std::string>& kinds) {
     ProcessHandle quillx(QuoteIfSpaced(program), folder);
-    ASSERT_TRUE(quillx.Started());
+    ASSERT_TRUE(quillx.Started()) << quillx.StartError();
     HWND main = nullptr;
     ASSERT_TRUE(PollUntil(
         [&] {

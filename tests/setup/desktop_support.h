@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -150,6 +151,34 @@ inline std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD milli
         return std::nullopt;
     }
     return process.WaitForExit(milliseconds);
+}
+
+// The id of a process started by `parent`, once there is one (0 after a minute).
+inline DWORD ChildOf(DWORD parent) {
+    DWORD child = 0;
+    PollUntil(
+        [&] {
+            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+            if (snapshot == INVALID_HANDLE_VALUE) return false;
+            PROCESSENTRY32W entry{};
+            entry.dwSize = sizeof entry;
+            for (BOOL more = Process32FirstW(snapshot, &entry); more && !child; more = Process32NextW(snapshot, &entry))
+                if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) child = entry.th32ProcessID;
+            CloseHandle(snapshot);
+            return child != 0;
+        },
+        std::chrono::seconds(60));
+    return child;
+}
+
+// Waits for a process the test did not start itself: true once it has ended
+// (or had ended already).
+inline bool ProcessEnded(DWORD id, DWORD milliseconds) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!process) return true;
+    const bool ended = WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }
 
 // Waits for the uninstaller's box (of that process, any: 0) whose text holds `part`.

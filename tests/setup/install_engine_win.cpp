@@ -6,7 +6,6 @@
 
 #include <windows.h>
 #include <sddl.h>
-#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -834,24 +833,6 @@ TEST_F(InstallEngineTest, ALibraryThatFaultsWhileItLoadsIsAFailedStep) {
         RemoveTree(programs, true, true, nullptr, true);
         DeleteRegistryTree(HKEY_CURRENT_USER, key.Path());
     }
-}
-
-// The id of a process started by `parent`, once there is one (0 after a minute).
-DWORD ChildOf(DWORD parent) {
-    DWORD child = 0;
-    PollUntil(
-        [&] {
-            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-            if (snapshot == INVALID_HANDLE_VALUE) return false;
-            PROCESSENTRY32W entry{};
-            entry.dwSize = sizeof entry;
-            for (BOOL more = Process32FirstW(snapshot, &entry); more && !child; more = Process32NextW(snapshot, &entry))
-                if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) child = entry.th32ProcessID;
-            CloseHandle(snapshot);
-            return child != 0;
-        },
-        std::chrono::seconds(60));
-    return child;
 }
 
 void EndProcess(DWORD id, UINT code) {

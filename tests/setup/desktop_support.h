@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,7 @@ public:
         const std::wstring wideFolder = Utf8ToWide(folder);
         started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                   folder.empty() ? nullptr : wideFolder.c_str(), &startup, &info_) != 0;
+        if (!started_) startError_ = GetLastError();
     }
     ~ProcessHandle() {
         if (!started_) return;
@@ -116,6 +118,15 @@ public:
     ProcessHandle(const ProcessHandle&) = delete;
     ProcessHandle& operator=(const ProcessHandle&) = delete;
     bool Started() const { return started_; }
+    // Why the start failed, for the test's message.
+    std::string StartError() const {
+        wchar_t* text = nullptr;
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, startError_, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        std::string said = text ? WideToUtf8(text) : std::string();
+        if (text) LocalFree(text);
+        return "system error " + std::to_string(startError_) + (said.empty() ? "" : ": " + said);
+    }
     DWORD Id() const { return info_.dwProcessId; }
     std::optional<DWORD> WaitForExit(DWORD milliseconds) {
         if (WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
@@ -128,14 +139,46 @@ public:
 private:
     PROCESS_INFORMATION info_{};
     bool started_ = false;
+    DWORD startError_ = 0;
 };
 
 // Runs a program to its end: its exit code, or nothing when it could not
 // start or did not end within the limit.
 inline std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD milliseconds = 240000) {
     ProcessHandle process(commandLine);
-    if (!process.Started()) return std::nullopt;
+    if (!process.Started()) {
+        ADD_FAILURE() << commandLine << " did not start: " << process.StartError();
+        return std::nullopt;
+    }
     return process.WaitForExit(milliseconds);
+}
+
+// The id of a process started by `parent`, once there is one (0 after a minute).
+inline DWORD ChildOf(DWORD parent) {
+    DWORD child = 0;
+    PollUntil(
+        [&] {
+            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+            if (snapshot == INVALID_HANDLE_VALUE) return false;
+            PROCESSENTRY32W entry{};
+            entry.dwSize = sizeof entry;
+            for (BOOL more = Process32FirstW(snapshot, &entry); more && !child; more = Process32NextW(snapshot, &entry))
+                if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) child = entry.th32ProcessID;
+            CloseHandle(snapshot);
+            return child != 0;
+        },
+        std::chrono::seconds(60));
+    return child;
+}
+
+// Waits for a process the test did not start itself: true once it has ended
+// (or had ended already).
+inline bool ProcessEnded(DWORD id, DWORD milliseconds) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!process) return true;
+    const bool ended = WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }
 
 // Waits for a message box of that process (any: 0) and caption (any: empty)

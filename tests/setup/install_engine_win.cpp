@@ -6,7 +6,6 @@
 
 #include <windows.h>
 #include <sddl.h>
-#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -372,7 +371,10 @@ TEST_F(InstallEngineTest, TheNextDiskIsAskedForWhenItIsNotBesideTheFirst) {
 // it did not start or end within a minute).
 DWORD RunUninstallerSilently(const std::string& app) {
     ProcessHandle uninstaller(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
-    if (!uninstaller.Started()) return 99;
+    if (!uninstaller.Started()) {
+        ADD_FAILURE() << "the uninstaller did not start: " << uninstaller.StartError();
+        return 99;
+    }
     return uninstaller.WaitForExit(60000).value_or(99);
 }
 
@@ -430,7 +432,7 @@ TEST_F(InstallEngineTest, TheUninstallerRefusesADamagedLogAndRemovesNothing) {
         SCOPED_TRACE(c.what);
         WriteBytes(app + "\\unins000.dat", Bytes(c.bytes.begin(), c.bytes.end()));
         ProcessHandle uninstaller(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
-        ASSERT_TRUE(uninstaller.Started()) << "system error " << GetLastError();
+        ASSERT_TRUE(uninstaller.Started()) << uninstaller.StartError();
         const auto code = uninstaller.WaitForExit(60000);
         ASSERT_TRUE(code.has_value()) << "the uninstaller did not end";
         EXPECT_EQ(*code, 2u);
@@ -833,18 +835,23 @@ TEST_F(InstallEngineTest, ALibraryThatFaultsWhileItLoadsIsAFailedStep) {
     }
 }
 
-// The uninstaller's closing message: the copy that does the work ends with
-// it, and it is the only "Uninstall" box of another process by then.
-HWND UninstallersLastBox() {
+void EndProcess(DWORD id, UINT code) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (!process) return;
+    TerminateProcess(process, code);
+    WaitForSingleObject(process, 30000);
+    CloseHandle(process);
+}
+
+// The uninstaller's closing message, shown by the copy that does the work
+// (the original's child) as it ends. Only the copy's own box will do: the
+// original's last box may still be on the screen, and other uninstalls may run.
+HWND UninstallersLastBox(DWORD original) {
+    const DWORD copy = ChildOf(original);
     HWND done = nullptr;
-    PollUntil(
-        [&] {
-            done = FindTopWindow(0, "Uninstall", "#32770");
-            DWORD owner = 0;
-            if (done) GetWindowThreadProcessId(done, &owner);
-            return done && owner != GetCurrentProcessId();
-        },
-        std::chrono::seconds(120));
+    if (copy)
+        PollUntil([&] { return (done = FindTopWindow(copy, "Uninstall", "#32770")) != nullptr; },
+                  std::chrono::seconds(120));
     return done;
 }
 
@@ -857,13 +864,13 @@ TEST_F(InstallEngineTest, ASecondUninstallWhileOneRunsSaysSoAndEnds) {
     }
     const std::string uninstaller = QuoteIfSpaced(app + "\\unins000.exe");
     ProcessHandle first(uninstaller);
-    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.Started()) << first.StartError();
     HWND question = nullptr;
     ASSERT_TRUE(PollUntil([&] { return (question = FindTopWindow(first.Id(), "Uninstall")) != nullptr; },
                           std::chrono::seconds(60)));
     for (int attempt = 0; attempt < 2; ++attempt) {
         ProcessHandle second(uninstaller + " /SILENT");
-        ASSERT_TRUE(second.Started());
+        ASSERT_TRUE(second.Started()) << second.StartError();
         const auto code = second.WaitForExit(60000);
         ASSERT_TRUE(code.has_value());
         EXPECT_EQ(*code, 4u) << "attempt " << attempt;
@@ -874,7 +881,7 @@ TEST_F(InstallEngineTest, ASecondUninstallWhileOneRunsSaysSoAndEnds) {
     // The copy that does the work ends with its message; it is the only
     // "Uninstall" box of another process once the first has gone.
     ASSERT_TRUE(first.WaitForExit(60000).has_value());
-    const HWND done = UninstallersLastBox();
+    const HWND done = UninstallersLastBox(first.Id());
     ASSERT_NE(done, nullptr);
     PostMessageW(done, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(PollUntil([&] { return !PathExists(app + "\\unins000.exe"); }, std::chrono::seconds(60)));
@@ -890,13 +897,13 @@ TEST_F(InstallEngineTest, TheUninstallKeepsTheUsersFilesAndSaysWhy) {
     }
     WriteBytes(app + "\\Data\\mine.txt", TextBytes("the user's"));
     ProcessHandle uninstall(QuoteIfSpaced(app + "\\unins000.exe"));
-    ASSERT_TRUE(uninstall.Started());
+    ASSERT_TRUE(uninstall.Started()) << uninstall.StartError();
     HWND question = nullptr;
     ASSERT_TRUE(PollUntil([&] { return (question = FindTopWindow(uninstall.Id(), "Uninstall")) != nullptr; },
                           std::chrono::seconds(60)));
     PostMessageW(question, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(uninstall.WaitForExit(60000).has_value());
-    const HWND done = UninstallersLastBox();
+    const HWND done = UninstallersLastBox(uninstall.Id());
     ASSERT_NE(done, nullptr);
     const std::string text = ChildTexts(done);
     PostMessageW(done, WM_COMMAND, IDOK, 0);
@@ -935,7 +942,7 @@ TEST_F(InstallEngineTest, AnInstalledFileInUseStopsTheUninstallUntilItIsLetGo) {
     for (const bool retry : {false, true}) {
         SCOPED_TRACE(retry ? "Retry" : "Cancel");
         ProcessHandle uninstall(QuoteIfSpaced(app + "\\unins000.exe"));
-        ASSERT_TRUE(uninstall.Started());
+        ASSERT_TRUE(uninstall.Started()) << uninstall.StartError();
         const HWND question = UninstallBoxSaying(uninstall.Id(), "Are you sure");
         ASSERT_NE(question, nullptr);
         PostMessageW(question, WM_COMMAND, IDYES, 0);
@@ -952,7 +959,7 @@ TEST_F(InstallEngineTest, AnInstalledFileInUseStopsTheUninstallUntilItIsLetGo) {
         }
         CloseHandle(held);
         PostMessageW(running, WM_COMMAND, IDRETRY, 0);
-        const HWND done = UninstallersLastBox();
+        const HWND done = UninstallersLastBox(uninstall.Id());
         ASSERT_NE(done, nullptr);
         const std::string last = ChildTexts(done);
         PostMessageW(done, WM_COMMAND, IDOK, 0);
@@ -961,32 +968,6 @@ TEST_F(InstallEngineTest, AnInstalledFileInUseStopsTheUninstallUntilItIsLetGo) {
     }
     EXPECT_TRUE(PollUntil([&] { return !FolderExists(app); }, std::chrono::seconds(60)));
     ExpectNothingLeft("the uninstall after Retry");
-}
-
-// The id of a process started by `parent`, once there is one (0 after a minute).
-DWORD ChildOf(DWORD parent) {
-    DWORD child = 0;
-    PollUntil(
-        [&] {
-            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-            if (snapshot == INVALID_HANDLE_VALUE) return false;
-            PROCESSENTRY32W entry{};
-            entry.dwSize = sizeof entry;
-            for (BOOL more = Process32FirstW(snapshot, &entry); more && !child; more = Process32NextW(snapshot, &entry))
-                if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) child = entry.th32ProcessID;
-            CloseHandle(snapshot);
-            return child != 0;
-        },
-        std::chrono::seconds(60));
-    return child;
-}
-
-void EndProcess(DWORD id, UINT code) {
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
-    if (!process) return;
-    TerminateProcess(process, code);
-    WaitForSingleObject(process, 30000);
-    CloseHandle(process);
 }
 
 // The copy that does the work may end without sending its code (ended from
@@ -1007,7 +988,7 @@ TEST_F(InstallEngineTest, TheUninstallerEndsWithTheCopysCodeWhenTheCopyEndsWitho
     WriteUninstallLog(log, app + "\\unins000.dat");
 
     ProcessHandle uninstaller(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
-    ASSERT_TRUE(uninstaller.Started());
+    ASSERT_TRUE(uninstaller.Started()) << uninstaller.StartError();
     const DWORD copy = ChildOf(uninstaller.Id());
     ASSERT_NE(copy, 0u) << "the copy did not start";
     const DWORD program = ChildOf(copy);

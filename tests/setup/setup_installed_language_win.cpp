@@ -63,7 +63,7 @@ TEST(InstalledWithoutLanguage, SaysOnceWhichFileItCouldNotReadAndSpeaksEnglish) 
     ASSERT_TRUE(DeleteFileW(Utf8ToWide(app + "\\English.tip").c_str()));
     {
         ProcessHandle quillx(QuoteIfSpaced(app + "\\QUILLX.exe"), app);
-        ASSERT_TRUE(quillx.Started());
+        ASSERT_TRUE(quillx.Started()) << quillx.StartError();
         HWND main = nullptr;
         std::string level;
         // The first start shows its tip of the day, which needs the tips file.

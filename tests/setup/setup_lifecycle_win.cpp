@@ -100,7 +100,7 @@ std::string ShellOpenCommand(const std::string& ext) {
 void LinkFileTypesInPreferences(const std::string& program, const std::string& folder,
                                 const std::vector<std::string>& kinds) {
     ProcessHandle quillx(QuoteIfSpaced(program), folder);
-    ASSERT_TRUE(quillx.Started());
+    ASSERT_TRUE(quillx.Started()) << quillx.StartError();
     HWND main = nullptr;
     ASSERT_TRUE(PollUntil(
         [&] {
@@ -202,12 +202,16 @@ TEST(Lifecycle, InstallLinkReinstallUninstallLeavesNothingButTheUsersFile) {
     WriteBytes(app + "\\Comps\\Mine.qxc", Bytes{'M', 'Z'});
     ASSERT_TRUE(PathExists(app + "\\Comps\\Mine.qxc")) << "Comps: " << FolderExists(app + "\\Comps");
 
-    auto uninstall = RunToEnd(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
-    ASSERT_TRUE(uninstall.has_value());
-    EXPECT_EQ(*uninstall, 0u);
-    // The uninstaller's second half goes on after the first ends; it removes
-    // the uninstaller last.
-    EXPECT_TRUE(PollUntil([&] { return !PathExists(app + "\\unins000.exe"); }, std::chrono::seconds(120)));
+    ProcessHandle uninstall(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
+    ASSERT_TRUE(uninstall.Started()) << uninstall.StartError();
+    const DWORD copy = ChildOf(uninstall.Id());
+    ASSERT_NE(copy, 0u) << "the uninstaller handed over to no copy";
+    EXPECT_EQ(uninstall.WaitForExit(240000).value_or(99), 0u);
+    // The uninstaller's second half, its copy, goes on after the first ends;
+    // it removes the uninstaller and then the folders, which are looked at
+    // once it has ended (a folder it is removing cannot be listed meanwhile).
+    EXPECT_TRUE(ProcessEnded(copy, 120000));
+    EXPECT_FALSE(PathExists(app + "\\unins000.exe"));
 
     std::vector<std::string> left;
     FilesBelow(app, "", left);

@@ -112,7 +112,7 @@ TEST(ReinstallBeforeTheRestart, KeepsEveryInstalledFileAndTheProgramStarts) {
 
     {
         ProcessHandle quillx(QuoteIfSpaced(app + "\\QUILLX.exe"), app);
-        ASSERT_TRUE(quillx.Started());
+        ASSERT_TRUE(quillx.Started()) << quillx.StartError();
         const HWND main = MainWindowOf(quillx);
         EXPECT_NE(main, nullptr) << "the program does not start after the restart";
         if (main) {

@@ -49,7 +49,7 @@ TEST(UninstallWhileTheProgramRuns, NothingGoesUntilItIsClosedThenEverythingGoes)
     };
 
     ProcessHandle quillx(QuoteIfSpaced(app + "\\QUILLX.exe"), app);
-    ASSERT_TRUE(quillx.Started());
+    ASSERT_TRUE(quillx.Started()) << quillx.StartError();
     const HWND main = MainWindowOf(quillx);
     ASSERT_NE(main, nullptr) << "the installed program shows no main window";
 
@@ -62,7 +62,7 @@ TEST(UninstallWhileTheProgramRuns, NothingGoesUntilItIsClosedThenEverythingGoes)
 
     // With the dialog: asked to close the program; closed, Retry goes on.
     ProcessHandle uninstall(uninstaller);
-    ASSERT_TRUE(uninstall.Started());
+    ASSERT_TRUE(uninstall.Started()) << uninstall.StartError();
     const HWND question = UninstallBoxSaying(uninstall.Id(), "Are you sure");
     ASSERT_NE(question, nullptr);
     PostMessageW(question, WM_COMMAND, IDYES, 0);

@@ -26,7 +26,7 @@ TEST(WizardRun, WalksEveryPageInstallsAndTheProgramStarts) {
     const std::string app = folder / "Quillix Wizard";
     {
         ProcessHandle setup(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixWizardTest");
-        ASSERT_TRUE(setup.Started());
+        ASSERT_TRUE(setup.Started()) << setup.StartError();
         ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Welcome", "&Next >"));
         HWND wizard = nullptr;
         ASSERT_NO_FATAL_FAILURE(WaitForPage(setup.Id(), "Select Destination Directory", wizard));
@@ -52,7 +52,7 @@ TEST(WizardRun, WalksEveryPageInstallsAndTheProgramStarts) {
 
     {
         ProcessHandle program(QuoteIfSpaced(app + "\\QUILLX.exe"), app);
-        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(program.Started()) << program.StartError();
         bool shown = PollUntil(
             [&] {
                 bool visible = false;
@@ -76,7 +76,7 @@ TEST(WizardRun, WalksEveryPageInstallsAndTheProgramStarts) {
     }
 
     ProcessHandle uninstall(QuoteIfSpaced(app + "\\unins000.exe") + " /SILENT");
-    ASSERT_TRUE(uninstall.Started());
+    ASSERT_TRUE(uninstall.Started()) << uninstall.StartError();
     const auto uninstalled = uninstall.WaitForExit(120000);
     ASSERT_TRUE(uninstalled.has_value());
     EXPECT_EQ(*uninstalled, 0u);
@@ -90,7 +90,7 @@ TEST(WizardRun, CancelOnTheWelcomePageAsksAndEndsWithoutInstalling) {
     TestFolder folder;
     const std::string app = folder / "NotInstalled";
     ProcessHandle setup(QuoteIfSpaced(setupExe) + " \"/DIR=" + app + "\" /GROUP=QuillixWizardCancel");
-    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(setup.Started()) << setup.StartError();
     ASSERT_NO_FATAL_FAILURE(PressOnPage(setup.Id(), "Welcome", "Cancel"));
     HWND question = nullptr;
     ASSERT_TRUE(PollUntil([&] { return (question = FindTopWindow(setup.Id(), "Exit Setup")) != nullptr; },

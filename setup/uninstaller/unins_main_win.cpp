@@ -383,8 +383,14 @@ private:
 
     // The copy's exit code, once it has done its work.
     int HandOver(const std::string& self) {
-        std::string copy = MakeTempName(TempFolder(), ".tmp");
-        if (!CopyFileW(Utf8ToWide(self).c_str(), Utf8ToWide(copy).c_str(), TRUE)) return kFailed;
+        // Another uninstall handing over at the same moment may take the name
+        // first: then another name.
+        std::string copy;
+        for (int tries = 0;; ++tries) {
+            copy = MakeTempName(TempFolder(), ".tmp");
+            if (CopyFileW(Utf8ToWide(self).c_str(), Utf8ToWide(copy).c_str(), TRUE)) break;
+            if (GetLastError() != ERROR_FILE_EXISTS || tries == 15) return kFailed;
+        }
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE readEnd = nullptr, writeEnd = nullptr;
         if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
@@ -456,6 +462,8 @@ private:
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     using namespace setup;
+    // Two uninstalls started together must not choose the same temporary names.
+    SeedRandom(uint32_t(GetTickCount64()) ^ (GetCurrentProcessId() << 16));
     std::vector<std::string> params = ProcessParams();
     Options options;
     for (size_t i = 1; i < params.size(); ++i) {

@@ -37,19 +37,7 @@ store() {
   done
 }
 
-run() {
-  "$wine_run" "$quillx" >/dev/null 2>&1 </dev/null &
-  local app=$!
-  "$wine_run" "$probe" reachable "$@" </dev/null
-  local probe_rc=$?
-  for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$app" 2>/dev/null; then
-    echo "FAILED: QUILLX.exe did not exit after its main window was closed"
-    kill "$app"
-    return 1
-  fi
-  wait "$app" && [ "$probe_rc" -eq 0 ]
-}
+source "$(dirname "$0")/probe_run.sh"
 
 value() {  # key value: the stored data as the registry tool prints it
   "$wine_run" reg query "$key\\$1" /v "$2" 2>/dev/null </dev/null | tr -d '\r' | awk -v v="$2" '$1 == v { print $3 }'
@@ -62,7 +50,7 @@ status=0
 # pulled in at the top right, lands on the strip's menu there.
 echo "== stored off every screen"
 store 5000 4000  NoSuchDock 5000 4000  '' 5000 4294963296  '' 4294964296 2000
-run || status=1
+run reachable || status=1
 docked=$(value 'Toolbars\Funcbar' DockedTo)
 [ "$docked" = FuncDock ] || { echo "FAILED: the Standard bar is stored in \"$docked\", not FuncDock"; status=1; }
 left=$(( $(value MainForm Left) )) top=$(( $(value MainForm Top) ))
@@ -73,10 +61,10 @@ echo "stored main window at ($left, $top)"
 # where the user put it: the strip and that bar stay, the other moves clear.
 echo "== a bar over the menu"
 store 300 200  Gone 300 210  '' 320 190  '' 1100 400
-run main=300,200 Palette=1100,400 || status=1
+run reachable main=300,200 Palette=1100,400 || status=1
 
 # Two bars stored at the same place off the screen land side by side.
 echo "== two bars at one place off the screen"
 store 300 200  FuncDock 0 0  '' 5000 4000  '' 5000 4000
-run main=300,200 || status=1
+run reachable main=300,200 || status=1
 exit $status

@@ -10,19 +10,7 @@ wine_run="$QX_SOURCE_DIR/scripts/wine-run"
 source "$(dirname "$0")/keep_settings.sh"
 "$wine_run" reg delete "$key" /f >/dev/null 2>&1 </dev/null
 
-run() {
-  "$wine_run" "$quillx" >/dev/null 2>&1 </dev/null &
-  local app=$!
-  "$wine_run" "$probe" "$@" </dev/null
-  local probe_rc=$?
-  for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$app" 2>/dev/null; then
-    echo "FAILED: QUILLX.exe did not exit after its main window was closed"
-    kill "$app"
-    return 1
-  fi
-  wait "$app" && [ "$probe_rc" -eq 0 ]
-}
+source "$(dirname "$0")/probe_run.sh"
 
 status=0
 run place 211 157 || status=1
